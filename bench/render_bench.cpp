@@ -1,0 +1,120 @@
+// Renders at least 30 minutes of Morse audio and, in the same run, a bare
+// loop that computes one std::sin per frame and writes 16-bit stereo frames
+// through a 64 KiB buffer to a file of the same length; prints both times,
+// the ratio, and the peak memory of the process.
+//
+// Usage: vellicord-bench [TABLE] [MINUTES]   (defaults: ./Vellicord.dat, 30)
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "model/code_table.h"
+#include "model/text.h"
+#include "render/cw_write.h"
+
+using namespace vellicord;
+
+namespace {
+
+double Seconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+long PeakKiB() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+// The reference: one sine per frame into a 64 KiB buffer, written to a file.
+double BareLoop(const char* path, std::int64_t frames) {
+  auto start = std::chrono::steady_clock::now();
+  FILE* f = std::fopen(path, "wb");
+  if (!f) return -1;
+  std::vector<std::int16_t> buf(64 * 1024 / 2);
+  std::size_t used = 0;
+  for (std::int64_t i = 0; i < frames; ++i) {
+    auto s = static_cast<std::int16_t>(std::sin(static_cast<double>(i % kFrameRate) * 0.11398) * 32000);
+    buf[used++] = s;
+    buf[used++] = s;
+    if (used == buf.size()) {
+      if (std::fwrite(buf.data(), 2, used, f) != used) return -1;
+      used = 0;
+    }
+  }
+  std::fwrite(buf.data(), 2, used, f);
+  std::fclose(f);
+  return Seconds(std::chrono::steady_clock::now() - start);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* table_path = argc > 1 ? argv[1] : "Vellicord.dat";
+  const double minutes = argc > 2 ? std::atof(argv[2]) : 30;
+  CodeTable table;
+  std::string error;
+  if (table.LoadCodeTable(table_path, &error) != kTableOk) {
+    std::fprintf(stderr, "vellicord-bench: %s\n", error.c_str());
+    return 1;
+  }
+  // 12 WPM: one PARIS word lasts 5 s. Mix in figures, punctuation and groups.
+  const std::string words[] = {"PARIS ", "CQ DE JA1XYZ K ", "599 73 [AR] ", "QTH TOKYO? ",
+                               "ﾓｰﾙｽ ﾂｳｼﾝ "};
+  std::string text;
+  const std::string dir = "/tmp";
+  const std::string out = dir + "/vellicord-bench.wav";
+  const std::string ref = dir + "/vellicord-bench-ref.raw";
+
+  // Render in chunks of one character per call, as the save command does.
+  TCWWrite writer(table);
+  const auto target_frames = static_cast<std::int64_t>(minutes * 60 * kFrameRate);
+  if (writer.OpenFile(out) != 0) {
+    std::fprintf(stderr, "vellicord-bench: %s\n", writer.ErrorText().c_str());
+    return 1;
+  }
+  const long rss_before = PeakKiB();
+  auto start = std::chrono::steady_clock::now();
+  std::size_t chars = 0;
+  for (std::size_t w = 0; writer.FrameCount() < target_frames; ++w) {
+    const std::string& word = words[w % std::size(words)];
+    for (std::size_t pos = 0; pos < word.size();) {
+      std::size_t n = CharLength(word, pos);
+      if (writer.WriteText(std::string_view(word).substr(pos, n)) != 0) {
+        std::fprintf(stderr, "vellicord-bench: %s\n", writer.ErrorText().c_str());
+        return 1;
+      }
+      pos += n;
+      ++chars;
+    }
+  }
+  if (writer.CloseFile() != 0) {
+    std::fprintf(stderr, "vellicord-bench: %s\n", writer.ErrorText().c_str());
+    return 1;
+  }
+  const double render_s = Seconds(std::chrono::steady_clock::now() - start);
+  const long rss_after = PeakKiB();
+  const std::int64_t frames = writer.FrameCount();
+  const double audio_s = static_cast<double>(frames) / kFrameRate;
+
+  const double bare_s = BareLoop(ref.c_str(), frames);
+  std::remove(out.c_str());
+  std::remove(ref.c_str());
+  if (bare_s < 0) {
+    std::fprintf(stderr, "vellicord-bench: cannot write %s\n", ref.c_str());
+    return 1;
+  }
+  std::printf("audio:      %.1f min (%lld frames, %zu characters)\n", audio_s / 60,
+              static_cast<long long>(frames), chars);
+  std::printf("renderer:   %.3f s  (%.0fx realtime)\n", render_s, audio_s / render_s);
+  std::printf("bare loop:  %.3f s  (%.0fx realtime)\n", bare_s, audio_s / bare_s);
+  std::printf("speed ratio renderer/bare: %.2f (target >= 0.80)\n", bare_s / render_s);
+  std::printf("peak RSS:   %ld KiB before rendering, %ld KiB after\n", rss_before, rss_after);
+  return 0;
+}

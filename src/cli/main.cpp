@@ -1,0 +1,138 @@
+// vellicord-cli: keys a text in Morse code into a WAV file.
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
+#include "model/atomic_file.h"
+#include "model/code_table.h"
+#include "model/text.h"
+#include "render/cw_write.h"
+
+namespace vellicord::cli {
+namespace {
+
+std::atomic<bool> g_interrupted{false};
+
+extern "C" void OnSignal(int) { g_interrupted.store(true); }
+
+int Fail(const std::string& message) {
+  std::cerr << "vellicord-cli: " << message << "\n";
+  return 1;
+}
+
+bool ReadInput(const std::string& input, std::string* text, std::string* error) {
+  std::string bytes;
+  if (input == "-") {
+    bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    if (std::cin.bad()) {
+      *error = "cannot read standard input";
+      return false;
+    }
+  } else if (!ReadWholeFile(input, &bytes, error)) {
+    return false;
+  }
+  *text = NormalizeLineBreaks(DecodeTextBytes(bytes));
+  return true;
+}
+
+bool LoadTable(const Options& options, CodeTable* table, std::string* error) {
+  if (table->LoadCodeTable(options.table, error) != kTableOk) return false;
+  for (int c = 0; c < kCategoryCount; ++c) {
+    if (table->EntryCount(static_cast<Category>(c)) > 0) return true;
+  }
+  *error = "the code table '" + options.table.string() + "' has no entries";
+  return false;
+}
+
+// Shows "Chars: i / N" on a terminal, at most ten times a second.
+class Progress {
+ public:
+  explicit Progress(std::size_t total) : total_(total), enabled_(isatty(STDERR_FILENO) != 0) {}
+  void Update(std::size_t done) {
+    if (!enabled_) return;
+    auto now = std::chrono::steady_clock::now();
+    if (done != total_ && now - last_ < std::chrono::milliseconds(100)) return;
+    last_ = now;
+    std::fprintf(stderr, "\rChars: %zu / %zu", done, total_);
+    std::fflush(stderr);
+    shown_ = true;
+  }
+  void Finish() {
+    if (shown_) std::fputs("\n", stderr);
+    shown_ = false;
+  }
+
+ private:
+  std::size_t total_;
+  bool enabled_;
+  bool shown_ = false;
+  std::chrono::steady_clock::time_point last_{};
+};
+
+int RunRender(const Options& options) {
+  std::string error, text;
+  CodeTable table;
+  if (!LoadTable(options, &table, &error)) return Fail(error);
+  KeyingCopy keying;
+  if (!ResolveKeying(options, &keying, &error)) return Fail(error);
+  if (!ReadInput(options.input, &text, &error)) return Fail(error);
+
+  TCWWrite writer(table);
+  writer.Keying = keying;
+  if (writer.OpenFile(options.output) != 0) return Fail(writer.ErrorText());
+
+  const std::size_t total = CountChars(text);
+  Progress progress(total);
+  std::size_t done = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t n = CharLength(text, pos);
+    if (g_interrupted.load()) {
+      writer.AbandonFile();
+      progress.Finish();
+      return Fail("interrupted; '" + options.output + "' was not written");
+    }
+    if (writer.WriteText(std::string_view(text).substr(pos, n)) != 0) {
+      progress.Finish();
+      writer.AbandonFile();
+      return Fail(writer.ErrorText());
+    }
+    pos += n;
+    progress.Update(++done);
+  }
+  progress.Finish();
+  if (writer.CloseFile() != 0) return Fail(writer.ErrorText());
+  const double seconds = static_cast<double>(writer.FrameCount()) / kFrameRate;
+  std::printf("%s: %d frames, %.3f s\n", options.output.c_str(), writer.FrameCount(), seconds);
+  return 0;
+}
+
+}  // namespace
+}  // namespace vellicord::cli
+
+int main(int argc, char** argv) {
+  using namespace vellicord::cli;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  Options options;
+  std::string error;
+  if (!ParseOptions(args, &options, &error)) return Fail(error);
+  if (options.help) {
+    std::cout << UsageText();
+    return 0;
+  }
+  if (options.version) {
+    std::cout << "vellicord-cli " << VELLICORD_VERSION << "\n";
+    return 0;
+  }
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  if (options.command == "render") return RunRender(options);
+  return Fail("the 'play' command is not available yet");
+}

@@ -1,0 +1,192 @@
+#include "cli/options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "model/startup.h"
+
+namespace vellicord::cli {
+namespace {
+
+struct NumericOption {
+  const char* name;
+  std::optional<double> Options::*field;
+  double min;  // inclusive
+  double max;  // inclusive
+  bool min_exclusive;
+};
+
+constexpr NumericOption kNumeric[] = {
+    {"--wpm", &Options::wpm, 0, 200, true},
+    {"--tone", &Options::tone, 0, 20000, true},
+    {"--dash-ratio", &Options::dash_ratio, 0, 100, true},
+    {"--mark-space", &Options::mark_space, 0, 100, false},
+    {"--char-space", &Options::char_space, 0, 100, false},
+    {"--word-space", &Options::word_space, 0, 100, false},
+    {"--rise", &Options::rise, 0, 1000, false},
+    {"--fall", &Options::fall, 0, 1000, false},
+};
+
+std::optional<double> ParseNumber(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  double v = std::strtod(text.c_str(), &end);
+  if (errno != 0 || *end != '\0' || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+std::string Format(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+}  // namespace
+
+std::string UsageText() {
+  return "Usage: vellicord-cli render [options] INPUT OUTPUT.wav\n"
+         "       vellicord-cli play [options] INPUT\n"
+         "\n"
+         "Keys the text of INPUT (a UTF-8 or Shift-JIS text file, or - for standard\n"
+         "input) in Morse code: 'render' writes a WAV file (16-bit stereo, 44.1 kHz),\n"
+         "'play' sends it live to the default sound output.\n"
+         "\n"
+         "By default the code table is ./Vellicord.dat and the speed, ratios, ramps\n"
+         "and tone are those of ./Vellicord.ini, as the desktop program uses them.\n"
+         "\n"
+         "Options:\n"
+         "  --table FILE        code table file (default ./Vellicord.dat)\n"
+         "  --settings FILE     settings file (default ./Vellicord.ini)\n"
+         "  --wpm N             speed in words per minute (PARIS)\n"
+         "  --tone HZ           tone frequency in Hz\n"
+         "  --dash-ratio R      dash length in dots (default 3)\n"
+         "  --mark-space R      gap between the elements of a character, in dots (1)\n"
+         "  --char-space R      gap between characters, in dots (3)\n"
+         "  --word-space R      gap of a word space, in dots (7)\n"
+         "  --rise MS           rise time of each tone in ms (2)\n"
+         "  --fall MS           fall time of each tone in ms (4)\n"
+         "  --help              show this help and exit\n"
+         "  --version           show the version and exit\n";
+}
+
+bool ParseOptions(const std::vector<std::string>& args, Options* out, std::string* error) {
+  Options o;
+  std::vector<std::string> positional;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+      continue;
+    }
+    if (a == "--version") {
+      o.version = true;
+      continue;
+    }
+    if (a.size() > 2 && a.starts_with("--")) {
+      std::string name = a, value;
+      bool has_value = false;
+      if (auto eq = a.find('='); eq != std::string::npos) {
+        name = a.substr(0, eq);
+        value = a.substr(eq + 1);
+        has_value = true;
+      }
+      auto take_value = [&]() -> bool {
+        if (has_value) return true;
+        if (i + 1 >= args.size()) {
+          *error = "option " + name + " needs a value";
+          return false;
+        }
+        value = args[++i];
+        return true;
+      };
+      if (name == "--table" || name == "--settings") {
+        if (!take_value()) return false;
+        if (name == "--table") {
+          o.table = value;
+        } else {
+          o.settings = value;
+          o.settings_given = true;
+        }
+        continue;
+      }
+      const NumericOption* opt = nullptr;
+      for (const auto& n : kNumeric) {
+        if (name == n.name) opt = &n;
+      }
+      if (!opt) {
+        *error = "unknown option " + name + " (see --help)";
+        return false;
+      }
+      if (!take_value()) return false;
+      auto v = ParseNumber(value);
+      if (!v || (opt->min_exclusive ? *v <= opt->min : *v < opt->min) || *v > opt->max) {
+        *error = "option " + name + " takes a number " + (opt->min_exclusive ? "above " : "from ") +
+                 Format(opt->min) + (opt->min_exclusive ? " up to " : " to ") + Format(opt->max) +
+                 ", not '" + value + "'";
+        return false;
+      }
+      o.*(opt->field) = *v;
+      continue;
+    }
+    positional.push_back(a);
+  }
+  if (o.help || o.version) {
+    *out = o;
+    return true;
+  }
+  if (positional.empty()) {
+    *error = "no command given (see --help)";
+    return false;
+  }
+  o.command = positional[0];
+  const std::size_t wanted = o.command == "render" ? 3 : o.command == "play" ? 2 : 0;
+  if (wanted == 0) {
+    *error = "unknown command '" + o.command + "' (see --help)";
+    return false;
+  }
+  if (positional.size() != wanted) {
+    *error = o.command == "render" ? "render needs INPUT and OUTPUT.wav (see --help)"
+                                   : "play needs INPUT (see --help)";
+    return false;
+  }
+  o.input = positional[1];
+  if (wanted == 3) o.output = positional[2];
+  *out = o;
+  return true;
+}
+
+bool ResolveKeying(const Options& options, KeyingCopy* keying, std::string* error) {
+  if (options.settings_given) {
+    std::string ignored;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(options.settings, ec)) {
+      *error = "cannot read the settings file '" + options.settings.string() + "': " +
+               (ec ? ec.message() : std::string(std::strerror(ENOENT)));
+      return false;
+    }
+  }
+  const ProfileFile settings(options.settings);
+  WeightModel weight;
+  const StartupValues start = LoadStartupValues(settings, weight);
+  KeyingParameters p = weight.Params();
+
+  if (options.wpm) p.Speed = *options.wpm;
+  if (options.dash_ratio) p.DushRatio = *options.dash_ratio;
+  if (options.mark_space) p.MarkSpaceRatio = *options.mark_space;
+  if (options.char_space) p.CharSpaceRatio = *options.char_space;
+  if (options.word_space) p.WordSpaceRatio = *options.word_space;
+  if (!p.ComputeLengths()) {
+    *error = "the speed and ratios given make no valid dot length";
+    return false;
+  }
+  if (options.rise) p.RiseTime = *options.rise;
+  if (options.fall) p.FallTime = *options.fall;
+  p.Tone = options.tone ? *options.tone : start.tone_box;
+  *keying = KeyingCopy::From(p);
+  return true;
+}
+
+}  // namespace vellicord::cli

@@ -1,0 +1,37 @@
+// Command-line options of vellicord-cli and the keying values they give.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/keying.h"
+
+namespace vellicord::cli {
+
+struct Options {
+  std::string command;  // "render", "play", or empty with --help/--version
+  std::string input;    // a file, or "-" for standard input
+  std::string output;   // render: the WAV file
+  std::filesystem::path table = "Vellicord.dat";
+  std::filesystem::path settings = "Vellicord.ini";
+  bool settings_given = false;
+  bool help = false;
+  bool version = false;
+  std::optional<double> wpm, tone, dash_ratio, mark_space, char_space, word_space, rise, fall;
+};
+
+// Parses argv[1..]; on a mistake returns false and says why in *error.
+bool ParseOptions(const std::vector<std::string>& args, Options* out, std::string* error);
+
+// The usage text printed by --help.
+std::string UsageText();
+
+// The tone and timing values to key with: the settings file's, derived as
+// the desktop program derives them at start-up, then the options' overrides.
+// False with *error when the settings file given cannot be read or an
+// override gives no valid length.
+bool ResolveKeying(const Options& options, KeyingCopy* keying, std::string* error);
+
+}  // namespace vellicord::cli

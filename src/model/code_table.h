@@ -1,0 +1,86 @@
+// The code table: five ordered categories of (token, code) entries, the
+// file that stores them, and the lookup the keyers use.
+//
+// Every category is a list of rows whose last row is the editor's empty
+// input row (the trailing row): the entries are rows 0 to RowCount - 2, and
+// every reader (lookup, save, text generator) stops before the last row.
+//
+// Not thread-safe: the user-interface thread owns the table, and the
+// renderer and the sender look codes up from that thread.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vellicord {
+
+enum class Category { Letter = 0, Figure, Punctuation, Special, Wabun };
+inline constexpr int kCategoryCount = 5;
+
+struct CodeEntry {
+  std::string token;  // a character, or a bracketed group such as [AR]
+  std::string code;   // "." for a dot, "-" for a dash
+  bool operator==(const CodeEntry&) const = default;
+};
+
+// Results of LoadCodeTable and SaveCodeTable.
+enum TableResult : int {
+  kTableOk = 0,
+  kTableUnreadable = 1,  // missing or unreadable file, or a failed write
+  kTableTruncated = 2,   // no "~1", or the file ends before "~6"
+};
+
+class CodeTable {
+ public:
+  CodeTable();
+
+  // The code of the first entry whose token equals token byte for byte;
+  // " " for exactly " "; the empty text when nothing matches.
+  std::string FindCode(std::string_view token) const;
+
+  // Replaces the table by the file's content (see the .cpp for the format).
+  // On kTableUnreadable the table is unchanged; on kTableTruncated it holds
+  // what was read up to the end. *error, when given, describes a failure.
+  int LoadCodeTable(const std::filesystem::path& path, std::string* error = nullptr);
+  // Writes the whole table, replacing the file only when all was written.
+  int SaveCodeTable(const std::filesystem::path& path, std::string* error = nullptr) const;
+
+  // The file text that SaveCodeTable writes (UTF-8, CR LF line ends).
+  std::string Serialize() const;
+
+  // Entries (the trailing row excluded).
+  int EntryCount(Category c) const;
+  const CodeEntry& Entry(Category c, int i) const;
+  void AddEntry(Category c, CodeEntry entry);  // appends before the trailing row
+
+  // Rows as the editor shows them, the trailing row included.
+  int RowCount(Category c) const;
+  const CodeEntry& Row(Category c, int row) const;
+  // An edit of one cell (column 0 token, 1 code); sets TableChanged. Editing
+  // the trailing row makes it an entry and adds a new trailing row.
+  void SetCell(Category c, int row, int column, std::string text);
+
+  // The sender admits a character only while more than this many slots of
+  // its element queue are free.
+  int QueueMargin() const { return queue_margin_; }
+
+  bool TableChanged() const { return table_changed_; }
+  void SetTableChanged(bool changed) { table_changed_ = changed; }
+
+ private:
+  std::vector<CodeEntry>& Rows(Category c) { return rows_[static_cast<int>(c)]; }
+  const std::vector<CodeEntry>& Rows(Category c) const { return rows_[static_cast<int>(c)]; }
+
+  std::array<std::vector<CodeEntry>, kCategoryCount> rows_;
+  int queue_margin_ = 10;
+  bool table_changed_ = false;
+};
+
+// Marker lines of the file: "~1" opens the Letter category, ..., "~6"
+// closes the Wabun category.
+std::string CategoryMarker(int one_based);
+
+}  // namespace vellicord

@@ -1,0 +1,190 @@
+#include "model/code_table.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "model/text.h"
+#include "test_util.h"
+
+namespace vellicord {
+namespace {
+
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+CodeTable Load(const std::string& bytes, int* result = nullptr) {
+  TempDir dir;
+  WriteFile(dir / "t.dat", bytes);
+  CodeTable table;
+  int r = table.LoadCodeTable(dir / "t.dat");
+  if (result) *result = r;
+  return table;
+}
+
+TEST(CodeTableTest, FindCodeRules) {
+  CodeTable t;
+  t.AddEntry(Category::Letter, {"A", ".-"});
+  t.AddEntry(Category::Letter, {"A", "---"});  // shadowed by the first A
+  t.AddEntry(Category::Letter, {" ", "..."});  // a space entry is never used
+  t.AddEntry(Category::Letter, {"Q", ""});     // empty code: as if missing
+  t.AddEntry(Category::Punctuation, {"A", "-"});
+  t.AddEntry(Category::Special, {"AR", "-.-"});
+  t.AddEntry(Category::Special, {"[AR]", ".-.-."});
+  t.AddEntry(Category::Wabun, {"ｲ", ".-"});
+  const std::map<std::string, std::string> cases = {
+      {" ", " "}, {"A", ".-"}, {"a", ""}, {"[AR]", ".-.-."}, {"[ar]", ""},
+      {"Q", ""},  {"Z", ""},   {"ｲ", ".-"}, {"", ""},
+  };
+  for (const auto& [token, code] : cases) EXPECT_EQ(t.FindCode(token), code) << token;
+  EXPECT_EQ(CodeTable().FindCode(" "), " ");
+}
+
+TEST(CodeTableTest, SavesTheDocumentedLayout) {
+  CodeTable t;
+  t.AddEntry(Category::Letter, {"A", ".-"});
+  t.AddEntry(Category::Letter, {"B", "-..."});
+  TempDir dir;
+  ASSERT_EQ(t.SaveCodeTable(dir / "t.dat"), kTableOk);
+  EXPECT_EQ(ReadFile(dir / "t.dat"), "~1\r\nA\r\n.-\r\nB\r\n-...\r\n~2\r\n~3\r\n~4\r\n~5\r\n~6\r\n");
+}
+
+TEST(CodeTableTest, LineEndVariantsTitleLinesAndBomLoadAlike) {
+  const std::string canonical = "~1\r\nA\r\n.-\r\n~2\r\n1\r\n.----\r\n~3\r\n~4\r\n~5\r\nｲ\r\n.-\r\n~6\r\n";
+  const std::string variants[] = {
+      "~1\nA\n.-\n~2\n1\n.----\n~3\n~4\n~5\nｲ\n.-\n~6",
+      "~1\rA\r.-\r~2\r1\r.----\r~3\r~4\r~5\rｲ\r.-\r~6\r",
+      "Vellicord table\r\n~1\r\nA\r\n.-\r\n~2\r\n1\r\n.----\r\n~3\r\n~4\r\n~5\r\nｲ\r\n.-\r\n~6\r\nafter\r\n",
+      "\xEF\xBB\xBF" + canonical,
+      canonical + std::string("\0~1\r\n", 5),
+      // Shift-JIS from the Windows era: ｲ is the byte B2.
+      "~1\r\nA\r\n.-\r\n~2\r\n1\r\n.----\r\n~3\r\n~4\r\n~5\r\n\xB2\r\n.-\r\n~6\r\n",
+  };
+  for (const auto& bytes : variants) {
+    int result = -1;
+    CodeTable t = Load(bytes, &result);
+    EXPECT_EQ(result, kTableOk);
+    EXPECT_EQ(t.Serialize(), canonical);
+  }
+}
+
+TEST(CodeTableTest, OddSectionPairsTheMarkerAsACode) {
+  int result = -1;
+  CodeTable t = Load("~1\r\nA\r\n.-\r\nB\r\n~2\r\n1\r\n.----\r\n~3\r\n~4\r\n~5\r\n~6\r\n", &result);
+  EXPECT_EQ(result, kTableTruncated);
+  ASSERT_EQ(t.EntryCount(Category::Letter), 5);
+  EXPECT_EQ(t.Entry(Category::Letter, 1), (CodeEntry{"B", "~2"}));
+  EXPECT_EQ(t.Entry(Category::Letter, 2), (CodeEntry{"1", ".----"}));
+  EXPECT_EQ(t.Entry(Category::Letter, 3), (CodeEntry{"~3", "~4"}));
+  EXPECT_EQ(t.Entry(Category::Letter, 4), (CodeEntry{"~5", "~6"}));
+  EXPECT_EQ(t.EntryCount(Category::Figure), 0);
+}
+
+TEST(CodeTableTest, FailedLoadsReportAndKeepWhatTheyShould) {
+  TempDir dir;
+  CodeTable t;
+  t.AddEntry(Category::Letter, {"E", "."});
+  t.SetTableChanged(true);
+  std::string error;
+  EXPECT_EQ(t.LoadCodeTable(dir / "missing.dat", &error), kTableUnreadable);
+  EXPECT_NE(error.find("missing.dat"), std::string::npos) << error;
+  EXPECT_EQ(t.FindCode("E"), ".");  // unchanged
+  EXPECT_TRUE(t.TableChanged());
+
+  EXPECT_EQ(t.LoadCodeTable(dir.path(), &error), kTableUnreadable);  // a folder
+
+  WriteFile(dir / "garbage.dat", std::string("\x89PNG\r\n\x1a\n\0\0binary", 16));
+  EXPECT_EQ(t.LoadCodeTable(dir / "garbage.dat", &error), kTableTruncated);
+  EXPECT_NE(error.find("garbage.dat"), std::string::npos) << error;
+  EXPECT_EQ(t.FindCode("E"), "");  // emptied
+  EXPECT_TRUE(t.TableChanged());
+
+  // Ends inside the Figure category: Letter is complete, Figure partial.
+  WriteFile(dir / "cut.dat", "~1\r\nA\r\n.-\r\n~2\r\n1\r\n.----\r\n2\r\n");
+  EXPECT_EQ(t.LoadCodeTable(dir / "cut.dat", &error), kTableTruncated);
+  EXPECT_EQ(t.FindCode("A"), ".-");
+  EXPECT_EQ(t.FindCode("1"), ".----");
+  EXPECT_EQ(t.EntryCount(Category::Figure), 1);
+  EXPECT_TRUE(t.TableChanged());
+
+  WriteFile(dir / "ok.dat", "~1\r\n~2\r\n~3\r\n~4\r\n~5\r\n~6\r\n");
+  EXPECT_EQ(t.LoadCodeTable(dir / "ok.dat"), kTableOk);
+  EXPECT_FALSE(t.TableChanged());
+}
+
+TEST(CodeTableTest, FailedSaveKeepsTheTable) {
+  TempDir dir;
+  CodeTable t;
+  t.AddEntry(Category::Letter, {"E", "."});
+  std::string error;
+  EXPECT_EQ(t.SaveCodeTable(dir / "no-such-folder" / "t.dat", &error), kTableUnreadable);
+  EXPECT_NE(error.find("no-such-folder"), std::string::npos) << error;
+  EXPECT_EQ(t.FindCode("E"), ".");
+}
+
+TEST(CodeTableTest, TrailingRowTakesNewEntries) {
+  CodeTable t;
+  EXPECT_EQ(t.RowCount(Category::Figure), 1);
+  t.SetCell(Category::Figure, 0, 0, "1");
+  EXPECT_TRUE(t.TableChanged());
+  EXPECT_EQ(t.RowCount(Category::Figure), 2);
+  t.SetCell(Category::Figure, 0, 1, ".----");
+  EXPECT_EQ(t.FindCode("1"), ".----");
+  EXPECT_EQ(t.Serialize(), "~1\r\n~2\r\n1\r\n.----\r\n~3\r\n~4\r\n~5\r\n~6\r\n");
+}
+
+// The shipped table, checked against the ITU recommendation and the
+// Japanese Wabun chart.
+TEST(ShippedTableTest, RoundTripsAndHoldsTheReferenceCodes) {
+  const std::string bytes = ReadFile(testing::ShippedTable());
+  CodeTable t;
+  ASSERT_EQ(t.LoadCodeTable(testing::ShippedTable()), kTableOk);
+  EXPECT_EQ(t.Serialize(), bytes);  // saving reproduces it byte for byte
+
+  const char* letters[26] = {".-",   "-...", "-.-.", "-..",  ".",    "..-.", "--.",
+                             "....", "..",   ".---", "-.-",  ".-..", "--",   "-.",
+                             "---",  ".--.", "--.-", ".-.",  "...",  "-",    "..-",
+                             "...-", ".--",  "-..-", "-.--", "--.."};
+  for (int i = 0; i < 26; ++i) EXPECT_EQ(t.FindCode(std::string(1, char('A' + i))), letters[i]);
+  const char* figures[10] = {"-----", ".----", "..---", "...--", "....-",
+                             ".....", "-....", "--...", "---..", "----."};
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(t.FindCode(std::string(1, char('0' + i))), figures[i]);
+  const std::map<std::string, std::string> others = {
+      {".", ".-.-.-"},   {",", "--..--"},  {"?", "..--.."},   {"/", "-..-."},
+      {"=", "-...-"},    {"-", "-....-"},  {"'", ".----."},   {"\"", ".-..-."},
+      {"(", "-.--."},    {")", "-.--.-"},  {":", "---..."},   {"+", ".-.-."},
+      {"@", ".--.-."},   {"[AR]", ".-.-."}, {"[BT]", "-...-"}, {"[SK]", "...-.-"},
+      {"[KN]", "-.--."}, {"[AS]", ".-..."}, {"[BK]", "-...-.-"}, {"[HH]", "........"},
+      {"[SN]", "...-."}, {"[CT]", "-.-.-"}, {"[DO]", "-..---"},
+      {"ｲ", ".-"},  {"ﾛ", ".-.-"},  {"ﾊ", "-..."},  {"ﾆ", "-.-."},  {"ﾎ", "-.."},
+      {"ﾍ", "."},   {"ﾄ", "..-.."}, {"ﾁ", "..-."},  {"ﾘ", "--."},   {"ﾇ", "...."},
+      {"ﾙ", "-.--."}, {"ｦ", ".---"}, {"ﾜ", "-.-"},  {"ｶ", ".-.."},  {"ﾖ", "--"},
+      {"ﾀ", "-."},  {"ﾚ", "---"},   {"ｿ", "---."},  {"ﾂ", ".--."},  {"ﾈ", "--.-"},
+      {"ﾅ", ".-."}, {"ﾗ", "..."},   {"ﾑ", "-"},     {"ｳ", "..-"},   {"ﾉ", "..--"},
+      {"ｵ", ".-..."}, {"ｸ", "...-"}, {"ﾔ", ".--"},  {"ﾏ", "-..-"},  {"ｹ", "-.--"},
+      {"ﾌ", "--.."}, {"ｺ", "----"}, {"ｴ", "-.---"}, {"ﾃ", ".-.--"}, {"ｱ", "--.--"},
+      {"ｻ", "-.-.-"}, {"ｷ", "-.-.."}, {"ﾕ", "-..--"}, {"ﾒ", "-...-"}, {"ﾐ", "..-.-"},
+      {"ｼ", "--.-."}, {"ﾋ", "--..-"}, {"ﾓ", "-..-."}, {"ｾ", ".---."}, {"ｽ", "---.-"},
+      {"ﾝ", ".-.-."}, {"ﾞ", ".."},  {"ﾟ", "..--."}, {"ｰ", ".--.-"}, {"ヰ", ".-..-"},
+      {"ヱ", ".--.."}, {"､", ".-.-.-"},
+  };
+  for (const auto& [token, code] : others) EXPECT_EQ(t.FindCode(token), code) << token;
+
+  // Shapes the keyers and the text generator rely on.
+  for (int c = 0; c < kCategoryCount; ++c) {
+    const auto cat = static_cast<Category>(c);
+    for (int i = 0; i < t.EntryCount(cat); ++i) {
+      const CodeEntry& e = t.Entry(cat, i);
+      EXPECT_EQ(e.code.find_first_not_of(".-"), std::string::npos) << e.token;
+      if (cat == Category::Special) {
+        EXPECT_TRUE(e.token.front() == '[' && e.token.back() == ']') << e.token;
+      } else {
+        EXPECT_EQ(CountChars(e.token), 1u) << e.token;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vellicord

@@ -1,0 +1,31 @@
+#include "model/keying.h"
+
+#include <cmath>
+
+namespace vellicord {
+
+double KeyingParameters::ParisUnits() const {
+  // P, A, R, I and S hold 10 dots, 4 dashes, 9 gaps within characters and 4
+  // between characters; one word gap follows.
+  return ((DushRatio * 4 + 10) + MarkSpaceRatio * 9) + CharSpaceRatio * 4 + WordSpaceRatio;
+}
+
+bool KeyingParameters::ComputeLengths() {
+  const double units = ParisUnits();
+  if (!(Speed > 0) || !(units > 0)) return false;
+  const double dot = (60000 / Speed) / units;
+  const double lengths[] = {dot, DushRatio * dot, MarkSpaceRatio * dot, CharSpaceRatio * dot,
+                            WordSpaceRatio * dot};
+  if (!(dot > 0)) return false;
+  for (double len : lengths) {
+    if (!std::isfinite(len) || len < 0) return false;
+  }
+  DotLen = lengths[0];
+  DushLen = lengths[1];
+  MarkSpaceLen = lengths[2];
+  CharSpaceLen = lengths[3];
+  WordSpaceLen = lengths[4];
+  return true;
+}
+
+}  // namespace vellicord

@@ -1,0 +1,52 @@
+// Keying parameters: speed, ratios and ramps, and the element and gap
+// lengths derived from them. Times in ms, speed in words per minute (PARIS
+// with its word gap), ratios in dots. Plain values; not shared between
+// threads.
+#pragma once
+
+namespace vellicord {
+
+struct KeyingParameters {
+  double Tone = 800;  // Hz
+  double Speed = 12;  // WPM
+  double DushRatio = 3.0;
+  double MarkSpaceRatio = 1.0;
+  double CharSpaceRatio = 3.0;
+  double WordSpaceRatio = 7.0;
+  double RiseTime = 2.0;  // ms
+  double FallTime = 4.0;  // ms
+  // Derived by ComputeLengths, ms.
+  double DotLen = 100;
+  double DushLen = 300;
+  double MarkSpaceLen = 100;
+  double CharSpaceLen = 300;
+  double WordSpaceLen = 700;
+
+  // Length of one PARIS word with its word gap, in dots.
+  double ParisUnits() const;
+
+  // Recomputes the five lengths from Speed and the ratios, without any
+  // rounding. Values that give no positive, finite dot length (a speed of 0,
+  // a word of 0 dots, NaN) leave the lengths as they were and return false.
+  bool ComputeLengths();
+};
+
+// What the renderer and the sender each hold: the tone and the seven
+// timing values, copied from the authoritative parameters.
+struct KeyingCopy {
+  double Tone = 800;          // Hz
+  double DotLen = 100;        // ms
+  double DushLen = 300;       // ms
+  double MarkSpaceLen = 100;  // ms
+  double CharSpaceLen = 300;  // ms
+  double WordSpaceLen = 700;  // ms
+  double RiseTime = 2.0;      // ms
+  double FallTime = 4.0;      // ms
+
+  static KeyingCopy From(const KeyingParameters& p) {
+    return {p.Tone, p.DotLen, p.DushLen, p.MarkSpaceLen, p.CharSpaceLen, p.WordSpaceLen,
+            p.RiseTime, p.FallTime};
+  }
+};
+
+}  // namespace vellicord

@@ -1,0 +1,61 @@
+#include "model/keying.h"
+
+#include <gtest/gtest.h>
+
+namespace vellicord {
+namespace {
+
+TEST(KeyingTest, ComputesLengthsFromSpeedAndRatios) {
+  struct Case {
+    double speed, dush, mark, chr, word;
+    double units, dot;
+  };
+  const Case cases[] = {
+      {12, 3, 1, 3, 7, 50, 100},
+      {20, 3, 1, 3, 7, 50, 60},
+      {5, 3, 1, 3, 7, 50, 240},
+      {40, 3, 1, 3, 7, 50, 30},
+      {12, 4, 1, 3, 7, 54, 92.5925925925926},
+      {40, 5, 2, 5, 11, 79, 18.9873417721519},
+      {5, 1, 0, 1, 3, 21, 571.428571428571},
+  };
+  for (const Case& c : cases) {
+    KeyingParameters p;
+    p.Speed = c.speed;
+    p.DushRatio = c.dush;
+    p.MarkSpaceRatio = c.mark;
+    p.CharSpaceRatio = c.chr;
+    p.WordSpaceRatio = c.word;
+    ASSERT_TRUE(p.ComputeLengths());
+    EXPECT_DOUBLE_EQ(p.ParisUnits(), c.units);
+    EXPECT_NEAR(p.DotLen, c.dot, 1e-9) << c.speed << " WPM";
+    EXPECT_DOUBLE_EQ(p.DushLen, c.dush * p.DotLen);
+    EXPECT_DOUBLE_EQ(p.MarkSpaceLen, c.mark * p.DotLen);
+    EXPECT_DOUBLE_EQ(p.CharSpaceLen, c.chr * p.DotLen);
+    EXPECT_DOUBLE_EQ(p.WordSpaceLen, c.word * p.DotLen);
+    // One PARIS word with its gap lasts 60000 / speed ms whatever the ratios.
+    EXPECT_NEAR(10 * p.DotLen + 4 * p.DushLen + 9 * p.MarkSpaceLen + 4 * p.CharSpaceLen +
+                    p.WordSpaceLen,
+                60000 / c.speed, 1e-9);
+  }
+}
+
+TEST(KeyingTest, ValuesWithoutAValidLengthLeaveTheLengthsAlone) {
+  for (double speed : {0.0, -12.0}) {
+    KeyingParameters p;
+    p.Speed = speed;
+    EXPECT_FALSE(p.ComputeLengths());
+    EXPECT_EQ(p.DotLen, 100);
+    EXPECT_EQ(p.WordSpaceLen, 700);
+  }
+  KeyingParameters p;
+  p.DushRatio = -10;  // a word of 0 dots... or fewer
+  p.MarkSpaceRatio = 0;
+  p.CharSpaceRatio = 0;
+  p.WordSpaceRatio = 0;
+  EXPECT_FALSE(p.ComputeLengths());
+  EXPECT_EQ(p.DotLen, 100);
+}
+
+}  // namespace
+}  // namespace vellicord

@@ -1,0 +1,42 @@
+// The keying values a program starts with, derived from the settings file
+// exactly as the desktop program does at start-up, so that the command line
+// renders what the desktop program would play.
+#pragma once
+
+#include "model/keying.h"
+#include "model/profile.h"
+#include "model/weight.h"
+
+namespace vellicord {
+
+// Settings file names.
+inline constexpr const char* kSettingsFileName = "Vellicord.ini";
+inline constexpr const char* kCodeTableFileName = "Vellicord.dat";
+inline constexpr const char* kWeightSection = "WAIGHT";
+inline constexpr const char* kDisplaySection = "DISP";
+
+struct StartupValues {
+  int tone_box = 800;             // Hz, the tone box's value
+  int speed_box = 12;             // WPM, the speed box's value
+  bool tone_box_changed = false;  // its change handler ran: "Tone" is written back
+  bool speed_box_changed = false; // its change handler ran: "Speed" is written back
+  KeyingCopy producers;           // what the renderer and the sender get
+};
+
+// Reads the seven hundredfold weight keys into weight (k becomes k × 0.01),
+// lets it snap them to its track bars, then applies the tone and speed boxes'
+// clamping and rounding. A value that cannot give a valid length (negative,
+// or a speed of 0) is replaced by its default; anything else out of range is
+// brought into range by the track bars.
+StartupValues LoadStartupValues(const ProfileFile& settings, WeightModel& weight);
+
+// Reads one hundredfold key ("Speed", "RetioOfDush", ...) as a value:
+// stored k gives k × 0.01.
+double ReadHundredfold(const ProfileFile& settings, const char* key, int default_hundreds,
+                       bool zero_is_valid);
+
+// Text of a hundredfold value as the settings file stores it: value × 100,
+// 15 significant digits, no exponent and no trailing zeros (2.3 → "230").
+std::string HundredfoldText(double value);
+
+}  // namespace vellicord

@@ -1,0 +1,46 @@
+// Text helpers shared by the code table, the renderer and the sender.
+//
+// Texts are UTF-8. A "character" is one Unicode code point, kept as the
+// bytes that encode it; a byte that does not start a valid sequence is a
+// character of its own, so nothing is ever dropped or merged.
+// All functions are pure and thread-safe.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vellicord {
+
+// Byte length of the character that starts at text[pos] (1 to 4; 0 at the end).
+std::size_t CharLength(std::string_view text, std::size_t pos);
+
+// Calls f(std::string_view character) for every character of text, in order.
+template <typename F>
+void ForEachChar(std::string_view text, F&& f) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t n = CharLength(text, pos);
+    f(text.substr(pos, n));
+    pos += n;
+  }
+}
+
+// Number of characters of text.
+std::size_t CountChars(std::string_view text);
+
+bool IsValidUtf8(std::string_view bytes);
+
+// The character upper-cased for a code table lookup: "a" to "z" become
+// "A" to "Z"; every other character is returned unchanged.
+std::string UpperToken(std::string_view token);
+
+// Turns the bytes of a text file into UTF-8: a leading UTF-8 byte-order mark
+// is skipped; valid UTF-8 is taken as it is; anything else is decoded as
+// Shift-JIS (Windows code page 932), the encoding of files from the Windows
+// era. Bytes that CP932 cannot decode either are kept as they are.
+std::string DecodeTextBytes(std::string_view bytes);
+
+// Line breaks (CR LF, LF or CR alone) made uniform as CR LF, as a text area
+// holds them.
+std::string NormalizeLineBreaks(std::string_view text);
+
+}  // namespace vellicord

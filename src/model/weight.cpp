@@ -1,0 +1,76 @@
+#include "model/weight.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vellicord {
+
+TrackBarRange WeightModel::Range(TrackBar bar) {
+  static constexpr std::array<TrackBarRange, kTrackBarCount> kRanges{
+      {{5, 40}, {10, 50}, {0, 20}, {10, 50}, {30, 110}, {0, 100}, {0, 100}}};
+  return kRanges[static_cast<int>(bar)];
+}
+
+double& WeightModel::ValueOf(TrackBar bar) {
+  switch (bar) {
+    case TrackBar::Speed: return params_.Speed;
+    case TrackBar::Dush: return params_.DushRatio;
+    case TrackBar::MarkSpace: return params_.MarkSpaceRatio;
+    case TrackBar::CharSpace: return params_.CharSpaceRatio;
+    case TrackBar::WordSpace: return params_.WordSpaceRatio;
+    case TrackBar::Rise: return params_.RiseTime;
+    case TrackBar::Fall: return params_.FallTime;
+  }
+  return params_.Speed;
+}
+
+void WeightModel::SetPosition(TrackBar bar, int position) {
+  const TrackBarRange r = Range(bar);
+  position = std::clamp(position, r.min, r.max);
+  int& current = positions_[static_cast<int>(bar)];
+  if (position == current) return;
+  current = position;
+  // Tenths are scaled in extended precision, so 30 gives exactly 3.0.
+  ValueOf(bar) = bar == TrackBar::Speed ? position : static_cast<double>(position * 0.1L);
+  if (bar != TrackBar::Rise && bar != TrackBar::Fall) params_.ComputeLengths();
+  params_changed_ = true;
+}
+
+void WeightModel::LoadTrackBars() {
+  params_.ComputeLengths();
+  for (int i = 0; i < kTrackBarCount; ++i) {
+    const auto bar = static_cast<TrackBar>(i);
+    const TrackBarRange r = Range(bar);
+    // Clamp in floating point first so that a huge value cannot overflow.
+    const double wanted = bar == TrackBar::Speed ? std::trunc(ValueOf(bar))
+                                                 : std::nearbyint(ValueOf(bar) * 10);
+    const double clamped = std::isnan(wanted) ? r.min : std::clamp<double>(wanted, r.min, r.max);
+    SetPosition(bar, static_cast<int>(clamped));
+  }
+  params_changed_ = true;
+}
+
+void WeightModel::SetDefaults() {
+  const double tone = params_.Tone;
+  params_ = KeyingParameters{};
+  params_.Tone = tone;
+  static constexpr std::array<int, kTrackBarCount> kDefaults{12, 30, 10, 30, 70, 20, 40};
+  for (int i = 0; i < kTrackBarCount; ++i) SetPosition(static_cast<TrackBar>(i), kDefaults[i]);
+  params_changed_ = true;
+}
+
+void WeightModel::Show() { saved_ = params_; }
+
+void WeightModel::Cancel() {
+  params_.Speed = saved_.Speed;
+  params_.DushRatio = saved_.DushRatio;
+  params_.MarkSpaceRatio = saved_.MarkSpaceRatio;
+  params_.CharSpaceRatio = saved_.CharSpaceRatio;
+  params_.WordSpaceRatio = saved_.WordSpaceRatio;
+  params_.RiseTime = saved_.RiseTime;
+  params_.FallTime = saved_.FallTime;
+  LoadTrackBars();
+  params_changed_ = false;
+}
+
+}  // namespace vellicord

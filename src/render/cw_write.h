@@ -1,0 +1,93 @@
+// TCWWrite: renders text as keyed Morse tone into a WAV file (PCM, 16-bit,
+// two equal channels, 44,100 frames/s).
+//
+// Calling order: OpenFile, WriteText any number of times, CloseFile. The
+// text may come in one call or one character per call; as long as nothing
+// fails, both give the same file. Integer results: 0 success, 1 failure.
+//
+// The file is written to a temporary file beside the target and renamed
+// over it only when CloseFile succeeds, so a failed or abandoned render
+// never destroys an existing file of that name.
+//
+// Not thread-safe: one thread (the user-interface thread) drives it. The
+// code table is read through the reference given at construction.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/atomic_file.h"
+#include "model/code_table.h"
+#include "model/keying.h"
+
+namespace vellicord {
+
+inline constexpr int kFrameRate = 44100;           // frames per second
+inline constexpr double kFramePeriodMs = 1000.0 / 44100;  // ms per frame
+inline constexpr int kPeakAmplitude = 32000;
+inline constexpr double kPi = 3.141592653589793;
+inline constexpr int kWaveHeaderBytes = 44;
+// The most frames the 32-bit size fields can describe (36 + 4 × frames fits).
+inline constexpr std::int32_t kMaxWaveFrames = 1073741814;
+
+// The 44-byte RIFF/WAVE header of a 16-bit stereo 44.1 kHz PCM file.
+std::array<std::uint8_t, kWaveHeaderBytes> MakeWaveHeader(std::uint32_t frames);
+
+class TCWWrite {
+ public:
+  explicit TCWWrite(const CodeTable& table, std::int32_t frame_limit = kMaxWaveFrames);
+  TCWWrite(const TCWWrite&) = delete;
+  TCWWrite& operator=(const TCWWrite&) = delete;
+  ~TCWWrite();  // an open file is abandoned; the target stays as it was
+
+  // Creates the file (a temporary beside path) and writes a provisional header.
+  int OpenFile(const std::filesystem::path& path);
+  // Appends one frame with sample in both channels; false on failure, when
+  // the frame is not counted.
+  bool WriteFrame(std::int16_t sample);
+  // Writes the final sizes and moves the file into place.
+  int CloseFile();
+  // Drops the file being written (for an interrupted render).
+  void AbandonFile();
+
+  int WriteText(std::string_view text);
+
+  std::int16_t ToneSample(std::int32_t phase_index, double element_time_ms, double length_ms) const;
+  bool WriteMark(double length_ms);
+  bool WriteGap(double length_ms);
+
+  // The renderer's copy of the keying parameters.
+  KeyingCopy Keying;
+
+  std::int32_t FrameCount() const { return frame_count_; }
+  // Why the last failing call failed, naming the file.
+  const std::string& ErrorText() const { return error_; }
+  // The last failure was the frame limit of the format.
+  bool TooLong() const { return too_long_; }
+
+ private:
+  bool Flush();
+
+  const CodeTable& table_;
+  const std::int32_t frame_limit_;
+  AtomicFile file_;
+  std::filesystem::path path_;
+  std::uint32_t header_frames_ = 0;  // sizes in the provisional header
+  std::int32_t frame_count_ = 0;     // frames accepted (buffered or written)
+  std::vector<std::uint8_t> buffer_;  // frames not yet handed to the file
+  bool write_failed_ = true;  // also while no file is open
+  bool too_long_ = false;
+  std::string error_;
+
+  std::string Token;
+  double ElementTime = 0;     // ms since the nominal start of the element
+  std::int32_t PhaseIndex = 0;  // frames since the current mark began
+  bool InGroup = false;
+  bool PrevMark = false;
+};
+
+}  // namespace vellicord

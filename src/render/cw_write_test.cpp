@@ -1,0 +1,220 @@
+#include "render/cw_write.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "model/text.h"
+#include "test_util.h"
+
+namespace vellicord {
+namespace {
+
+using testing::ReadFile;
+using testing::TempDir;
+
+CodeTable ShippedTable() {
+  CodeTable t;
+  EXPECT_EQ(t.LoadCodeTable(testing::ShippedTable()), kTableOk);
+  return t;
+}
+
+std::uint32_t U32At(const std::string& bytes, std::size_t offset) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(bytes[offset + i]);
+  return v;
+}
+
+// Renders text (in one call, or one character per call) and returns the file.
+std::string Render(const CodeTable& table, std::string_view text, bool per_char = false,
+                   KeyingCopy keying = {}) {
+  TempDir dir;
+  TCWWrite w(table);
+  w.Keying = keying;
+  EXPECT_EQ(w.OpenFile(dir / "out.wav"), 0);
+  if (per_char) {
+    ForEachChar(text, [&](std::string_view c) { EXPECT_EQ(w.WriteText(c), 0); });
+  } else {
+    EXPECT_EQ(w.WriteText(text), 0);
+  }
+  EXPECT_EQ(w.CloseFile(), 0);
+  std::string bytes = ReadFile(dir / "out.wav");
+  EXPECT_EQ(U32At(bytes, 40), 4u * w.FrameCount());
+  EXPECT_EQ(U32At(bytes, 4), 36u + 4u * w.FrameCount());
+  EXPECT_EQ(bytes.size(), 44u + 4u * w.FrameCount());
+  return bytes;
+}
+
+std::uint32_t Frames(const std::string& wav) { return U32At(wav, 40) / 4; }
+
+std::int16_t SampleAt(const std::string& wav, std::size_t frame) {
+  std::int16_t left, right;
+  std::memcpy(&left, wav.data() + 44 + 4 * frame, 2);
+  std::memcpy(&right, wav.data() + 46 + 4 * frame, 2);
+  EXPECT_EQ(left, right);
+  return left;
+}
+
+TEST(CWWriteTest, EmptyTextGivesTheBareHeader) {
+  const unsigned char expected[44] = {
+      0x52, 0x49, 0x46, 0x46, 0x24, 0x00, 0x00, 0x00, 0x57, 0x41, 0x56, 0x45, 0x66, 0x6d, 0x74,
+      0x20, 0x10, 0x00, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00, 0x44, 0xac, 0x00, 0x00, 0x10, 0xb1,
+      0x02, 0x00, 0x04, 0x00, 0x10, 0x00, 0x64, 0x61, 0x74, 0x61, 0x00, 0x00, 0x00, 0x00};
+  EXPECT_EQ(Render(CodeTable(), "nocode"),
+            std::string(reinterpret_cast<const char*>(expected), 44));
+}
+
+TEST(CWWriteTest, FrameCountsFollowTheRunningClock) {
+  const CodeTable table = ShippedTable();
+  const struct {
+    const char* text;
+    std::uint32_t frames;
+  } cases[] = {
+      {"E", 4411},
+      {"PARIS ", 220501},
+      {"PARIS", 189631},
+      {"paris", 189631},
+      {"PARIS\r\nPARIS", 392491},
+      {"PARIS PARIS", 392491 + 17640},
+      {" E", 30870 + 4411},    // a leading blank is a word gap of silence
+      {"E  E", 4411 + 2 * 30870 + 4410},
+      {"[AR]", 4411 + 4410 * 6 + 13230 * 2},  // .-.-. keyed as one character
+      {"[ZZ]", 0},                            // unknown group: not its letters
+      {"[AR", 0},                             // unclosed at the end
+      {"E]", 4411},                           // a stray "]" is a character without code
+  };
+  for (const auto& c : cases) EXPECT_EQ(Frames(Render(table, c.text)), c.frames) << c.text;
+}
+
+TEST(CWWriteTest, OneCallEqualsOneCharacterPerCall) {
+  const CodeTable table = ShippedTable();
+  const std::string texts[] = {
+      "CQ CQ de JA1XYZ [ar] 599? 73 [SK]\r\n",
+      "ﾓｰﾙｽ ｼﾝｺﾞｳ [DO] ｲﾛﾊ [SN]",
+      "[[AR] [A R] x]y [bt",
+  };
+  for (const auto& text : texts) EXPECT_EQ(Render(table, text), Render(table, text, true)) << text;
+  EXPECT_EQ(Render(table, "paris [ar]"), Render(table, "PARIS [AR]"));
+  EXPECT_EQ(Render(table, "[[AR]"), Render(table, "[AR]"));
+  EXPECT_EQ(Render(table, "ｲ"), Render(table, "A"));  // both .-
+}
+
+TEST(CWWriteTest, GroupsWithBlanksAndOddCodes) {
+  CodeTable t;
+  t.AddEntry(Category::Letter, {"E", "."});
+  t.AddEntry(Category::Letter, {"X", "x"});  // no "." or "-"
+  t.AddEntry(Category::Special, {"[A R]", "."});
+  // The blank inside a group writes no word gap.
+  EXPECT_EQ(Frames(Render(t, "[a r]")), 4411u);
+  // A code without marks writes only the character gap in front of it and
+  // clears PrevMark, so the next character gets no second gap.
+  EXPECT_EQ(Frames(Render(t, "EXE")), 4411u + 13230 + 4410);
+}
+
+TEST(CWWriteTest, SamplesFollowTheFormulas) {
+  KeyingCopy k;
+  const std::string wav = Render(ShippedTable(), "T", false, k);  // one 300 ms dash
+  const std::uint32_t n = Frames(wav);
+  ASSERT_EQ(n, 13231u);
+  int peak = 0, lowest = 0;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const double t = i * (1000.0 / 44100);  // the clock starts at 0 in a fresh file
+    const double w = std::sin((2.0 * i * kPi * 800) / 44100) * 32000;
+    double env = t < 2.0 ? t / 2.0 : t <= 296.0 ? 1.0 : (300.0 - t) / 4.0;
+    const int expected = static_cast<int>(w * env);
+    ASSERT_NEAR(SampleAt(wav, i), expected, 1) << "frame " << i;
+    peak = std::max<int>(peak, SampleAt(wav, i));
+    lowest = std::min<int>(lowest, SampleAt(wav, i));
+  }
+  EXPECT_EQ(SampleAt(wav, 0), 0);
+  EXPECT_EQ(peak, 31999);
+  EXPECT_EQ(lowest, -31999);
+
+  // No ramps: the second frame is at full amplitude, and so is the last.
+  TCWWrite w(CodeTable{});
+  w.Keying.RiseTime = 0;
+  w.Keying.FallTime = 0;
+  EXPECT_EQ(w.ToneSample(0, 0.0, 100), 0);
+  EXPECT_EQ(w.ToneSample(1, kFramePeriodMs, 100),
+            static_cast<std::int16_t>(std::sin(2 * kPi * 800 / 44100) * 32000));
+  EXPECT_EQ(w.ToneSample(10, 99.99, 100),
+            static_cast<std::int16_t>(std::sin(20 * kPi * 800 / 44100) * 32000));
+  // Rise longer than the mark: the fall takes over where the rise ends.
+  w.Keying.RiseTime = 8;
+  w.Keying.FallTime = 4;
+  const double s = 9.0;
+  EXPECT_EQ(w.ToneSample(5, s, 10),
+            static_cast<std::int16_t>(std::sin(10 * kPi * 800 / 44100) * 32000 * (10 - s) / 4));
+}
+
+TEST(CWWriteTest, ZeroMarkSpaceWritesNoGapFrames) {
+  KeyingCopy k;
+  k.MarkSpaceLen = 0;
+  // "I" is two dots: 4411 + 4410 frames and no gap between them.
+  const std::string wav = Render(ShippedTable(), "I", false, k);
+  EXPECT_EQ(Frames(wav), 4411u + 4410);
+  EXPECT_EQ(SampleAt(wav, 4411), 0);  // the second dot starts at phase 0
+  EXPECT_NE(SampleAt(wav, 4412), 0);
+}
+
+TEST(CWWriteTest, ReplacesAnExistingFileOnlyOnSuccess) {
+  const CodeTable table = ShippedTable();
+  TempDir dir;
+  const auto path = dir / "out.wav";
+  testing::WriteFile(path, "previous take, must survive failures");
+
+  TCWWrite w(table, /*frame_limit=*/5000);
+  ASSERT_EQ(w.OpenFile(path), 0);
+  EXPECT_EQ(w.WriteText("E"), 0);  // 4411 frames fit
+  EXPECT_EQ(w.WriteText("E"), 1);  // the next ones pass the limit
+  EXPECT_TRUE(w.TooLong());
+  EXPECT_NE(w.ErrorText().find("too long"), std::string::npos);
+  EXPECT_EQ(w.FrameCount(), 5000);
+  EXPECT_EQ(w.CloseFile(), 1);
+  EXPECT_EQ(ReadFile(path), "previous take, must survive failures");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
+      << "no temporary file is left behind";
+
+  // An abandoned render leaves the file alone as well.
+  ASSERT_EQ(w.OpenFile(path), 0);
+  EXPECT_EQ(w.WriteText("E"), 0);
+  w.AbandonFile();
+  EXPECT_EQ(ReadFile(path), "previous take, must survive failures");
+
+  // A successful one replaces it completely; a second file with the same
+  // renderer gets correct sizes too.
+  ASSERT_EQ(w.OpenFile(path), 0);
+  EXPECT_EQ(w.WriteText("E"), 0);
+  EXPECT_EQ(w.CloseFile(), 0);
+  EXPECT_EQ(ReadFile(path).size(), 44u + 4 * 4411);
+  ASSERT_EQ(w.OpenFile(dir / "second.wav"), 0);
+  EXPECT_EQ(w.CloseFile(), 0);
+  EXPECT_EQ(ReadFile(dir / "second.wav").size(), 44u);
+  EXPECT_EQ(U32At(ReadFile(dir / "second.wav"), 4), 36u);
+}
+
+TEST(CWWriteTest, UnwritableOutputsFailWithTheReason) {
+  const CodeTable table = ShippedTable();
+  TempDir dir;
+  const struct {
+    std::filesystem::path path;
+    const char* reason;
+  } cases[] = {
+      {dir / "missing" / "out.wav", "No such file or directory"},
+      {dir.path(), "Is a directory"},
+      {"/dev/full", "No space left on device"},
+  };
+  for (const auto& c : cases) {
+    TCWWrite w(table);
+    EXPECT_EQ(w.OpenFile(c.path), 1) << c.path;
+    EXPECT_NE(w.ErrorText().find(c.path.string()), std::string::npos) << w.ErrorText();
+    EXPECT_NE(w.ErrorText().find(c.reason), std::string::npos) << w.ErrorText();
+    EXPECT_EQ(w.WriteText(" "), 1);  // a call that reaches a frame fails
+    EXPECT_EQ(w.WriteText("~"), 0);  // one that writes nothing does not
+    EXPECT_EQ(w.CloseFile(), 1);
+  }
+}
+
+}  // namespace
+}  // namespace vellicord

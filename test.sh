@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Vellicord and runs every test: once in a
+# normal build, once more under AddressSanitizer + UndefinedBehaviorSanitizer.
+set -euo pipefail
+source "$(dirname "$0")/scripts/common.sh"
+
+install_missing "${PACKAGES[@]}"
+
+echo "== build"
+build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+(cd "$ROOT/build" && ctest --output-on-failure -j "$JOBS")
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
+build build-asan -DCMAKE_BUILD_TYPE=Debug -DVELLICORD_SANITIZE=ON
+(cd "$ROOT/build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --output-on-failure -j "$JOBS")
