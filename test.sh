@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Vellicord and runs every test: once in a
-# normal build, once more under AddressSanitizer + UndefinedBehaviorSanitizer.
+# normal build, once more under AddressSanitizer + UndefinedBehaviorSanitizer,
+# and the live sender's tests under ThreadSanitizer.
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 
@@ -14,3 +15,8 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 build build-asan -DCMAKE_BUILD_TYPE=Debug -DVELLICORD_SANITIZE=ON
 (cd "$ROOT/build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j "$JOBS")
+
+echo "== ThreadSanitizer (live sender)"
+build build-tsan -DCMAKE_BUILD_TYPE=Debug -DVELLICORD_TSAN=ON
+(cd "$ROOT/build-tsan" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  ctest --output-on-failure -j "$JOBS" -R '^Send')

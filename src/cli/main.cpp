@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <iostream>
 #include <iterator>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,8 @@
 #include "model/code_table.h"
 #include "model/text.h"
 #include "render/cw_write.h"
+#include "send/cw_send.h"
+#include "send/portaudio_device.h"
 
 namespace vellicord::cli {
 namespace {
@@ -114,6 +118,68 @@ int RunRender(const Options& options) {
   return 0;
 }
 
+// Sends the text live, one character per 10 ms tick as the desktop program's
+// playback does, then waits for the ring to play out. Ctrl+C stops after the
+// element in play.
+int RunPlay(const Options& options) {
+  std::string error, text;
+  CodeTable table;
+  if (!LoadTable(options, &table, &error)) return Fail(error);
+  KeyingCopy keying;
+  if (!ResolveKeying(options, &keying, &error)) return Fail(error);
+  if (!ReadInput(options.input, &text, &error)) return Fail(error);
+
+  // Device failures arrive as "label + reason"; the first one ends the run.
+  std::atomic<bool> failed{false};
+  std::string first_failure;
+  std::mutex failure_mu;
+  TCWSend sender(table, std::make_unique<PortAudioDevice>(), [&](const std::string& message) {
+    std::lock_guard<std::mutex> l(failure_mu);
+    if (!failed.exchange(true)) first_failure = message;
+  });
+  sender.Keying = keying;
+  sender.OpenDevice(0);
+  auto failure = [&] {
+    std::lock_guard<std::mutex> l(failure_mu);
+    return "cannot play on the default sound output: " + first_failure;
+  };
+  if (failed.load()) {
+    sender.CloseDevice();
+    return Fail(failure());
+  }
+
+  const std::size_t total = CountChars(text);
+  Progress progress(total);
+  std::size_t done = 0;
+  constexpr auto kTick = std::chrono::milliseconds(10);
+  auto next_tick = std::chrono::steady_clock::now();
+  for (std::size_t pos = 0; pos < text.size() && !g_interrupted.load() && !failed.load();) {
+    std::this_thread::sleep_until(next_tick);
+    next_tick += kTick;
+    const std::size_t n = CharLength(text, pos);
+    if (sender.SendChar(std::string_view(text).substr(pos, n)) == 0) {
+      pos += n;
+      progress.Update(++done);
+    }
+  }
+  // Let the ring play out unless stopped.
+  while (!g_interrupted.load() && !failed.load() && sender.FreeCount() != kRingSize) {
+    std::this_thread::sleep_for(kTick);
+  }
+  if (g_interrupted.load() || failed.load()) {
+    sender.CloseDevice();
+  } else {
+    sender.Drain();
+  }
+  progress.Finish();
+  if (failed.load()) return Fail(failure());
+  if (g_interrupted.load()) {
+    std::fprintf(stderr, "stopped after %zu of %zu characters\n", done, total);
+    return 130;
+  }
+  return 0;
+}
+
 }  // namespace
 }  // namespace vellicord::cli
 
@@ -134,5 +200,5 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   if (options.command == "render") return RunRender(options);
-  return Fail("the 'play' command is not available yet");
+  return RunPlay(options);
 }

@@ -1,0 +1,64 @@
+// The narrow sound output interface the live sender plays through: one
+// output of 44,100 frames/s, 16-bit stereo; buffers are prepared once,
+// written any number of times (each write plays the buffer once and returns
+// at once), and the end of each written buffer is reported asynchronously.
+//
+// Threads: Open, Prepare, Unprepare and Close are called from one thread
+// (the user-interface thread) while no Write is in progress; Write from the
+// sender's worker thread; the completion function runs on a thread of the
+// device's choosing and must take no lock that a caller of Write may hold.
+// ErrorText, Now and SleepUntil may be called from any thread.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace vellicord {
+
+using DeviceClock = std::chrono::steady_clock;
+using TimePoint = DeviceClock::time_point;
+
+inline constexpr int kDeviceFrameRate = 44100;  // frames per second
+
+// Duration of a number of frames at 44,100 frames/s.
+inline DeviceClock::duration FramesToDuration(std::size_t frames) {
+  return std::chrono::duration_cast<DeviceClock::duration>(
+      std::chrono::duration<double>(static_cast<double>(frames) / kDeviceFrameRate));
+}
+
+// A buffer the device plays: interleaved left/right samples.
+struct DeviceBuffer {
+  const std::int16_t* data = nullptr;
+  std::size_t frames = 0;
+  bool prepared = false;          // set by Prepare, cleared by Unprepare
+  void* device_handle = nullptr;  // the device's own, from Prepare to Unprepare
+};
+
+class AudioDevice {
+ public:
+  // Device results: 0 success, anything else an error code for ErrorText.
+  static constexpr int kOk = 0;
+
+  virtual ~AudioDevice() = default;
+
+  // Opens device_id (0: the system's default output); on_done runs once for
+  // every buffer written, when its end is due.
+  virtual int Open(unsigned device_id, std::function<void()> on_done) = 0;
+  virtual int Prepare(DeviceBuffer& buffer) = 0;
+  // Plays the prepared buffer once, starting at the device frame that
+  // corresponds to start (plus the device's constant output latency), and
+  // reports completion at start + the buffer's length.
+  virtual int Write(DeviceBuffer& buffer, TimePoint start) = 0;
+  virtual int Unprepare(DeviceBuffer& buffer) = 0;
+  virtual int Close() = 0;
+  virtual std::string ErrorText(int code) const = 0;
+
+  // The clock the device keeps time on; the sender times its gaps on it.
+  virtual TimePoint Now() const = 0;
+  virtual void SleepUntil(TimePoint when) = 0;
+};
+
+}  // namespace vellicord

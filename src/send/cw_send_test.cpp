@@ -1,0 +1,260 @@
+#include "send/cw_send.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <mutex>
+
+#include "send/virtual_device.h"
+#include "model/text.h"
+#include "test_util.h"
+
+namespace vellicord {
+namespace {
+
+using std::chrono::milliseconds;
+
+class SendTest : public ::testing::Test {
+ protected:
+  SendTest() {
+    EXPECT_EQ(table_.LoadCodeTable(testing::ShippedTable()), kTableOk);
+    MakeSender(false);
+  }
+  // A suspended sender's worker takes nothing from the ring until Start, so
+  // a test can fill the ring while the worker cannot hold the lock.
+  void MakeSender(bool suspended) {
+    sender_.reset();
+    auto device = std::make_unique<VirtualDevice>();
+    device_ = device.get();
+    sender_ = std::make_unique<TCWSend>(
+        table_, std::move(device),
+        [this](const std::string& m) {
+          std::lock_guard<std::mutex> l(reports_mu_);
+          reports_.push_back(m);
+        },
+        suspended);
+  }
+  std::vector<std::string> Reports() {
+    std::lock_guard<std::mutex> l(reports_mu_);
+    return reports_;
+  }
+  // Offers text one character at a time, as the playback driver does.
+  void Send(std::string_view text) {
+    ForEachChar(text, [&](std::string_view c) {
+      while (sender_->SendChar(c) == 1) std::this_thread::sleep_for(milliseconds(1));
+    });
+  }
+  // Plays as (ms since the first play, frames).
+  std::vector<std::pair<double, std::size_t>> Timeline() {
+    std::vector<std::pair<double, std::size_t>> out;
+    auto plays = device_->Plays();
+    for (const auto& p : plays) {
+      out.emplace_back(std::chrono::duration<double, std::milli>(p.start - plays[0].start).count(),
+                       p.frames);
+    }
+    return out;
+  }
+
+  CodeTable table_;
+  VirtualDevice* device_;
+  std::mutex reports_mu_;
+  std::vector<std::string> reports_;
+  std::unique_ptr<TCWSend> sender_;
+};
+
+TEST(SendBufferTest, SizesAndSamples) {
+  const struct {
+    double length_ms;
+    std::size_t frames;
+  } sizes[] = {{100, 4410}, {300, 13229}, {60, 2646}, {180, 7937},
+               {60000.0 / 40 / 79, 837}, {60000.0 / 5 / 21, 25200}};
+  for (const auto& s : sizes) EXPECT_EQ(BufferFrames(s.length_ms), s.frames) << s.length_ms;
+
+  KeyingCopy k;  // 800 Hz, rise 2 ms, fall 4 ms
+  std::vector<std::int16_t> dot(2 * 4410);
+  SynthesizeTone(k, 100, dot.data(), 4410);
+  for (std::size_t i : {0u, 1u, 44u, 88u, 89u, 2000u, 4233u, 4234u, 4409u}) {
+    const double t = i * 1000.0 / 44100;
+    const double w = std::sin(2.0 * i * 3.141592653589793 * 800 / 44100) * 32000;
+    const double env = t < 2 ? t / 2 : t < 96 ? 1 : (100 - t) / 4;
+    EXPECT_NEAR(dot[2 * i], w * env, 1.0) << i;
+    EXPECT_EQ(dot[2 * i], dot[2 * i + 1]);
+  }
+  EXPECT_EQ(dot[0], 0);
+  EXPECT_LE(std::abs(dot[2 * 4409]), 0.006 * 32000);  // the last frame, deep in the fall
+
+  k.RiseTime = 0;
+  k.FallTime = 0;
+  SynthesizeTone(k, 100, dot.data(), 4410);
+  EXPECT_EQ(dot[2 * 4409], static_cast<std::int16_t>(
+                               std::sin(2.0 * 4409 * 3.141592653589793 * 800 / 44100) * 32000));
+}
+
+TEST_F(SendTest, OpenSynthesisesBothBuffersOnce) {
+  sender_->Keying.DotLen = 60;
+  sender_->Keying.DushLen = 180;
+  EXPECT_EQ(sender_->OpenDevice(0), 0);
+  EXPECT_EQ(sender_->DotBuffer().frames, 2646u);
+  EXPECT_EQ(sender_->DushBuffer().frames, 7937u);
+  EXPECT_EQ(sender_->DushBuffer().data, sender_->DotBuffer().data + 2 * 2646);
+  sender_->Keying.DotLen = 100;
+  EXPECT_EQ(sender_->OpenDevice(0), 2);  // already open: nothing recomputed
+  EXPECT_EQ(sender_->DotBuffer().frames, 2646u);
+  EXPECT_EQ(device_->open_count(), 1);
+  EXPECT_EQ(sender_->CloseDevice(), 0);
+  EXPECT_EQ(sender_->CloseDevice(), 2);
+  EXPECT_EQ(sender_->Drain(), 2);
+  EXPECT_EQ(sender_->SendChar("E"), 2);
+  EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(SendTest, PlaysTheRhythmOfTheRenderer) {
+  ASSERT_EQ(sender_->OpenDevice(0), 0);
+  Send("PARIS [ar]\r\nE");
+  ASSERT_EQ(sender_->Drain(), 0);
+
+  // The schedule: each tone lasts its buffer; gaps are whole milliseconds:
+  // 100 between elements, 300 between characters, 700 alone for a blank.
+  std::vector<std::pair<double, std::size_t>> expected;
+  double at = 0;
+  bool prev_mark = false;
+  for (std::string token : {"P", "A", "R", "I", "S", " ", "[AR]", "E"}) {
+    const std::string code = table_.FindCode(token);
+    if (code == " ") {
+      at += 700;
+      prev_mark = false;
+      continue;
+    }
+    if (prev_mark) at += 300;
+    bool first = true;
+    for (char e : code) {
+      if (!first) at += 100;
+      first = false;
+      const std::size_t frames = e == '-' ? 13229 : 4410;
+      expected.emplace_back(at, frames);
+      at += frames * 1000.0 / 44100;
+    }
+    prev_mark = true;
+  }
+  const auto got = Timeline();
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_NEAR(got[i].first, expected[i].first, 1e-5) << "element " << i;
+    EXPECT_EQ(got[i].second, expected[i].second) << "element " << i;
+  }
+  EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(SendTest, WordSpaceAloneAndTruncatedGaps) {
+  sender_->Keying.MarkSpaceLen = 92.59;
+  ASSERT_EQ(sender_->OpenDevice(0), 0);
+  Send("E EI");  // queues 1, 4, 1, 3, 1, 1
+  ASSERT_EQ(sender_->Drain(), 0);
+  const double dot = 4410 * 1000.0 / 44100;
+  const auto got = Timeline();
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_NEAR(got[1].first, dot + 700, 1e-5);            // no mark space after the blank
+  EXPECT_NEAR(got[2].first, 2 * dot + 700 + 300, 1e-5);  // character space alone
+  EXPECT_NEAR(got[3].first, 3 * dot + 700 + 300 + 92, 1e-5);  // 92.59 sleeps 92
+}
+
+TEST_F(SendTest, GroupsAndUnknownTokens) {
+  ASSERT_EQ(sender_->OpenDevice(0), 0);
+  Send("[ZZ][[ar]~[sk");  // unknown group, restarted group, no code, unclosed
+  ASSERT_EQ(sender_->Drain(), 0);
+  std::vector<std::size_t> frames;
+  for (const auto& p : Timeline()) frames.push_back(p.second);
+  EXPECT_EQ(frames, (std::vector<std::size_t>{4410, 13229, 4410, 13229, 4410}));  // .-.-.
+}
+
+TEST_F(SendTest, AdmissionMarginAndRingCeiling) {
+  MakeSender(/*suspended=*/true);
+  ASSERT_EQ(sender_->OpenDevice(0), 0);
+  ASSERT_EQ(sender_->SendChar("H"), 0);  // 4 elements
+  ASSERT_EQ(sender_->SendChar("H"), 0);  // character space + 4: 9 occupied
+  EXPECT_EQ(sender_->FreeCount(), 11);
+  ASSERT_EQ(sender_->SendChar("S"), 0);  // 11 free > 10: taken, 4 more
+  EXPECT_EQ(sender_->FreeCount(), 7);
+  for (const char* c : {"E", "[", "A", "]"}) EXPECT_EQ(sender_->SendChar(c), 1) << c;
+  EXPECT_EQ(sender_->FreeCount(), 7);
+
+  // PutElement itself stops at 18 occupied and waits for the worker.
+  for (int i = 0; i < 5; ++i) sender_->PutElement(kDot);
+  EXPECT_EQ(sender_->FreeCount(), 2);
+  std::atomic<bool> stored{false};
+  std::thread putter([&] {
+    sender_->PutElement(kDot);
+    stored = true;
+  });
+  std::this_thread::sleep_for(milliseconds(50));
+  EXPECT_FALSE(stored.load());
+  sender_->Start();
+  putter.join();
+  // The refused "[" left no group open: "E" is keyed as itself.
+  Send("E");
+  ASSERT_EQ(sender_->Drain(), 0);
+  EXPECT_EQ(device_->Plays().size(), 4u + 4 + 3 + 6 + 1);
+}
+
+TEST_F(SendTest, IndicesWrapAroundTheRing) {
+  ASSERT_EQ(sender_->OpenDevice(0), 0);
+  Send(std::string(30, 'E'));  // 59 elements through 20 slots
+  ASSERT_EQ(sender_->Drain(), 0);
+  EXPECT_EQ(device_->Plays().size(), 30u);
+}
+
+TEST_F(SendTest, CloseWaitsForTheElementInPlayAndDropsTheRest) {
+  MakeSender(/*suspended=*/true);
+  device_->HoldCompletions();
+  ASSERT_EQ(sender_->OpenDevice(0), 0);
+  Send("TEE");
+  sender_->Start();
+  ASSERT_TRUE(device_->WaitForPlays(1, milliseconds(5000)));
+  std::atomic<bool> closed{false};
+  std::thread stopper([&] {
+    sender_->CloseDevice();
+    closed = true;
+  });
+  std::this_thread::sleep_for(milliseconds(50));
+  EXPECT_FALSE(closed.load());  // the dash is still sounding
+  device_->ReleaseCompletions();
+  stopper.join();
+  EXPECT_EQ(device_->Plays().size(), 1u);
+  EXPECT_FALSE(sender_->DeviceOpen());
+
+  // The next playback starts with an empty ring.
+  ASSERT_EQ(sender_->OpenDevice(0), 0);
+  EXPECT_EQ(sender_->FreeCount(), kRingSize);
+  ASSERT_EQ(sender_->Drain(), 0);
+  EXPECT_EQ(device_->Plays().size(), 1u);
+  EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(SendTest, DeviceFailuresAreReportedAndNeverHang) {
+  device_->fail_open = true;
+  ASSERT_EQ(sender_->OpenDevice(0), 0);  // marked open all the same
+  Send("PARIS");
+  ASSERT_EQ(sender_->Drain(), 0);
+  EXPECT_EQ(Reports(), (std::vector<std::string>{
+                           "Open injected failure", "DotPrep the virtual device is not open",
+                           "DushPrep the virtual device is not open",
+                           "DotUnprep the virtual device is not open",
+                           "DushUnprep the virtual device is not open",
+                           "Close the virtual device is not open"}));
+  EXPECT_TRUE(device_->Plays().empty());
+
+  // A write that fails mid-playback is reported once; the rest drains.
+  reports_.clear();
+  device_->fail_open = false;
+  ASSERT_EQ(sender_->OpenDevice(0), 0);
+  Send("E");
+  ASSERT_TRUE(device_->WaitForPlays(1, milliseconds(5000)));
+  device_->fail_write = true;
+  Send("TTT");
+  ASSERT_EQ(sender_->Drain(), 0);
+  EXPECT_EQ(Reports(), std::vector<std::string>{"DushWrite injected failure"});
+  EXPECT_EQ(device_->Plays().size(), 1u);
+}
+
+}  // namespace
+}  // namespace vellicord

@@ -1,0 +1,390 @@
+#include "send/portaudio_device.h"
+
+#include <fcntl.h>
+#include <alsa/asoundlib.h>
+#include <pa_linux_alsa.h>
+#include <portaudio.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace vellicord {
+namespace {
+
+constexpr int kQueueSlots = 8;
+constexpr unsigned long kFramesPerCallback = 256;
+constexpr double kLeadMarginS = 0.003;  // beyond the render-ahead
+constexpr double kMinLatencyS = 0.020;
+constexpr double kLingerS = 10;  // a closed stream stays ready for the next Open
+
+double SecondsNow() {
+  return std::chrono::duration<double>(DeviceClock::now().time_since_epoch()).count();
+}
+
+// Runs f with standard error sent to /dev/null: ALSA and JACK print their
+// probing chatter there while PortAudio starts up.
+template <typename F>
+auto Quietly(F&& f) {
+  std::fflush(stderr);
+  int saved = ::dup(STDERR_FILENO);
+  int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+  auto result = f();
+  if (saved >= 0) {
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+  }
+  if (null >= 0) ::close(null);
+  return result;
+}
+
+}  // namespace
+
+// Shared between Write (the producer) and the PortAudio callback (the
+// consumer): a fixed queue of scheduled buffers and the frame clock.
+//
+// The device's clock is the sound card's: frame F sounds at card time
+// origin0 + F / 44100 s, exactly, so whatever the sender schedules on this
+// clock comes out frame-exact. Card time runs beside the system's monotonic
+// clock at an offset that the callback keeps up to date:
+// - origin0 is taken from the host's report of when the callback's first
+//   frame will sound, once the stream has primed its buffers;
+// - from then on the offset follows the pace at which the output consumes
+//   frames: callback time less frame time, smoothed over about a second, is
+//   constant while the card runs at 44,100 frames per second of the system's
+//   clock. It changes when the card's clock drifts against the system clock,
+//   or a glitch (an underrun) delays the stream; the offset follows once the
+//   change leaves a dead band that the callbacks' jitter stays inside.
+//   (A sound server's delay reports wander by a few ms over a minute while
+//   the sound does not, so they are not followed.)
+struct PortAudioDevice::Impl {
+  struct Scheduled {
+    const std::int16_t* data;
+    std::int64_t frames;
+    double start_card_s;       // card time of its first frame
+    std::int64_t start_frame;  // resolved by the callback
+    bool resolved;
+  };
+  static constexpr int kPrimingCallbacks = 16;
+  static constexpr int kWarmUpCallbacks = 200;  // about a second
+  static constexpr double kSmoothing = 0.01;    // per callback, after warm-up
+  static constexpr double kDeadBandS = 0.001;
+
+  // Prepared buffers are copied: the stream reads a buffer until its last
+  // frame has been rendered, a lead after the completion the sender waits
+  // for, so the caller's memory may be gone by then. A copy is released once
+  // unprepared and no scheduled buffer can refer to it (Prepare, Unprepare;
+  // never the callback).
+  struct Copy {
+    std::vector<std::int16_t> samples;
+    bool released = false;
+  };
+  std::vector<std::unique_ptr<Copy>> copies;
+  void PruneCopies() {
+    if (head.load(std::memory_order_relaxed) != tail.load(std::memory_order_acquire)) return;
+    std::erase_if(copies, [](const std::unique_ptr<Copy>& c) { return c->released; });
+  }
+
+  std::array<Scheduled, kQueueSlots> queue{};
+  std::atomic<std::uint32_t> head{0};  // written by Write
+  std::atomic<std::uint32_t> tail{0};  // written by the callback
+  std::atomic<double> origin0_s{0};    // monotonic s when frame 0 sounds (at start)
+  std::atomic<double> offset_s{0};     // monotonic time less card time, s
+  // Callback-only state.
+  std::int64_t frames_rendered = 0;
+  int callbacks = 0;
+  double pace_s = 0;      // smoothed callback time less frame time
+  double pace_ref_s = 0;  // its value at the current offset
+  double fallback_latency_s = 0.02;  // set before the stream starts
+
+  void UpdateClock(const PaStreamCallbackTimeInfo* time) {
+    const double now = SecondsNow();
+    const double frame_time = static_cast<double>(frames_rendered) / kDeviceFrameRate;
+    const int k = callbacks++;
+    if (k < kPrimingCallbacks) {
+      const double ahead = time && time->outputBufferDacTime > 0 && time->currentTime > 0
+                               ? time->outputBufferDacTime - time->currentTime
+                               : fallback_latency_s;
+      origin0_s.store(now + std::max(0.0, ahead) - frame_time, std::memory_order_relaxed);
+      return;
+    }
+    const double pace = now - frame_time;
+    if (k < kPrimingCallbacks + kWarmUpCallbacks) {
+      const int n = k - kPrimingCallbacks + 1;
+      pace_s += (pace - pace_s) / n;  // running mean
+      pace_ref_s = pace_s;
+      return;
+    }
+    pace_s += kSmoothing * (pace - pace_s);
+    const double deviation = pace_s - pace_ref_s;
+    if (std::abs(deviation) > kDeadBandS) {
+      const double shift = deviation - std::copysign(kDeadBandS, deviation);
+      pace_ref_s += shift;
+      offset_s.store(offset_s.load(std::memory_order_relaxed) + shift, std::memory_order_relaxed);
+    }
+  }
+
+  int Callback(std::int16_t* out, unsigned long n, const PaStreamCallbackTimeInfo* time) {
+    UpdateClock(time);
+    std::memset(out, 0, n * 2 * sizeof(std::int16_t));
+    const std::int64_t first = frames_rendered;
+    const std::int64_t end = first + static_cast<std::int64_t>(n);
+    std::uint32_t t = tail.load(std::memory_order_relaxed);
+    const std::uint32_t h = head.load(std::memory_order_acquire);
+    for (std::uint32_t i = t; i != h; ++i) {
+      Scheduled& s = queue[i % kQueueSlots];
+      if (!s.resolved) {
+        const double origin0 = origin0_s.load(std::memory_order_relaxed);
+        const std::int64_t at = std::llround((s.start_card_s - origin0) * kDeviceFrameRate);
+        // A buffer that arrives too late starts now, whole, rather than clipped.
+        s.start_frame = std::max(at, first);
+        s.resolved = true;
+      }
+      const std::int64_t from = std::max(first, s.start_frame);
+      const std::int64_t to = std::min(end, s.start_frame + s.frames);
+      if (from < to) {
+        std::memcpy(out + 2 * (from - first), s.data + 2 * (from - s.start_frame),
+                    static_cast<std::size_t>(to - from) * 2 * sizeof(std::int16_t));
+      }
+      if (s.start_frame + s.frames <= end && i == t) ++t;  // finished, in order
+    }
+    tail.store(t, std::memory_order_release);
+    frames_rendered = end;
+    return paContinue;
+  }
+};
+
+namespace {
+
+int StreamCallback(const void*, void* output, unsigned long frames,
+                   const PaStreamCallbackTimeInfo* time, PaStreamCallbackFlags, void* user) {
+  return static_cast<PortAudioDevice::Impl*>(user)->Callback(static_cast<std::int16_t*>(output),
+                                                             frames, time);
+}
+
+// ALSA reports recoverable trouble (an underrun) on standard error; the
+// user's terminal is no place for it.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+// PortAudio is initialised once per process, on first use.
+PaError EnsureInitialized() {
+  static const PaError rc = [] {
+    setenv("JACK_NO_START_SERVER", "1", 0);
+    snd_lib_error_set_handler(QuietAlsa);
+    return Quietly([] { return Pa_Initialize(); });
+  }();
+  return rc;
+}
+
+}  // namespace
+
+PortAudioDevice::PortAudioDevice() : impl_(std::make_unique<Impl>()) {
+  // Probing the sound system takes tens of ms: do it now, not at the first
+  // Play. A failure shows at Open.
+  EnsureInitialized();
+  timer_ = std::thread([this] { TimerLoop(); });
+  closer_ = std::thread([this] { CloserLoop(); });
+}
+
+PortAudioDevice::~PortAudioDevice() {
+  if (stream_) Close();
+  {
+    std::lock_guard<std::mutex> l(linger_mu_);
+    linger_stop_ = true;
+  }
+  linger_cv_.notify_all();
+  closer_.join();
+  {
+    std::lock_guard<std::mutex> l(timer_mu_);
+    timer_stop_ = true;
+  }
+  timer_cv_.notify_all();
+  timer_.join();
+}
+
+// A closed stream lingers, still running silent, so that the next Open is
+// instant; it is really closed after kLingerS, or at destruction.
+void PortAudioDevice::CloserLoop() {
+  std::unique_lock<std::mutex> l(linger_mu_);
+  for (;;) {
+    if (linger_.stream && (linger_stop_ || DeviceClock::now() >= linger_until_)) {
+      Lingering gone = std::move(linger_);
+      linger_ = {};
+      l.unlock();
+      std::this_thread::sleep_until(gone.tail_until);  // the last tone sounds out
+      Pa_StopStream(static_cast<PaStream*>(gone.stream));
+      Pa_CloseStream(static_cast<PaStream*>(gone.stream));
+      l.lock();
+      continue;
+    }
+    if (linger_stop_) return;
+    if (linger_.stream) {
+      linger_cv_.wait_until(l, linger_until_);
+    } else {
+      linger_cv_.wait(l);
+    }
+  }
+}
+
+int PortAudioDevice::Open(unsigned device_id, std::function<void()> on_done) {
+  if (stream_) return paDeviceUnavailable;
+  {
+    std::lock_guard<std::mutex> l(timer_mu_);
+    on_done_ = std::move(on_done);
+  }
+  {
+    std::lock_guard<std::mutex> l(linger_mu_);
+    if (linger_.stream) {  // the last stream is still running: take it back
+      stream_ = linger_.stream;
+      impl_ = std::move(linger_.impl);
+      linger_ = {};
+      return paNoError;
+    }
+  }
+  int rc = OpenStream(device_id);
+  if (rc != paNoError) return rc;
+  // A real-time callback thread where the system allows it: a late callback
+  // is a gap in the sound.
+  if (Pa_GetHostApiInfo(Pa_GetDefaultHostApi())->type == paALSA) {
+    PaAlsa_EnableRealtimeScheduling(static_cast<PaStream*>(stream_), 1);
+  }
+  if (rc = Pa_StartStream(static_cast<PaStream*>(stream_)); rc != paNoError) {
+    Pa_CloseStream(static_cast<PaStream*>(stream_));
+    stream_ = nullptr;
+    return rc;
+  }
+  return paNoError;
+}
+
+int PortAudioDevice::OpenStream(unsigned device_id) {
+  if (PaError rc = EnsureInitialized(); rc != paNoError) return rc;
+  const PaDeviceIndex device = device_id == 0 ? Pa_GetDefaultOutputDevice()
+                                              : static_cast<PaDeviceIndex>(device_id - 1);
+  if (device == paNoDevice || device >= Pa_GetDeviceCount()) return kNoDevice;
+  const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+  if (!info || info->maxOutputChannels < 1) return kNoDevice;
+
+  PaStreamParameters out{};
+  out.device = device;
+  out.channelCount = 2;
+  out.sampleFormat = paInt16;
+  // Low latency, but not so low that a busy machine underruns.
+  out.suggestedLatency = std::max(info->defaultLowOutputLatency, kMinLatencyS);
+  impl_ = std::make_unique<Impl>();
+  PaStream* stream = nullptr;
+  PaError rc = Quietly([&] {
+    return Pa_OpenStream(&stream, nullptr, &out, kDeviceFrameRate, kFramesPerCallback, paClipOff,
+                         StreamCallback, impl_.get());
+  });
+  if (rc != paNoError) return rc;
+  if (const PaStreamInfo* si = Pa_GetStreamInfo(stream)) {
+    impl_->fallback_latency_s = si->outputLatency;
+  }
+  // The callback renders up to about twice the latency ahead of the speaker;
+  // a buffer must be queued before its first frame is rendered.
+  lead_s_ = 2 * std::max(impl_->fallback_latency_s, 0.005) + kLeadMarginS;
+  stream_ = stream;
+  return paNoError;
+}
+
+DeviceClock::duration PortAudioDevice::Offset() const {
+  return std::chrono::duration_cast<DeviceClock::duration>(
+      std::chrono::duration<double>(impl_->offset_s.load(std::memory_order_relaxed)));
+}
+
+TimePoint PortAudioDevice::Now() const { return DeviceClock::now() - Offset(); }
+
+TimePoint PortAudioDevice::ToSystem(TimePoint card_time) const { return card_time + Offset(); }
+
+void PortAudioDevice::SleepUntil(TimePoint when) { std::this_thread::sleep_until(ToSystem(when)); }
+
+int PortAudioDevice::Prepare(DeviceBuffer& buffer) {
+  if (!stream_) return kNotOpen;
+  impl_->PruneCopies();
+  auto copy = std::make_unique<Impl::Copy>();
+  copy->samples.assign(buffer.data, buffer.data + 2 * buffer.frames);
+  buffer.device_handle = copy.get();
+  impl_->copies.push_back(std::move(copy));
+  buffer.prepared = true;
+  return paNoError;
+}
+
+int PortAudioDevice::Write(DeviceBuffer& buffer, TimePoint start) {
+  if (!stream_) return kNotOpen;
+  const auto* copy = static_cast<const Impl::Copy*>(buffer.device_handle);
+  if (!buffer.prepared || !copy) return kNotPrepared;
+  const std::uint32_t h = impl_->head.load(std::memory_order_relaxed);
+  if (h - impl_->tail.load(std::memory_order_acquire) >= kQueueSlots) return kQueueFull;
+  const double start_s = std::chrono::duration<double>(start.time_since_epoch()).count();
+  impl_->queue[h % kQueueSlots] = {copy->samples.data(), static_cast<std::int64_t>(buffer.frames),
+                                   start_s + lead_s_, 0, false};  // card time
+  impl_->head.store(h + 1, std::memory_order_release);
+  {
+    std::lock_guard<std::mutex> l(timer_mu_);
+    deadlines_.push_back(start + FramesToDuration(buffer.frames));
+  }
+  timer_cv_.notify_all();
+  return paNoError;
+}
+
+int PortAudioDevice::Unprepare(DeviceBuffer& buffer) {
+  if (!stream_) return kNotOpen;
+  if (auto* copy = static_cast<Impl::Copy*>(buffer.device_handle)) copy->released = true;
+  impl_->PruneCopies();
+  buffer.device_handle = nullptr;
+  buffer.prepared = false;
+  return paNoError;
+}
+
+int PortAudioDevice::Close() {
+  if (!stream_) return kNotOpen;
+  // The stream keeps running (the tail of the last buffer plays out) and is
+  // closed in the background later, unless Open takes it back first.
+  {
+    std::lock_guard<std::mutex> l(linger_mu_);
+    linger_ = {stream_, std::move(impl_),
+               DeviceClock::now() + std::chrono::duration_cast<DeviceClock::duration>(
+                                        std::chrono::duration<double>(lead_s_ + 0.01))};
+    linger_until_ = DeviceClock::now() + std::chrono::duration_cast<DeviceClock::duration>(
+                                             std::chrono::duration<double>(kLingerS));
+  }
+  linger_cv_.notify_all();
+  stream_ = nullptr;
+  impl_ = std::make_unique<Impl>();
+  return paNoError;
+}
+
+std::string PortAudioDevice::ErrorText(int code) const {
+  switch (code) {
+    case kNotOpen: return "the sound device is not open";
+    case kQueueFull: return "too many buffers queued";
+    case kNoDevice: return "no sound output device found";
+    case kNotPrepared: return "the buffer is not prepared";
+    default: return Pa_GetErrorText(static_cast<PaError>(code));
+  }
+}
+
+void PortAudioDevice::TimerLoop() {
+  std::unique_lock<std::mutex> l(timer_mu_);
+  for (;;) {
+    if (timer_stop_) return;
+    if (deadlines_.empty()) {
+      timer_cv_.wait(l);
+      continue;
+    }
+    const TimePoint due = deadlines_.front();  // card time
+    if (Now() < due) {
+      timer_cv_.wait_until(l, ToSystem(due));
+      continue;
+    }
+    deadlines_.pop_front();
+    auto done = on_done_;
+    l.unlock();
+    if (done) done();  // outside the lock
+    l.lock();
+  }
+}
+
+}  // namespace vellicord

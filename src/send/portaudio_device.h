@@ -1,0 +1,84 @@
+// The system's default sound output through PortAudio (a callback stream,
+// 44,100 frames/s, 16-bit stereo).
+//
+// Timing: the stream runs from Open to Close, playing silence between
+// buffers. The device's clock (Now, SleepUntil) is the sound card's: card time
+// advances by exactly one second per 44,100 frames played, and runs beside the
+// system clock at an offset the callback keeps up to date. Write schedules a
+// buffer to start at the frame that sounds at start + a fixed lead (enough for
+// the buffer to be queued before the callback renders that frame), and a
+// timer thread reports its completion at start + its length, on the same
+// clock. So the gaps the sender sleeps on this clock come out frame-exact,
+// and the whole rhythm is only shifted by the constant lead.
+//
+// Threads as in AudioDevice; the PortAudio callback takes no lock (it shares
+// only atomics and a single-producer single-consumer queue with Write).
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "send/audio_device.h"
+
+namespace vellicord {
+
+class PortAudioDevice : public AudioDevice {
+ public:
+  PortAudioDevice();
+  ~PortAudioDevice() override;
+
+  int Open(unsigned device_id, std::function<void()> on_done) override;
+  int Prepare(DeviceBuffer& buffer) override;
+  int Write(DeviceBuffer& buffer, TimePoint start) override;
+  int Unprepare(DeviceBuffer& buffer) override;
+  int Close() override;
+  std::string ErrorText(int code) const override;
+  // The sound card's clock (see the .cpp): card time, not system time.
+  TimePoint Now() const override;
+  void SleepUntil(TimePoint when) override;
+
+  // The constant delay from a Write's start time to the sound (ms).
+  double LeadMs() const { return lead_s_ * 1000; }
+
+  // Our own error codes (PortAudio's are negative).
+  enum Error : int { kNotOpen = 1, kQueueFull = 2, kNoDevice = 3, kNotPrepared = 4 };
+
+  struct Impl;  // the callback's shared state
+
+ private:
+  void TimerLoop();
+  DeviceClock::duration Offset() const;        // system time less card time
+  TimePoint ToSystem(TimePoint card_time) const;
+  int OpenStream(unsigned device_id);
+  void CloserLoop();
+
+  std::unique_ptr<Impl> impl_;
+  void* stream_ = nullptr;  // PaStream*
+  double lead_s_ = 0.03;
+  std::function<void()> on_done_;
+
+  std::mutex timer_mu_;
+  std::condition_variable timer_cv_;
+  std::deque<TimePoint> deadlines_;
+  bool timer_stop_ = false;
+  std::thread timer_;
+  struct Lingering {
+    void* stream = nullptr;  // PaStream*
+    std::unique_ptr<Impl> impl;
+    TimePoint tail_until{};  // not stopped before the last buffer has sounded
+  };
+  std::mutex linger_mu_;
+  std::condition_variable linger_cv_;
+  Lingering linger_;
+  TimePoint linger_until_{};
+  bool linger_stop_ = false;
+  std::thread closer_;
+};
+
+}  // namespace vellicord

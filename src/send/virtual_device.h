@@ -1,0 +1,72 @@
+// A sound device that plays nothing but keeps time: its clock advances only
+// when someone sleeps on it or a written buffer ends, so the rhythm the sender
+// produces is recorded exactly, independent of the machine's load.
+//
+// Every call may come from any thread (an internal mutex guards the state;
+// the completion function is called without it held).
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "send/audio_device.h"
+
+namespace vellicord {
+
+class VirtualDevice : public AudioDevice {
+ public:
+  struct Play {
+    TimePoint start;
+    std::size_t frames;
+    const std::int16_t* data;
+  };
+  enum Error : int { kNotOpen = 1, kNotPrepared = 2, kBusy = 3, kInjected = 100 };
+
+  VirtualDevice();
+  ~VirtualDevice() override;
+
+  int Open(unsigned device_id, std::function<void()> on_done) override;
+  int Prepare(DeviceBuffer& buffer) override;
+  int Write(DeviceBuffer& buffer, TimePoint start) override;
+  int Unprepare(DeviceBuffer& buffer) override;
+  int Close() override;
+  std::string ErrorText(int code) const override;
+  TimePoint Now() const override;
+  void SleepUntil(TimePoint when) override;
+
+  // Test controls.
+  TimePoint Epoch() const { return epoch_; }
+  std::vector<Play> Plays() const;
+  // While held, written buffers stay in play until ReleaseCompletions.
+  void HoldCompletions();
+  void ReleaseCompletions();
+  // Waits (in real time) until n buffers have been written.
+  bool WaitForPlays(std::size_t n, std::chrono::milliseconds timeout);
+  // Failure injection: the next calls of that kind fail with kInjected.
+  std::atomic<bool> fail_open{false}, fail_prepare{false}, fail_write{false},
+      fail_unprepare{false}, fail_close{false};
+  int open_count() const;
+
+ private:
+  void AdvanceTo(TimePoint t);  // needs mu_
+  void CompletionLoop();
+
+  const TimePoint epoch_;
+  mutable std::mutex mu_;
+  std::condition_variable cv_;
+  TimePoint now_;
+  bool open_ = false;
+  bool hold_ = false;
+  bool stop_ = false;
+  int opens_ = 0;
+  std::function<void()> on_done_;
+  std::vector<Play> plays_;
+  std::deque<TimePoint> pending_;  // end times of buffers in play
+  std::thread completer_;
+};
+
+}  // namespace vellicord
