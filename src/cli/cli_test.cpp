@@ -20,10 +20,11 @@ struct CliRun {
   std::string output;  // stdout and stderr
 };
 
-// Runs the CLI in dir with the given arguments (already shell-quoted).
-CliRun RunCli(const TempDir& dir, const std::string& args) {
-  const std::string cmd =
-      "cd '" + dir.path().string() + "' && '" VELLICORD_CLI "' </dev/null " + args + " 2>&1";
+// Runs the CLI in dir with the given arguments (already shell-quoted) and
+// environment assignments.
+CliRun RunCli(const TempDir& dir, const std::string& args, const std::string& env = "") {
+  const std::string cmd = "cd '" + dir.path().string() + "' && " + env + " '" VELLICORD_CLI
+                          "' </dev/null " + args + " 2>&1";
   CliRun r{-1, ""};
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
@@ -134,6 +135,18 @@ TEST_F(CliTest, FailuresExitNonZeroWithAOneLineReason) {
   CliRun v = RunCli(dir_, "--version");
   EXPECT_EQ(v.exit_code, 0);
   EXPECT_NE(v.output.find("vellicord-cli"), std::string::npos);
+}
+
+TEST_F(CliTest, PlayWithoutASoundDeviceSaysSo) {
+  WriteFile(dir_ / "in.txt", "PARIS");
+  // The only output is a sound server that is not there.
+  WriteFile(dir_ / "alsa.conf", "pcm.!default { type pulse }\nctl.!default { type pulse }\n");
+  CliRun r = RunCli(dir_, "play in.txt",
+                    "ALSA_CONFIG_PATH=alsa.conf PULSE_SERVER=unix:/nonexistent JACK_NO_START_SERVER=1");
+  EXPECT_NE(r.exit_code, 0);
+  EXPECT_NE(r.output.find("cannot play on the default sound output: Open "), std::string::npos)
+      << r.output;
+  EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
 }
 
 }  // namespace

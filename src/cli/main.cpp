@@ -81,16 +81,26 @@ class Progress {
   std::chrono::steady_clock::time_point last_{};
 };
 
-int RunRender(const Options& options) {
-  std::string error, text;
+// What both commands key: the table, the keying values and the text.
+struct Job {
   CodeTable table;
-  if (!LoadTable(options, &table, &error)) return Fail(error);
   KeyingCopy keying;
-  if (!ResolveKeying(options, &keying, &error)) return Fail(error);
-  if (!ReadInput(options.input, &text, &error)) return Fail(error);
+  std::string text;
+};
 
-  TCWWrite writer(table);
-  writer.Keying = keying;
+bool PrepareJob(const Options& options, Job* job, std::string* error) {
+  return LoadTable(options, &job->table, error) && ResolveKeying(options, &job->keying, error) &&
+         ReadInput(options.input, &job->text, error);
+}
+
+int RunRender(const Options& options) {
+  Job job;
+  std::string error;
+  if (!PrepareJob(options, &job, &error)) return Fail(error);
+  const std::string& text = job.text;
+
+  TCWWrite writer(job.table);
+  writer.Keying = job.keying;
   if (writer.OpenFile(options.output) != 0) return Fail(writer.ErrorText());
 
   const std::size_t total = CountChars(text);
@@ -122,22 +132,20 @@ int RunRender(const Options& options) {
 // playback does, then waits for the ring to play out. Ctrl+C stops after the
 // element in play.
 int RunPlay(const Options& options) {
-  std::string error, text;
-  CodeTable table;
-  if (!LoadTable(options, &table, &error)) return Fail(error);
-  KeyingCopy keying;
-  if (!ResolveKeying(options, &keying, &error)) return Fail(error);
-  if (!ReadInput(options.input, &text, &error)) return Fail(error);
+  Job job;
+  std::string error;
+  if (!PrepareJob(options, &job, &error)) return Fail(error);
+  const std::string& text = job.text;
 
   // Device failures arrive as "label + reason"; the first one ends the run.
   std::atomic<bool> failed{false};
   std::string first_failure;
   std::mutex failure_mu;
-  TCWSend sender(table, std::make_unique<PortAudioDevice>(), [&](const std::string& message) {
+  TCWSend sender(job.table, std::make_unique<PortAudioDevice>(), [&](const std::string& message) {
     std::lock_guard<std::mutex> l(failure_mu);
     if (!failed.exchange(true)) first_failure = message;
   });
-  sender.Keying = keying;
+  sender.Keying = job.keying;
   sender.OpenDevice(0);
   auto failure = [&] {
     std::lock_guard<std::mutex> l(failure_mu);

@@ -132,8 +132,6 @@ int TCWSend::PutElement(std::int8_t code) {
   const int w = write_index_.load(std::memory_order_relaxed);
   ring_[w] = code;
   write_index_.store((w + 1) % kRingSize, std::memory_order_release);
-  lock.unlock();
-  work_event_.Signal();  // an idle worker need not wait for its next poll
   return 0;
 }
 
@@ -157,6 +155,7 @@ int TCWSend::SendChar(std::string_view c) {
   if (code.front() == ' ') {
     PutElement(kWordSpace);
     PrevQueuedMark = false;
+    work_event_.Signal();
     return 0;
   }
   if (PrevQueuedMark) PutElement(kCharSpace);
@@ -170,6 +169,9 @@ int TCWSend::SendChar(std::string_view c) {
       PrevQueuedMark = true;
     }
   }
+  // Wake an idle worker now rather than at its next poll; only now, so that
+  // it does not take the lock while this character's elements go in.
+  work_event_.Signal();
   return 0;
 }
 

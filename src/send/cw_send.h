@@ -115,7 +115,7 @@ class TCWSend {
   std::atomic<bool> buffer_done_{true};
   FairMutex queue_lock_;
   AutoResetEvent completion_event_;
-  AutoResetEvent work_event_;  // PutElement wakes an idle worker
+  AutoResetEvent work_event_;  // SendChar wakes an idle worker
   std::atomic<bool> terminate_{false};
   std::thread worker_;
 };
