@@ -46,17 +46,20 @@ auto Quietly(F&& f) {
 // consumer): a fixed queue of scheduled buffers and the frame clock.
 //
 // The device's clock is the sound card's: frame F sounds at card time
-// origin0 + F / 44100 s, exactly, so whatever the sender schedules on this
-// clock comes out frame-exact. Card time runs beside the system's monotonic
-// clock at an offset that the callback keeps up to date:
-// - origin0 is taken from the host's report of when the callback's first
-//   frame will sound, once the stream has primed its buffers;
-// - from then on the offset follows the pace at which the output consumes
-//   frames: callback time less frame time, smoothed over about a second, is
-//   constant while the card runs at 44,100 frames per second of the system's
-//   clock. It changes when the card's clock drifts against the system clock,
-//   or a glitch (an underrun) delays the stream; the offset follows once the
-//   change leaves a dead band that the callbacks' jitter stays inside.
+// origin0 + F / 44100 s, so whatever the sender schedules on this clock comes
+// out frame-exact. Card time runs beside the system's monotonic clock at an
+// offset. Both are kept up to date by the callback:
+// - origin0 is first taken from the host's report of when the callback's
+//   first frame will sound, once the stream has primed its buffers;
+// - from then on the callbacks' pace tells the rest: callback time less frame
+//   time is constant while the output consumes 44,100 frames per second of
+//   the system's clock. Smoothed (the callbacks jitter by several ms), it
+//   moves in two ways:
+//   - slowly, when the card's clock drifts against the system clock: the
+//     offset follows, once the change leaves a dead band;
+//   - in a step, when the output stalled and the stream now sounds later
+//     (an underrun, a busy machine): origin0 follows, so the following tones
+//     fall back onto their times.
 //   (A sound server's delay reports wander by a few ms over a minute while
 //   the sound does not, so they are not followed.)
 struct PortAudioDevice::Impl {
@@ -69,8 +72,11 @@ struct PortAudioDevice::Impl {
   };
   static constexpr int kPrimingCallbacks = 16;
   static constexpr int kWarmUpCallbacks = 200;  // about a second
-  static constexpr double kSmoothing = 0.01;    // per callback, after warm-up
-  static constexpr double kDeadBandS = 0.001;
+  static constexpr double kSlow = 0.005;        // smoothing per callback
+  static constexpr double kFast = 0.03;
+  static constexpr double kDeadBandS = 0.001;   // drift smaller than this is noise
+  static constexpr double kStepS = 0.003;       // a change this fast is a stall
+  static constexpr int kStepCallbacks = 150;    // how long a step takes to settle
 
   // Prepared buffers are copied: the stream reads a buffer until its last
   // frame has been rendered, a lead after the completion the sender waits
@@ -90,13 +96,15 @@ struct PortAudioDevice::Impl {
   std::array<Scheduled, kQueueSlots> queue{};
   std::atomic<std::uint32_t> head{0};  // written by Write
   std::atomic<std::uint32_t> tail{0};  // written by the callback
-  std::atomic<double> origin0_s{0};    // monotonic s when frame 0 sounds (at start)
-  std::atomic<double> offset_s{0};     // monotonic time less card time, s
+  std::atomic<double> offset_s{0};     // monotonic time less card time, s (read anywhere)
   // Callback-only state.
+  double origin0_s = 0;  // monotonic s when frame 0 sounds, as first reported
   std::int64_t frames_rendered = 0;
   int callbacks = 0;
-  double pace_s = 0;      // smoothed callback time less frame time
-  double pace_ref_s = 0;  // its value at the current offset
+  int stepping = 0;   // callbacks left of a step being followed
+  double slow_s = 0;  // pace, smoothed slowly
+  double fast_s = 0;  // pace, smoothed fast
+  double ref_s = 0;   // the pace that origin0 and the offset stand for
   double fallback_latency_s = 0.02;  // set before the stream starts
 
   void UpdateClock(const PaStreamCallbackTimeInfo* time) {
@@ -107,21 +115,29 @@ struct PortAudioDevice::Impl {
       const double ahead = time && time->outputBufferDacTime > 0 && time->currentTime > 0
                                ? time->outputBufferDacTime - time->currentTime
                                : fallback_latency_s;
-      origin0_s.store(now + std::max(0.0, ahead) - frame_time, std::memory_order_relaxed);
+      origin0_s = now + std::max(0.0, ahead) - frame_time;
       return;
     }
     const double pace = now - frame_time;
     if (k < kPrimingCallbacks + kWarmUpCallbacks) {
       const int n = k - kPrimingCallbacks + 1;
-      pace_s += (pace - pace_s) / n;  // running mean
-      pace_ref_s = pace_s;
+      slow_s += (pace - slow_s) / n;  // running mean
+      fast_s = ref_s = slow_s;
       return;
     }
-    pace_s += kSmoothing * (pace - pace_s);
-    const double deviation = pace_s - pace_ref_s;
-    if (std::abs(deviation) > kDeadBandS) {
-      const double shift = deviation - std::copysign(kDeadBandS, deviation);
-      pace_ref_s += shift;
+    slow_s += kSlow * (pace - slow_s);
+    fast_s += kFast * (pace - fast_s);
+    if (stepping > 0 || std::abs(fast_s - ref_s) > kStepS) {
+      // The stream stalled and sounds later: so do its frames from now on.
+      stepping = stepping > 0 ? stepping - 1 : kStepCallbacks;
+      origin0_s += fast_s - ref_s;
+      ref_s = slow_s = fast_s;
+      return;
+    }
+    const double drift = slow_s - ref_s;
+    if (std::abs(drift) > kDeadBandS) {
+      const double shift = drift - std::copysign(kDeadBandS, drift);
+      ref_s += shift;
       offset_s.store(offset_s.load(std::memory_order_relaxed) + shift, std::memory_order_relaxed);
     }
   }
@@ -136,8 +152,7 @@ struct PortAudioDevice::Impl {
     for (std::uint32_t i = t; i != h; ++i) {
       Scheduled& s = queue[i % kQueueSlots];
       if (!s.resolved) {
-        const double origin0 = origin0_s.load(std::memory_order_relaxed);
-        const std::int64_t at = std::llround((s.start_card_s - origin0) * kDeviceFrameRate);
+        const std::int64_t at = std::llround((s.start_card_s - origin0_s) * kDeviceFrameRate);
         // A buffer that arrives too late starts now, whole, rather than clipped.
         s.start_frame = std::max(at, first);
         s.resolved = true;
