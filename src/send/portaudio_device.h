@@ -1,8 +1,12 @@
 // The system's default sound output through PortAudio (a callback stream,
 // 44,100 frames/s, 16-bit stereo).
 //
-// Timing: the stream runs from Open to Close, playing silence between
-// buffers. The device's clock (Now, SleepUntil) is the sound card's: card time
+// The stream runs from Open, playing silence between buffers, until some
+// seconds after Close, so that the next Open is instant (and the last tone
+// sounds out). Prepared buffers are copied: the stream reads them for a lead
+// after the completion the sender waits for.
+//
+// Timing: the device's clock (Now, SleepUntil) is the sound card's: card time
 // advances by exactly one second per 44,100 frames played, and runs beside the
 // system clock at an offset the callback keeps up to date. Write schedules a
 // buffer to start at the frame that sounds at start + a fixed lead (enough for
