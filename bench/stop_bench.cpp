@@ -90,12 +90,10 @@ int main() {
     // Stop at a random moment of the dash or of the character space after it.
     const double into = std::uniform_real_distribution<double>(0, dash_ms + gap_ms - 1)(rng);
     std::this_thread::sleep_until(write_at + std::chrono::microseconds(static_cast<long>(into * 1000)));
-    const auto stop_at = Clock::now();
     sender.CloseDevice();
     const auto back = Clock::now();
     const double element_end = into < dash_ms ? dash_ms : dash_ms + gap_ms;  // ms after the write
     overrun.push_back(Ms(back - write_at) - element_end);
-    (void)stop_at;
   }
   if (failed || first.empty()) {
     std::fprintf(stderr, "vellicord-play-bench: no sound device\n");

@@ -1,6 +1,5 @@
 #include "render/cw_write.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "model/text.h"
@@ -129,18 +128,7 @@ void TCWWrite::AbandonFile() {
 
 std::int16_t TCWWrite::ToneSample(std::int32_t phase_index, double element_time_ms,
                                   double length_ms) const {
-  const std::int32_t twice = 2 * phase_index;
-  const double theta = ((static_cast<double>(twice) * kPi) * Keying.Tone) / kFrameRate;
-  const double w = std::sin(theta) * kPeakAmplitude;
-  double v;
-  if (element_time_ms < Keying.RiseTime) {
-    v = w * element_time_ms / Keying.RiseTime;
-  } else if (element_time_ms <= length_ms - Keying.FallTime) {
-    v = w;
-  } else {
-    v = w * (length_ms - element_time_ms) / Keying.FallTime;
-  }
-  return static_cast<std::int16_t>(v);
+  return KeyedSample(Keying, phase_index, element_time_ms, length_ms);
 }
 
 bool TCWWrite::WriteMark(double length_ms) {

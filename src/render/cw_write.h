@@ -23,13 +23,10 @@
 #include "model/atomic_file.h"
 #include "model/code_table.h"
 #include "model/keying.h"
+#include "model/tone.h"
 
 namespace vellicord {
 
-inline constexpr int kFrameRate = 44100;           // frames per second
-inline constexpr double kFramePeriodMs = 1000.0 / 44100;  // ms per frame
-inline constexpr int kPeakAmplitude = 32000;
-inline constexpr double kPi = 3.141592653589793;
 inline constexpr int kWaveHeaderBytes = 44;
 // The most frames the 32-bit size fields can describe (36 + 4 × frames fits).
 inline constexpr std::int32_t kMaxWaveFrames = 1073741814;

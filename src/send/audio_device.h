@@ -16,17 +16,21 @@
 #include <functional>
 #include <string>
 
+#include "model/tone.h"
+
 namespace vellicord {
 
 using DeviceClock = std::chrono::steady_clock;
 using TimePoint = DeviceClock::time_point;
 
-inline constexpr int kDeviceFrameRate = 44100;  // frames per second
+// A time in seconds as a clock duration.
+inline DeviceClock::duration SecondsToDuration(double seconds) {
+  return std::chrono::duration_cast<DeviceClock::duration>(std::chrono::duration<double>(seconds));
+}
 
 // Duration of a number of frames at 44,100 frames/s.
 inline DeviceClock::duration FramesToDuration(std::size_t frames) {
-  return std::chrono::duration_cast<DeviceClock::duration>(
-      std::chrono::duration<double>(static_cast<double>(frames) / kDeviceFrameRate));
+  return SecondsToDuration(static_cast<double>(frames) / kFrameRate);
 }
 
 // A buffer the device plays: interleaved left/right samples.

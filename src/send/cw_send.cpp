@@ -1,6 +1,5 @@
 #include "send/cw_send.h"
 
-#include <cmath>
 #include <mutex>
 
 #include "model/text.h"
@@ -29,20 +28,11 @@ std::size_t BufferFrames(double length_ms) {
 
 void SynthesizeTone(const KeyingCopy& k, double length_ms, std::int16_t* samples,
                     std::size_t frames) {
-  constexpr double kPi = 3.141592653589793;
+  // Every buffer starts at time 0, and each frame's time is formed afresh.
   for (std::size_t i = 0; i < frames; ++i) {
-    const double t = static_cast<double>(i) * 1000 / 44100;
-    const double theta = ((static_cast<double>(2 * static_cast<long long>(i)) * kPi) * k.Tone) / 44100;
-    const double w = std::sin(theta) * 32000;
-    double v;
-    if (t < k.RiseTime) {
-      v = w * t / k.RiseTime;
-    } else if (t < length_ms - k.FallTime) {
-      v = w;
-    } else {
-      v = w * (length_ms - t) / k.FallTime;
-    }
-    samples[2 * i] = samples[2 * i + 1] = static_cast<std::int16_t>(v);
+    const double t = static_cast<double>(i) * 1000 / kFrameRate;
+    samples[2 * i] = samples[2 * i + 1] =
+        KeyedSample(k, static_cast<std::int32_t>(i), t, length_ms);
   }
 }
 
@@ -68,7 +58,6 @@ void TCWSend::Report(const char* label, int code) {
 
 int TCWSend::OpenDevice(unsigned device_id) {
   if (device_open_.load(std::memory_order_acquire)) return 2;
-  device_id_ = device_id;
   device_failed_.store(false);
   if (int rc = device_->Open(device_id, [this] { OnCompletion(); }); rc != AudioDevice::kOk) {
     Report("Open ", rc);

@@ -104,7 +104,6 @@ class TCWSend {
 
   std::atomic<bool> device_open_{false};
   std::atomic<bool> device_failed_{false};  // no completion can come: play nothing
-  unsigned device_id_ = 0;
   std::vector<std::int16_t> block_;  // both buffers, dot first
   DeviceBuffer dot_header_, dush_header_;
 

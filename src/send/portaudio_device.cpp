@@ -109,7 +109,7 @@ struct PortAudioDevice::Impl {
 
   void UpdateClock(const PaStreamCallbackTimeInfo* time) {
     const double now = SecondsNow();
-    const double frame_time = static_cast<double>(frames_rendered) / kDeviceFrameRate;
+    const double frame_time = static_cast<double>(frames_rendered) / kFrameRate;
     const int k = callbacks++;
     if (k < kPrimingCallbacks) {
       const double ahead = time && time->outputBufferDacTime > 0 && time->currentTime > 0
@@ -152,7 +152,7 @@ struct PortAudioDevice::Impl {
     for (std::uint32_t i = t; i != h; ++i) {
       Scheduled& s = queue[i % kQueueSlots];
       if (!s.resolved) {
-        const std::int64_t at = std::llround((s.start_card_s - origin0_s) * kDeviceFrameRate);
+        const std::int64_t at = std::llround((s.start_card_s - origin0_s) * kFrameRate);
         // A buffer that arrives too late starts now, whole, rather than clipped.
         s.start_frame = std::max(at, first);
         s.resolved = true;
@@ -224,7 +224,7 @@ PortAudioDevice::~PortAudioDevice() {
 void PortAudioDevice::CloserLoop() {
   std::unique_lock<std::mutex> l(linger_mu_);
   for (;;) {
-    if (linger_.stream && (linger_stop_ || DeviceClock::now() >= linger_until_)) {
+    if (linger_.stream && (linger_stop_ || DeviceClock::now() >= linger_.close_at)) {
       Lingering gone = std::move(linger_);
       linger_ = {};
       l.unlock();
@@ -236,7 +236,7 @@ void PortAudioDevice::CloserLoop() {
     }
     if (linger_stop_) return;
     if (linger_.stream) {
-      linger_cv_.wait_until(l, linger_until_);
+      linger_cv_.wait_until(l, linger_.close_at);
     } else {
       linger_cv_.wait(l);
     }
@@ -287,10 +287,9 @@ int PortAudioDevice::OpenStream(unsigned device_id) {
   out.sampleFormat = paInt16;
   // Low latency, but not so low that a busy machine underruns.
   out.suggestedLatency = std::max(info->defaultLowOutputLatency, kMinLatencyS);
-  impl_ = std::make_unique<Impl>();
   PaStream* stream = nullptr;
   PaError rc = Quietly([&] {
-    return Pa_OpenStream(&stream, nullptr, &out, kDeviceFrameRate, kFramesPerCallback, paClipOff,
+    return Pa_OpenStream(&stream, nullptr, &out, kFrameRate, kFramesPerCallback, paClipOff,
                          StreamCallback, impl_.get());
   });
   if (rc != paNoError) return rc;
@@ -305,8 +304,7 @@ int PortAudioDevice::OpenStream(unsigned device_id) {
 }
 
 DeviceClock::duration PortAudioDevice::Offset() const {
-  return std::chrono::duration_cast<DeviceClock::duration>(
-      std::chrono::duration<double>(impl_->offset_s.load(std::memory_order_relaxed)));
+  return SecondsToDuration(impl_->offset_s.load(std::memory_order_relaxed));
 }
 
 TimePoint PortAudioDevice::Now() const { return DeviceClock::now() - Offset(); }
@@ -359,11 +357,9 @@ int PortAudioDevice::Close() {
   // closed in the background later, unless Open takes it back first.
   {
     std::lock_guard<std::mutex> l(linger_mu_);
-    linger_ = {stream_, std::move(impl_),
-               DeviceClock::now() + std::chrono::duration_cast<DeviceClock::duration>(
-                                        std::chrono::duration<double>(lead_s_ + 0.01))};
-    linger_until_ = DeviceClock::now() + std::chrono::duration_cast<DeviceClock::duration>(
-                                             std::chrono::duration<double>(kLingerS));
+    const TimePoint now = DeviceClock::now();
+    linger_ = {stream_, std::move(impl_), now + SecondsToDuration(lead_s_ + 0.01),
+               now + SecondsToDuration(kLingerS)};
   }
   linger_cv_.notify_all();
   stream_ = nullptr;

@@ -76,11 +76,11 @@ class PortAudioDevice : public AudioDevice {
     void* stream = nullptr;  // PaStream*
     std::unique_ptr<Impl> impl;
     TimePoint tail_until{};  // not stopped before the last buffer has sounded
+    TimePoint close_at{};    // closed then unless Open takes it back
   };
   std::mutex linger_mu_;
   std::condition_variable linger_cv_;
   Lingering linger_;
-  TimePoint linger_until_{};
   bool linger_stop_ = false;
   std::thread closer_;
 };
