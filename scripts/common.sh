@@ -5,10 +5,12 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 JOBS="$(nproc 2>/dev/null || echo 2)"
 
 # Debian packages the build, the tests and the program need: the toolchain,
-# GoogleTest, PortAudio with ALSA, and for the end-to-end sound test a private
-# PulseAudio server with its ALSA plugin.
+# GoogleTest, PortAudio with ALSA, Qt 6 Widgets with a font that covers the
+# half-width kana, and for the end-to-end sound test a private PulseAudio
+# server with its ALSA plugin.
 PACKAGES=(cmake g++ make pkg-config libgtest-dev portaudio19-dev libasound2-dev
-          libasound2-plugins pulseaudio pulseaudio-utils python3)
+          libasound2-plugins pulseaudio pulseaudio-utils python3
+          qt6-base-dev libgl-dev fonts-vlgothic)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then

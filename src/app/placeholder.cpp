@@ -1,0 +1,2 @@
+// The main window's library; its classes come here.
+namespace vellicord {}

@@ -1,0 +1,81 @@
+// Message boxes, file dialogs and desktop links go through Prompts, so that a
+// test can answer them without a person: it installs a ScriptedPrompts, which
+// records what would have been shown and answers from queues.
+// User-interface thread only.
+#pragma once
+
+#include <deque>
+#include <vector>
+
+#include <QMessageBox>
+#include <QString>
+#include <QUrl>
+
+class QWidget;
+
+namespace vellicord::ui {
+
+class Prompts {
+ public:
+  virtual ~Prompts() = default;
+
+  virtual void Message(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                       const QString& text) = 0;
+  // The chosen file name, or an empty text when the user cancelled.
+  virtual QString OpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+                               const QString& filter) = 0;
+  virtual QString SaveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                               const QString& filter) = 0;
+  // Opens a file or link with the desktop's handler; false when none took it.
+  virtual bool OpenUrl(const QUrl& url) = 0;
+
+  // The prompts in use: the real dialogs unless a test installed its own.
+  static Prompts& Current();
+  // Makes prompts (not owned) current; nullptr restores the real dialogs.
+  static void Install(Prompts* prompts);
+};
+
+// For tests: installs itself while it lives.
+class ScriptedPrompts : public Prompts {
+ public:
+  struct Shown {
+    QMessageBox::Icon icon;
+    QString title;
+    QString text;
+  };
+
+  ScriptedPrompts() { Install(this); }
+  ~ScriptedPrompts() override { Install(nullptr); }
+  ScriptedPrompts(const ScriptedPrompts&) = delete;
+  ScriptedPrompts& operator=(const ScriptedPrompts&) = delete;
+
+  void Message(QWidget*, QMessageBox::Icon icon, const QString& title,
+               const QString& text) override {
+    messages.push_back({icon, title, text});
+  }
+  QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override {
+    return NextFileName();
+  }
+  QString SaveFileName(QWidget*, const QString&, const QString&, const QString&) override {
+    return NextFileName();
+  }
+  bool OpenUrl(const QUrl& url) override {
+    urls.push_back(url);
+    return open_url_result;
+  }
+
+  std::vector<Shown> messages;
+  std::deque<QString> file_names;  // answers, in order; empty means Cancel
+  std::vector<QUrl> urls;
+  bool open_url_result = true;
+
+ private:
+  QString NextFileName() {
+    if (file_names.empty()) return {};
+    QString name = file_names.front();
+    file_names.pop_front();
+    return name;
+  }
+};
+
+}  // namespace vellicord::ui
