@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -115,28 +116,83 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
   return ok;
 }
 
-bool ReadWholeFile(const std::filesystem::path& path, std::string* bytes, std::string* error) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (error) *error = "cannot open " + Quote(path) + ": " + std::strerror(errno);
-    return false;
+namespace {
+std::atomic<const std::atomic<bool>*> g_read_interrupt{nullptr};
+
+bool ReadInterrupted() {
+  const std::atomic<bool>* flag = g_read_interrupt.load();
+  return flag && flag->load();
+}
+}  // namespace
+
+void SetReadInterruptFlag(const std::atomic<bool>* flag) { g_read_interrupt.store(flag); }
+
+std::string DescribeByteLimit(std::uint64_t bytes) {
+  std::string exact = std::to_string(bytes) + " bytes";
+  for (auto [unit, name] : {std::pair{1ull << 30, " GiB"}, {1ull << 20, " MiB"}, {1ull << 10, " KiB"}}) {
+    if (bytes >= unit && bytes % unit == 0) return std::to_string(bytes / unit) + name + " (" + exact + ")";
   }
+  return exact;
+}
+
+ReadStatus ReadAllBounded(int fd, const std::string& name, std::uint64_t max_bytes,
+                          std::string* bytes, std::string* error) {
+  auto fail = [&](const std::string& what) {
+    if (error) *error = what;
+    return ReadStatus::kFailed;
+  };
   std::string out;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= max_bytes) {
+    // Room for the file and for the line breaks a caller may widen to CR LF.
+    const auto size = static_cast<std::size_t>(st.st_size);
+    out.reserve(size + size / 32 + 64);
+  }
   char buf[65536];
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    const std::uint64_t room = max_bytes + 1 - out.size();  // one byte more tells "too large"
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buf, room));
+    ssize_t n = ::read(fd, buf, want);
     if (n == 0) break;
     if (n < 0) {
-      if (errno == EINTR) continue;
-      if (error) *error = "cannot read " + Quote(path) + ": " + std::strerror(errno);
-      ::close(fd);
-      return false;
+      if (errno == EINTR) {
+        if (ReadInterrupted()) return fail("reading '" + name + "' was interrupted");
+        continue;
+      }
+      return fail("cannot read '" + name + "': " + std::strerror(errno));
     }
     out.append(buf, static_cast<std::size_t>(n));
+    if (out.size() > max_bytes) {
+      if (error) *error = "'" + name + "' is larger than the limit of " + DescribeByteLimit(max_bytes);
+      return ReadStatus::kTooLarge;
+    }
   }
-  ::close(fd);
   *bytes = std::move(out);
-  return true;
+  return ReadStatus::kOk;
+}
+
+ReadStatus ReadFileBounded(const std::filesystem::path& path, std::uint64_t max_bytes,
+                           std::string* bytes, std::string* error) {
+  int fd;
+  // Opening a FIFO blocks until a writer comes; a signal may end the wait.
+  while ((fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
+    if (ReadInterrupted()) {
+      if (error) *error = "reading " + Quote(path) + " was interrupted";
+      return ReadStatus::kFailed;
+    }
+  }
+  if (fd < 0) {
+    if (error) *error = "cannot open " + Quote(path) + ": " + std::strerror(errno);
+    return ReadStatus::kFailed;
+  }
+  ReadStatus status = ReadAllBounded(fd, path.string(), max_bytes, bytes, error);
+  ::close(fd);
+  return status;
+}
+
+bool ReadWholeFile(const std::filesystem::path& path, std::string* bytes, std::string* error,
+                   std::uint64_t max_bytes) {
+  return ReadFileBounded(path, max_bytes, bytes, error) == ReadStatus::kOk;
 }
 
 }  // namespace vellicord

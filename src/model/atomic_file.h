@@ -9,6 +9,8 @@
 // Not thread-safe; one owner at a time.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -55,7 +57,37 @@ class AtomicFile {
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          std::string* error);
 
+// Reading whole files, bounded: a file, pipe or device that holds more than
+// max_bytes is refused once max_bytes + 1 bytes were read, so that /dev/zero
+// or an endless pipe cannot exhaust memory.
+inline constexpr std::uint64_t kMaxReadBytes = 64ull << 20;
+
+enum class ReadStatus {
+  kOk = 0,
+  kFailed,    // cannot be opened or read, or the read was interrupted
+  kTooLarge,  // holds more than max_bytes
+};
+
+// Reads everything from fd up to its end; name is what messages call it.
+// *error names the file and the reason (the limit, when too large).
+ReadStatus ReadAllBounded(int fd, const std::string& name, std::uint64_t max_bytes,
+                          std::string* bytes, std::string* error);
+// Opens the file and reads it as ReadAllBounded does.
+ReadStatus ReadFileBounded(const std::filesystem::path& path, std::uint64_t max_bytes,
+                           std::string* bytes, std::string* error);
+
 // Reads the whole file. On failure returns false and sets *error.
-bool ReadWholeFile(const std::filesystem::path& path, std::string* bytes, std::string* error);
+bool ReadWholeFile(const std::filesystem::path& path, std::string* bytes, std::string* error,
+                   std::uint64_t max_bytes = kMaxReadBytes);
+
+// Signals are process-wide, and so is this: once *flag is set, an open or
+// read that a signal interrupts (EINTR) gives up with "interrupted" instead
+// of being retried. A program that wants Ctrl+C to end a blocked read
+// installs its handler without SA_RESTART, sets the flag in it and passes
+// the flag here. nullptr (the default) retries always.
+void SetReadInterruptFlag(const std::atomic<bool>* flag);
+
+// "64 MiB (67108864 bytes)": a byte count as messages show a limit.
+std::string DescribeByteLimit(std::uint64_t bytes);
 
 }  // namespace vellicord
