@@ -16,6 +16,7 @@
 #include "model/atomic_file.h"
 #include "model/code_table.h"
 #include "model/text.h"
+#include "model/text_file.h"
 #include "render/cw_write.h"
 #include "send/cw_send.h"
 #include "send/portaudio_device.h"
@@ -32,19 +33,12 @@ int Fail(const std::string& message) {
   return 1;
 }
 
+// Reads the text exactly as the desktop program opens a text file.
 bool ReadInput(const std::string& input, std::string* text, std::string* error) {
-  std::string bytes;
-  if (input == "-") {
-    bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    if (std::cin.bad()) {
-      *error = "cannot read standard input";
-      return false;
-    }
-  } else if (!ReadWholeFile(input, &bytes, error)) {
-    return false;
-  }
-  *text = NormalizeLineBreaks(DecodeTextBytes(bytes));
-  return true;
+  const TextFileResult result = input == "-"
+                                    ? LoadTextStream(STDIN_FILENO, "standard input", text, error)
+                                    : LoadTextFile(input, text, error);
+  return result == TextFileResult::kOk;
 }
 
 bool LoadTable(const Options& options, CodeTable* table, std::string* error) {

@@ -7,9 +7,8 @@ namespace vellicord {
 namespace {
 
 // Splits text into lines: a line ends at CR, LF or CR LF; a last line without
-// a line end still counts; a NUL ends the text.
+// a line end still counts. (Decoding has already cut the text at a NUL.)
 std::vector<std::string> SplitLines(std::string_view text) {
-  if (auto nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
   std::vector<std::string> lines;
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -43,8 +42,9 @@ std::string CodeTable::FindCode(std::string_view token) const {
 
 int CodeTable::LoadCodeTable(const std::filesystem::path& path, std::string* error) {
   std::string bytes;
-  if (!ReadWholeFile(path, &bytes, error)) return kTableUnreadable;
-  const std::vector<std::string> lines = SplitLines(DecodeTextBytes(bytes));
+  if (!ReadWholeFile(path, &bytes, error, kMaxCodeTableBytes)) return kTableUnreadable;
+  DecodeTextBytesInPlace(&bytes);
+  const std::vector<std::string> lines = SplitLines(bytes);
 
   for (auto& rows : rows_) rows.assign(1, CodeEntry{});
   auto truncated = [&] {

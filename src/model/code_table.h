@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -25,6 +26,9 @@ struct CodeEntry {
   std::string code;   // "." for a dot, "-" for a dash
   bool operator==(const CodeEntry&) const = default;
 };
+
+// No code table file larger than this is read (the shipped one has 1.4 KB).
+inline constexpr std::uint64_t kMaxCodeTableBytes = 16ull << 20;
 
 // Results of LoadCodeTable and SaveCodeTable.
 enum TableResult : int {

@@ -69,6 +69,52 @@ TEST(CodeTableTest, LineEndVariantsTitleLinesAndBomLoadAlike) {
   }
 }
 
+// Load then save in the same file, as the editor's Cancel and OK do.
+std::string LoadSaveCycle(const std::filesystem::path& file) {
+  CodeTable t;
+  EXPECT_EQ(t.LoadCodeTable(file), kTableOk);
+  EXPECT_EQ(t.SaveCodeTable(file), kTableOk);
+  return ReadFile(file);
+}
+
+// A table in the written form comes back byte for byte; any other table
+// reaches the written form in one cycle and stays there, so cycles never
+// grow a file. Stray bytes that are not UTF-8 leave the rest undecoded.
+TEST(CodeTableTest, LoadSaveCyclesKeepTheBytesAndNeverGrow) {
+  const std::string shipped = ReadFile(testing::ShippedTable());
+  const std::string latin1_entry = "~5\r\n\xE9\r\n..-..\r\n";
+  std::string with_latin1 = shipped;
+  with_latin1.replace(with_latin1.find("~5\r\n"), 4, latin1_entry);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string first_cycle;  // what the first save writes
+  };
+  const std::string sjis_kana = "~1\nA\n.-\n~2\n~3\n~4\n~5\n\xB2\n.-\n\xDB\n.-.-\n~6\n";
+  const Case cases[] = {
+      {"shipped", shipped, shipped},
+      {"latin-1 token", with_latin1, with_latin1},
+      {"junk after a NUL", shipped + std::string("\0\xFF\xFEjunk\r\n~1\r\n", 13), shipped},
+      {"byte-order mark", "\xEF\xBB\xBF" + shipped, shipped},
+      {"Shift-JIS", sjis_kana, "~1\r\nA\r\n.-\r\n~2\r\n~3\r\n~4\r\n~5\r\nｲ\r\n.-\r\nﾛ\r\n.-.-\r\n~6\r\n"},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir / "t.dat", c.bytes);
+    const std::string first = LoadSaveCycle(dir / "t.dat");
+    EXPECT_EQ(first, c.first_cycle);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(LoadSaveCycle(dir / "t.dat"), first);
+  }
+
+  // The kana of a UTF-8 table keep matching despite the Latin-1 token.
+  WriteFile(dir / "t.dat", with_latin1);
+  CodeTable t;
+  ASSERT_EQ(t.LoadCodeTable(dir / "t.dat"), kTableOk);
+  EXPECT_EQ(t.FindCode("ｲ"), ".-");
+  EXPECT_EQ(t.FindCode("\xE9"), "..-..");
+}
+
 TEST(CodeTableTest, OddSectionPairsTheMarkerAsACode) {
   int result = -1;
   CodeTable t = Load("~1\r\nA\r\n.-\r\nB\r\n~2\r\n1\r\n.----\r\n~3\r\n~4\r\n~5\r\n~6\r\n", &result);

@@ -90,7 +90,7 @@ std::optional<std::int64_t> ParseLeadingInt(std::string_view text) {
 std::optional<std::string> ProfileFile::GetString(std::string_view section,
                                                   std::string_view key) const {
   std::string bytes;
-  if (!ReadWholeFile(path_, &bytes, nullptr)) return std::nullopt;
+  if (!ReadWholeFile(path_, &bytes, nullptr, kMaxSettingsFileBytes)) return std::nullopt;
   const Lines file = SplitFile(bytes);
   long header = FindSection(file.lines, section);
   if (header < 0) return std::nullopt;
@@ -116,7 +116,9 @@ bool ProfileFile::WriteString(std::string_view section, std::string_view key,
                               std::string_view text, std::string* error) const {
   std::string bytes;
   std::error_code ec;
-  if (std::filesystem::exists(path_, ec) && !ReadWholeFile(path_, &bytes, error)) return false;
+  if (std::filesystem::exists(path_, ec) && !ReadWholeFile(path_, &bytes, error, kMaxSettingsFileBytes)) {
+    return false;
+  }
   Lines file = SplitFile(bytes);
   auto& lines = file.lines;
   const std::string entry = std::string(key) + "=" + std::string(text);
