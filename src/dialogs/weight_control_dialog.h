@@ -35,7 +35,9 @@ class TDialogWeightControl : public QDialog {
   bool ParamsChanged() const { return model_.ParamsChanged(); }
 
   // Snaps the model's values to the track bars (see WeightModel) and shows
-  // them. For a caller that has stored values into the model.
+  // them. A caller that stores values into Model() calls this rather than the
+  // model's own LoadTrackBars, so that the controls and the diagram follow at
+  // once (showing the dialog also brings them in line).
   void LoadTrackBars();
 
   // The drawing area of the timing diagram alone; its top-left pixel is the
