@@ -117,5 +117,33 @@ TEST(StartupTest, HundredfoldValuesRoundTrip) {
   }
 }
 
+TEST(StartupTest, WritesTheWeightKeysInOrder) {
+  TempDir dir;
+  const ProfileFile settings(dir / "v.ini");
+  KeyingParameters p;
+  p.Speed = 12.4;  // as the speed box holds it: 12
+  p.DushRatio = 3.05;
+  p.MarkSpaceRatio = 0.1;
+  p.WordSpaceRatio = 2.3 + 5;
+  p.FallTime = 0;
+  ASSERT_TRUE(WriteWeightSettings(settings, p));
+  const std::string text = ReadFile(dir / "v.ini");
+  const char* keys[] = {"Speed=1200", "RetioOfDush=305", "RetioOfMarkSpace=10",
+                        "RetioOfCharSpace=300", "RetioOfWordSpace=730", "RiseTime=200",
+                        "FallTime=0"};
+  std::size_t at = text.find("[WAIGHT]");
+  ASSERT_NE(at, std::string::npos) << text;
+  for (const char* key : keys) {
+    const std::size_t next = text.find(key, at);
+    ASSERT_NE(next, std::string::npos) << key << " in\n" << text;
+    at = next;
+  }
+  EXPECT_EQ(text.find("Tone"), std::string::npos);
+
+  std::string error;
+  EXPECT_FALSE(WriteWeightSettings(ProfileFile(dir / "no-dir" / "v.ini"), p, &error));
+  EXPECT_NE(error.find("no-dir"), std::string::npos) << error;
+}
+
 }  // namespace
 }  // namespace vellicord
