@@ -1,8 +1,9 @@
-// The desktop program.
-#include <QApplication>
+// The desktop program: the main window over the files of the working folder.
+#include <filesystem>
+
+#include "app/application.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName("Vellicord");
-  return 0;
+  vellicord::Application app(argc, argv);
+  return vellicord::RunDesktop(std::filesystem::current_path());
 }

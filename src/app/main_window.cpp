@@ -1,0 +1,397 @@
+#include "app/main_window.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+#include "app/edit_commands.h"
+#include "app/icons.h"
+#include "app/memo_text.h"
+#include "dialogs/about_box.h"
+#include "dialogs/code_dialog.h"
+#include "dialogs/gen_text_dialog.h"
+#include "dialogs/prompts.h"
+#include "dialogs/weight_control_dialog.h"
+#include "model/startup.h"
+#include "model/text_file.h"
+
+namespace vellicord {
+namespace {
+
+constexpr const char* kCaption = "Vellicord 2.01";
+constexpr const char* kSampleText =
+    "PARIS PARIS PARIS PARIS PARIS PARIS \n"
+    "CQ CQ CQ de N0CALL N0CALL N0CALL k\n";
+
+QAction* AddCommand(QMenu* menu, const char* name, const QString& text,
+                    std::optional<Picture> picture = std::nullopt) {
+  QAction* action = menu->addAction(text);
+  action->setObjectName(name);
+  if (picture) action->setIcon(PictureIcon(*picture));
+  return action;
+}
+
+QLabel* StatusPanel(const char* name, int width) {
+  auto* panel = new QLabel;
+  panel->setObjectName(name);
+  panel->setMinimumWidth(width);
+  panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  return panel;
+}
+
+}  // namespace
+
+TFormMain::TFormMain(Workspace& workspace, const DeviceFactory& device, QWidget* parent)
+    : QMainWindow(parent), workspace_(workspace), links_(ReadLinks(workspace.Settings())) {
+  setObjectName("FormMain");
+  setWindowTitle(kCaption);
+  setWindowIcon(ProgramIcon());
+
+  memo_ = new QPlainTextEdit(this);
+  memo_->setObjectName("MemoMain");
+  memo_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  memo_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  memo_->setMinimumSize(32, 32);
+  memo_->setPlainText(kSampleText);
+  setCentralWidget(memo_);
+
+  playback_ = std::make_unique<PlaybackDriver>(workspace_.Table(), device());
+  saver_ = std::make_unique<WaveSaver>(workspace_.Writer());
+
+  CreateActions();
+  CreateToolBar();
+  CreateStatusBar();
+
+  connect(memo_, &QPlainTextEdit::textChanged, this, &TFormMain::SetChanged);
+  connect(speed_, &QSpinBox::valueChanged, this, &TFormMain::CSpinEditSpeedChange);
+  connect(tone_, &QSpinBox::valueChanged, this, &TFormMain::CSpinEditToneChange);
+  connect(playback_.get(), &PlaybackDriver::Progress, counter_, &QLabel::setText);
+  connect(playback_.get(), &PlaybackDriver::DeviceError, this, &TFormMain::ShowError);
+  connect(playback_.get(), &PlaybackDriver::StateChanged, this,
+          [this](PlaybackDriver::State state) {
+            state == PlaybackDriver::State::Idle ? UpdateStatus() : UpdateActions();
+          });
+  connect(saver_.get(), &WaveSaver::Progress, this,
+          [this](std::int64_t done, std::int64_t total) {
+            counter_->setText(CounterText(done, total));
+          });
+  connect(saver_.get(), &WaveSaver::Finished, this, &TFormMain::SaveFinished);
+
+  // The client area starts 350 × 350 (tool bar, text area, status bar) or as
+  // wide as the tool bar needs; the menu bar comes on top.
+  const int width = std::max(350, minimumSizeHint().width());
+  setMinimumWidth(std::max(350, findChild<QToolBar*>()->sizeHint().width()));
+  resize(width, 350 + menuBar()->sizeHint().height());
+
+  const ProfileFile& settings = workspace_.Settings();
+  const int top = static_cast<int>(settings.GetInt(kDisplaySection, "Top", 100));
+  const int left = static_cast<int>(settings.GetInt(kDisplaySection, "Left", 100));
+  // A position saved on a screen that is gone would put the window out of sight.
+  const bool on_screen = QGuiApplication::screenAt(QPoint(left + 40, top + 10)) != nullptr;
+  move(on_screen ? QPoint(left, top) : QPoint(100, 100));
+
+  changed_ = true;
+  UpdateActions();
+}
+
+TFormMain::~TFormMain() = default;
+
+void TFormMain::CreateActions() {
+  QMenu* file = menuBar()->addMenu("&File");
+  file->setObjectName("File");
+  open_ = AddCommand(file, "Opentextfile", "&Open text file...", Picture::Open);
+  save_ = AddCommand(file, "Savewavefile", "&Save wave file...", Picture::Save);
+  file->addSeparator();
+  exit_ = AddCommand(file, "Exit", "&Exit", Picture::Exit);
+
+  QMenu* edit = menuBar()->addMenu("&Edit");
+  edit->setObjectName("Edit");
+  edit_ = new EditCommands(*memo_, *edit, *this);
+  edit->addSeparator();
+  generate_ = AddCommand(edit, "Ganaratetext", "&Ganarate text...", Picture::GenerateText);
+  morse_code_ = AddCommand(edit, "MorseCode", "&Morse code...", Picture::MorseCode);
+  weight_ = AddCommand(edit, "Weightcontrol", "&Weight control...");
+
+  QMenu* sound = menuBar()->addMenu("&Sound");
+  sound->setObjectName("Sound");
+  play_ = AddCommand(sound, "Play", "&Play", Picture::Play);
+  stop_ = AddCommand(sound, "Stop", "&Stop", Picture::Stop);
+
+  QMenu* help = menuBar()->addMenu("&Help");
+  help->setObjectName("Help");
+  QAction* readme = AddCommand(help, "Readme", "&Read me");
+  help->addSeparator();
+  QAction* website = AddCommand(help, "Website", "&Web site", Picture::WebSite);
+  QAction* contact = AddCommand(help, "Contactauther", "&Contact auther", Picture::Contact);
+  help->addSeparator();
+  QAction* about = AddCommand(help, "About", "&About");
+  help_ = {readme, website, contact, about};
+
+  cancel_shortcut_ = new QAction(this);
+  cancel_shortcut_->setObjectName("CancelSave");
+  cancel_shortcut_->setShortcut(QKeySequence(Qt::Key_Escape));
+  addAction(cancel_shortcut_);
+
+  connect(open_, &QAction::triggered, this, &TFormMain::OpentextfileClick);
+  connect(save_, &QAction::triggered, this, &TFormMain::SavewavefileClick);
+  connect(exit_, &QAction::triggered, this, &QWidget::close);
+  connect(generate_, &QAction::triggered, this, [this] { gen_text_dialog_->exec(); });
+  connect(morse_code_, &QAction::triggered, this, &TFormMain::MorseCodeClick);
+  connect(weight_, &QAction::triggered, this, &TFormMain::WeightcontrolClick);
+  connect(play_, &QAction::triggered, this, [this] { playback_->Play(KeyingText(*memo_)); });
+  connect(stop_, &QAction::triggered, playback_.get(), &PlaybackDriver::Stop);
+  connect(readme, &QAction::triggered, this,
+          [this] { OpenLink(QUrl::fromLocalFile(QString::fromStdString(workspace_.ReadMePath()))); });
+  connect(website, &QAction::triggered, this, [this] { OpenLink(QUrl(links_.web_site)); });
+  connect(contact, &QAction::triggered, this, [this] { OpenLink(QUrl(links_.contact)); });
+  connect(about, &QAction::triggered, this, [this] { about_box_->exec(); });
+  connect(cancel_shortcut_, &QAction::triggered, saver_.get(), &WaveSaver::Cancel);
+}
+
+void TFormMain::CreateToolBar() {
+  QToolBar* bar = addToolBar("Tools");
+  bar->setObjectName("ToolBar1");
+  bar->setMovable(false);
+  bar->setFloatable(false);
+  bar->setIconSize(QSize(16, 16));
+  bar->setContextMenuPolicy(Qt::PreventContextMenu);
+  auto* gap = new QWidget;
+  gap->setFixedWidth(33);
+  bar->addWidget(gap);
+  const std::pair<QAction*, const char*> buttons[] = {
+      {open_, "ToolButtonOpen"}, {save_, "ToolButtonSave"},
+      {play_, "ToolButtonPlay"}, {stop_, "ToolButtonStop"}};
+  for (const auto& [action, name] : buttons) {
+    bar->addAction(action);
+    bar->widgetForAction(action)->setObjectName(name);
+  }
+
+  speed_ = new QSpinBox;
+  speed_->setObjectName("CSpinEditSpeed");
+  speed_->setRange(5, 40);
+  speed_->setValue(12);
+  speed_->setToolTip("Speed (words per minute)");
+  label_cpm_ = new QLabel("WPM[60CPM]");
+  label_cpm_->setObjectName("LabelCPM");
+  // Wide enough for the widest text, so the boxes do not move as it changes.
+  label_cpm_->setMinimumWidth(label_cpm_->fontMetrics().horizontalAdvance(" WPM[200CPM] "));
+  tone_ = new QSpinBox;
+  tone_->setObjectName("CSpinEditTone");
+  tone_->setRange(100, 3000);
+  tone_->setSingleStep(50);
+  tone_->setValue(800);
+  tone_->setToolTip("Tone (Hz)");
+  auto* label_hz = new QLabel("Hz");
+  label_hz->setObjectName("LabelHz");
+  for (QWidget* w : std::initializer_list<QWidget*>{speed_, label_cpm_, tone_, label_hz}) {
+    bar->addWidget(w);
+  }
+}
+
+void TFormMain::CreateStatusBar() {
+  QStatusBar* bar = statusBar();
+  bar->setObjectName("StatusBar");
+  counter_ = StatusPanel("StatusCounter", 100);
+  counter_->setText("Chars: 0/");
+  bar->addWidget(StatusPanel("StatusPanel1", 100));
+  bar->addWidget(counter_, 1);
+  bar->addWidget(StatusPanel("StatusPanel3", 50));
+  cancel_save_ = new QPushButton("Cancel");
+  cancel_save_->setObjectName("ButtonCancelSave");
+  cancel_save_->setToolTip("Stop writing the wave file (Esc)");
+  cancel_save_->hide();
+  bar->addPermanentWidget(cancel_save_);
+  connect(cancel_save_, &QPushButton::clicked, saver_.get(), &WaveSaver::Cancel);
+}
+
+void TFormMain::FormCreate() {
+  Workspace& ws = workspace_;
+  weight_dialog_ = new TDialogWeightControl(ws.Weight(), ws.Settings(), this);
+  const StartupValues start = LoadStartupValues(ws.Settings(), ws.Weight());
+  // The renderer and the sender start from the design tone and the lengths
+  // the settings give; the two boxes' change handlers do the rest.
+  KeyingCopy keying = start.producers;
+  keying.Tone = tone_->value();
+  ws.Writer().Keying = keying;
+  playback_->Sender().Keying = keying;
+  tone_->setValue(start.tone_box);
+  speed_->setValue(start.speed_box);
+
+  code_dialog_ = new TDialogMorseCode(ws.Table(), ws.TablePath(), this);
+  about_box_ = new TAboutBox(this);
+  gen_text_dialog_ = new TDialogGenText(ws.Table(), *memo_, this);
+  SetChanged();
+
+  if (!ws.TableError().empty()) {
+    const QString text = QString::fromStdString(ws.TableError()) +
+                         "\nVellicord starts with the entries that could be read.";
+    QTimer::singleShot(0, this, [this, text] { ShowError(text); });
+  }
+}
+
+void TFormMain::UpdateActions() {
+  const bool playing = playback_->Busy();
+  const bool saving = saver_->Busy();
+  const bool busy = playing || saving;
+  for (QAction* a : {open_, generate_, morse_code_, weight_, play_}) a->setEnabled(!busy);
+  save_->setEnabled(changed_ && !busy);
+  stop_->setEnabled(playback_->CanStop());
+  for (QAction* a : help_) a->setEnabled(!saving);
+  memo_->setReadOnly(busy);
+  speed_->setReadOnly(busy);
+  tone_->setReadOnly(busy);
+  if (saving) {
+    for (QAction* a : {edit_->Cut(), edit_->Copy(), edit_->Paste(), edit_->Delete(),
+                       edit_->SelectAll()}) {
+      a->setEnabled(false);
+    }
+  } else {
+    edit_->SelectAll()->setEnabled(true);
+    edit_->EditClick();
+  }
+  cancel_save_->setVisible(saving);
+  cancel_shortcut_->setEnabled(saving);
+}
+
+void TFormMain::UpdateStatus() {
+  if (changed_) counter_->setText(CounterText(0, KeyingLength(*memo_)));
+  UpdateActions();
+}
+
+void TFormMain::SetChanged() {
+  changed_ = true;
+  UpdateStatus();
+}
+
+void TFormMain::ShowError(const QString& text) {
+  ui::Prompts::Current().Message(this, QMessageBox::Critical, "Vellicord", text);
+}
+
+void TFormMain::SetLabelCPM(int speed) {
+  label_cpm_->setText(QStringLiteral(" WPM[%1CPM]").arg(5 * speed));
+}
+
+void TFormMain::CopyLengths(bool with_ramps) {
+  const KeyingParameters& p = workspace_.Weight().Params();
+  for (KeyingCopy* k : {&workspace_.Writer().Keying, &playback_->Sender().Keying}) {
+    k->DotLen = p.DotLen;
+    k->DushLen = p.DushLen;
+    k->MarkSpaceLen = p.MarkSpaceLen;
+    k->CharSpaceLen = p.CharSpaceLen;
+    k->WordSpaceLen = p.WordSpaceLen;
+    if (with_ramps) {
+      k->RiseTime = p.RiseTime;
+      k->FallTime = p.FallTime;
+    }
+  }
+}
+
+void TFormMain::CSpinEditSpeedChange(int value) {
+  SetLabelCPM(value);
+  WeightModel& weight = workspace_.Weight();
+  weight.Params().Speed = value;
+  weight.LoadTrackBars();
+  workspace_.Settings().WriteString(kWeightSection, "Speed", std::to_string(100 * value));
+  CopyLengths(false);
+  SetChanged();
+}
+
+void TFormMain::CSpinEditToneChange(int value) {
+  workspace_.Writer().Keying.Tone = value;
+  playback_->Sender().Keying.Tone = value;
+  workspace_.Settings().WriteString(kWeightSection, "Tone", std::to_string(value));
+  SetChanged();
+}
+
+void TFormMain::OpentextfileClick() {
+  const QString name = ui::Prompts::Current().OpenFileName(
+      this, "Open text file", QString::fromStdString(workspace_.Folder()), "Text File(*.txt)");
+  if (name.isEmpty()) return;
+  std::string text;
+  std::string error;
+  if (LoadTextFile(name.toStdString(), &text, &error) != TextFileResult::kOk) {
+    ShowError(QStringLiteral("Cannot open the text file: ") + QString::fromStdString(error) + ".");
+    return;
+  }
+  memo_->setPlainText(MemoTextFromKeying(text));
+  SetChanged();
+}
+
+void TFormMain::SavewavefileClick() {
+  QString name = ui::Prompts::Current().SaveFileName(
+      this, "Save wave file", QString::fromStdString(workspace_.Folder()), "Wave file(*.wav)");
+  if (name.isEmpty()) return;
+  if (QFileInfo(name).suffix().isEmpty()) name += ".wav";
+  const std::int64_t total = KeyingLength(*memo_);
+  counter_->setText(CounterText(0, total));
+  saver_->Start(name.toStdString(), KeyingText(*memo_), total);
+  UpdateActions();
+}
+
+void TFormMain::SaveFinished(WaveSaver::Outcome outcome, const QString& error) {
+  if (outcome == WaveSaver::Outcome::Done) {
+    changed_ = false;
+    UpdateStatus();
+    counter_->setText("done.");
+    return;
+  }
+  UpdateStatus();
+  if (outcome == WaveSaver::Outcome::Failed) {
+    ShowError(QStringLiteral("The wave file was not saved: ") + error + ".");
+  }
+}
+
+void TFormMain::WeightcontrolClick() {
+  weight_dialog_->exec();
+  if (!weight_dialog_->ParamsChanged()) return;
+  CopyLengths(true);
+  const KeyingParameters& p = workspace_.Weight().Params();
+  speed_->setValue(static_cast<int>(std::clamp(std::floor(p.Speed + 0.5), 5.0, 40.0)));
+  const int v = speed_->value();
+  SetLabelCPM(v);
+  const ProfileFile& settings = workspace_.Settings();
+  settings.WriteString(kWeightSection, "Speed", std::to_string(100 * v));
+  settings.WriteString(kWeightSection, "RetioOfDush", HundredfoldText(p.DushRatio));
+  settings.WriteString(kWeightSection, "RetioOfMarkSpace", HundredfoldText(p.MarkSpaceRatio));
+  settings.WriteString(kWeightSection, "RetioOfCharSpace", HundredfoldText(p.CharSpaceRatio));
+  settings.WriteString(kWeightSection, "RetioOfWordSpace", HundredfoldText(p.WordSpaceRatio));
+  settings.WriteString(kWeightSection, "RiseTime", HundredfoldText(p.RiseTime));
+  settings.WriteString(kWeightSection, "FallTime", HundredfoldText(p.FallTime));
+  SetChanged();
+}
+
+void TFormMain::MorseCodeClick() {
+  code_dialog_->exec();
+  if (code_dialog_->TableChanged()) SetChanged();
+}
+
+void TFormMain::OpenLink(const QUrl& url) {
+  if (!ui::Prompts::Current().OpenUrl(url)) {
+    ShowError(QStringLiteral("No program on this desktop opened ") +
+              url.toString(QUrl::PreferLocalFile) + ".");
+  }
+}
+
+void TFormMain::closeEvent(QCloseEvent* event) {
+  saver_->CancelAndWait();
+  const ProfileFile& settings = workspace_.Settings();
+  settings.WriteString(kDisplaySection, "Top", std::to_string(pos().y()));
+  settings.WriteString(kDisplaySection, "Left", std::to_string(pos().x()));
+  event->accept();
+}
+
+}  // namespace vellicord

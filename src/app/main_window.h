@@ -1,0 +1,115 @@
+// TFormMain: the main window. The text area MemoMain, the tool bar with the
+// speed and tone boxes, the menus, and the status bar whose second panel
+// shows the character counter. Its commands keep the renderer, the sender
+// and the settings file in step with the speed box, the tone box and the
+// weight dialog. Playing is the PlaybackDriver's, saving the WaveSaver's;
+// every enable rule is in UpdateActions.
+// User-interface thread only.
+#pragma once
+
+#include <memory>
+
+#include <QMainWindow>
+
+#include "app/playback_driver.h"
+#include "app/wave_saver.h"
+#include "app/workspace.h"
+
+class QAction;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+
+namespace vellicord {
+
+class EditCommands;
+class TAboutBox;
+class TDialogGenText;
+class TDialogMorseCode;
+class TDialogWeightControl;
+
+class TFormMain : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // The sound device comes from device: PortAudio in the program, a virtual
+  // device in tests.
+  TFormMain(Workspace& workspace, const DeviceFactory& device, QWidget* parent = nullptr);
+  ~TFormMain() override;
+
+  // The start-up rules (settings, speed and tone boxes, renderer and sender);
+  // then the first event-loop turn tells about a code table that failed to load.
+  void FormCreate();
+
+  bool Changed() const { return changed_; }
+  void UpdateStatus();
+
+  QPlainTextEdit& MemoMain() { return *memo_; }
+  QSpinBox& CSpinEditSpeed() { return *speed_; }
+  QSpinBox& CSpinEditTone() { return *tone_; }
+  QLabel& LabelCPM() { return *label_cpm_; }
+  QLabel& StatusCounter() { return *counter_; }
+  PlaybackDriver& Playback() { return *playback_; }
+  WaveSaver& Saver() { return *saver_; }
+  TDialogWeightControl& DialogWeightControl() { return *weight_dialog_; }
+  TDialogMorseCode& DialogMorseCode() { return *code_dialog_; }
+  TDialogGenText& DialogGenText() { return *gen_text_dialog_; }
+  TAboutBox& AboutBox() { return *about_box_; }
+
+  // Commands that tests drive directly.
+  void OpentextfileClick();
+  void SavewavefileClick();
+  void WeightcontrolClick();
+  void MorseCodeClick();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreateActions();
+  void CreateToolBar();
+  void CreateStatusBar();
+  void UpdateActions();
+  void SetChanged();
+  void ShowError(const QString& text);
+
+  void CSpinEditSpeedChange(int value);
+  void CSpinEditToneChange(int value);
+  void SetLabelCPM(int speed);
+  void CopyLengths(bool with_ramps);
+  void SaveFinished(WaveSaver::Outcome outcome, const QString& error);
+  void OpenLink(const QUrl& url);
+
+  Workspace& workspace_;
+  Links links_;
+  bool changed_ = false;
+
+  QPlainTextEdit* memo_;
+  QSpinBox* speed_ = nullptr;
+  QSpinBox* tone_ = nullptr;
+  QLabel* label_cpm_ = nullptr;
+  QLabel* counter_ = nullptr;
+  QPushButton* cancel_save_ = nullptr;
+  EditCommands* edit_ = nullptr;
+  QAction* open_ = nullptr;
+  QAction* save_ = nullptr;
+  QAction* exit_ = nullptr;
+  QAction* generate_ = nullptr;
+  QAction* morse_code_ = nullptr;
+  QAction* weight_ = nullptr;
+  QAction* play_ = nullptr;
+  QAction* stop_ = nullptr;
+  QAction* cancel_shortcut_ = nullptr;
+  QList<QAction*> help_;
+
+  std::unique_ptr<PlaybackDriver> playback_;
+  std::unique_ptr<WaveSaver> saver_;
+  // Children of the window, created once and kept between showings.
+  TDialogWeightControl* weight_dialog_ = nullptr;
+  TDialogMorseCode* code_dialog_ = nullptr;
+  TAboutBox* about_box_ = nullptr;
+  TDialogGenText* gen_text_dialog_ = nullptr;
+};
+
+}  // namespace vellicord

@@ -1,2 +1,0 @@
-// The main window's library; its classes come here.
-namespace vellicord {}

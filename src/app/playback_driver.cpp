@@ -1,0 +1,107 @@
+#include "app/playback_driver.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "app/memo_text.h"
+#include "model/text.h"
+
+namespace vellicord {
+
+PlaybackDriver::PlaybackDriver(const CodeTable& table, std::unique_ptr<AudioDevice> device,
+                               QObject* parent)
+    : QObject(parent), table_(table) {
+  sender_ = std::make_unique<TCWSend>(
+      table, std::move(device), [this](const std::string& message) {
+        // Any thread, possibly with the sender's lock held: post, never wait.
+        const int play = play_.load();
+        QMetaObject::invokeMethod(
+            this, [this, play, text = QString::fromStdString(message)] { OnReport(play, text); },
+            Qt::QueuedConnection);
+      });
+  timer_.setInterval(10);
+  timer_.setTimerType(Qt::PreciseTimer);
+  connect(&timer_, &QTimer::timeout, this, &PlaybackDriver::TimerSendTimer);
+  connect(&job_, &QFutureWatcher<void>::finished, this, &PlaybackDriver::JobFinished);
+}
+
+PlaybackDriver::~PlaybackDriver() {
+  timer_.stop();
+  job_.waitForFinished();
+  // The sender closes an open device as it goes.
+}
+
+void PlaybackDriver::SetState(State state) {
+  state_ = state;
+  emit StateChanged(state);
+}
+
+void PlaybackDriver::RunJob(std::function<void()> job, std::function<void()> then) {
+  then_ = std::move(then);
+  job_.setFuture(QtConcurrent::run(std::move(job)));
+}
+
+void PlaybackDriver::JobFinished() {
+  auto then = std::move(then_);
+  then_ = nullptr;
+  if (then) then();
+}
+
+void PlaybackDriver::Play(std::string text) {
+  if (state_ != State::Idle) return;
+  ++play_;
+  error_shown_ = false;
+  stop_requested_ = false;
+  text_ = std::move(text);
+  pos_ = 0;
+  done_ = 0;
+  total_ = static_cast<std::int64_t>(CountChars(text_));
+  SetState(State::Opening);
+  RunJob([this] { sender_->OpenDevice(0); },
+         [this] {
+           if (stop_requested_) {
+             Close(false);
+             return;
+           }
+           SetState(State::Playing);
+           timer_.start();
+         });
+}
+
+void PlaybackDriver::Stop() {
+  if (state_ == State::Opening) {
+    stop_requested_ = true;
+  } else if (state_ == State::Playing) {
+    Close(false);
+  }
+}
+
+void PlaybackDriver::Close(bool drain) {
+  timer_.stop();
+  SetState(State::Closing);
+  RunJob([this, drain] { drain ? sender_->Drain() : sender_->CloseDevice(); },
+         [this] { SetState(State::Idle); });
+}
+
+void PlaybackDriver::TimerSendTimer() {
+  if (state_ != State::Playing) return;
+  if (pos_ < text_.size()) {
+    const std::size_t n = CharLength(text_, pos_);
+    // SendChar refuses a character while the ring is short of room; asking
+    // first keeps the tick from touching the ring at all then.
+    if (sender_->FreeCount() > table_.QueueMargin() &&
+        sender_->SendChar(std::string_view(text_).substr(pos_, n)) == 0) {
+      pos_ += n;
+      emit Progress(CounterText(++done_, total_));
+    }
+  }
+  // Everything handed over and played: close without waiting here.
+  if (pos_ >= text_.size() && sender_->FreeCount() == kRingSize) Close(true);
+}
+
+void PlaybackDriver::OnReport(int play, const QString& message) {
+  if (play != play_.load() || error_shown_) return;
+  error_shown_ = true;
+  emit DeviceError(message);
+}
+
+}  // namespace vellicord

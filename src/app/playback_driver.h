@@ -1,0 +1,88 @@
+// Plays a text live through the sender: Play, Stop and the 10 ms send timer.
+//
+// The window never waits for the sound: the timer offers one character per
+// tick only when the sender's ring has room, and the calls that wait for
+// the element in play (opening and closing the device, draining the ring)
+// run as a job on a worker thread whose end is posted back. Meanwhile the
+// driver reports itself busy, so the window keeps its controls locked.
+//
+// States: Idle -> Opening (OpenDevice job) -> Playing (timer) -> Closing
+// (Drain or CloseDevice job) -> Idle. Stop while Opening closes as soon as
+// the device is open.
+//
+// Threads: every member function and signal, the user-interface thread.
+// The sender's error reporter may run on any thread; it only posts.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QFutureWatcher>
+#include <QObject>
+#include <QTimer>
+
+#include "model/code_table.h"
+#include "send/audio_device.h"
+#include "send/cw_send.h"
+
+namespace vellicord {
+
+using DeviceFactory = std::function<std::unique_ptr<AudioDevice>()>;
+
+class PlaybackDriver : public QObject {
+  Q_OBJECT
+
+ public:
+  enum class State { Idle, Opening, Playing, Closing };
+
+  PlaybackDriver(const CodeTable& table, std::unique_ptr<AudioDevice> device,
+                 QObject* parent = nullptr);
+  ~PlaybackDriver() override;  // waits for a running job
+
+  TCWSend& Sender() { return *sender_; }
+  State state() const { return state_; }
+  bool Busy() const { return state_ != State::Idle; }
+  bool CanStop() const { return state_ == State::Opening || state_ == State::Playing; }
+
+  // PlayClick: starts keying text (UTF-8, CR LF) from its first character.
+  void Play(std::string text);
+  // StopClick: the element in play ends, the rest is dropped.
+  void Stop();
+  // TimerSendTimer: one tick of the send timer (public for tests).
+  void TimerSendTimer();
+
+ signals:
+  void StateChanged(State state);
+  // "Chars: i / N" after a character was taken.
+  void Progress(const QString& counter);
+  // The first device failure of a Play (later ones are dropped).
+  void DeviceError(const QString& message);
+
+ private:
+  void SetState(State state);
+  void RunJob(std::function<void()> job, std::function<void()> then);
+  void JobFinished();
+  void Close(bool drain);
+  void OnReport(int play, const QString& message);
+
+  std::unique_ptr<TCWSend> sender_;
+  const CodeTable& table_;
+  QTimer timer_;
+  QFutureWatcher<void> job_;
+  std::function<void()> then_;
+
+  State state_ = State::Idle;
+  bool stop_requested_ = false;
+  std::string text_;
+  std::size_t pos_ = 0;     // byte offset of the next character
+  std::int64_t done_ = 0;   // characters taken
+  std::int64_t total_ = 0;  // characters of the text, a line break counting two
+
+  std::atomic<int> play_{0};  // which Play device reports belong to
+  bool error_shown_ = false;  // for play_
+};
+
+}  // namespace vellicord

@@ -1,0 +1,94 @@
+// vellicord-screenshots OUTDIR [vellicord-cli keying options]: writes
+// main-window.png, weight-dialog.png and timing-diagram.png at 1:1 scale,
+// for the speed, ratios, ramps and tone given (run offscreen).
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "app/application.h"
+#include "app/main_window.h"
+#include "app/workspace.h"
+#include "cli/options.h"
+#include "dialogs/weight_control_dialog.h"
+#include "model/startup.h"
+#include "send/virtual_device.h"
+
+namespace {
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "vellicord-screenshots: %s\n", message.c_str());
+  return 1;
+}
+
+// A settings file holding the options' values, as the window would have stored them.
+std::string SettingsText(const vellicord::cli::Options& o) {
+  using vellicord::HundredfoldText;
+  std::string s = "[WAIGHT]\r\n";
+  auto put = [&](const char* key, const std::optional<double>& v) {
+    if (v) s += std::string(key) + "=" + HundredfoldText(*v) + "\r\n";
+  };
+  put("Speed", o.wpm);
+  put("RetioOfDush", o.dash_ratio);
+  put("RetioOfMarkSpace", o.mark_space);
+  put("RetioOfCharSpace", o.char_space);
+  put("RetioOfWordSpace", o.word_space);
+  put("RiseTime", o.rise);
+  put("FallTime", o.fall);
+  if (o.tone) s += "Tone=" + std::to_string(static_cast<int>(*o.tone)) + "\r\n";
+  return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  namespace fs = std::filesystem;
+  if (argc < 2) return Fail("usage: vellicord-screenshots OUTDIR [keying options]");
+  const fs::path out = argv[1];
+  std::vector<std::string> args = {"render", "-", "unused.wav"};
+  args.insert(args.end(), argv + 2, argv + argc);
+  vellicord::cli::Options options;
+  std::string error;
+  if (!vellicord::cli::ParseOptions(args, &options, &error)) return Fail(error);
+
+  vellicord::Application app(argc, argv);
+  QTemporaryDir folder;
+  const fs::path dir = folder.path().toStdString();
+  std::error_code ec;
+  fs::create_directories(out, ec);
+  if (!fs::copy_file(options.table, dir / "Vellicord.dat", ec)) {
+    return Fail("cannot copy the code table '" + options.table.string() + "': " + ec.message());
+  }
+  std::ofstream(dir / "Vellicord.ini", std::ios::binary) << SettingsText(options);
+
+  vellicord::Workspace workspace(dir);
+  vellicord::TFormMain window(workspace, [] { return std::make_unique<vellicord::VirtualDevice>(); });
+  window.FormCreate();
+  window.show();
+  QApplication::processEvents();
+  auto save = [&](QWidget& widget, const char* name) {
+    const fs::path file = out / name;
+    if (!widget.grab().save(QString::fromStdString(file.string()))) {
+      std::fprintf(stderr, "vellicord-screenshots: cannot write %s\n", file.c_str());
+      return false;
+    }
+    std::printf("%s\n", file.c_str());
+    return true;
+  };
+  bool ok = save(window, "main-window.png");
+
+  vellicord::TDialogWeightControl& dialog = window.DialogWeightControl();
+  dialog.show();
+  QApplication::processEvents();
+  ok = save(dialog, "weight-dialog.png") && ok;
+  // TODO(lead): grab dialog.DiagramWidget() once the weight dialog has it;
+  // until then this is the whole dialog.
+  ok = save(dialog, "timing-diagram.png") && ok;
+  dialog.hide();
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,64 @@
+// The program's documents and core objects, one each for the whole run: the
+// settings file, the code table, the weight model and the renderer, all in
+// the working folder the program was started in. The window and the dialogs
+// reach them by reference.
+// User-interface thread only (the wave saver borrows the renderer and the
+// table while the window takes no input).
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include <QString>
+
+#include "model/code_table.h"
+#include "model/profile.h"
+#include "model/startup.h"
+#include "model/weight.h"
+#include "render/cw_write.h"
+
+namespace vellicord {
+
+// Where the Help menu leads. Read from the settings file's [LINKS] section
+// ("WebSite", "Contact"); never written there.
+struct Links {
+  QString web_site;  // an http or https address
+  QString contact;   // a mailto: link
+};
+inline constexpr const char* kLinksSection = "LINKS";
+inline constexpr const char* kDefaultWebSite = "https://vellicord.org/";
+inline constexpr const char* kDefaultContact = "contact@vellicord.org";
+
+// The links of the settings file, or the defaults for a missing key or a
+// value that is not a web address (a web site) or a mail address (contact).
+Links ReadLinks(const ProfileFile& settings);
+
+class Workspace {
+ public:
+  // Uses folder for Vellicord.ini, Vellicord.dat and ReadMe.txt. Loads the
+  // code table; a failure leaves what could be read and says why in
+  // TableError().
+  explicit Workspace(std::filesystem::path folder);
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+
+  const std::filesystem::path& Folder() const { return folder_; }
+  std::filesystem::path TablePath() const { return folder_ / kCodeTableFileName; }
+  std::filesystem::path ReadMePath() const { return folder_ / "ReadMe.txt"; }
+  const std::string& TableError() const { return table_error_; }
+
+  const ProfileFile& Settings() const { return settings_; }
+  CodeTable& Table() { return table_; }
+  WeightModel& Weight() { return weight_; }
+  TCWWrite& Writer() { return writer_; }
+
+ private:
+  std::filesystem::path folder_;
+  ProfileFile settings_;
+  CodeTable table_;
+  WeightModel weight_;
+  TCWWrite writer_{table_};
+  std::string table_error_;
+};
+
+}  // namespace vellicord
