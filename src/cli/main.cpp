@@ -175,6 +175,13 @@ int RunPlay(const Options& options) {
   }
   progress.Finish();
   if (failed.load()) return Fail(failure());
+  // Said once, at the end: the tones came out, but not all on time.
+  if (const std::uint64_t underruns = sender.Underruns(); underruns > 0) {
+    std::fprintf(stderr,
+                 "vellicord-cli: the sound output underran %llu time%s: the machine was too busy "
+                 "to keep the rhythm exact\n",
+                 static_cast<unsigned long long>(underruns), underruns == 1 ? "" : "s");
+  }
   if (g_interrupted.load()) {
     std::fprintf(stderr, "stopped after %zu of %zu characters\n", done, total);
     return 130;
