@@ -17,6 +17,7 @@
 namespace vellicord {
 namespace {
 
+using testing::Names;
 using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
@@ -151,12 +152,6 @@ TEST_F(CliTest, FailuresExitNonZeroWithAOneLineReason) {
   CliRun v = RunCli(dir_, "--version");
   EXPECT_EQ(v.exit_code, 0);
   EXPECT_NE(v.output.find("vellicord-cli"), std::string::npos);
-}
-
-std::set<std::string> Names(const std::filesystem::path& dir) {
-  std::set<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename());
-  return names;
 }
 
 // A file-size limit and the longest file names are ordinary cases: the
