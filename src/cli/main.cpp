@@ -87,11 +87,26 @@ bool PrepareJob(const Options& options, Job* job, std::string* error) {
          ReadInput(options.input, &job->text, error);
 }
 
+// Exit status of a run that Ctrl+C or SIGTERM ended.
+constexpr int kInterruptedExit = 130;
+
 int RunRender(const Options& options) {
   Job job;
   std::string error;
-  if (!PrepareJob(options, &job, &error)) return Fail(error);
+  if (!PrepareJob(options, &job, &error)) {
+    Fail(error);
+    return g_interrupted.load() ? kInterruptedExit : 1;
+  }
   const std::string& text = job.text;
+
+  // Refuse a text too long for the format before creating the file.
+  if (CountTextFrames(job.table, job.keying, text) > kMaxWaveFrames) {
+    const int minutes = kMaxWaveFrames / kFrameRate / 60;
+    return Fail("the text is too long for one WAV file: it would take more than the " +
+                std::to_string(kMaxWaveFrames) + " frames (" + std::to_string(minutes / 60) +
+                " h " + std::to_string(minutes % 60) + " min) the format can hold; '" +
+                options.output + "' was not written");
+  }
 
   TCWWrite writer(job.table);
   writer.Keying = job.keying;
@@ -105,7 +120,8 @@ int RunRender(const Options& options) {
     if (g_interrupted.load()) {
       writer.AbandonFile();
       progress.Finish();
-      return Fail("interrupted; '" + options.output + "' was not written");
+      Fail("interrupted; '" + options.output + "' was not written");
+      return kInterruptedExit;
     }
     if (writer.WriteText(std::string_view(text).substr(pos, n)) != 0) {
       progress.Finish();
@@ -206,8 +222,18 @@ int main(int argc, char** argv) {
     std::cout << "vellicord-cli " << VELLICORD_VERSION << "\n";
     return 0;
   }
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
+  // Without SA_RESTART, so that a signal also ends a blocked open or read
+  // (a FIFO without a writer, a terminal) of the input, table or settings.
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  vellicord::SetReadInterruptFlag(&g_interrupted);
+  // Past a file-size limit (ulimit -f) a write fails with EFBIG, reported
+  // like any failed write, instead of the signal killing the render and
+  // leaving its temporary file behind.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (options.command == "render") return RunRender(options);
   return RunPlay(options);
 }

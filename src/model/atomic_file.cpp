@@ -255,6 +255,9 @@ ReadStatus ReadAllBounded(int fd, const std::string& name, std::uint64_t max_byt
   }
   char buf[65536];
   for (;;) {
+    // A signal that came between two reads is seen here; one that comes
+    // right before a blocking read is seen at the next signal.
+    if (ReadInterrupted()) return fail("reading '" + name + "' was interrupted");
     const std::uint64_t room = max_bytes + 1 - out.size();  // one byte more tells "too large"
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buf, room));
     ssize_t n = ::read(fd, buf, want);
@@ -266,11 +269,16 @@ ReadStatus ReadAllBounded(int fd, const std::string& name, std::uint64_t max_byt
       }
       return fail("cannot read '" + name + "': " + std::strerror(errno));
     }
-    out.append(buf, static_cast<std::size_t>(n));
-    if (out.size() > max_bytes) {
+    if (out.size() + static_cast<std::uint64_t>(n) > max_bytes) {
       if (error) *error = "'" + name + "' is larger than the limit of " + DescribeByteLimit(max_bytes);
       return ReadStatus::kTooLarge;
     }
+    if (out.size() + static_cast<std::size_t>(n) > out.capacity()) {
+      // Grow by doubling, but never past the limit: the bytes are held once.
+      const std::uint64_t grown = std::max<std::uint64_t>(2 * out.capacity(), sizeof buf);
+      out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(grown, max_bytes)));
+    }
+    out.append(buf, static_cast<std::size_t>(n));
   }
   *bytes = std::move(out);
   return ReadStatus::kOk;

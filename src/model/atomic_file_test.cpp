@@ -14,15 +14,10 @@
 namespace vellicord {
 namespace {
 
+using testing::Names;
 using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
-
-std::set<std::string> Names(const std::filesystem::path& dir) {
-  std::set<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename());
-  return names;
-}
 
 mode_t Mode(const std::filesystem::path& p) {
   struct stat st {};

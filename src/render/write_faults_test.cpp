@@ -16,6 +16,7 @@
 namespace vellicord {
 namespace {
 
+using testing::Names;
 using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
@@ -45,12 +46,6 @@ std::vector<WritePath> WritePaths(const CodeTable& table) {
          return ProfileFile(p).WriteString("WAIGHT", "Speed", "2500", error);
        }},
   };
-}
-
-std::set<std::string> Names(const std::filesystem::path& dir) {
-  std::set<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename());
-  return names;
 }
 
 constexpr FileOp kFailingOps[] = {FileOp::kCreate, FileOp::kChmod, FileOp::kWrite, FileOp::kSeek,
