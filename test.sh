@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Vellicord and runs every test: once in a
 # normal build, once more under AddressSanitizer + UndefinedBehaviorSanitizer,
-# and the live sender's tests under ThreadSanitizer.
+# the live sender's tests under ThreadSanitizer, and a few seconds of each
+# fuzz target (clang).
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 
@@ -20,3 +21,6 @@ echo "== ThreadSanitizer (live sender)"
 build build-tsan -DCMAKE_BUILD_TYPE=Debug -DVELLICORD_TSAN=ON
 (cd "$ROOT/build-tsan" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   ctest --output-on-failure -j "$JOBS" -R '^Send')
+
+echo "== fuzzing (a few seconds per target; scripts/fuzz.sh SECONDS for longer)"
+"$ROOT/scripts/fuzz.sh" 5
