@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Vellicord and runs every test: once in a
 # normal build, once more under AddressSanitizer + UndefinedBehaviorSanitizer,
-# and the core's tests with live sending through PortAudio under
-# ThreadSanitizer.
+# the core's tests with live sending through PortAudio under ThreadSanitizer,
+# and a few seconds of each fuzz target (clang).
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 
@@ -22,3 +22,6 @@ cmake -S "$ROOT" -B "$ROOT/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DVELLICORD_TSAN
 cmake --build "$ROOT/build-tsan" -j "$JOBS" --target vellicord_tests vellicord-cli
 (cd "$ROOT/build-tsan" && export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" &&
   src/vellicord_tests && ctest --output-on-failure -R '^PlayEndToEnd$')
+
+echo "== fuzzing (a few seconds per target; scripts/fuzz.sh SECONDS for longer)"
+"$ROOT/scripts/fuzz.sh" 5

@@ -52,7 +52,14 @@ Lines SplitFile(std::string_view text) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (end == text.size()) {
+      // CRs ending the last line without a LF are its line end: were one
+      // kept, the LF written after the line would make a CR LF that the next
+      // read splits differently, and every write would change the file.
+      while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    } else if (!line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+    }
     out.lines.emplace_back(line);
     start = end + 1;
   }

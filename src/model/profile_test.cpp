@@ -59,6 +59,24 @@ TEST(ProfileTest, WritesChangeOnlyTheirKey) {
   EXPECT_NE(error.find("no-dir"), std::string::npos) << error;
 }
 
+// CRs ending the last line without a LF: read as a line end, so that the
+// LF a write puts after that line does not make a CR LF that turns the file
+// into another on the next write.
+TEST(ProfileTest, RepeatedWritesOfAFileEndingInCrLeaveTheSameBytes) {
+  TempDir dir;
+  for (const char* original : {"2\r\r", "[WAIGHT]\nSpeed=1500\r", "x\r\n[DISP]\r\nTop=7\r\r"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(original)));
+    WriteFile(dir / "v.ini", original);
+    const ProfileFile f(dir / "v.ini");
+    ASSERT_TRUE(f.WriteString("WAIGHT", "RiseTime", "300"));
+    const std::string once = ReadFile(dir / "v.ini");
+    ASSERT_TRUE(f.WriteString("WAIGHT", "RiseTime", "300"));
+    EXPECT_EQ(ReadFile(dir / "v.ini"), once);
+    EXPECT_EQ(f.GetString("WAIGHT", "RiseTime"), "300");
+  }
+  EXPECT_EQ(ProfileFile(dir / "v.ini").GetString("DISP", "Top"), "7");
+}
+
 struct StartupCase {
   const char* ini;  // the [WAIGHT] lines
   int speed_box;
