@@ -234,8 +234,10 @@ TEST_F(WeightDialogTest, DiagramIsPaintedAtItsCoordinates) {
   QWidget* area = dialog_->DiagramWidget();
   EXPECT_EQ(area->mapTo(dialog_.get(), QPoint(0, 0)), QPoint(0, 0));
   const QImage image = area->grab().toImage();
-  ASSERT_EQ(image.devicePixelRatio(), 1.0);
-  const QRgb background = image.pixel(2, 2);
+  // One logical pixel per unit, at any scale factor.
+  const double scale = image.devicePixelRatio();
+  auto at = [&](int x, int y) { return image.pixel(QPoint(x, y) * scale); };
+  const QRgb background = at(2, 2);
   struct Pixel {
     int x, y;
     QRgb rgb;
@@ -256,10 +258,10 @@ TEST_F(WeightDialogTest, DiagramIsPaintedAtItsCoordinates) {
       {333, 20, qRgb(255, 0, 0)},   // right end of the bracket
   };
   for (const Pixel& p : pixels) {
-    EXPECT_EQ(image.pixel(p.x, p.y), p.rgb) << p.x << ", " << p.y;
+    EXPECT_EQ(at(p.x, p.y), p.rgb) << p.x << ", " << p.y;
   }
   for (const QPoint& p : {QPoint(145, 52), QPoint(147, 52), QPoint(159, 121), QPoint(17, 200)}) {
-    EXPECT_EQ(image.pixel(p), background) << p.x() << ", " << p.y();
+    EXPECT_EQ(at(p.x(), p.y()), background) << p.x() << ", " << p.y();
   }
 }
 
