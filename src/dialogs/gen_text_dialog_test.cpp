@@ -91,6 +91,18 @@ TEST_F(GenTextDialogTest, OkReplacesTheTextInOneUndoableStep) {
   EXPECT_EQ(memo_.toPlainText(), "CQ CQ DE JA1");
 }
 
+TEST_F(GenTextDialogTest, EnterInTheCountBoxGenerates) {
+  Chars()->setFocus();
+  Chars()->selectAll();
+  QTest::keyClicks(Chars(), "30");
+  QTest::keyClick(Chars(), Qt::Key_Return);
+  EXPECT_FALSE(dialog_.isVisible());
+  const QStringList lines = memo_.toPlainText().split('\n');
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_EQ(lines[0].size(), 30);  // 25 tokens in five groups
+  EXPECT_EQ(lines[1].size(), 6);   // 5 tokens and their space
+}
+
 TEST_F(GenTextDialogTest, NothingToDrawLeavesTheTextAndSaysWhy) {
   Box(1)->setChecked(false);
   ClickOk();
