@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -100,6 +101,14 @@ TEST_F(CodeDialogTest, RefusesWhatTheFileCannotHoldAndSaysWhy) {
   QTest::keyClick(editor, Qt::Key_2);
   EXPECT_EQ(table_.Row(Category::Special, 1).token, "~12");
   EXPECT_FALSE(reason->isVisible());
+
+  // Pasted: a line break is kept by the editor but refused by the cell.
+  QApplication::clipboard()->setText("[HH]\n........");
+  editor = EditCell(dialog, Category::Special, 2, 0);
+  editor->paste();
+  EXPECT_EQ(table_.RowCount(Category::Special), 3);  // the trailing row stays empty
+  EXPECT_TRUE(reason->isVisible());
+  EXPECT_TRUE(reason->text().contains("line break")) << reason->text().toStdString();
 
   const std::pair<int, QString> refused[] = {
       {0, "~6"}, {0, "A\nB"}, {1, ".-\r"}, {0, QString("A") + QChar(0)}};
