@@ -98,6 +98,10 @@ TDialogMorseCode::TDialogMorseCode(CodeTable& table, std::filesystem::path file,
   layout->addWidget(buttons);
 }
 
+// Hidden while still whole: hiding moves the focus out of an open cell
+// editor, which hands its text to the model and may report a refusal here.
+TDialogMorseCode::~TDialogMorseCode() { hide(); }
+
 void TDialogMorseCode::ShowRefusal(const QString& reason) {
   refusal_->setText(reason);
   refusal_->setVisible(!reason.isEmpty());
