@@ -92,6 +92,8 @@ TDialogMorseCode::TDialogMorseCode(CodeTable& table, std::filesystem::path file,
   connect(button_ok_, &QPushButton::clicked, this, &TDialogMorseCode::ButtonOKClick);
   connect(button_cancel_, &QPushButton::clicked, this, &TDialogMorseCode::reject);
 
+  grids_[0]->setFocus();  // typing starts in the first cell
+
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(page_control_, 1);
   layout->addWidget(refusal_);

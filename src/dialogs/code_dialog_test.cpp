@@ -206,6 +206,21 @@ TEST_F(CodeDialogTest, CancelWithTheFileGoneNamesItAndKeepsTheTable) {
   EXPECT_TRUE(dialog.TableChanged());
 }
 
+// The dialog opens in the first cell; Esc there, with nothing typed, is
+// the dialog's Cancel.
+TEST_F(CodeDialogTest, OpensInTheFirstCellWhereEscCancels) {
+  TDialogMorseCode dialog(table_, file_);
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  QApplication::processEvents();
+  auto* editor = qobject_cast<QLineEdit*>(Focus());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->text(), "A");
+  QTest::keyClick(editor, Qt::Key_Escape);
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
 TEST_F(CodeDialogTest, EnterEndsTheCellThenPressesOkAndTabLeavesTheGrid) {
   TDialogMorseCode dialog(table_, file_);
   QTest::keyClicks(EditCell(dialog, Category::Letter, 2, 0), "C");
