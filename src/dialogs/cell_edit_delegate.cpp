@@ -44,6 +44,8 @@ bool CellEditDelegate::eventFilter(QObject* object, QEvent* event) {
   auto* line = qobject_cast<QLineEdit*>(object);
   if (line && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    // Nothing typed in this cell: the key is the dialog's.
+    if (line->text() == line->property(kOriginalProperty).toString()) return false;
     line->setText(line->property(kOriginalProperty).toString());
     emit commitData(line);
     // Putting back an empty text may have removed the row, and the editor

@@ -3,7 +3,8 @@
 // editing rule runs while the user types. A text the model refuses stays in
 // the editor, shown in red, and the cell keeps its last accepted text.
 // Esc puts back the text the cell had when its editor opened (the editing
-// rule runs on that too) and closes the editor.
+// rule runs on that too) and closes the editor; in a cell where nothing was
+// typed, Esc is left to the dialog.
 // User-interface thread only.
 #pragma once
 

@@ -92,11 +92,17 @@ TDialogMorseCode::TDialogMorseCode(CodeTable& table, std::filesystem::path file,
   connect(button_ok_, &QPushButton::clicked, this, &TDialogMorseCode::ButtonOKClick);
   connect(button_cancel_, &QPushButton::clicked, this, &TDialogMorseCode::reject);
 
+  grids_[0]->setFocus();  // typing starts in the first cell
+
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(page_control_, 1);
   layout->addWidget(refusal_);
   layout->addWidget(buttons);
 }
+
+// Hidden while still whole: hiding moves the focus out of an open cell
+// editor, which hands its text to the model and may report a refusal here.
+TDialogMorseCode::~TDialogMorseCode() { hide(); }
 
 void TDialogMorseCode::ShowRefusal(const QString& reason) {
   refusal_->setText(reason);

@@ -28,6 +28,7 @@ class TDialogMorseCode : public QDialog {
 
  public:
   TDialogMorseCode(CodeTable& table, std::filesystem::path file, QWidget* parent = nullptr);
+  ~TDialogMorseCode() override;
 
   CodeTable& Table() { return table_; }
   bool TableChanged() const { return table_.TableChanged(); }

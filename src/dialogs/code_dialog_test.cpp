@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -101,6 +102,14 @@ TEST_F(CodeDialogTest, RefusesWhatTheFileCannotHoldAndSaysWhy) {
   EXPECT_EQ(table_.Row(Category::Special, 1).token, "~12");
   EXPECT_FALSE(reason->isVisible());
 
+  // Pasted: a line break is kept by the editor but refused by the cell.
+  QApplication::clipboard()->setText("[HH]\n........");
+  editor = EditCell(dialog, Category::Special, 2, 0);
+  editor->paste();
+  EXPECT_EQ(table_.RowCount(Category::Special), 3);  // the trailing row stays empty
+  EXPECT_TRUE(reason->isVisible());
+  EXPECT_TRUE(reason->text().contains("line break")) << reason->text().toStdString();
+
   const std::pair<int, QString> refused[] = {
       {0, "~6"}, {0, "A\nB"}, {1, ".-\r"}, {0, QString("A") + QChar(0)}};
   for (const auto& [column, text] : refused) {
@@ -195,6 +204,21 @@ TEST_F(CodeDialogTest, CancelWithTheFileGoneNamesItAndKeepsTheTable) {
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(table_.FindCode("A"), "-");
   EXPECT_TRUE(dialog.TableChanged());
+}
+
+// The dialog opens in the first cell; Esc there, with nothing typed, is
+// the dialog's Cancel.
+TEST_F(CodeDialogTest, OpensInTheFirstCellWhereEscCancels) {
+  TDialogMorseCode dialog(table_, file_);
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  QApplication::processEvents();
+  auto* editor = qobject_cast<QLineEdit*>(Focus());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->text(), "A");
+  QTest::keyClick(editor, Qt::Key_Escape);
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
 TEST_F(CodeDialogTest, EnterEndsTheCellThenPressesOkAndTabLeavesTheGrid) {

@@ -97,6 +97,10 @@ TDialogGenText::TDialogGenText(const CodeTable& table, QPlainTextEdit& memo, QWi
   connect(cancel, &QPushButton::clicked, this, &TDialogGenText::reject);
 }
 
+// Hidden while still whole: a count box that loses the focus may settle its
+// value and so run a change handler here.
+TDialogGenText::~TDialogGenText() { hide(); }
+
 GenChoices TDialogGenText::Choices() const {
   GenChoices choices;
   for (int c = 0; c < kCategoryCount; ++c) choices.ticked[c] = category_boxes_[c]->isChecked();

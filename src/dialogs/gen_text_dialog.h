@@ -28,6 +28,7 @@ class TDialogGenText : public QDialog {
  public:
   // memo: the text area whose text a generation replaces.
   TDialogGenText(const CodeTable& table, QPlainTextEdit& memo, QWidget* parent = nullptr);
+  ~TDialogGenText() override;
 
   // The choices as the boxes stand.
   GenChoices Choices() const;
