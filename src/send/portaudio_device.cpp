@@ -250,7 +250,9 @@ void PortAudioDevice::CloserLoop() {
       std::this_thread::sleep_until(gone.tail_until);  // the last tone sounds out
       {
         std::lock_guard<std::mutex> pa(PaLock());
-        Pa_StopStream(static_cast<PaStream*>(gone.stream));
+        // Only silence is left in it: drop it rather than wait for it to
+        // play (it never does on an output that has stopped).
+        Pa_AbortStream(static_cast<PaStream*>(gone.stream));
         Pa_CloseStream(static_cast<PaStream*>(gone.stream));
       }
       gone.impl.reset();  // the stream that called into it is gone
