@@ -28,6 +28,12 @@ for tool in pulseaudio pactl parecord; do
   fi
 done
 
+# The server and the recorder run at real-time priority where the system
+# grants it (as root, or within RLIMIT_RTPRIO), so that on a busy machine a
+# stall in the recording is the played program's, not theirs.
+rt=()
+if chrt -f 1 true 2>/dev/null; then rt=(chrt -f 1); fi
+
 dir="$(mktemp -d "${TMPDIR:-/tmp}/vellicord-pulse.XXXXXX")"
 socket="$dir/native"
 server_pid=""
@@ -50,7 +56,7 @@ trap 'exit 130' INT TERM
 # Clients may connect without a cookie; only the socket's owner can reach it.
 (
   export HOME="$dir" XDG_RUNTIME_DIR="$dir" XDG_CONFIG_HOME="$dir/config" XDG_STATE_HOME="$dir/state"
-  exec pulseaudio --daemonize=no --system=no -n --use-pid-file=no --exit-idle-time=-1 \
+  exec "${rt[@]}" pulseaudio --daemonize=no --system=no -n --use-pid-file=no --exit-idle-time=-1 \
     --disallow-exit --disable-shm=yes --no-cpu-limit --log-target=file:"$dir/server.log" \
     -L "module-null-sink sink_name=sandbox rate=44100 channels=2 format=s16le" \
     -L "module-native-protocol-unix socket=$socket auth-anonymous=1" \
@@ -81,7 +87,7 @@ EOF
 export ALSA_CONFIG_PATH="$dir/asound.conf"
 
 # A small recording latency, or the last moments are lost when it stops.
-parecord --device=sandbox.monitor --latency-msec=10 --file-format=wav --format=s16le \
+"${rt[@]}" parecord --device=sandbox.monitor --latency-msec=10 --file-format=wav --format=s16le \
   --rate=44100 --channels=2 "$recording" </dev/null &
 recorder_pid=$!
 

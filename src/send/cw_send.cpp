@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "model/text.h"
+#include "send/realtime.h"
 
 namespace vellicord {
 namespace {
@@ -235,6 +236,9 @@ int TCWSend::Drain() {
 }
 
 void TCWSend::Execute() {
+  // A worker that wakes late on a busy machine writes its tone late; where
+  // the system allows, ordinary work (a compiler, a browser) yields to it.
+  TryRealtimePriority();
   std::unique_lock<std::mutex> l(queue_lock_);
   for (;;) {
     work_cv_.wait(l, [&] {

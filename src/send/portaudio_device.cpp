@@ -1,5 +1,7 @@
 #include "send/portaudio_device.h"
 
+#include "send/realtime.h"
+
 #include <fcntl.h>
 #include <alsa/asoundlib.h>
 #include <pa_linux_alsa.h>
@@ -250,7 +252,9 @@ void PortAudioDevice::CloserLoop() {
       std::this_thread::sleep_until(gone.tail_until);  // the last tone sounds out
       {
         std::lock_guard<std::mutex> pa(PaLock());
-        Pa_StopStream(static_cast<PaStream*>(gone.stream));
+        // Only silence is left in it: drop it rather than wait for it to
+        // play (it never does on an output that has stopped).
+        Pa_AbortStream(static_cast<PaStream*>(gone.stream));
         Pa_CloseStream(static_cast<PaStream*>(gone.stream));
       }
       gone.impl.reset();  // the stream that called into it is gone
@@ -283,7 +287,15 @@ int PortAudioDevice::Open(unsigned device_id, std::function<void()> on_done) {
   }
   if (PaError rc = EnsureInitialized(); rc != paNoError) return rc;
   std::lock_guard<std::mutex> pa(PaLock());
-  int rc = OpenStream(device_id);
+  int rc;
+  {
+    // The sound server's client library starts its I/O thread while the
+    // stream opens; it inherits this thread's scheduling. Starved on a busy
+    // machine, it lets the server's buffer run dry (a torn tone, a step in
+    // the rhythm), so it gets real-time priority where the system grants it.
+    ScopedRealtimePriority realtime;
+    rc = OpenStream(device_id);
+  }
   if (rc != paNoError) return rc;
   // A real-time callback thread where the system allows it: a late callback
   // is a gap in the sound.
@@ -413,6 +425,7 @@ std::string PortAudioDevice::ErrorText(int code) const {
 }
 
 void PortAudioDevice::TimerLoop() {
+  TryRealtimePriority();  // a late completion is a late next tone
   std::unique_lock<std::mutex> l(timer_mu_);
   for (;;) {
     if (timer_stop_) return;
