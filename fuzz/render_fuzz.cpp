@@ -1,9 +1,9 @@
 // Rendering: a code table and a text from the input, keyed with lengths of a
 // few frames so that every run stays small. The WAV header agrees with the
 // frames written and the file's size, both channels are equal, a text keyed
-// one character per call gives the same file as in one call, and a render
-// past the frame limit fails without touching the previous file or leaving
-// a temporary one.
+// one character per call gives the same file as in one call, the frames
+// counted beforehand are the frames rendered, and a render past the frame
+// limit fails without touching the previous file or leaving a temporary one.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -120,5 +120,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Result piecewise = Render(table, keying, text, true, wav);
   FUZZ_CHECK(whole.frames == piecewise.frames && whole.file == piecewise.file,
              "one call and one call per character give different files");
+
+  // The count made before rendering, without writing, agrees with the render.
+  const std::int64_t counted = CountTextFrames(table, keying, text);
+  if (whole.too_long) {
+    FUZZ_CHECK(counted > kFrameLimit, "counted " + std::to_string(counted) + " frames, but the render passed " +
+                                          std::to_string(kFrameLimit));
+  } else {
+    FUZZ_CHECK(counted == whole.frames, "counted " + std::to_string(counted) + " frames, rendered " +
+                                            std::to_string(whole.frames));
+  }
   return 0;
 }

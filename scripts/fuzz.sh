@@ -22,14 +22,16 @@ BUILD="$ROOT/build-fuzz"
 CC=clang-14 CXX=clang++-14 cmake -S "$ROOT/fuzz" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
 
-# Larger inputs only slow the search: the formats' structure fits in these.
-declare -A MAX_LEN=([code_table]=1024 [settings]=256 [text_decode]=512 [cli_options]=256 [render]=256)
+# Larger inputs only slow the search: the formats' structure fits in these
+# (the shipped code table, a seed, is 1.4 kB).
+declare -A MAX_LEN=([code_table]=2048 [settings]=256 [text_decode]=512 [cli_options]=256 [render]=256)
 # No malloc fill and a smaller quarantine: about twice the executions per
 # second, with every check of the sanitizers still on.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-max_malloc_fill_size=0:quarantine_size_mb=16}"
 
 mkdir -p "$BUILD/artifacts"
 for t in "${TARGETS[@]}"; do
+  [ -n "${MAX_LEN[$t]:-}" ] || { echo "no fuzz target '$t' (targets: ${!MAX_LEN[*]})" >&2; exit 2; }
   mkdir -p "$BUILD/corpus/$t"
   if [ -n "${FUZZ_RUNS:-}" ]; then limit=(-runs="$FUZZ_RUNS"); else limit=(-max_total_time="$SECONDS_EACH"); fi
   echo "== fuzz_$t"
