@@ -27,6 +27,7 @@
 #include "app/memo_text.h"
 #include "dialogs/prompts.h"
 #include "realtime_device.h"
+#include "send/portaudio_device.h"
 
 namespace {
 
@@ -67,8 +68,11 @@ double CpuSeconds(int who) {
   return s(u.ru_utime) + s(u.ru_stime);
 }
 
+// Runs the event loop, sleeping between events, until done() holds.
 void RunUntil(const std::function<bool()>& done) {
-  while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  QTimer check;
+  check.start(20);
+  while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 }  // namespace
@@ -87,19 +91,28 @@ int main(int argc, char** argv) {
   const fs::path dir = folder.path().toStdString();
   fs::copy_file(table, dir / "Vellicord.dat");
 
+  {
+    // The program as it starts: the PortAudio device probes the sound system.
+    vellicord::Workspace workspace(dir);
+    vellicord::TFormMain window(workspace,
+                                [] { return std::make_unique<vellicord::PortAudioDevice>(); });
+    window.FormCreate();
+    window.show();
+    QCoreApplication::processEvents();
+    window.grab();  // one full paint
+    std::printf("start-up to shown window: %.3f s (offscreen, from main, PortAudio device)\n",
+                Seconds(Clock::now() - t0));
+    QElapsedTimer idle;
+    idle.start();
+    RunUntil([&] { return idle.elapsed() > 1000; });
+    std::printf("idle window resident memory: %.1f MiB\n", RssKiB() / 1024.0);
+  }
+
   vellicord::Workspace workspace(dir);
   vellicord::TFormMain window(workspace,
                               [] { return std::make_unique<vellicord::RealTimeDevice>(); });
   window.FormCreate();
   window.show();
-  QCoreApplication::processEvents();
-  window.grab();  // one full paint
-  const auto shown = Clock::now();
-  std::printf("start-up to shown window: %.3f s (offscreen, in process)\n", Seconds(shown - t0));
-  QElapsedTimer idle;
-  idle.start();
-  RunUntil([&] { return idle.elapsed() > 1000; });
-  std::printf("idle window resident memory: %.1f MiB\n", RssKiB() / 1024.0);
 
   // Saving: the window against the command line, same text and settings.
   vellicord::ui::ScriptedPrompts prompts;
