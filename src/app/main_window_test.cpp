@@ -38,8 +38,8 @@ bool Soon(F done) {
 // settings file; sound goes to a virtual device.
 class WindowTest : public ::testing::Test {
  protected:
-  void Start(const std::string& ini = {}) {
-    std::filesystem::copy_file(testing::ShippedTable(), dir_ / "Vellicord.dat");
+  void Start(const std::string& ini = {}, bool with_table = true) {
+    if (with_table) std::filesystem::copy_file(testing::ShippedTable(), dir_ / "Vellicord.dat");
     if (!ini.empty()) WriteFile(dir_ / "Vellicord.ini", "[WAIGHT]\r\n" + ini);
     workspace_ = std::make_unique<Workspace>(dir_.path());
     window_ = std::make_unique<TFormMain>(*workspace_, [this] {
@@ -105,6 +105,18 @@ TEST_F(WindowTest, StartsWithoutSettingsFileAndWritesOnlyThePositionOnClose) {
   EXPECT_EQ(workspace_->Settings().GetString(kDisplaySection, "Left"),
             std::to_string(window_->pos().x()));
   EXPECT_EQ(Ini().find("WAIGHT"), std::string::npos);
+}
+
+TEST_F(WindowTest, CodeTableThatFailsToLoadIsReportedOnceAndTheWindowWorks) {
+  WriteFile(dir_ / "Vellicord.dat", "~1\r\nA\r\n.-\r\n~2\r\n");  // ends early
+  Start({}, false);
+  ASSERT_TRUE(Soon([&] { return !prompts_.messages.empty(); }));
+  QTest::qWait(20);
+  ASSERT_EQ(prompts_.messages.size(), 1u);
+  EXPECT_TRUE(prompts_.messages[0].text.contains("Vellicord.dat"));
+  EXPECT_EQ(prompts_.messages[0].title, "Vellicord");
+  EXPECT_EQ(workspace_->Table().FindCode("A"), ".-");  // what could be read
+  EXPECT_TRUE(Action("Play")->isEnabled());
 }
 
 TEST_F(WindowTest, StoredValuesOutOfRangeAreBroughtIntoRangeAndWrittenBack) {
