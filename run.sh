@@ -1,12 +1,75 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Vellicord and runs it.
+# Installs what is missing, builds Vellicord and starts the desktop program.
+#
+#   ./run.sh                          install, build, start
+#   ./run.sh --start                  start (build only if it was never built)
+#   ./run.sh --install-desktop-entry  install, build, add Vellicord to the desktop's menu
+#
+# The program keeps Vellicord.dat and Vellicord.ini in its working folder, so
+# it runs in ${XDG_DATA_HOME:-$HOME/.local/share}/vellicord; the shipped code
+# table and a ReadMe.txt are copied there when missing.
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 
-install_missing "${PACKAGES[@]}"
-build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+PROGRAM="$ROOT/build/src/app/vellicord"
+DATA="${XDG_DATA_HOME:-$HOME/.local/share}"
+HOME_DIR="$DATA/vellicord"
 
-cd "$ROOT"
-# Until the desktop program exists, render the bundled sample text.
-./build/src/vellicord-cli render sample.txt sample.wav
-echo "Wrote $ROOT/sample.wav"
+prepare_home() {
+  mkdir -p "$HOME_DIR"
+  [ -e "$HOME_DIR/Vellicord.dat" ] || cp "$ROOT/Vellicord.dat" "$HOME_DIR/Vellicord.dat"
+  [ -e "$HOME_DIR/ReadMe.txt" ] || cp "$ROOT/data/ReadMe.txt" "$HOME_DIR/ReadMe.txt"
+}
+
+install_desktop_entry() {
+  local apps="$DATA/applications" icons="$DATA/icons/hicolor/scalable/apps"
+  mkdir -p "$apps" "$icons"
+  cp "$ROOT/data/vellicord.svg" "$icons/vellicord.svg"
+  sed "s|^Exec=.*|Exec=\"$ROOT/run.sh\" --start|" "$ROOT/data/vellicord.desktop" \
+    > "$apps/vellicord.desktop"
+  command -v update-desktop-database >/dev/null && update-desktop-database "$apps" || true
+  echo "Installed $apps/vellicord.desktop and $icons/vellicord.svg"
+  echo "(remove both files to take Vellicord off the menu again)"
+}
+
+has_display() {
+  [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] ||
+    [ "${QT_QPA_PLATFORM:-}" = offscreen ] || [ "${QT_QPA_PLATFORM:-}" = minimal ]
+}
+
+case "${1:-}" in
+  --start)
+    [ -x "$PROGRAM" ] || { install_missing "${PACKAGES[@]}"; build build -DCMAKE_BUILD_TYPE=RelWithDebInfo; }
+    ;;
+  --install-desktop-entry)
+    install_missing "${PACKAGES[@]}"
+    build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    install_desktop_entry
+    exit 0
+    ;;
+  "")
+    install_missing "${PACKAGES[@]}"
+    build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    ;;
+  *)
+    sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
+    exit 2
+    ;;
+esac
+
+if ! has_display; then
+  cat <<MSG
+Vellicord is built, but there is no display to show its window on
+(neither DISPLAY nor WAYLAND_DISPLAY is set). Start it from a desktop
+session with ./run.sh, or on a remote machine with 'ssh -X' or under a
+virtual display:  xvfb-run ./run.sh
+Without any display, the command line works:
+  $ROOT/build/src/vellicord-cli render INPUT.txt OUTPUT.wav
+  $ROOT/build/src/vellicord-cli play INPUT.txt
+MSG
+  exit 0
+fi
+
+prepare_home
+cd "$HOME_DIR"
+exec "$PROGRAM"

@@ -70,6 +70,7 @@ void PlaybackDriver::Play(std::string text) {
 void PlaybackDriver::Stop() {
   if (state_ == State::Opening) {
     stop_requested_ = true;
+    emit StateChanged(state_);
   } else if (state_ == State::Playing) {
     Close(false);
   }

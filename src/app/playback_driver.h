@@ -45,7 +45,9 @@ class PlaybackDriver : public QObject {
   TCWSend& Sender() { return *sender_; }
   State state() const { return state_; }
   bool Busy() const { return state_ != State::Idle; }
-  bool CanStop() const { return state_ == State::Opening || state_ == State::Playing; }
+  bool CanStop() const {
+    return (state_ == State::Opening && !stop_requested_) || state_ == State::Playing;
+  }
 
   // PlayClick: starts keying text (UTF-8, CR LF) from its first character.
   void Play(std::string text);

@@ -1,9 +1,11 @@
 // vellicord-screenshots OUTDIR [vellicord-cli keying options]: writes
 // main-window.png, weight-dialog.png and timing-diagram.png at 1:1 scale,
-// for the speed, ratios, ramps and tone given (run offscreen).
+// for the speed, ratios, ramps and tone given (run offscreen). With
+// --text FILE the main window shows that file instead of the sample text.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,10 +15,12 @@
 
 #include "app/application.h"
 #include "app/main_window.h"
+#include "app/memo_text.h"
 #include "app/workspace.h"
 #include "cli/options.h"
 #include "dialogs/weight_control_dialog.h"
 #include "model/startup.h"
+#include "model/text_file.h"
 #include "send/virtual_device.h"
 
 namespace {
@@ -51,7 +55,14 @@ int main(int argc, char** argv) {
   if (argc < 2) return Fail("usage: vellicord-screenshots OUTDIR [keying options]");
   const fs::path out = argv[1];
   std::vector<std::string> args = {"render", "-", "unused.wav"};
-  args.insert(args.end(), argv + 2, argv + argc);
+  std::optional<fs::path> text_file;
+  for (int i = 2; i < argc; ++i) {
+    if (std::string(argv[i]) == "--text" && i + 1 < argc) {
+      text_file = argv[++i];
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
   vellicord::cli::Options options;
   std::string error;
   if (!vellicord::cli::ParseOptions(args, &options, &error)) return Fail(error);
@@ -69,6 +80,13 @@ int main(int argc, char** argv) {
   vellicord::Workspace workspace(dir);
   vellicord::TFormMain window(workspace, [] { return std::make_unique<vellicord::VirtualDevice>(); });
   window.FormCreate();
+  if (text_file) {
+    std::string text;
+    if (vellicord::LoadTextFile(*text_file, &text, &error) != vellicord::TextFileResult::kOk) {
+      return Fail(error);
+    }
+    window.MemoMain().setPlainText(vellicord::MemoTextFromKeying(text));
+  }
   window.show();
   QApplication::processEvents();
   auto save = [&](QWidget& widget, const char* name) {

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Writes the README's screenshots, offscreen at 1:1 scale:
+#   scripts/screenshots.sh OUTDIR [vellicord-cli keying options]
+# e.g. scripts/screenshots.sh shots --wpm 20 --dash-ratio 3.5
+# gives OUTDIR/main-window.png, weight-dialog.png and timing-diagram.png.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+[ $# -ge 1 ] || { sed -n '2,5p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
+out="$1"
+shift
+install_missing "${PACKAGES[@]}"
+build build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=1 \
+  "$ROOT/build/src/app/vellicord-screenshots" "$out" --table "$ROOT/Vellicord.dat" "$@"

@@ -1,0 +1,377 @@
+#include "app/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "app/application.h"
+#include "dialogs/prompts.h"
+#include "dialogs/weight_control_dialog.h"
+#include "model/startup.h"
+#include "send/virtual_device.h"
+#include "test_util.h"
+
+namespace vellicord {
+namespace {
+
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+// Runs the event loop until done() holds (QTRY_* would not report to gtest).
+template <typename F>
+bool Soon(F done) {
+  return QTest::qWaitFor(done, 20000);
+}
+
+// A window over a fresh folder holding the shipped table and, if given, a
+// settings file; sound goes to a virtual device.
+class WindowTest : public ::testing::Test {
+ protected:
+  void Start(const std::string& ini = {}, bool with_table = true) {
+    if (with_table) std::filesystem::copy_file(testing::ShippedTable(), dir_ / "Vellicord.dat");
+    if (!ini.empty()) WriteFile(dir_ / "Vellicord.ini", "[WAIGHT]\r\n" + ini);
+    workspace_ = std::make_unique<Workspace>(dir_.path());
+    window_ = std::make_unique<TFormMain>(*workspace_, [this] {
+      auto device = std::make_unique<VirtualDevice>();
+      device_ = device.get();
+      return device;
+    });
+    window_->FormCreate();
+  }
+
+  QAction* Action(const char* name) { return window_->findChild<QAction*>(name); }
+  QWidget* Widget(const char* name) { return window_->findChild<QWidget*>(name); }
+  std::string Ini() { return ReadFile(dir_ / "Vellicord.ini"); }
+  std::optional<std::string> Key(const char* key) {
+    return workspace_->Settings().GetString(kWeightSection, key);
+  }
+  QString Counter() { return window_->StatusCounter().text(); }
+  bool Idle() { return !window_->Playback().Busy() && !window_->Saver().Busy(); }
+
+  // Which controls are locked: enabled states of the commands and buttons,
+  // read-only states of the text area and the two boxes.
+  void ExpectLocked(bool locked, bool playing = true) {
+    for (const char* name : {"Play", "Opentextfile", "Ganaratetext", "MorseCode", "Weightcontrol"}) {
+      EXPECT_EQ(Action(name)->isEnabled(), !locked) << name;
+    }
+    EXPECT_EQ(Action("Stop")->isEnabled(), locked && playing);
+    EXPECT_EQ(Widget("ToolButtonPlay")->isEnabled(), !locked);
+    EXPECT_EQ(Widget("ToolButtonStop")->isEnabled(), locked && playing);
+    EXPECT_EQ(Widget("ToolButtonOpen")->isEnabled(), !locked);
+    if (locked) {
+      EXPECT_FALSE(Widget("ToolButtonSave")->isEnabled());
+    }
+    EXPECT_EQ(window_->MemoMain().isReadOnly(), locked);
+    EXPECT_EQ(window_->CSpinEditSpeed().isReadOnly(), locked);
+    EXPECT_EQ(window_->CSpinEditTone().isReadOnly(), locked);
+  }
+
+  TempDir dir_;
+  ui::ScriptedPrompts prompts_;
+  std::unique_ptr<Workspace> workspace_;
+  VirtualDevice* device_ = nullptr;
+  std::unique_ptr<TFormMain> window_;
+};
+
+TEST_F(WindowTest, StartsWithoutSettingsFileAndWritesOnlyThePositionOnClose) {
+  Start();
+  EXPECT_EQ(window_->CSpinEditSpeed().value(), 12);
+  EXPECT_EQ(window_->CSpinEditTone().value(), 800);
+  EXPECT_EQ(window_->LabelCPM().text(), "WPM[60CPM]");
+  EXPECT_EQ(window_->windowTitle(), "Vellicord 2.01");
+  EXPECT_TRUE(Action("Savewavefile")->isEnabled());
+  EXPECT_TRUE(Widget("ToolButtonSave")->isEnabled());
+  EXPECT_FALSE(Action("Stop")->isEnabled());
+  // Sample: 36 characters and a line break, then 34 and a line break.
+  EXPECT_EQ(Counter(), "Chars: 0 / 74");
+  EXPECT_EQ(workspace_->Writer().Keying.DotLen, 100);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "Vellicord.ini"));
+  EXPECT_TRUE(prompts_.messages.empty());
+
+  window_->close();
+  EXPECT_EQ(workspace_->Settings().GetString(kDisplaySection, "Top"),
+            std::to_string(window_->pos().y()));
+  EXPECT_EQ(workspace_->Settings().GetString(kDisplaySection, "Left"),
+            std::to_string(window_->pos().x()));
+  EXPECT_EQ(Ini().find("WAIGHT"), std::string::npos);
+}
+
+TEST_F(WindowTest, CodeTableThatFailsToLoadIsReportedOnceAndTheWindowWorks) {
+  WriteFile(dir_ / "Vellicord.dat", "~1\r\nA\r\n.-\r\n~2\r\n");  // ends early
+  Start({}, false);
+  ASSERT_TRUE(Soon([&] { return !prompts_.messages.empty(); }));
+  QTest::qWait(20);
+  ASSERT_EQ(prompts_.messages.size(), 1u);
+  EXPECT_TRUE(prompts_.messages[0].text.contains("Vellicord.dat"));
+  EXPECT_EQ(prompts_.messages[0].title, "Vellicord");
+  EXPECT_EQ(workspace_->Table().FindCode("A"), ".-");  // what could be read
+  EXPECT_TRUE(Action("Play")->isEnabled());
+}
+
+TEST_F(WindowTest, StoredValuesOutOfRangeAreBroughtIntoRangeAndWrittenBack) {
+  struct Case {
+    const char* ini;
+    int speed, tone;
+    const char* label;
+    std::optional<std::string> speed_key, tone_key;
+    double dush_ratio;
+  };
+  const Case cases[] = {
+      {"Speed=1500\r\n", 15, 800, " WPM[75CPM]", "1500", std::nullopt, 3.0},
+      {"Speed=4500\r\n", 40, 800, " WPM[200CPM]", "4000", std::nullopt, 3.0},
+      {"Tone=20\r\n", 12, 100, "WPM[60CPM]", std::nullopt, "100", 3.0},
+      {"Tone=850\r\n", 12, 850, "WPM[60CPM]", std::nullopt, "850", 3.0},
+      {"RetioOfDush=306\r\n", 12, 800, "WPM[60CPM]", std::nullopt, std::nullopt, 3.1},
+      {"RetioOfDush=600\r\n", 12, 800, "WPM[60CPM]", std::nullopt, std::nullopt, 5.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini);
+    window_.reset();
+    workspace_.reset();
+    std::filesystem::remove(dir_ / "Vellicord.ini");
+    std::filesystem::remove(dir_ / "Vellicord.dat");
+    Start(c.ini);
+    EXPECT_EQ(window_->CSpinEditSpeed().value(), c.speed);
+    EXPECT_EQ(window_->CSpinEditTone().value(), c.tone);
+    EXPECT_EQ(window_->LabelCPM().text(), c.label);
+    EXPECT_EQ(Key("Speed"), c.speed_key);
+    EXPECT_EQ(Key("Tone"), c.tone_key);
+    EXPECT_NEAR(workspace_->Weight().Params().DushRatio, c.dush_ratio, 1e-9);
+    // Renderer and sender key what the boxes and the weight model say.
+    const KeyingParameters& p = workspace_->Weight().Params();
+    for (const KeyingCopy* k : {&workspace_->Writer().Keying, &window_->Playback().Sender().Keying}) {
+      EXPECT_EQ(k->Tone, c.tone);
+      EXPECT_EQ(k->DotLen, p.DotLen);
+      EXPECT_EQ(k->DushLen, p.DushLen);
+    }
+    EXPECT_DOUBLE_EQ(p.DotLen, 60000.0 / c.speed / p.ParisUnits());
+  }
+}
+
+// Runs vellicord-cli render on text with the window's table and settings.
+std::string CliRender(const std::filesystem::path& dir, const std::string& text) {
+  WriteFile(dir / "cli-input.txt", text);
+  const std::string command = std::string("cd '") + dir.string() + "' && '" VELLICORD_CLI
+                              "' render cli-input.txt cli.wav >/dev/null";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  return ReadFile(dir / "cli.wav");
+}
+
+TEST_F(WindowTest, SaveWritesTheBytesOfTheCommandLineAndThenOffersNoSecondSave) {
+  Start("Speed=2500\r\nTone=650\r\nRetioOfDush=340\r\nRiseTime=50\r\n");
+  // Kana typed as the user would (keyClicks refuses non-ASCII).
+  window_->MemoMain().setPlainText("cq [AR] de n0call\nE5 ");
+  window_->MemoMain().moveCursor(QTextCursor::End);
+  QTest::sendKeyEvent(QTest::Click, &window_->MemoMain(), Qt::Key_unknown, QString("ｲﾛﾊ"),
+                      Qt::NoModifier);
+  EXPECT_EQ(Counter(), "Chars: 0 / 25");
+  prompts_.file_names = {QString::fromStdString((dir_ / "window").string())};  // gets ".wav"
+  window_->SavewavefileClick();
+  EXPECT_TRUE(window_->Saver().Busy());
+  ExpectLocked(true, false);
+  ASSERT_TRUE(Soon([&] { return Idle(); }));
+  EXPECT_EQ(Counter(), "done.");
+  EXPECT_FALSE(window_->Changed());
+  EXPECT_FALSE(Action("Savewavefile")->isEnabled());
+  EXPECT_TRUE(Action("Play")->isEnabled());
+  EXPECT_TRUE(prompts_.messages.empty());
+
+  const std::string window_bytes = ReadFile(dir_ / "window.wav");
+  EXPECT_GT(window_bytes.size(), 44u);
+  const std::string cli_bytes = CliRender(dir_.path(), "cq [AR] de n0call\r\nE5 ｲﾛﾊ");
+  EXPECT_EQ(window_bytes.size(), cli_bytes.size());
+  EXPECT_TRUE(window_bytes == cli_bytes);
+
+  window_->CSpinEditTone().setValue(700);
+  EXPECT_TRUE(Action("Savewavefile")->isEnabled());
+  EXPECT_EQ(Counter(), "Chars: 0 / 25");
+}
+
+TEST_F(WindowTest, FailedOrCancelledSaveLeavesTheFileAndChangedAsTheyWere) {
+  Start();
+  // Cannot create: the message names the file, nothing says "done.".
+  const auto missing = dir_ / "no such folder" / "out.wav";
+  prompts_.file_names = {QString::fromStdString(missing.string())};
+  window_->SavewavefileClick();
+  ASSERT_TRUE(Soon([&] { return Idle(); }));
+  ASSERT_EQ(prompts_.messages.size(), 1u);
+  EXPECT_EQ(prompts_.messages[0].title, "Vellicord");
+  EXPECT_TRUE(prompts_.messages[0].text.contains(QString::fromStdString(missing.string())))
+      << prompts_.messages[0].text.toStdString();
+  EXPECT_TRUE(window_->Changed());
+  EXPECT_TRUE(Action("Savewavefile")->isEnabled());
+  EXPECT_EQ(Counter(), "Chars: 0 / 74");
+
+  // Esc abandons a long save; the existing file stays.
+  WriteFile(dir_ / "keep.wav", "old");
+  window_->MemoMain().setPlainText(QString("PARIS PARIS\n").repeated(10000));
+  prompts_.file_names = {QString::fromStdString((dir_ / "keep.wav").string())};
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  window_->SavewavefileClick();
+  EXPECT_TRUE(Widget("ButtonCancelSave")->isVisible());
+  QTest::keyClick(window_->focusWidget(), Qt::Key_Escape);
+  ASSERT_TRUE(Soon([&] { return Idle(); }));
+  EXPECT_EQ(ReadFile(dir_ / "keep.wav"), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 2);  // no leftovers
+  EXPECT_TRUE(window_->Changed());
+  EXPECT_EQ(Counter(), "Chars: 0 / 130000");
+  EXPECT_FALSE(Widget("ButtonCancelSave")->isVisibleTo(window_.get()));
+  EXPECT_EQ(prompts_.messages.size(), 1u);
+}
+
+TEST_F(WindowTest, PlayLocksTheControlsAndCountsELineBreakAsThree) {
+  Start();
+  window_->MemoMain().setPlainText("E\n");
+  QSignalSpy progress(&window_->Playback(), &PlaybackDriver::Progress);
+  device_->HoldCompletions();  // the dot stays in play
+  Action("Play")->trigger();
+  ExpectLocked(true);
+  ASSERT_TRUE(Soon([&] { return !device_->Plays().empty(); }));
+  ASSERT_TRUE(Soon([&] { return progress.count() == 3; }));
+  EXPECT_EQ(progress[0][0].toString(), "Chars: 1 / 3");
+  EXPECT_EQ(progress[1][0].toString(), "Chars: 2 / 3");
+  EXPECT_EQ(progress[2][0].toString(), "Chars: 3 / 3");
+  ExpectLocked(true);  // the dot still sounds
+  device_->ReleaseCompletions();
+  ASSERT_TRUE(Soon([&] { return Idle(); }));
+  ExpectLocked(false);
+  EXPECT_EQ(Counter(), "Chars: 0 / 3");
+  EXPECT_TRUE(Action("Savewavefile")->isEnabled());
+  EXPECT_TRUE(prompts_.messages.empty());
+
+  // Stop: nothing more is taken, and the window comes back.
+  window_->MemoMain().setPlainText("PARIS PARIS PARIS");
+  progress.clear();
+  Action("Play")->trigger();
+  ASSERT_TRUE(Soon([&] { return !progress.empty(); }));
+  Action("Stop")->trigger();
+  EXPECT_FALSE(Action("Stop")->isEnabled());
+  EXPECT_FALSE(Action("Play")->isEnabled());
+  ASSERT_TRUE(Soon([&] { return Idle(); }));
+  ExpectLocked(false);
+  const auto taken = progress.count();
+  QTest::qWait(50);
+  EXPECT_EQ(progress.count(), taken);
+  EXPECT_LT(taken, 17);
+}
+
+TEST_F(WindowTest, DeviceFailuresShowTheFirstMessageOfEachPlay) {
+  Start();
+  window_->MemoMain().setPlainText("EE");
+  device_->fail_open = true;
+  device_->fail_prepare = true;
+  for (std::size_t play = 1; play <= 2; ++play) {
+    Action("Play")->trigger();
+    ASSERT_TRUE(Soon([&] { return Idle(); }));
+    QTest::qWait(50);  // late reports of this play would arrive now
+    ASSERT_EQ(prompts_.messages.size(), play);
+    EXPECT_TRUE(prompts_.messages.back().text.startsWith("Open ")) << prompts_.messages.back().text.toStdString();
+    ExpectLocked(false);
+  }
+}
+
+TEST_F(WindowTest, EditMenuFollowsSelectionClipboardAndLocking) {
+  Start();
+  QApplication::clipboard()->clear();
+  QMenu* edit = window_->findChild<QMenu*>("Edit");
+  auto enabled = [&] {
+    emit edit->aboutToShow();
+    std::string s;
+    for (const char* name : {"Cut", "Copy", "Paste", "Delete", "SelectAll"}) {
+      s += Action(name)->isEnabled() ? '1' : '0';
+    }
+    return s;
+  };
+  EXPECT_EQ(enabled(), "00001");
+  QPlainTextEdit& memo = window_->MemoMain();
+  QTextCursor cursor = memo.textCursor();
+  cursor.setPosition(0);
+  cursor.setPosition(5, QTextCursor::KeepAnchor);
+  memo.setTextCursor(cursor);
+  EXPECT_EQ(enabled(), "11011");
+
+  // Ctrl+C in the speed box copies the text area's selection.
+  window_->show();
+  window_->activateWindow();
+  window_->CSpinEditSpeed().setFocus();
+  QTest::keyClick(&window_->CSpinEditSpeed(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), "PARIS");
+  EXPECT_EQ(enabled(), "11111");
+
+  // Ctrl+Del removes the selection, not the word after the caret.
+  memo.setFocus();
+  QTest::keyClick(&memo, Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_TRUE(memo.toPlainText().startsWith(" PARIS PARIS"));
+  EXPECT_EQ(enabled(), "00101");
+
+  // A read-only text area offers no command that would change it.
+  memo.selectAll();
+  Action("Play")->trigger();
+  EXPECT_EQ(enabled(), "01001");
+  Action("Stop")->trigger();
+  ASSERT_TRUE(Soon([&] { return Idle(); }));
+}
+
+TEST_F(WindowTest, OpenTextFileReplacesTheTextOrSaysWhyNot) {
+  Start();
+  const QString sample = window_->MemoMain().toPlainText();
+  WriteFile(dir_ / "binary.txt", std::string("AB\0CD", 5));
+  WriteFile(dir_ / "good.txt", "cq de n0call\nｲﾛﾊ");
+  prompts_.file_names = {QString::fromStdString((dir_ / "binary.txt").string()),
+                         QString::fromStdString((dir_ / "missing.txt").string()),
+                         QString::fromStdString((dir_ / "good.txt").string())};
+  window_->OpentextfileClick();
+  window_->OpentextfileClick();
+  ASSERT_EQ(prompts_.messages.size(), 2u);
+  EXPECT_TRUE(prompts_.messages[0].text.contains("binary.txt"));
+  EXPECT_TRUE(prompts_.messages[1].text.contains("missing.txt"));
+  EXPECT_EQ(window_->MemoMain().toPlainText(), sample);
+  window_->OpentextfileClick();
+  EXPECT_EQ(window_->MemoMain().toPlainText(), "cq de n0call\nｲﾛﾊ");
+  EXPECT_EQ(Counter(), "Chars: 0 / 17");
+}
+
+TEST_F(WindowTest, WeightDialogClosedWithItsFlagSetAppliesAndStoresTheSevenValues) {
+  Start("RetioOfDush=306\r\n");
+  QTimer::singleShot(0, &window_->DialogWeightControl(), &QDialog::accept);
+  window_->WeightcontrolClick();  // untouched: the flag is set since start-up
+  EXPECT_EQ(Key("Speed"), "1200");
+  EXPECT_EQ(Key("RetioOfDush"), "310");
+  EXPECT_EQ(Key("RetioOfMarkSpace"), "100");
+  EXPECT_EQ(Key("RetioOfCharSpace"), "300");
+  EXPECT_EQ(Key("RetioOfWordSpace"), "700");
+  EXPECT_EQ(Key("RiseTime"), "200");
+  EXPECT_EQ(Key("FallTime"), "400");
+  EXPECT_EQ(Key("Tone"), std::nullopt);
+  EXPECT_EQ(window_->LabelCPM().text(), " WPM[60CPM]");
+
+  // After Cancel the flag is clear: nothing is applied or written.
+  workspace_->Weight().Cancel();
+  std::filesystem::remove(dir_ / "Vellicord.ini");
+  QTimer::singleShot(0, &window_->DialogWeightControl(), &QDialog::reject);
+  window_->WeightcontrolClick();
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "Vellicord.ini"));
+}
+
+TEST(ErrorDisplay, AppendsAFullStopAfterACharacterAboveIt) {
+  EXPECT_EQ(ErrorDisplayText("cannot read a.txt"), "cannot read a.txt.");
+  EXPECT_EQ(ErrorDisplayText("cannot read 'a.txt'"), "cannot read 'a.txt'");  // quote < '.
+  EXPECT_EQ(ErrorDisplayText("done."), "done.");
+  EXPECT_EQ(ErrorDisplayText("failed!"), "failed!");  // '!' sorts before '.'
+  EXPECT_EQ(ErrorDisplayText(""), "");
+}
+
+}  // namespace
+}  // namespace vellicord
