@@ -161,8 +161,6 @@ int TCWSend::FreeCount() const {
   return free;
 }
 
-int TCWSend::FreeCountLocked() const { return FreeCount(); }
-
 void TCWSend::StoreLocked(std::int8_t code) {
   const int w = write_index_.load(std::memory_order_relaxed);
   ring_[w] = code;
@@ -173,7 +171,7 @@ int TCWSend::PutElement(std::int8_t code) {
   {
     std::lock_guard<std::mutex> l(queue_lock_);
     // At most 18 slots are occupied; beyond that, elements wait in order.
-    if (waiting_.empty() && FreeCountLocked() > 2) {
+    if (waiting_.empty() && FreeCount() > 2) {
       StoreLocked(code);
     } else {
       waiting_.push_back(code);
@@ -257,7 +255,7 @@ void TCWSend::Execute() {
     // Retire it: only now does its slot count as free.
     playing_ = false;
     read_index_.store((r + 1) % kRingSize, std::memory_order_release);
-    while (!waiting_.empty() && FreeCountLocked() > 2) {
+    while (!waiting_.empty() && FreeCount() > 2) {
       StoreLocked(waiting_.front());
       waiting_.pop_front();
     }

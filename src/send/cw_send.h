@@ -121,8 +121,7 @@ class TCWSend {
   void OnCompletion(std::uint64_t generation);
   void Collect(Messages& out, const char* label, int code) const;
   void Deliver(const Messages& messages) const;
-  int FreeCountLocked() const;  // needs queue_lock_
-  void StoreLocked(std::int8_t code);
+  void StoreLocked(std::int8_t code);  // needs queue_lock_ and a free slot
 
   const CodeTable& table_;
   std::unique_ptr<AudioDevice> device_;
