@@ -197,6 +197,9 @@ void TFormMain::CreateToolBar() {
   tone_->setToolTip("Tone (Hz)");
   auto* label_hz = new QLabel("Hz");
   label_hz->setObjectName("LabelHz");
+  // A value typed out of range is brought into it when the box is left.
+  speed_->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+  tone_->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
   for (QWidget* w : std::initializer_list<QWidget*>{speed_, label_cpm_, tone_, label_hz}) {
     bar->addWidget(w);
   }
