@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Vellicord and runs every test: once in a
 # normal build, once more under AddressSanitizer + UndefinedBehaviorSanitizer,
-# and the live sender's tests under ThreadSanitizer.
+# the core's tests with live sending through PortAudio under ThreadSanitizer,
+# and a few seconds of each fuzz target (clang).
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 
@@ -16,7 +17,12 @@ build build-asan -DCMAKE_BUILD_TYPE=Debug -DVELLICORD_SANITIZE=ON
 (cd "$ROOT/build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j "$JOBS")
 
-echo "== ThreadSanitizer (live sender)"
-build build-tsan -DCMAKE_BUILD_TYPE=Debug -DVELLICORD_TSAN=ON
-(cd "$ROOT/build-tsan" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  ctest --output-on-failure -j "$JOBS" -R '^Send')
+echo "== ThreadSanitizer (every threaded core test, and live sending through PortAudio)"
+cmake -S "$ROOT" -B "$ROOT/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DVELLICORD_TSAN=ON >/dev/null
+cmake --build "$ROOT/build-tsan" -j "$JOBS" --target vellicord_tests vellicord-cli
+(cd "$ROOT/build-tsan" &&
+  export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$ROOT/scripts/tsan.supp" &&
+  src/vellicord_tests && ctest --output-on-failure -R '^PlayEndToEnd$')
+
+echo "== fuzzing (a few seconds per target; scripts/fuzz.sh SECONDS for longer)"
+"$ROOT/scripts/fuzz.sh" 5

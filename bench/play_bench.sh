@@ -1,46 +1,86 @@
 #!/usr/bin/env bash
-# Measures live sending through the real PortAudio path: plays practice text
-# at 40 and 12 WPM into a private PulseAudio null sink, records it, and
-# compares every tone's onset with the schedule (tone = its buffer, gap = its
-# length truncated to whole ms), aligned by the median offset. Then measures
-# the time from OpenDevice to the first tone and the Stop latency.
+# Measures live sending through the real PortAudio path. Each take plays a
+# practice text (about 200 elements) with vellicord-cli play into a private
+# PulseAudio null sink, records it and compares every tone with the schedule
+# (a tone lasts its buffer, a gap its length truncated to whole ms), aligned
+# by the median offset. A take is clean when every tone is there and whole
+# and every onset and length lies within 1 ms of the schedule. Then it
+# measures the time from OpenDevice to the first tone and how long Stop
+# (CloseDevice) takes after the element in play has ended.
 #
-#   bench/play_bench.sh [BUILD_DIR] [RUNS]      (defaults: build, 2)
+#   bench/play_bench.sh [-l LOOPS] [-n TAKES] [-w "WPM..."] [BUILD_DIR]
+#
+#   -l LOOPS  run LOOPS compile loops beside the takes (each compiles the
+#             project's own sources with g++ -O2, one file after another,
+#             over and over), to see how sending fares on a busy machine
+#   -n TAKES  takes per speed (default 2)
+#   -w WPM    speeds to play (default "40 12")
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+LOOPS=0
+TAKES=2
+SPEEDS="40 12"
+while getopts "l:n:w:" opt; do
+  case "$opt" in
+    l) LOOPS="$OPTARG" ;;
+    n) TAKES="$OPTARG" ;;
+    w) SPEEDS="$OPTARG" ;;
+    *) sed -n '2,/^set -euo/p' "$0" | sed '$d' >&2; exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
 BUILD="$(cd "${1:-$ROOT/build}" && pwd)"
-RUNS="${2:-2}"
 CLI="$BUILD/src/vellicord-cli"
-SANDBOX="$ROOT/../shared/tools/pulse-sandbox.sh"
-ONSETS="$ROOT/../shared/tools/onsets.py"
+SANDBOX="$ROOT/scripts/pulse-sandbox.sh"
+ONSETS="$ROOT/bench/onsets.py"
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+loop_pids=()
+cleanup() {
+  for pid in "${loop_pids[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
 
-# About 200 elements: words with letters, figures and punctuation.
+# Compile loops, each in a process group of its own so that it goes with its
+# compiler when stopped.
+sources=("$ROOT"/src/model/*.cpp "$ROOT"/src/render/*.cpp "$ROOT"/src/send/*.cpp)
+for _ in $(seq 1 "$LOOPS"); do
+  setsid bash -c 'while :; do for f in "$@"; do
+      g++ -std=c++20 -O2 -I"'"$ROOT"'/src" -c "$f" -o /dev/null 2>/dev/null || true
+    done; done' loop "${sources[@]}" &
+  loop_pids+=($!)
+done
+echo "conditions: $LOOPS compile loop(s), $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+
 text="CQ CQ DE JA1VLC JA1VLC PSE K = TNX FER CALL UR RST 599 5NN HR QTH TOKYO ? 73 ES GL"
 printf '%s' "$text" > "$work/text.txt"
 cd "$work"  # no Vellicord.ini here: the defaults apply
 
-for wpm in 40 12; do
+for wpm in $SPEEDS; do
   python3 "$ROOT/bench/play_schedule.py" "$ROOT/Vellicord.dat" "$text" "$wpm" > expected.json
-  for run in $(seq 1 "$RUNS"); do
-    "$SANDBOX" rec.wav -- "$CLI" play --table "$ROOT/Vellicord.dat" --wpm "$wpm" text.txt >/dev/null
-    python3 "$ONSETS" rec.wav --json > found.json
-    python3 - "$wpm" "$run" <<'PY'
-import json, statistics, sys
-exp, got = json.load(open("expected.json")), json.load(open("found.json"))
-head = f"{sys.argv[1]} WPM run {sys.argv[2]}: {len(got)}/{len(exp)} tones"
-if len(got) != len(exp):
-    sys.exit(print(head + ": counts differ (a dropout split a tone, or a tone was lost)"))
-offsets = [g[0] - e[0] for g, e in zip(got, exp)]
-med = statistics.median(offsets)
-err = sorted(abs(o - med) for o in offsets)
-p99 = err[min(len(err) - 1, int(0.99 * len(err)))]
-dur = max(abs(g[1] - e[1]) for g, e in zip(got, exp))
-print(f"{head}, onset error p99 {p99:.3f} ms, max {err[-1]:.3f} ms, "
-      f"duration error max {dur:.3f} ms")
+  clean=0
+  for take in $(seq 1 "$TAKES"); do
+    "$SANDBOX" rec.wav -- "$CLI" play --table "$ROOT/Vellicord.dat" --wpm "$wpm" text.txt \
+      >/dev/null 2>stderr.txt || true
+    python3 "$ONSETS" rec.wav --expect expected.json > result.json || true
+    underruns=$(grep -o 'underran [0-9]*' stderr.txt | grep -o '[0-9]*' || echo 0)
+    if python3 - "$wpm" "$take" "$underruns" <<'PY'
+import json, sys
+r = json.load(open("result.json"))
+wpm, take, underruns = sys.argv[1:4]
+state = "clean" if r["clean"] else "NOT CLEAN"
+print(f"{wpm} WPM take {take}: {state}: {r['found']}/{r['expected']} tones, "
+      f"onset error max {r['onset_error_ms']:.3f} ms (burst {r['worst_burst']}), "
+      f"length error max {r['length_error_ms']:.3f} ms, dropouts {r['dropouts']}, "
+      f"underruns {underruns}")
+sys.exit(0 if r["clean"] else 1)
 PY
+    then clean=$((clean + 1)); fi
+    grep -v 'underran' stderr.txt >&2 || true
   done
+  echo "$wpm WPM: $clean of $TAKES takes clean"
 done
 
 "$SANDBOX" rec.wav -- "$BUILD/bench/vellicord-play-bench"
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -33,6 +33,12 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
   out << bytes;
 }
 
+std::set<std::string> Names(const std::filesystem::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename());
+  return names;
+}
+
 std::filesystem::path ShippedTable() {
   return std::filesystem::path(VELLICORD_SOURCE_DIR) / "Vellicord.dat";
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace vellicord::testing {
@@ -22,6 +23,9 @@ class TempDir {
 
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+
+// The names in a folder (not its subfolders' contents).
+std::set<std::string> Names(const std::filesystem::path& dir);
 
 // The table shipped with the program.
 std::filesystem::path ShippedTable();

@@ -1,6 +1,12 @@
 // Runs the vellicord-cli binary the way a user would.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <set>
 
 #include <array>
 #include <cstdio>
@@ -11,6 +17,7 @@
 namespace vellicord {
 namespace {
 
+using testing::Names;
 using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
@@ -103,6 +110,9 @@ TEST_F(CliTest, UsesTheSettingsFileAndOptions) {
 
 TEST_F(CliTest, FailuresExitNonZeroWithAOneLineReason) {
   WriteFile(dir_ / "in.txt", "PARIS");
+  std::string long_text;
+  for (int i = 0; i < 31000; ++i) long_text += "E ";
+  WriteFile(dir_ / "long.txt", long_text);
   WriteFile(dir_ / "garbage.dat", "\x7f" "ELF binary junk\n");
   WriteFile(dir_ / "cut.dat", "~1\r\nA\r\n.-\r\n~2\r\n");
   WriteFile(dir_ / "empty.dat", "~1\r\n~2\r\n~3\r\n~4\r\n~5\r\n~6\r\n");
@@ -115,6 +125,13 @@ TEST_F(CliTest, FailuresExitNonZeroWithAOneLineReason) {
       {"render --table cut.dat in.txt out.wav", "cut.dat"},
       {"render --table empty.dat in.txt out.wav", "empty.dat"},
       {"render --settings none.ini in.txt out.wav", "none.ini"},
+      {"render --settings /dev/zero in.txt out.wav", "'/dev/zero': it is a character device"},
+      {"render --settings . in.txt out.wav", "it is a folder"},
+      {"render --table /dev/zero in.txt out.wav", "'/dev/zero' is larger than the limit of 16 MiB"},
+      {"render /dev/zero out.wav", "'/dev/zero' is larger than the limit of 64 MiB"},
+      {"render - out.wav < /dev/zero", "'standard input' is larger than the limit of 64 MiB"},
+      // About 35281 frames per "E ": past the format's 1073741814 frames.
+      {"render long.txt out.wav", "too long for one WAV file"},
       {"render missing.txt out.wav", "missing.txt"},
       {"render in.txt no/such/dir/out.wav", "no/such/dir/out.wav"},
       {"render in.txt /dev/full", "No space left on device"},
@@ -135,6 +152,81 @@ TEST_F(CliTest, FailuresExitNonZeroWithAOneLineReason) {
   CliRun v = RunCli(dir_, "--version");
   EXPECT_EQ(v.exit_code, 0);
   EXPECT_NE(v.output.find("vellicord-cli"), std::string::npos);
+}
+
+// A file-size limit and the longest file names are ordinary cases: the
+// first is a write error that keeps the previous file and leaves nothing
+// behind, the second just works.
+TEST_F(CliTest, FileSizeLimitsAndLongNames) {
+  WriteFile(dir_ / "in.txt", "PARIS");
+  WriteFile(dir_ / "out.wav", "previous");
+  CliRun r = RunCli(dir_, "render in.txt out.wav", "ulimit -f 64 &&");  // 64 blocks, 32 KiB at least
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_NE(r.output.find("cannot write 'out.wav': File too large"), std::string::npos) << r.output;
+  EXPECT_EQ(ReadFile(dir_ / "out.wav"), "previous");
+  EXPECT_EQ(Names(dir_.path()), (std::set<std::string>{"Vellicord.dat", "in.txt", "out.wav"}));
+
+  const std::string longest(251, 'w');
+  r = RunCli(dir_, "render in.txt " + longest + ".wav");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(DataFrames(ReadFile(dir_ / (longest + ".wav"))), 189631u);
+}
+
+// Ctrl+C or SIGTERM ends a run that waits for its input: a FIFO that no
+// one opens for writing, or a pipe that never ends.
+TEST_F(CliTest, SignalsEndAWaitForInput) {
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  int never_ending[2];
+  ASSERT_EQ(::pipe(never_ending), 0);
+  const struct {
+    const char* input;
+    int stdin_fd;
+    int signal;
+  } cases[] = {
+      {"fifo", -1, SIGINT},
+      {"fifo", -1, SIGTERM},
+      {"-", never_ending[0], SIGINT},
+      {"-", never_ending[0], SIGTERM},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.input) + " " + std::to_string(c.signal));
+    const auto log = dir_ / "log.txt";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::chdir(dir_.path().c_str()) != 0) ::_exit(100);
+      if (c.stdin_fd >= 0) ::dup2(c.stdin_fd, 0);
+      const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(out, 2);
+      ::execl(VELLICORD_CLI, VELLICORD_CLI, "render", c.input, "out.wav", nullptr);
+      ::_exit(101);
+    }
+    // Signal once the program has its handler, then wait (at most 10 s).
+    const std::string status_file = "/proc/" + std::to_string(pid) + "/status";
+    const unsigned long long bit = 1ull << (c.signal - 1);
+    bool caught = false;
+    for (int i = 0; i < 1000 && !caught; ++i) {
+      std::string status = ReadFile(status_file);
+      auto at = status.find("SigCgt:");
+      caught = at != std::string::npos && (std::stoull(status.substr(at + 7), nullptr, 16) & bit);
+      if (!caught) ::usleep(10000);
+    }
+    ASSERT_TRUE(caught);
+    ::usleep(50000);  // let it reach the blocking open or read
+    ::kill(pid, c.signal);
+    int status = 0;
+    for (int i = 0; i < 1000 && ::waitpid(pid, &status, WNOHANG) == 0; ++i) ::usleep(10000);
+    if (::waitpid(pid, &status, WNOHANG) == 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      ADD_FAILURE() << "still waiting after the signal";
+    }
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_NE(ReadFile(log).find("was interrupted"), std::string::npos) << ReadFile(log);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "out.wav"));
+  }
+  ::close(never_ending[0]);
+  ::close(never_ending[1]);
 }
 
 TEST_F(CliTest, PlayWithoutASoundDeviceSaysSo) {

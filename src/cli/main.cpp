@@ -16,6 +16,7 @@
 #include "model/atomic_file.h"
 #include "model/code_table.h"
 #include "model/text.h"
+#include "model/text_file.h"
 #include "render/cw_write.h"
 #include "send/cw_send.h"
 #include "send/portaudio_device.h"
@@ -32,19 +33,12 @@ int Fail(const std::string& message) {
   return 1;
 }
 
+// Reads the text exactly as the desktop program opens a text file.
 bool ReadInput(const std::string& input, std::string* text, std::string* error) {
-  std::string bytes;
-  if (input == "-") {
-    bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    if (std::cin.bad()) {
-      *error = "cannot read standard input";
-      return false;
-    }
-  } else if (!ReadWholeFile(input, &bytes, error)) {
-    return false;
-  }
-  *text = NormalizeLineBreaks(DecodeTextBytes(bytes));
-  return true;
+  const TextFileResult result = input == "-"
+                                    ? LoadTextStream(STDIN_FILENO, "standard input", text, error)
+                                    : LoadTextFile(input, text, error);
+  return result == TextFileResult::kOk;
 }
 
 bool LoadTable(const Options& options, CodeTable* table, std::string* error) {
@@ -93,11 +87,26 @@ bool PrepareJob(const Options& options, Job* job, std::string* error) {
          ReadInput(options.input, &job->text, error);
 }
 
+// Exit status of a run that Ctrl+C or SIGTERM ended.
+constexpr int kInterruptedExit = 130;
+
 int RunRender(const Options& options) {
   Job job;
   std::string error;
-  if (!PrepareJob(options, &job, &error)) return Fail(error);
+  if (!PrepareJob(options, &job, &error)) {
+    Fail(error);
+    return g_interrupted.load() ? kInterruptedExit : 1;
+  }
   const std::string& text = job.text;
+
+  // Refuse a text too long for the format before creating the file.
+  if (CountTextFrames(job.table, job.keying, text) > kMaxWaveFrames) {
+    const int minutes = kMaxWaveFrames / kFrameRate / 60;
+    return Fail("the text is too long for one WAV file: it would take more than the " +
+                std::to_string(kMaxWaveFrames) + " frames (" + std::to_string(minutes / 60) +
+                " h " + std::to_string(minutes % 60) + " min) the format can hold; '" +
+                options.output + "' was not written");
+  }
 
   TCWWrite writer(job.table);
   writer.Keying = job.keying;
@@ -111,7 +120,8 @@ int RunRender(const Options& options) {
     if (g_interrupted.load()) {
       writer.AbandonFile();
       progress.Finish();
-      return Fail("interrupted; '" + options.output + "' was not written");
+      Fail("interrupted; '" + options.output + "' was not written");
+      return kInterruptedExit;
     }
     if (writer.WriteText(std::string_view(text).substr(pos, n)) != 0) {
       progress.Finish();
@@ -181,6 +191,13 @@ int RunPlay(const Options& options) {
   }
   progress.Finish();
   if (failed.load()) return Fail(failure());
+  // Said once, at the end: the tones came out, but not all on time.
+  if (const std::uint64_t underruns = sender.Underruns(); underruns > 0) {
+    std::fprintf(stderr,
+                 "vellicord-cli: the sound output underran %llu time%s: the machine was too busy "
+                 "to keep the rhythm exact\n",
+                 static_cast<unsigned long long>(underruns), underruns == 1 ? "" : "s");
+  }
   if (g_interrupted.load()) {
     std::fprintf(stderr, "stopped after %zu of %zu characters\n", done, total);
     return 130;
@@ -205,8 +222,18 @@ int main(int argc, char** argv) {
     std::cout << "vellicord-cli " << VELLICORD_VERSION << "\n";
     return 0;
   }
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
+  // Without SA_RESTART, so that a signal also ends a blocked open or read
+  // (a FIFO without a writer, a terminal) of the input, table or settings.
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  vellicord::SetReadInterruptFlag(&g_interrupted);
+  // Past a file-size limit (ulimit -f) a write fails with EFBIG, reported
+  // like any failed write, instead of the signal killing the render and
+  // leaving its temporary file behind.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (options.command == "render") return RunRender(options);
   return RunPlay(options);
 }

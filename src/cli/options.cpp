@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
+
+#include "model/atomic_file.h"
 #include "model/startup.h"
 
 namespace vellicord::cli {
@@ -36,6 +39,15 @@ std::optional<double> ParseNumber(const std::string& text) {
   double v = std::strtod(text.c_str(), &end);
   if (errno != 0 || *end != '\0' || !std::isfinite(v)) return std::nullopt;
   return v;
+}
+
+std::string DescribeFileType(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISFIFO(mode)) return "a pipe";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a file";
 }
 
 std::string Format(double v) {
@@ -160,11 +172,22 @@ bool ParseOptions(const std::vector<std::string>& args, Options* out, std::strin
 
 bool ResolveKeying(const Options& options, KeyingCopy* keying, std::string* error) {
   if (options.settings_given) {
-    std::string ignored;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(options.settings, ec)) {
-      *error = "cannot read the settings file '" + options.settings.string() + "': " +
-               (ec ? ec.message() : std::string(std::strerror(ENOENT)));
+    // Settings are read key by key, so they must be a regular file; say
+    // plainly what else was given.
+    struct stat st {};
+    const std::string name = "the settings file '" + options.settings.string() + "'";
+    if (::stat(options.settings.c_str(), &st) != 0) {
+      *error = "cannot read " + name + ": " + std::strerror(errno);
+      return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      *error = "cannot use " + name + ": it is " + DescribeFileType(st.st_mode) +
+               ", not a regular file";
+      return false;
+    }
+    std::string bytes;
+    if (ReadFileBounded(options.settings, kMaxSettingsFileBytes, &bytes, error) != ReadStatus::kOk) {
+      *error = "cannot use " + name + ": " + *error;
       return false;
     }
   }

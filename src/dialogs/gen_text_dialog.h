@@ -1,13 +1,24 @@
 // TDialogGenText: generates random practice groups from the code table's
-// categories and puts them into the main window's text area.
+// categories and puts them into the main window's text area, replacing its
+// text as one edit (which the text area can undo). When the chosen
+// categories have no entries, the text stays as it was, the user is told
+// why, and the dialog stays open.
 // User-interface thread only.
 #pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
 
 #include <QDialog>
 
 #include "model/code_table.h"
+#include "model/text_generator.h"
 
+class QCheckBox;
 class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
 
 namespace vellicord {
 
@@ -17,10 +28,30 @@ class TDialogGenText : public QDialog {
  public:
   // memo: the text area whose text a generation replaces.
   TDialogGenText(const CodeTable& table, QPlainTextEdit& memo, QWidget* parent = nullptr);
+  ~TDialogGenText() override;
+
+  // The choices as the boxes stand.
+  GenChoices Choices() const;
+  // Whole seconds of the calendar time that seed a generation; tests set it.
+  void SetSecondsClock(std::function<std::int64_t()> clock) { seconds_ = std::move(clock); }
 
  private:
+  void CheckBox5Click(bool ticked);
+  void CheckBox6Click(bool ticked);
+  void CSpinEdit1Change(int words);
+  void CSpinEdit2Change(int characters);
+  void OKBtnClick();
+
   const CodeTable& table_;
   QPlainTextEdit& memo_;
+  std::function<std::int64_t()> seconds_;
+  std::array<QCheckBox*, kCategoryCount> category_boxes_{};
+  QCheckBox* check_box6_ = nullptr;
+  QSpinBox* spin_words_ = nullptr;
+  QSpinBox* spin_chars_ = nullptr;
+  // Set except while one count box sets the other; a change of a count box
+  // while it is clear is no change by the user.
+  bool spin_sync_ = true;
 };
 
 }  // namespace vellicord

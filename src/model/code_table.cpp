@@ -7,9 +7,8 @@ namespace vellicord {
 namespace {
 
 // Splits text into lines: a line ends at CR, LF or CR LF; a last line without
-// a line end still counts; a NUL ends the text.
+// a line end still counts. (Decoding has already cut the text at a NUL.)
 std::vector<std::string> SplitLines(std::string_view text) {
-  if (auto nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
   std::vector<std::string> lines;
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -27,6 +26,25 @@ std::vector<std::string> SplitLines(std::string_view text) {
 
 std::string CategoryMarker(int one_based) { return "~" + std::to_string(one_based); }
 
+std::string CellRefusal(int column, std::string_view text) {
+  if (text.find_first_of("\r\n") != std::string_view::npos) {
+    return "A cell cannot hold a line break: the file keeps each cell on a line of its own.";
+  }
+  if (text.find('\0') != std::string_view::npos) {
+    return "A cell cannot hold a NUL character: the file would end there.";
+  }
+  if (column == 0) {
+    for (int i = 1; i <= kCategoryCount + 1; ++i) {
+      if (text == CategoryMarker(i)) {
+        return "\"" + std::string(text) +
+               "\" cannot be a token: the file marks its categories with the lines \"~1\" to "
+               "\"~6\".";
+      }
+    }
+  }
+  return {};
+}
+
 CodeTable::CodeTable() {
   for (auto& rows : rows_) rows.emplace_back();
 }
@@ -43,8 +61,9 @@ std::string CodeTable::FindCode(std::string_view token) const {
 
 int CodeTable::LoadCodeTable(const std::filesystem::path& path, std::string* error) {
   std::string bytes;
-  if (!ReadWholeFile(path, &bytes, error)) return kTableUnreadable;
-  const std::vector<std::string> lines = SplitLines(DecodeTextBytes(bytes));
+  if (!ReadWholeFile(path, &bytes, error, kMaxCodeTableBytes)) return kTableUnreadable;
+  DecodeTextBytesInPlace(&bytes);
+  const std::vector<std::string> lines = SplitLines(bytes);
 
   for (auto& rows : rows_) rows.assign(1, CodeEntry{});
   auto truncated = [&] {
@@ -109,12 +128,25 @@ int CodeTable::RowCount(Category c) const { return static_cast<int>(Rows(c).size
 
 const CodeEntry& CodeTable::Row(Category c, int row) const { return Rows(c).at(row); }
 
-void CodeTable::SetCell(Category c, int row, int column, std::string text) {
+CodeTable::CellEdit CodeTable::PreviewCell(Category c, int row, int column,
+                                            std::string_view text) const {
+  const auto& rows = Rows(c);
+  const CodeEntry& entry = rows.at(row);
+  const bool empty = text.empty() && (column == 0 ? entry.code : entry.token).empty();
+  const bool last = static_cast<std::size_t>(row) + 1 == rows.size();
+  if (last && !empty) return CellEdit::kRowAdded;
+  if (!last && empty) return CellEdit::kRowRemoved;
+  return CellEdit::kCellOnly;
+}
+
+CodeTable::CellEdit CodeTable::SetCell(Category c, int row, int column, std::string text) {
+  const CellEdit edit = PreviewCell(c, row, column, text);
   auto& rows = Rows(c);
-  CodeEntry& entry = rows.at(row);
-  (column == 0 ? entry.token : entry.code) = std::move(text);
-  if (static_cast<std::size_t>(row) + 1 == rows.size()) rows.emplace_back();
+  (column == 0 ? rows[row].token : rows[row].code) = std::move(text);
+  if (edit == CellEdit::kRowAdded) rows.emplace_back();
+  if (edit == CellEdit::kRowRemoved) rows.erase(rows.begin() + row);
   table_changed_ = true;
+  return edit;
 }
 
 }  // namespace vellicord

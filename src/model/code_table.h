@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -25,6 +26,9 @@ struct CodeEntry {
   std::string code;   // "." for a dot, "-" for a dash
   bool operator==(const CodeEntry&) const = default;
 };
+
+// No code table file larger than this is read (the shipped one has 1.4 KB).
+inline constexpr std::uint64_t kMaxCodeTableBytes = 16ull << 20;
 
 // Results of LoadCodeTable and SaveCodeTable.
 enum TableResult : int {
@@ -59,9 +63,16 @@ class CodeTable {
   // Rows as the editor shows them, the trailing row included.
   int RowCount(Category c) const;
   const CodeEntry& Row(Category c, int row) const;
-  // An edit of one cell (column 0 token, 1 code); sets TableChanged. Editing
-  // the trailing row makes it an entry and adds a new trailing row.
-  void SetCell(Category c, int row, int column, std::string text);
+  // What an edit of one cell does to the rows (see SetCell).
+  enum class CellEdit { kCellOnly, kRowAdded, kRowRemoved };
+  // The editor's rule for an edit of one cell (column 0 token, 1 code), run
+  // on every keystroke: the text is stored as typed; when the trailing row
+  // gets a non-empty cell it becomes an entry and a new trailing row is added
+  // below it; when both cells of an entry become empty the entry is removed
+  // and the later rows move up. Always sets TableChanged.
+  CellEdit SetCell(Category c, int row, int column, std::string text);
+  // What SetCell with the same arguments would do, without doing it.
+  CellEdit PreviewCell(Category c, int row, int column, std::string_view text) const;
 
   // The sender admits a character only while more than this many slots of
   // its element queue are free.
@@ -82,5 +93,11 @@ class CodeTable {
 // Marker lines of the file: "~1" opens the Letter category, ..., "~6"
 // closes the Wabun category.
 std::string CategoryMarker(int one_based);
+
+// Why the file cannot hold text in a cell of the given column (0 token,
+// 1 code), or the empty text when it can: a token that reads as a marker
+// line, or a line break or NUL in either cell, would load back as a
+// different table.
+std::string CellRefusal(int column, std::string_view text);
 
 }  // namespace vellicord

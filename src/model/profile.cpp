@@ -52,7 +52,14 @@ Lines SplitFile(std::string_view text) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (end == text.size()) {
+      // CRs ending the last line without a LF are its line end: were one
+      // kept, the LF written after the line would make a CR LF that the next
+      // read splits differently, and every write would change the file.
+      while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    } else if (!line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+    }
     out.lines.emplace_back(line);
     start = end + 1;
   }
@@ -90,7 +97,7 @@ std::optional<std::int64_t> ParseLeadingInt(std::string_view text) {
 std::optional<std::string> ProfileFile::GetString(std::string_view section,
                                                   std::string_view key) const {
   std::string bytes;
-  if (!ReadWholeFile(path_, &bytes, nullptr)) return std::nullopt;
+  if (!ReadWholeFile(path_, &bytes, nullptr, kMaxSettingsFileBytes)) return std::nullopt;
   const Lines file = SplitFile(bytes);
   long header = FindSection(file.lines, section);
   if (header < 0) return std::nullopt;
@@ -116,7 +123,9 @@ bool ProfileFile::WriteString(std::string_view section, std::string_view key,
                               std::string_view text, std::string* error) const {
   std::string bytes;
   std::error_code ec;
-  if (std::filesystem::exists(path_, ec) && !ReadWholeFile(path_, &bytes, error)) return false;
+  if (std::filesystem::exists(path_, ec) && !ReadWholeFile(path_, &bytes, error, kMaxSettingsFileBytes)) {
+    return false;
+  }
   Lines file = SplitFile(bytes);
   auto& lines = file.lines;
   const std::string entry = std::string(key) + "=" + std::string(text);

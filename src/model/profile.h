@@ -19,6 +19,10 @@
 
 namespace vellicord {
 
+// No settings file larger than this is read: a larger one reads as absent,
+// and writing to it fails (leaving it as it was).
+inline constexpr std::uint64_t kMaxSettingsFileBytes = 1ull << 20;
+
 class ProfileFile {
  public:
   explicit ProfileFile(std::filesystem::path path) : path_(std::move(path)) {}

@@ -59,6 +59,24 @@ TEST(ProfileTest, WritesChangeOnlyTheirKey) {
   EXPECT_NE(error.find("no-dir"), std::string::npos) << error;
 }
 
+// CRs ending the last line without a LF: read as a line end, so that the
+// LF a write puts after that line does not make a CR LF that turns the file
+// into another on the next write.
+TEST(ProfileTest, RepeatedWritesOfAFileEndingInCrLeaveTheSameBytes) {
+  TempDir dir;
+  for (const char* original : {"2\r\r", "[WAIGHT]\nSpeed=1500\r", "x\r\n[DISP]\r\nTop=7\r\r"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(original)));
+    WriteFile(dir / "v.ini", original);
+    const ProfileFile f(dir / "v.ini");
+    ASSERT_TRUE(f.WriteString("WAIGHT", "RiseTime", "300"));
+    const std::string once = ReadFile(dir / "v.ini");
+    ASSERT_TRUE(f.WriteString("WAIGHT", "RiseTime", "300"));
+    EXPECT_EQ(ReadFile(dir / "v.ini"), once);
+    EXPECT_EQ(f.GetString("WAIGHT", "RiseTime"), "300");
+  }
+  EXPECT_EQ(ProfileFile(dir / "v.ini").GetString("DISP", "Top"), "7");
+}
+
 struct StartupCase {
   const char* ini;  // the [WAIGHT] lines
   int speed_box;
@@ -115,6 +133,34 @@ TEST(StartupTest, HundredfoldValuesRoundTrip) {
     const double v = static_cast<double>(static_cast<long double>(k) * 0.01L);
     EXPECT_EQ(HundredfoldText(v), std::to_string(k));
   }
+}
+
+TEST(StartupTest, WritesTheWeightKeysInOrder) {
+  TempDir dir;
+  const ProfileFile settings(dir / "v.ini");
+  KeyingParameters p;
+  p.Speed = 12.4;  // as the speed box holds it: 12
+  p.DushRatio = 3.05;
+  p.MarkSpaceRatio = 0.1;
+  p.WordSpaceRatio = 2.3 + 5;
+  p.FallTime = 0;
+  ASSERT_TRUE(WriteWeightSettings(settings, p));
+  const std::string text = ReadFile(dir / "v.ini");
+  const char* keys[] = {"Speed=1200", "RetioOfDush=305", "RetioOfMarkSpace=10",
+                        "RetioOfCharSpace=300", "RetioOfWordSpace=730", "RiseTime=200",
+                        "FallTime=0"};
+  std::size_t at = text.find("[WAIGHT]");
+  ASSERT_NE(at, std::string::npos) << text;
+  for (const char* key : keys) {
+    const std::size_t next = text.find(key, at);
+    ASSERT_NE(next, std::string::npos) << key << " in\n" << text;
+    at = next;
+  }
+  EXPECT_EQ(text.find("Tone"), std::string::npos);
+
+  std::string error;
+  EXPECT_FALSE(WriteWeightSettings(ProfileFile(dir / "no-dir" / "v.ini"), p, &error));
+  EXPECT_NE(error.find("no-dir"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -5,6 +5,27 @@
 #include <cstdio>
 
 namespace vellicord {
+namespace {
+
+// The seven hundredfold keys of the weight section, in the order they are
+// read and written.
+struct WeightKey {
+  const char* name;
+  double KeyingParameters::*field;
+  int default_hundreds;
+  bool zero_is_valid;
+};
+constexpr WeightKey kWeightKeys[] = {
+    {"Speed", &KeyingParameters::Speed, 1200, false},
+    {"RetioOfDush", &KeyingParameters::DushRatio, 300, true},
+    {"RetioOfMarkSpace", &KeyingParameters::MarkSpaceRatio, 100, true},
+    {"RetioOfCharSpace", &KeyingParameters::CharSpaceRatio, 300, true},
+    {"RetioOfWordSpace", &KeyingParameters::WordSpaceRatio, 700, true},
+    {"RiseTime", &KeyingParameters::RiseTime, 200, true},
+    {"FallTime", &KeyingParameters::FallTime, 400, true},
+};
+
+}  // namespace
 
 double ReadHundredfold(const ProfileFile& settings, const char* key, int default_hundreds,
                        bool zero_is_valid) {
@@ -25,15 +46,32 @@ std::string HundredfoldText(double value) {
   return text;
 }
 
+int SpeedBoxValue(double speed) {
+  const double rounded = std::floor(speed + 0.5);
+  return std::isnan(rounded) ? 5 : static_cast<int>(std::clamp(rounded, 5.0, 40.0));
+}
+
+bool WriteWeightSettings(const ProfileFile& settings, const KeyingParameters& params,
+                         std::string* error) {
+  bool ok = true;
+  for (const WeightKey& k : kWeightKeys) {
+    const std::string text = k.field == &KeyingParameters::Speed
+                                 ? std::to_string(SpeedBoxValue(params.Speed) * 100)
+                                 : HundredfoldText(params.*k.field);
+    std::string why;
+    if (!settings.WriteString(kWeightSection, k.name, text, &why)) {
+      if (ok && error) *error = why;
+      ok = false;
+    }
+  }
+  return ok;
+}
+
 StartupValues LoadStartupValues(const ProfileFile& settings, WeightModel& weight) {
   KeyingParameters& p = weight.Params();
-  p.Speed = ReadHundredfold(settings, "Speed", 1200, false);
-  p.DushRatio = ReadHundredfold(settings, "RetioOfDush", 300, true);
-  p.MarkSpaceRatio = ReadHundredfold(settings, "RetioOfMarkSpace", 100, true);
-  p.CharSpaceRatio = ReadHundredfold(settings, "RetioOfCharSpace", 300, true);
-  p.WordSpaceRatio = ReadHundredfold(settings, "RetioOfWordSpace", 700, true);
-  p.RiseTime = ReadHundredfold(settings, "RiseTime", 200, true);
-  p.FallTime = ReadHundredfold(settings, "FallTime", 400, true);
+  for (const WeightKey& k : kWeightKeys) {
+    p.*k.field = ReadHundredfold(settings, k.name, k.default_hundreds, k.zero_is_valid);
+  }
   weight.LoadTrackBars();
 
   StartupValues out;
@@ -41,8 +79,7 @@ StartupValues LoadStartupValues(const ProfileFile& settings, WeightModel& weight
   out.tone_box = static_cast<int>(std::clamp<std::int64_t>(tone, 100, 3000));
   out.tone_box_changed = out.tone_box != 800;
 
-  const double rounded = std::floor(p.Speed + 0.5);
-  out.speed_box = static_cast<int>(std::clamp(rounded, 5.0, 40.0));
+  out.speed_box = SpeedBoxValue(p.Speed);
   if (out.speed_box != 12) {
     // The speed box's change handler: the speed becomes the whole number.
     out.speed_box_changed = true;

@@ -35,6 +35,16 @@ StartupValues LoadStartupValues(const ProfileFile& settings, WeightModel& weight
 double ReadHundredfold(const ProfileFile& settings, const char* key, int default_hundreds,
                        bool zero_is_valid);
 
+// The speed box's value for a speed in WPM: rounded half up, within 5 to 40.
+int SpeedBoxValue(double speed);
+
+// Writes the seven weight keys, in this order: "Speed" as the speed box holds
+// it (SpeedBoxValue × 100), then the four ratios and the two ramp times as
+// HundredfoldText. Every key is tried; false when any write failed, with the
+// first reason in error.
+bool WriteWeightSettings(const ProfileFile& settings, const KeyingParameters& params,
+                         std::string* error = nullptr);
+
 // Text of a hundredfold value as the settings file stores it: value × 100,
 // 15 significant digits, no exponent and no trailing zeros (2.3 → "230").
 std::string HundredfoldText(double value);

@@ -62,49 +62,81 @@ std::string UpperToken(std::string_view token) {
   return out;
 }
 
-std::string DecodeTextBytes(std::string_view bytes) {
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-  if (IsValidUtf8(bytes)) return std::string(bytes);
-
+bool DecodeCp932(std::string_view bytes, std::string* out) {
+  out->clear();
   iconv_t cd = iconv_open("UTF-8", "CP932");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(bytes);
-  std::string out;
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
   std::vector<char> chunk(4096);
   char* in = const_cast<char*>(bytes.data());
   std::size_t in_left = bytes.size();
+  bool ok = true;
   while (in_left > 0) {
     char* dst = chunk.data();
     std::size_t dst_left = chunk.size();
     std::size_t rc = iconv(cd, &in, &in_left, &dst, &dst_left);
-    out.append(chunk.data(), dst - chunk.data());
-    if (rc == static_cast<std::size_t>(-1)) {
-      if (errno == E2BIG) continue;
-      // An undecodable or truncated byte: keep it and go on after it.
-      out.push_back(*in);
-      ++in;
-      --in_left;
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    out->append(chunk.data(), dst - chunk.data());
+    if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) {
+      ok = false;  // an invalid or truncated sequence
+      break;
     }
   }
   iconv_close(cd);
+  return ok;
+}
+
+void DecodeTextBytesInPlace(std::string* bytes) {
+  if (auto nul = bytes->find('\0'); nul != std::string::npos) bytes->resize(nul);
+  if (bytes->starts_with("\xEF\xBB\xBF")) bytes->erase(0, 3);
+  if (IsValidUtf8(*bytes)) return;
+  std::string decoded;
+  if (DecodeCp932(*bytes, &decoded)) *bytes = std::move(decoded);
+}
+
+std::string DecodeTextBytes(std::string_view bytes) {
+  std::string out(bytes);
+  DecodeTextBytesInPlace(&out);
   return out;
 }
 
 std::string NormalizeLineBreaks(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 32);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\r') {
-      out += "\r\n";
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else if (c == '\n') {
-      out += "\r\n";
-    } else {
-      out.push_back(c);
+  std::string out(text);
+  NormalizeLineBreaksInPlace(&out);
+  return out;
+}
+
+void NormalizeLineBreaksInPlace(std::string* text) {
+  // Each lone CR or lone LF becomes CR LF: count them, grow once, then fill
+  // from the back so that no byte is overwritten before it was moved.
+  std::string& s = *text;
+  const std::size_t old_size = s.size();
+  std::size_t added = 0;
+  for (std::size_t i = 0; i < old_size; ++i) {
+    if (s[i] == '\r') {
+      if (i + 1 < old_size && s[i + 1] == '\n') {
+        ++i;
+      } else {
+        ++added;
+      }
+    } else if (s[i] == '\n') {
+      ++added;
     }
   }
-  return out;
+  if (added == 0) return;
+  s.resize(old_size + added);
+  std::size_t out = s.size();
+  for (std::size_t i = old_size; i-- > 0;) {
+    const char c = s[i];
+    if (c == '\n') {
+      s[--out] = '\n';
+      s[--out] = '\r';
+      if (i > 0 && s[i - 1] == '\r') --i;  // a CR LF pair stays one break
+    } else if (c == '\r') {
+      s[--out] = '\n';
+      s[--out] = '\r';
+    } else {
+      s[--out] = c;
+    }
+  }
 }
 
 }  // namespace vellicord

@@ -33,14 +33,26 @@ bool IsValidUtf8(std::string_view bytes);
 // "A" to "Z"; every other character is returned unchanged.
 std::string UpperToken(std::string_view token);
 
-// Turns the bytes of a text file into UTF-8: a leading UTF-8 byte-order mark
-// is skipped; valid UTF-8 is taken as it is; anything else is decoded as
-// Shift-JIS (Windows code page 932), the encoding of files from the Windows
-// era. Bytes that CP932 cannot decode either are kept as they are.
+// Turns the bytes of a text file into the text they hold:
+// - a NUL byte ends the text (anything after it is dropped);
+// - a leading UTF-8 byte-order mark is skipped;
+// - valid UTF-8 is taken as it is;
+// - a text that is not UTF-8 but decodes wholly as Shift-JIS (Windows code
+//   page 932, the encoding of files from the Windows era) is decoded;
+// - anything else (say UTF-8 with one Latin-1 byte) keeps its bytes as they
+//   are, so that saving it again writes the same bytes.
 std::string DecodeTextBytes(std::string_view bytes);
+// The same, reusing the storage of *bytes where no conversion is needed.
+void DecodeTextBytesInPlace(std::string* bytes);
+
+// Decodes bytes as CP932 into UTF-8; false (and *out unspecified) when a
+// byte sequence is not valid CP932.
+bool DecodeCp932(std::string_view bytes, std::string* out);
 
 // Line breaks (CR LF, LF or CR alone) made uniform as CR LF, as a text area
 // holds them.
 std::string NormalizeLineBreaks(std::string_view text);
+// The same in place: grows *text only by the CR or LF bytes it adds.
+void NormalizeLineBreaksInPlace(std::string* text);
 
 }  // namespace vellicord

@@ -31,17 +31,31 @@ TEST(TextTest, UpperTokenFoldsOnlyAsciiLetters) {
   EXPECT_EQ(UpperToken("ｲ"), "ｲ");
 }
 
-TEST(TextTest, DecodesBomUtf8AndShiftJis) {
-  EXPECT_EQ(DecodeTextBytes("\xEF\xBB\xBF~1"), "~1");
-  EXPECT_EQ(DecodeTextBytes("ｲﾛﾊ"), "ｲﾛﾊ");
-  // CP932: half-width ｲ is the single byte B2; full-width あ is 82 A0.
-  EXPECT_EQ(DecodeTextBytes("\xB2\r\n\x82\xA0"), "ｲ\r\nあ");
-  // A byte CP932 cannot decode either is kept, and decoding goes on.
-  EXPECT_EQ(DecodeTextBytes("\xB2\x80\xB2"), "ｲ\x80ｲ");
+TEST(TextTest, DecodesOnlyWhatIsWhollyShiftJis) {
+  struct Case {
+    std::string bytes, text;
+  };
+  const Case cases[] = {
+      {"\xEF\xBB\xBF~1", "~1"},
+      {"ｲﾛﾊ", "ｲﾛﾊ"},
+      // CP932: half-width ｲ is the single byte B2; full-width あ is 82 A0.
+      {"\xB2\r\n\x82\xA0", "ｲ\r\nあ"},
+      // Not CP932 either (80 is no CP932 character): the bytes stay.
+      {"\xB2\x80\xB2", "\xB2\x80\xB2"},
+      // UTF-8 kana with one Latin-1 byte: the kana stay UTF-8.
+      {"ｲ\r\ncaf\xE9\r\n", "ｲ\r\ncaf\xE9\r\n"},
+      // A NUL ends the text before anything is decided.
+      {std::string("ｲ\r\n\0\xFF\xB2", 8), "ｲ\r\n"},
+      {std::string("\xB2\0ｲ", 5), "ｲ"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DecodeTextBytes(c.bytes), c.text) << c.bytes;
 }
 
 TEST(TextTest, NormalizesLineBreaksToCrLf) {
   EXPECT_EQ(NormalizeLineBreaks("a\nb\r\nc\rd\n\n"), "a\r\nb\r\nc\r\nd\r\n\r\n");
+  EXPECT_EQ(NormalizeLineBreaks("\r\r\n\n\r"), "\r\n\r\n\r\n\r\n");
+  EXPECT_EQ(NormalizeLineBreaks("\nx\r"), "\r\nx\r\n");
+  EXPECT_EQ(NormalizeLineBreaks("x\r\ny"), "x\r\ny");
 }
 
 }  // namespace

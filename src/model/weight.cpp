@@ -11,18 +11,27 @@ TrackBarRange WeightModel::Range(TrackBar bar) {
   return kRanges[static_cast<int>(bar)];
 }
 
-double& WeightModel::ValueOf(TrackBar bar) {
+namespace {
+
+template <typename Params>
+auto& FieldOf(Params& p, TrackBar bar) {
   switch (bar) {
-    case TrackBar::Speed: return params_.Speed;
-    case TrackBar::Dush: return params_.DushRatio;
-    case TrackBar::MarkSpace: return params_.MarkSpaceRatio;
-    case TrackBar::CharSpace: return params_.CharSpaceRatio;
-    case TrackBar::WordSpace: return params_.WordSpaceRatio;
-    case TrackBar::Rise: return params_.RiseTime;
-    case TrackBar::Fall: return params_.FallTime;
+    case TrackBar::Speed: return p.Speed;
+    case TrackBar::Dush: return p.DushRatio;
+    case TrackBar::MarkSpace: return p.MarkSpaceRatio;
+    case TrackBar::CharSpace: return p.CharSpaceRatio;
+    case TrackBar::WordSpace: return p.WordSpaceRatio;
+    case TrackBar::Rise: return p.RiseTime;
+    case TrackBar::Fall: return p.FallTime;
   }
-  return params_.Speed;
+  return p.Speed;
 }
+
+}  // namespace
+
+double& WeightModel::ValueOf(TrackBar bar) { return FieldOf(params_, bar); }
+
+double WeightModel::Value(TrackBar bar) const { return FieldOf(params_, bar); }
 
 void WeightModel::SetPosition(TrackBar bar, int position) {
   const TrackBarRange r = Range(bar);

@@ -28,6 +28,8 @@ class WeightModel {
   const KeyingParameters& Params() const { return params_; }
 
   int Position(TrackBar bar) const { return positions_[static_cast<int>(bar)]; }
+  // The value that a track bar sets: the speed, a ratio or a ramp time.
+  double Value(TrackBar bar) const;
   static TrackBarRange Range(TrackBar bar);
 
   // Moves a track bar (clamped to its range). When the position changes, its

@@ -1,5 +1,7 @@
 #include "render/cw_write.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "model/text.h"
@@ -151,44 +153,118 @@ bool TCWWrite::WriteGap(double length_ms) {
   return true;
 }
 
-int TCWWrite::WriteText(std::string_view text) {
+namespace {
+
+// The keying rules of WriteText apart from where the frames go, so that
+// rendering and counting can never disagree. token, in_group and prev_mark
+// carry on from call to call. element(length_ms, is_mark) keys one mark or
+// gap; when it fails (false) the walk stops and returns false.
+template <typename Element>
+bool WalkText(const CodeTable& table, const KeyingCopy& k, std::string_view text,
+              std::string& token, bool& in_group, bool& prev_mark, Element&& element) {
   for (std::size_t pos = 0; pos < text.size();) {
     const std::size_t n = CharLength(text, pos);
     const std::string c = UpperToken(text.substr(pos, n));
     pos += n;
 
     if (c == "[") {
-      Token = c;
-      InGroup = true;
+      token = c;
+      in_group = true;
       continue;
     }
-    if (InGroup) {
-      Token += c;
+    if (in_group) {
+      token += c;
       if (c != "]") continue;
-      InGroup = false;
+      in_group = false;
     } else {
-      Token = c;
+      token = c;
     }
 
-    const std::string code = table_.FindCode(Token);
+    const std::string code = table.FindCode(token);
     if (code.empty()) continue;
     if (code == " ") {
-      if (!WriteGap(Keying.WordSpaceLen)) return 1;
-      PrevMark = false;
+      if (!element(k.WordSpaceLen, false)) return false;
+      prev_mark = false;
       continue;
     }
-    if (PrevMark) {
-      if (!WriteGap(Keying.CharSpaceLen)) return 1;
-      PrevMark = false;
+    if (prev_mark) {
+      if (!element(k.CharSpaceLen, false)) return false;
+      prev_mark = false;
     }
     for (char e : code) {
       if (e != '-' && e != '.') continue;
-      if (PrevMark && !WriteGap(Keying.MarkSpaceLen)) return 1;
-      if (!WriteMark(e == '-' ? Keying.DushLen : Keying.DotLen)) return 1;
-      PrevMark = true;
+      if (prev_mark && !element(k.MarkSpaceLen, false)) return false;
+      if (!element(e == '-' ? k.DushLen : k.DotLen, true)) return false;
+      prev_mark = true;
     }
   }
-  return 0;
+  return true;
+}
+
+}  // namespace
+
+int TCWWrite::WriteText(std::string_view text) {
+  const bool ok = WalkText(table_, Keying, text, Token, InGroup, PrevMark,
+                           [this](double length_ms, bool is_mark) {
+                             return is_mark ? WriteMark(length_ms) : WriteGap(length_ms);
+                           });
+  return ok ? 0 : 1;
+}
+
+std::int64_t StepClock(double* time_ms, double length_ms, std::int64_t max_frames) {
+  // Plainly: while (t < length_ms) t += kFramePeriodMs; but a run of steps
+  // that stays inside one binade [2^(e-1), 2^e) is taken at once. There all
+  // doubles are whole multiples of one ulp u, so t + p rounds to t + d, d
+  // being p rounded to a multiple of u (unless p / u ends in exactly one
+  // half, where the rounding depends on t): the run is exact integer
+  // arithmetic in units of u. Steps that leave the binade are taken plainly.
+  constexpr double p = kFramePeriodMs;
+  double t = *time_ms;
+  std::int64_t n = 0;
+  while (t < length_ms && n < max_frames) {
+    if (t > 0) {
+      int e = 0;
+      std::frexp(t, &e);
+      const double u = std::ldexp(1.0, e - 53);
+      const double q = p / u;  // exact: u is a power of two
+      const double d = std::nearbyint(q);
+      if (q - std::floor(q) != 0.5 && d >= 1 && d < 0x1p53) {
+        const auto T = static_cast<std::int64_t>(t / u);  // exact, below 2^53
+        const auto D = static_cast<std::int64_t>(d);
+        constexpr std::int64_t kTop = std::int64_t{1} << 53;  // the binade's end, in u
+        std::int64_t k = (kTop - 1 - T) / D;                  // steps that stay inside
+        const double lq = length_ms / u;
+        if (lq < static_cast<double>(kTop)) {
+          // The first k with T + k D >= length_ms / u ends the element.
+          const auto l = static_cast<std::int64_t>(std::ceil(lq));
+          k = std::min(k, std::max<std::int64_t>(0, (l - T + D - 1) / D));
+        }
+        k = std::min(k, max_frames - n);
+        if (k > 0) {
+          t = static_cast<double>(T + k * D) * u;
+          n += k;
+          continue;
+        }
+      }
+    }
+    t += p;
+    ++n;
+  }
+  *time_ms = t - length_ms;
+  return n;
+}
+
+std::int64_t CountTextFrames(const CodeTable& table, const KeyingCopy& keying,
+                             std::string_view text) {
+  std::string token;
+  bool in_group = false, prev_mark = false;
+  double element_time = 0;  // ms, the synthesis clock, stepped as WriteMark and WriteGap do
+  std::int64_t frames = 0;
+  WalkText(table, keying, text, token, in_group, prev_mark, [&](double length_ms, bool) {
+    frames += StepClock(&element_time, length_ms, kMaxWaveFrames + 1 - frames);
+    return frames <= kMaxWaveFrames;
+  });
+  return frames;
 }
 
 }  // namespace vellicord

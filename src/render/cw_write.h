@@ -34,6 +34,23 @@ inline constexpr std::int32_t kMaxWaveFrames = 1073741814;
 // The 44-byte RIFF/WAVE header of a 16-bit stereo 44.1 kHz PCM file.
 std::array<std::uint8_t, kWaveHeaderBytes> MakeWaveHeader(std::uint32_t frames);
 
+// The running clock of one mark or gap of length_ms: the number of frames
+// it takes, stepping *time_ms by kFramePeriodMs until it reaches length_ms,
+// bit for bit as the frame-by-frame loop of WriteMark and WriteGap does;
+// then *time_ms -= length_ms. Stops after max_frames frames (leaving
+// *time_ms meaningless). Takes whole runs of steps at once: microseconds
+// for any length.
+std::int64_t StepClock(double* time_ms, double length_ms, std::int64_t max_frames);
+
+// The number of frames WriteText writes for text into a freshly opened file
+// (the same running clock, gaps and lookups, without synthesis or file),
+// so that a caller can refuse a text too long for one WAV file before it
+// creates the file. It walks the text once, in time proportional to its length. Counting
+// stops early once past kMaxWaveFrames; any result above kMaxWaveFrames
+// means "too long". Pure; safe from any thread that may read the table.
+std::int64_t CountTextFrames(const CodeTable& table, const KeyingCopy& keying,
+                             std::string_view text);
+
 class TCWWrite {
  public:
   explicit TCWWrite(const CodeTable& table, std::int32_t frame_limit = kMaxWaveFrames);

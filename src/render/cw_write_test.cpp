@@ -84,7 +84,70 @@ TEST(CWWriteTest, FrameCountsFollowTheRunningClock) {
       {"[AR", 0},                             // unclosed at the end
       {"E]", 4411},                           // a stray "]" is a character without code
   };
-  for (const auto& c : cases) EXPECT_EQ(Frames(Render(table, c.text)), c.frames) << c.text;
+  for (const auto& c : cases) {
+    EXPECT_EQ(Frames(Render(table, c.text)), c.frames) << c.text;
+    EXPECT_EQ(CountTextFrames(table, {}, c.text), c.frames) << c.text;
+  }
+}
+
+// The count is what rendering writes, for any text and timing: random texts
+// from the table's tokens, blanks, line breaks, brackets and strays, at
+// lengths that are no whole number of frames.
+TEST(CWWriteTest, CountTextFramesMatchesRendering) {
+  const CodeTable table = ShippedTable();
+  const std::vector<std::string> pieces = {"A", "q", "0", "?", "[AR]", "[ar]", "[", "]", " ",
+                                           "\r\n", "ｲ", "ﾛ", "\xE9", "#", "[SOS]", "[A R]"};
+  KeyingCopy odd;
+  odd.DotLen = 37.123;
+  odd.DushLen = 111.369;
+  odd.MarkSpaceLen = 0;
+  odd.CharSpaceLen = 93.7;
+  odd.WordSpaceLen = 263.3;
+  std::uint32_t seed = 12345;
+  for (int round = 0; round < 16; ++round) {
+    std::string text;
+    for (int i = 0; i < 30; ++i) {
+      seed = seed * 1103515245 + 12345;
+      text += pieces[(seed >> 16) % pieces.size()];
+    }
+    const KeyingCopy keying = round % 2 ? odd : KeyingCopy{};
+    EXPECT_EQ(CountTextFrames(table, keying, text), Frames(Render(table, text, true, keying)))
+        << text;
+  }
+}
+
+// The clock's shortcut gives, bit for bit, what stepping frame by frame
+// gives, from any leftover time and for any length.
+TEST(CWWriteTest, StepClockEqualsSteppingFrameByFrame) {
+  std::uint64_t seed = 99;
+  auto uniform = [&] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(seed >> 11) / 0x1p53;
+  };
+  const double lengths[] = {0, 1e-9, kFramePeriodMs, 2.0, 37.123, 100, 300, 700, 12345.678};
+  for (int i = 0; i < 2000; ++i) {
+    const double start = i % 7 == 0 ? 0.0 : uniform() * kFramePeriodMs;
+    const double length = i < 900 ? lengths[i % 9] : uniform() * std::pow(10.0, 1 + i % 4);
+    double plain = start;
+    std::int64_t plain_frames = 0;
+    while (plain < length) {
+      plain += kFramePeriodMs;
+      ++plain_frames;
+    }
+    plain -= length;
+    double fast = start;
+    ASSERT_EQ(StepClock(&fast, length, kMaxWaveFrames), plain_frames) << start << " " << length;
+    ASSERT_EQ(fast, plain) << start << " " << length;
+  }
+}
+
+TEST(CWWriteTest, CountTextFramesStopsSoonAfterTheFormatsLimit) {
+  const CodeTable table = ShippedTable();
+  KeyingCopy slow;
+  slow.DotLen = 1e12;  // one dot far beyond the limit
+  const std::int64_t frames = CountTextFrames(table, slow, "EEEE");
+  EXPECT_GT(frames, kMaxWaveFrames);
+  EXPECT_LE(frames, kMaxWaveFrames + 1);
 }
 
 TEST(CWWriteTest, OneCallEqualsOneCharacterPerCall) {

@@ -3,11 +3,13 @@
 // written any number of times (each write plays the buffer once and returns
 // at once), and the end of each written buffer is reported asynchronously.
 //
-// Threads: Open, Prepare, Unprepare and Close are called from one thread
-// (the user-interface thread) while no Write is in progress; Write from the
-// sender's worker thread; the completion function runs on a thread of the
-// device's choosing and must take no lock that a caller of Write may hold.
-// ErrorText, Now and SleepUntil may be called from any thread.
+// Threads: Open, Prepare, Unprepare and Close are called one at a time (from
+// whichever thread opens or closes the sender's device) while no Write is in
+// progress; Write from the sender's worker thread; the completion function
+// runs on a thread of the device's choosing, may run late (even after Close,
+// until the device is destroyed) and must take no lock that a caller of
+// Write may hold. ErrorText, Now, SleepUntil and Underruns may be called from
+// any thread.
 #pragma once
 
 #include <chrono>
@@ -63,6 +65,10 @@ class AudioDevice {
   // The clock the device keeps time on; the sender times its gaps on it.
   virtual TimePoint Now() const = 0;
   virtual void SleepUntil(TimePoint when) = 0;
+
+  // Times the output ran dry since the device was created (0 where the
+  // device cannot tell).
+  virtual std::uint64_t Underruns() const { return 0; }
 };
 
 }  // namespace vellicord

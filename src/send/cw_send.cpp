@@ -1,16 +1,16 @@
 #include "send/cw_send.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "model/text.h"
+#include "send/realtime.h"
 
 namespace vellicord {
 namespace {
 
 using std::chrono::milliseconds;
 
-constexpr milliseconds kPoll{10};                 // idle and back-pressure polling
-constexpr milliseconds kCompletionTimeout{5000};  // longest wait for one buffer's end
 // A worker this far behind its timeline (a stalled machine) starts afresh
 // instead of shortening the following gaps to catch up.
 constexpr milliseconds kMaxLag{50};
@@ -47,65 +47,111 @@ void TCWSend::Start() {
 }
 
 TCWSend::~TCWSend() {
-  terminate_.store(true);
+  {
+    std::lock_guard<std::mutex> lock(queue_lock_);
+    terminate_ = true;
+  }
+  work_cv_.notify_all();
   if (worker_.joinable()) worker_.join();
   if (DeviceOpen()) CloseDevice();
+  // The device may still call its completion function (a stream that
+  // outlives Close completes the buffers it had): it goes first, while
+  // everything that function touches is still here.
+  device_.reset();
 }
 
-void TCWSend::Report(const char* label, int code) {
-  if (report_) report_(label + device_->ErrorText(code));
+void TCWSend::Collect(Messages& out, const char* label, int code) const {
+  out.push_back(label + device_->ErrorText(code));
+}
+
+void TCWSend::Deliver(const Messages& messages) const {
+  if (!report_) return;
+  for (const std::string& m : messages) report_(m);
+}
+
+std::uint64_t TCWSend::Underruns() const {
+  const std::uint64_t total = device_->Underruns();
+  const std::uint64_t at_open = underruns_at_open_.load();
+  return total - std::min(total, at_open);
 }
 
 int TCWSend::OpenDevice(unsigned device_id) {
-  if (device_open_.load(std::memory_order_acquire)) return 2;
-  device_failed_.store(false);
-  if (int rc = device_->Open(device_id, [this] { OnCompletion(); }); rc != AudioDevice::kOk) {
-    Report("Open ", rc);
-    device_failed_.store(true);
+  Messages messages;
+  {
+    std::lock_guard<std::mutex> device_lock(device_mu_);
+    if (device_open_.load(std::memory_order_acquire)) return 2;
+    std::uint64_t generation;
+    {
+      std::lock_guard<std::mutex> l(completion_mu_);
+      generation = ++generation_;
+      written_ = completed_ = 0;
+    }
+    device_failed_.store(false);
+    underruns_at_open_.store(device_->Underruns());
+    if (int rc = device_->Open(device_id, [this, generation] { OnCompletion(generation); });
+        rc != AudioDevice::kOk) {
+      Collect(messages, "Open ", rc);
+      device_failed_.store(true);
+    }
+
+    const std::size_t n_dot = BufferFrames(Keying.DotLen);
+    const std::size_t n_dush = BufferFrames(Keying.DushLen);
+    block_.assign(2 * (n_dot + n_dush), 0);
+    dot_header_ = {block_.data(), n_dot, false};
+    dush_header_ = {block_.data() + 2 * n_dot, n_dush, false};
+    SynthesizeTone(Keying, Keying.DotLen, block_.data(), n_dot);
+    SynthesizeTone(Keying, Keying.DushLen, block_.data() + 2 * n_dot, n_dush);
+
+    if (int rc = device_->Prepare(dot_header_); rc != AudioDevice::kOk) {
+      Collect(messages, "DotPrep ", rc);
+    }
+    if (int rc = device_->Prepare(dush_header_); rc != AudioDevice::kOk) {
+      Collect(messages, "DushPrep ", rc);
+    }
+
+    {
+      std::lock_guard<std::mutex> l(queue_lock_);
+      write_index_.store(0, std::memory_order_relaxed);
+      read_index_.store(0, std::memory_order_relaxed);
+      waiting_.clear();
+      InGroup = false;
+      PrevMark = false;
+      PrevQueuedMark = false;
+      resync_ = true;
+      device_open_.store(true, std::memory_order_release);  // the last store
+    }
+    work_cv_.notify_all();
   }
-
-  const std::size_t n_dot = BufferFrames(Keying.DotLen);
-  const std::size_t n_dush = BufferFrames(Keying.DushLen);
-  block_.assign(2 * (n_dot + n_dush), 0);
-  dot_header_ = {block_.data(), n_dot, false};
-  dush_header_ = {block_.data() + 2 * n_dot, n_dush, false};
-  SynthesizeTone(Keying, Keying.DotLen, block_.data(), n_dot);
-  SynthesizeTone(Keying, Keying.DushLen, block_.data() + 2 * n_dot, n_dush);
-
-  if (int rc = device_->Prepare(dot_header_); rc != AudioDevice::kOk) Report("DotPrep ", rc);
-  if (int rc = device_->Prepare(dush_header_); rc != AudioDevice::kOk) Report("DushPrep ", rc);
-
-  write_index_.store(0, std::memory_order_relaxed);
-  read_index_.store(0, std::memory_order_relaxed);
-  InGroup = false;
-  PrevMark = false;
-  PrevQueuedMark = false;
-  buffer_done_.store(true);
-  device_open_.store(true, std::memory_order_release);  // the very last store
+  Deliver(messages);
   return 0;
 }
 
 int TCWSend::CloseDevice() {
+  Messages messages;
   {
-    std::unique_lock<FairMutex> lock(queue_lock_);  // waits for the element in play
-    if (!device_open_.load(std::memory_order_acquire)) return 2;
-    device_open_.store(false, std::memory_order_release);
+    std::lock_guard<std::mutex> device_lock(device_mu_);
+    {
+      std::unique_lock<std::mutex> l(queue_lock_);
+      if (!device_open_.load(std::memory_order_acquire)) return 2;
+      device_open_.store(false, std::memory_order_release);  // no further element starts
+      waiting_.clear();
+      idle_cv_.notify_all();  // a Drain elsewhere stops waiting
+      idle_cv_.wait(l, [&] { return !playing_; });  // the element in play ends
+    }
+    // The worker waited for the last buffer's completion (or took the output
+    // for dead), so no buffer is in the device's hands now.
+    if (int rc = device_->Unprepare(dot_header_); rc != AudioDevice::kOk) {
+      Collect(messages, "DotUnprep ", rc);
+    }
+    if (int rc = device_->Unprepare(dush_header_); rc != AudioDevice::kOk) {
+      Collect(messages, "DushUnprep ", rc);
+    }
+    if (int rc = device_->Close(); rc != AudioDevice::kOk) Collect(messages, "Close ", rc);
+    block_.clear();
+    block_.shrink_to_fit();
+    dot_header_.data = dush_header_.data = nullptr;
   }
-  // The last buffer written must have ended before its header is released. A
-  // device that never reports it (it failed) cannot hold us for more than the
-  // longest completion wait.
-  const auto give_up = DeviceClock::now() + kCompletionTimeout + kPoll;
-  while (!buffer_done_.load(std::memory_order_acquire) && !device_failed_.load() &&
-         DeviceClock::now() < give_up) {
-    std::this_thread::sleep_for(kPoll);
-  }
-  if (int rc = device_->Unprepare(dot_header_); rc != AudioDevice::kOk) Report("DotUnprep ", rc);
-  if (int rc = device_->Unprepare(dush_header_); rc != AudioDevice::kOk) Report("DushUnprep ", rc);
-  if (int rc = device_->Close(); rc != AudioDevice::kOk) Report("Close ", rc);
-  block_.clear();
-  block_.shrink_to_fit();
-  dot_header_.data = dush_header_.data = nullptr;
-  buffer_done_.store(true);
+  Deliver(messages);
   return 0;
 }
 
@@ -115,12 +161,25 @@ int TCWSend::FreeCount() const {
   return free;
 }
 
-int TCWSend::PutElement(std::int8_t code) {
-  while (FreeCount() <= 2) std::this_thread::sleep_for(kPoll);
-  std::unique_lock<FairMutex> lock(queue_lock_);
+int TCWSend::FreeCountLocked() const { return FreeCount(); }
+
+void TCWSend::StoreLocked(std::int8_t code) {
   const int w = write_index_.load(std::memory_order_relaxed);
   ring_[w] = code;
   write_index_.store((w + 1) % kRingSize, std::memory_order_release);
+}
+
+int TCWSend::PutElement(std::int8_t code) {
+  {
+    std::lock_guard<std::mutex> l(queue_lock_);
+    // At most 18 slots are occupied; beyond that, elements wait in order.
+    if (waiting_.empty() && FreeCountLocked() > 2) {
+      StoreLocked(code);
+    } else {
+      waiting_.push_back(code);
+    }
+  }
+  work_cv_.notify_one();
   return 0;
 }
 
@@ -144,7 +203,6 @@ int TCWSend::SendChar(std::string_view c) {
   if (code.front() == ' ') {
     PutElement(kWordSpace);
     PrevQueuedMark = false;
-    work_event_.Signal();
     return 0;
   }
   if (PrevQueuedMark) PutElement(kCharSpace);
@@ -158,43 +216,63 @@ int TCWSend::SendChar(std::string_view c) {
       PrevQueuedMark = true;
     }
   }
-  // Wake an idle worker now rather than at its next poll; only now, so that
-  // it does not take the lock while this character's elements go in.
-  work_event_.Signal();
   return 0;
 }
 
 int TCWSend::Drain() {
   {
-    std::unique_lock<FairMutex> lock(queue_lock_);
+    std::unique_lock<std::mutex> l(queue_lock_);
     if (!device_open_.load(std::memory_order_acquire)) return 2;
-  }
-  while (read_index_.load(std::memory_order_acquire) != write_index_.load(std::memory_order_acquire)) {
-    std::this_thread::sleep_for(kPoll);
+    // The worker retires an element only once it has been played, a final
+    // gap included.
+    idle_cv_.wait(l, [&] {
+      return !device_open_.load(std::memory_order_relaxed) ||
+             (read_index_.load(std::memory_order_relaxed) ==
+                  write_index_.load(std::memory_order_relaxed) &&
+              waiting_.empty());
+    });
   }
   return CloseDevice();
 }
 
 void TCWSend::Execute() {
-  while (!terminate_.load()) {
-    std::unique_lock<FairMutex> lock(queue_lock_);
+  // A worker that wakes late on a busy machine writes its tone late; where
+  // the system allows, ordinary work (a compiler, a browser) yields to it.
+  TryRealtimePriority();
+  std::unique_lock<std::mutex> l(queue_lock_);
+  for (;;) {
+    work_cv_.wait(l, [&] {
+      return terminate_ || (device_open_.load(std::memory_order_relaxed) &&
+                            read_index_.load(std::memory_order_relaxed) !=
+                                write_index_.load(std::memory_order_relaxed));
+    });
+    if (terminate_) return;
+    // Take the element; play it without the lock.
     const int r = read_index_.load(std::memory_order_relaxed);
-    if (!device_open_.load(std::memory_order_acquire) ||
-        r == write_index_.load(std::memory_order_acquire)) {
-      lock.unlock();
-      resync_ = true;  // the ring ran dry: the next element starts afresh
-      work_event_.WaitFor(kPoll);
-      continue;
-    }
-    Play(ring_[r]);
+    const std::int8_t code = ring_[r];
+    playing_ = true;
+    l.unlock();
+    Play(code);
+    l.lock();
+    // Retire it: only now does its slot count as free.
+    playing_ = false;
     read_index_.store((r + 1) % kRingSize, std::memory_order_release);
+    while (!waiting_.empty() && FreeCountLocked() > 2) {
+      StoreLocked(waiting_.front());
+      waiting_.pop_front();
+    }
+    if (read_index_.load(std::memory_order_relaxed) == write_index_.load(std::memory_order_relaxed)) {
+      resync_ = true;  // the ring ran dry: the next element starts afresh
+    }
+    idle_cv_.notify_all();
   }
 }
 
 void TCWSend::Play(std::int8_t code) {
   if (device_failed_.load()) return;  // nothing can sound: let the ring drain
   const TimePoint now = device_->Now();
-  if (resync_.exchange(false) || now - cursor_ > kMaxLag) cursor_ = now;
+  if (resync_ || now - cursor_ > kMaxLag) cursor_ = now;
+  resync_ = false;
   switch (code) {
     case kDot:
     case kDush: {
@@ -203,9 +281,9 @@ void TCWSend::Play(std::int8_t code) {
         device_->SleepUntil(cursor_);
       }
       DeviceBuffer& header = code == kDot ? dot_header_ : dush_header_;
-      WriteBuffer(header, code == kDot ? "DotWrite " : "DushWrite ");
-      if (!device_failed_.load()) completion_event_.WaitFor(kCompletionTimeout);
-      cursor_ += FramesToDuration(header.frames);
+      if (WriteBuffer(header, code == kDot ? "DotWrite " : "DushWrite ")) {
+        cursor_ += FramesToDuration(header.frames);
+      }
       PrevMark = true;
       break;
     }
@@ -220,19 +298,47 @@ void TCWSend::Play(std::int8_t code) {
   }
 }
 
-void TCWSend::WriteBuffer(DeviceBuffer& header, const char* label) {
-  buffer_done_.store(false, std::memory_order_release);
-  if (int rc = device_->Write(header, cursor_); rc != AudioDevice::kOk) {
-    Report(label, rc);
-    // No completion will come for this buffer, nor sound for the rest.
-    device_failed_.store(true);
-    buffer_done_.store(true, std::memory_order_release);
+// Writes one buffer and waits for its completion. False when it cannot
+// sound: the write failed, or the output stopped reporting completions (then
+// nothing further is played, and the failure is reported once).
+bool TCWSend::WriteBuffer(DeviceBuffer& header, const char* label) {
+  std::uint64_t target;
+  {
+    std::lock_guard<std::mutex> l(completion_mu_);
+    target = ++written_;
   }
+  if (int rc = device_->Write(header, cursor_); rc != AudioDevice::kOk) {
+    device_failed_.store(true);
+    {
+      std::lock_guard<std::mutex> l(completion_mu_);
+      --written_;  // no completion will come for it
+    }
+    Messages m;
+    Collect(m, label, rc);
+    Deliver(m);
+    return false;
+  }
+  // The tone ends at cursor_ + its length on the device's clock; give the
+  // completion that long in real time, from whichever is later, plus the
+  // allowance for a sound output that has stopped.
+  const auto until_end = std::max(cursor_ - device_->Now(), DeviceClock::duration::zero());
+  const auto deadline =
+      DeviceClock::now() + until_end + FramesToDuration(header.frames) + kDeadOutput;
+  std::unique_lock<std::mutex> l(completion_mu_);
+  if (completion_cv_.wait_until(l, deadline, [&] { return completed_ >= target; })) return true;
+  l.unlock();
+  device_failed_.store(true);
+  Deliver({std::string(label) + "the sound output stopped playing"});
+  return false;
 }
 
-void TCWSend::OnCompletion() {
-  buffer_done_.store(true, std::memory_order_release);
-  completion_event_.Signal();
+void TCWSend::OnCompletion(std::uint64_t generation) {
+  {
+    std::lock_guard<std::mutex> l(completion_mu_);
+    if (generation != generation_) return;  // a late one from an earlier open
+    ++completed_;
+  }
+  completion_cv_.notify_all();
 }
 
 }  // namespace vellicord

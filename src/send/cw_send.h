@@ -1,32 +1,55 @@
 // TCWSend: keys text live through a sound device.
 //
-// The user-interface thread opens the device (OpenDevice synthesises one dot
-// and one dash buffer), offers the text one character at a time (SendChar
-// queues element codes in a 20-slot ring), and ends with Drain or CloseDevice.
-// A worker thread plays the ring: a dot or dash by writing its buffer to the
-// device and waiting for the completion, a gap by sleeping on the device's
-// clock until the gap's end.
+// The controlling thread (the window's, or the command line's) opens the
+// device (OpenDevice synthesises one dot and one dash buffer), offers the
+// text one character at a time (SendChar queues element codes in a 20-slot
+// ring), and ends with Drain or CloseDevice. A worker thread plays the ring:
+// a dot or dash by writing its buffer to the device and waiting for the
+// completion, a gap by sleeping on the device's clock until the gap's end.
+// An element stays in its slot until it has been played, so the ring's free
+// count says how far the sound lags behind what was queued.
 //
-// Threads:
-// - OpenDevice, CloseDevice, SendChar, PutElement, Drain and the Keying copy:
-//   the user-interface thread only (Keying only while the device is closed).
-// - Execute and WriteBuffer: the worker thread.
-// - OnCompletion: the device's callback thread; it takes no lock.
-// QueueLock guards the ring's slots, the advance of either index and the
-// clearing of DeviceOpen; the worker holds it for the whole of an element.
+// Threads and blocking:
+// - SendChar, PutElement: one thread at a time (the window's), never
+//   overlapping OpenDevice. They never wait for the sound: they take only
+//   QueueLock, which the worker holds just long enough to take an element or
+//   to retire one, never while an element plays. An element that finds the
+//   ring at its ceiling (18 occupied) is kept in order behind it and moves
+//   into the ring as the worker retires elements.
+// - OpenDevice, CloseDevice, Drain: any thread, one device operation at a
+//   time (a second one waits until the first has finished). CloseDevice
+//   waits until the element in play, tone or gap, has ended; Drain until the
+//   whole ring has been played. A window therefore calls them from a helper
+//   thread. A CloseDevice during a Drain on another thread ends the Drain
+//   after the element in play (Drain then returns 2). Once CloseDevice has
+//   begun, SendChar returns 2.
+// - FreeCount, DeviceOpen, Underruns: any thread.
+// - Keying: written only while the device is closed, by the thread that then
+//   calls OpenDevice.
+// - The worker: Execute, Play, WriteBuffer. The device's completion function
+//   runs on the device's thread and takes only a lock of its own.
 //
 // Integer results: 0 done, 1 busy (offer again later), 2 wrong state.
-// Device failures are reported as a label ("Open ", "DotWrite ", ...) followed
-// by the device's error text, to the reporter given at construction; it is
-// called on the user-interface thread for OpenDevice and CloseDevice and on
-// the worker thread for WriteBuffer, and must not call back into the sender.
+//
+// Device failures are reported as a label ("Open ", "DotWrite ", ...)
+// followed by the device's error text, to the reporter given at
+// construction. It runs on the thread of the call that failed (OpenDevice's
+// or CloseDevice's caller, or the worker for a write), never while the
+// sender holds a lock; it must not block (post the message elsewhere) and
+// must not call OpenDevice, CloseDevice or Drain. A sound output that stops
+// reporting completions is noticed within a second of the tone's end and
+// reported once ("DotWrite " or "DushWrite " and the reason); the rest of
+// the playback then drains silently.
 #pragma once
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -35,7 +58,6 @@
 #include "model/code_table.h"
 #include "model/keying.h"
 #include "send/audio_device.h"
-#include "send/sync.h"
 
 namespace vellicord {
 
@@ -56,11 +78,17 @@ class TCWSend {
  public:
   using ErrorReporter = std::function<void(const std::string&)>;
 
+  // How long past a tone's end the sender waits for its completion before it
+  // takes the sound output for dead.
+  static constexpr std::chrono::milliseconds kDeadOutput{1000};
+
   // With start_suspended the worker does not run until Start.
   TCWSend(const CodeTable& table, std::unique_ptr<AudioDevice> device, ErrorReporter report,
           bool start_suspended = false);
   void Start();
-  ~TCWSend();  // stops and joins the worker; closes the device if open
+  // Stops the worker after the element in play, closes the device if open,
+  // and destroys the device before anything it could still call into.
+  ~TCWSend();
   TCWSend(const TCWSend&) = delete;
   TCWSend& operator=(const TCWSend&) = delete;
 
@@ -70,9 +98,13 @@ class TCWSend {
   int PutElement(std::int8_t code);
   int Drain();
 
-  // Free slots of the ring (20 when empty). Any thread; may be stale.
+  // Free slots of the ring (20 when empty). May be stale by the time it is
+  // used, but only in the caller's favour while it is the one queueing.
   int FreeCount() const;
   bool DeviceOpen() const { return device_open_.load(std::memory_order_acquire); }
+  // Times the sound output ran dry since the last OpenDevice (the machine
+  // was too busy to feed it).
+  std::uint64_t Underruns() const;
 
   // The sender's copy of the keying parameters.
   KeyingCopy Keying;
@@ -82,40 +114,61 @@ class TCWSend {
   const DeviceBuffer& DushBuffer() const { return dush_header_; }
 
  private:
+  using Messages = std::vector<std::string>;
   void Execute();
   void Play(std::int8_t code);
-  void WriteBuffer(DeviceBuffer& header, const char* label);
-  void OnCompletion();
-  void Report(const char* label, int code);
+  bool WriteBuffer(DeviceBuffer& header, const char* label);
+  void OnCompletion(std::uint64_t generation);
+  void Collect(Messages& out, const char* label, int code) const;
+  void Deliver(const Messages& messages) const;
+  int FreeCountLocked() const;  // needs queue_lock_
+  void StoreLocked(std::int8_t code);
 
   const CodeTable& table_;
   std::unique_ptr<AudioDevice> device_;
   ErrorReporter report_;
 
-  // User-interface thread (SendChar) state.
+  // One device operation at a time: OpenDevice, CloseDevice (also Drain's).
+  std::mutex device_mu_;
+
+  // SendChar's state (the queueing thread; reset by OpenDevice).
   std::string Token;
   bool InGroup = false;
   bool PrevQueuedMark = false;
 
-  // Worker state.
+  // Worker state (reset by OpenDevice while the worker is idle).
   bool PrevMark = false;
-  TimePoint cursor_{};       // nominal end of the last element played
-  std::atomic<bool> resync_{true};  // the next element starts the timeline afresh
+  TimePoint cursor_{};  // nominal end of the last element played
+  bool resync_ = true;  // the next element starts the timeline afresh
 
-  std::atomic<bool> device_open_{false};
-  std::atomic<bool> device_failed_{false};  // no completion can come: play nothing
   std::vector<std::int16_t> block_;  // both buffers, dot first
   DeviceBuffer dot_header_, dush_header_;
+  std::atomic<bool> device_failed_{false};  // nothing can sound: play nothing
+  std::atomic<std::uint64_t> underruns_at_open_{0};
 
+  // QueueLock and what it guards: the ring's slots, the advance of either
+  // index, the elements waiting for room, whether an element is in play,
+  // and the changes of DeviceOpen. The indices are atomic so that the free
+  // count can be read without it.
+  mutable std::mutex queue_lock_;
+  std::condition_variable work_cv_;  // the worker: work, or terminate
+  std::condition_variable idle_cv_;  // an element retired, or the device closed
   std::array<std::int8_t, kRingSize> ring_{};
   std::atomic<int> write_index_{0};
   std::atomic<int> read_index_{0};
+  std::deque<std::int8_t> waiting_;  // behind a full ring, in order
+  bool playing_ = false;
+  std::atomic<bool> device_open_{false};
+  bool terminate_ = false;
 
-  std::atomic<bool> buffer_done_{true};
-  FairMutex queue_lock_;
-  AutoResetEvent completion_event_;
-  AutoResetEvent work_event_;  // SendChar wakes an idle worker
-  std::atomic<bool> terminate_{false};
+  // Completions of the current open, counted: none is lost, and one that
+  // belongs to an earlier open (a device completing late) is ignored.
+  std::mutex completion_mu_;
+  std::condition_variable completion_cv_;
+  std::uint64_t generation_ = 0;
+  std::uint64_t written_ = 0;
+  std::uint64_t completed_ = 0;
+
   std::thread worker_;
 };
 

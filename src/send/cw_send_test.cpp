@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <future>
 #include <mutex>
 
 #include "send/virtual_device.h"
@@ -178,22 +180,20 @@ TEST_F(SendTest, AdmissionMarginAndRingCeiling) {
   for (const char* c : {"E", "[", "A", "]"}) EXPECT_EQ(sender_->SendChar(c), 1) << c;
   EXPECT_EQ(sender_->FreeCount(), 7);
 
-  // PutElement itself stops at 18 occupied and waits for the worker.
+  // The ring stops at 18 occupied; a further element waits behind it, in
+  // order, without holding up the caller.
   for (int i = 0; i < 5; ++i) sender_->PutElement(kDot);
   EXPECT_EQ(sender_->FreeCount(), 2);
-  std::atomic<bool> stored{false};
-  std::thread putter([&] {
-    sender_->PutElement(kDot);
-    stored = true;
-  });
-  std::this_thread::sleep_for(milliseconds(50));
-  EXPECT_FALSE(stored.load());
+  sender_->PutElement(kDush);
+  EXPECT_EQ(sender_->FreeCount(), 2);
   sender_->Start();
-  putter.join();
   // The refused "[" left no group open: "E" is keyed as itself.
   Send("E");
   ASSERT_EQ(sender_->Drain(), 0);
-  EXPECT_EQ(device_->Plays().size(), 4u + 4 + 3 + 6 + 1);
+  const auto plays = Timeline();
+  ASSERT_EQ(plays.size(), 4u + 4 + 3 + 5 + 1 + 1);
+  EXPECT_EQ(plays[16].second, 13229u);  // the dash that waited, in its place
+  EXPECT_EQ(plays[17].second, 4410u);
 }
 
 TEST_F(SendTest, IndicesWrapAroundTheRing) {
@@ -254,6 +254,109 @@ TEST_F(SendTest, DeviceFailuresAreReportedAndNeverHang) {
   ASSERT_EQ(sender_->Drain(), 0);
   EXPECT_EQ(Reports(), std::vector<std::string>{"DushWrite injected failure"});
   EXPECT_EQ(device_->Plays().size(), 1u);
+}
+
+// The caller's thread never waits for the sound: with a dash in play that has
+// not ended, SendChar queues and returns. Only then is the dash let finish.
+TEST_F(SendTest, SendCharNeverWaitsForTheElementInPlay) {
+  device_->HoldCompletions();
+  ASSERT_EQ(sender_->OpenDevice(0), 0);
+  ASSERT_EQ(sender_->SendChar("T"), 0);
+  ASSERT_TRUE(device_->WaitForPlays(1, milliseconds(5000)));
+  ASSERT_EQ(sender_->SendChar("E"), 0);  // character space and dot
+  ASSERT_EQ(sender_->SendChar("E"), 0);
+  // The dash still occupies its slot: it has not been retired.
+  EXPECT_EQ(sender_->FreeCount(), kRingSize - 5);
+  EXPECT_EQ(device_->Plays().size(), 1u);
+  device_->ReleaseCompletions();
+  ASSERT_EQ(sender_->Drain(), 0);
+  EXPECT_EQ(device_->Plays().size(), 3u);
+  EXPECT_TRUE(Reports().empty());
+}
+
+// A reporter that waits for the window's thread, which is queueing at that
+// moment, must not deadlock: the worker reports without holding the lock
+// SendChar takes.
+TEST_F(SendTest, ReporterIsNotCalledUnderTheQueueLock) {
+  std::atomic<bool> queued_during_report{false};
+  auto device = std::make_unique<VirtualDevice>();
+  device_ = device.get();
+  sender_.reset();
+  TCWSend* sender = nullptr;
+  sender_ = std::make_unique<TCWSend>(table_, std::move(device), [&](const std::string& m) {
+    {
+      std::lock_guard<std::mutex> l(reports_mu_);
+      reports_.push_back(m);
+    }
+    auto queued = std::async(std::launch::async, [&] { return sender->SendChar("E"); });
+    queued_during_report = queued.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  });
+  sender = sender_.get();
+  ASSERT_EQ(sender_->OpenDevice(0), 0);
+  device_->fail_write = true;
+  Send("E");
+  ASSERT_EQ(sender_->Drain(), 0);
+  EXPECT_TRUE(queued_during_report.load());
+  EXPECT_EQ(Reports(), std::vector<std::string>{"DotWrite injected failure"});
+}
+
+// Stop while another thread drains: both return once the element in play
+// has ended, and nothing after it is played.
+TEST_F(SendTest, CloseDuringDrainEndsTheDrain) {
+  device_->HoldCompletions();
+  ASSERT_EQ(sender_->OpenDevice(0), 0);
+  Send("TTT");
+  ASSERT_TRUE(device_->WaitForPlays(1, milliseconds(5000)));
+  auto drained = std::async(std::launch::async, [&] { return sender_->Drain(); });
+  auto closed = std::async(std::launch::async, [&] { return sender_->CloseDevice(); });
+  std::this_thread::sleep_for(milliseconds(20));
+  EXPECT_FALSE(sender_->DeviceOpen());
+  EXPECT_EQ(sender_->SendChar("E"), 2);
+  device_->ReleaseCompletions();
+  EXPECT_EQ(closed.get(), 0);
+  EXPECT_EQ(drained.get(), 2);
+  EXPECT_EQ(device_->Plays().size(), 1u);
+  EXPECT_TRUE(Reports().empty());
+}
+
+// A completion that a device reports late for an earlier playback must not
+// end a tone of the next one early.
+TEST_F(SendTest, LateCompletionOfAnEarlierOpenIsIgnored) {
+  ASSERT_EQ(sender_->OpenDevice(0), 0);
+  Send("E");
+  ASSERT_EQ(sender_->Drain(), 0);
+  device_->HoldCompletions();
+  ASSERT_EQ(sender_->OpenDevice(0), 0);
+  Send("TE");
+  ASSERT_TRUE(device_->WaitForPlays(2, milliseconds(5000)));
+  device_->CompleteLateFromPreviousOpen();
+  EXPECT_FALSE(device_->WaitForPlays(3, milliseconds(200)));  // the dash still sounds
+  device_->ReleaseCompletions();
+  ASSERT_EQ(sender_->Drain(), 0);
+  EXPECT_EQ(device_->Plays().size(), 3u);
+  EXPECT_TRUE(Reports().empty());
+}
+
+// An output that stops reporting completions is noticed a second after the
+// tone's end, reported once, and the playback drains without sound.
+TEST_F(SendTest, DeadOutputIsReportedOnce) {
+  device_->underruns = 5;
+  device_->HoldCompletions();
+  ASSERT_EQ(sender_->OpenDevice(0), 0);
+  device_->underruns = 7;
+  EXPECT_EQ(sender_->Underruns(), 2u);  // counted from the open
+  Send("EEE");
+  for (int i = 0; i < 500 && Reports().empty(); ++i) std::this_thread::sleep_for(milliseconds(10));
+  ASSERT_EQ(sender_->Drain(), 0);
+  // Then the closing steps report what the device says of its stuck buffer.
+  const auto reports = Reports();
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports[0], "DotWrite the sound output stopped playing");
+  EXPECT_EQ(std::count_if(reports.begin(), reports.end(),
+                          [](const std::string& m) { return m.find("Write") != std::string::npos; }),
+            1);
+  EXPECT_EQ(device_->Plays().size(), 1u);
+  device_->ReleaseCompletions();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "send/portaudio_device.h"
 
+#include "send/realtime.h"
+
 #include <fcntl.h>
 #include <alsa/asoundlib.h>
 #include <pa_linux_alsa.h>
@@ -18,6 +20,17 @@ constexpr unsigned long kFramesPerCallback = 256;
 constexpr double kLeadMarginS = 0.003;  // beyond the render-ahead
 constexpr double kMinLatencyS = 0.020;
 constexpr double kLingerS = 10;  // a closed stream stays ready for the next Open
+// A stream whose callback has not run for this long is not playing: the
+// completions of its buffers are held back until it runs again.
+constexpr double kSilentStreamS = 0.3;
+
+// PortAudio is not thread-safe: every Pa_ call in the process goes through
+// this lock (Open and Close on the sender's controlling thread, the closer
+// thread, error texts on any thread).
+std::mutex& PaLock() {
+  static std::mutex m;
+  return m;
+}
 
 double SecondsNow() {
   return std::chrono::duration<double>(DeviceClock::now().time_since_epoch()).count();
@@ -63,6 +76,9 @@ auto Quietly(F&& f) {
 //   (A sound server's delay reports wander by a few ms over a minute while
 //   the sound does not, so they are not followed.)
 struct PortAudioDevice::Impl {
+  explicit Impl(Shared* s) : shared(s) {}
+  Shared* const shared;  // the device's, outlives every stream
+
   struct Scheduled {
     const std::int16_t* data;
     std::int64_t frames;
@@ -96,7 +112,6 @@ struct PortAudioDevice::Impl {
   std::array<Scheduled, kQueueSlots> queue{};
   std::atomic<std::uint32_t> head{0};  // written by Write
   std::atomic<std::uint32_t> tail{0};  // written by the callback
-  std::atomic<double> offset_s{0};     // monotonic time less card time, s (read anywhere)
   // Callback-only state.
   double origin0_s = 0;  // monotonic s when frame 0 sounds, as first reported
   std::int64_t frames_rendered = 0;
@@ -138,11 +153,15 @@ struct PortAudioDevice::Impl {
     if (std::abs(drift) > kDeadBandS) {
       const double shift = drift - std::copysign(kDeadBandS, drift);
       ref_s += shift;
-      offset_s.store(offset_s.load(std::memory_order_relaxed) + shift, std::memory_order_relaxed);
+      shared->offset_s.store(shared->offset_s.load(std::memory_order_relaxed) + shift,
+                             std::memory_order_relaxed);
     }
   }
 
-  int Callback(std::int16_t* out, unsigned long n, const PaStreamCallbackTimeInfo* time) {
+  int Callback(std::int16_t* out, unsigned long n, const PaStreamCallbackTimeInfo* time,
+               PaStreamCallbackFlags flags) {
+    shared->last_callback_s.store(SecondsNow(), std::memory_order_relaxed);
+    if (flags & paOutputUnderflow) shared->underruns.fetch_add(1, std::memory_order_relaxed);
     UpdateClock(time);
     std::memset(out, 0, n * 2 * sizeof(std::int16_t));
     const std::int64_t first = frames_rendered;
@@ -174,9 +193,10 @@ struct PortAudioDevice::Impl {
 namespace {
 
 int StreamCallback(const void*, void* output, unsigned long frames,
-                   const PaStreamCallbackTimeInfo* time, PaStreamCallbackFlags, void* user) {
+                   const PaStreamCallbackTimeInfo* time, PaStreamCallbackFlags flags,
+                   void* user) {
   return static_cast<PortAudioDevice::Impl*>(user)->Callback(static_cast<std::int16_t*>(output),
-                                                             frames, time);
+                                                             frames, time, flags);
 }
 
 // ALSA reports recoverable trouble (an underrun) on standard error; the
@@ -188,6 +208,7 @@ PaError EnsureInitialized() {
   static const PaError rc = [] {
     setenv("JACK_NO_START_SERVER", "1", 0);
     snd_lib_error_set_handler(QuietAlsa);
+    std::lock_guard<std::mutex> pa(PaLock());
     return Quietly([] { return Pa_Initialize(); });
   }();
   return rc;
@@ -195,7 +216,7 @@ PaError EnsureInitialized() {
 
 }  // namespace
 
-PortAudioDevice::PortAudioDevice() : impl_(std::make_unique<Impl>()) {
+PortAudioDevice::PortAudioDevice() : impl_(std::make_unique<Impl>(&shared_)) {
   // Probing the sound system takes tens of ms: do it now, not at the first
   // Play. A failure shows at Open.
   EnsureInitialized();
@@ -229,8 +250,14 @@ void PortAudioDevice::CloserLoop() {
       linger_ = {};
       l.unlock();
       std::this_thread::sleep_until(gone.tail_until);  // the last tone sounds out
-      Pa_StopStream(static_cast<PaStream*>(gone.stream));
-      Pa_CloseStream(static_cast<PaStream*>(gone.stream));
+      {
+        std::lock_guard<std::mutex> pa(PaLock());
+        // Only silence is left in it: drop it rather than wait for it to
+        // play (it never does on an output that has stopped).
+        Pa_AbortStream(static_cast<PaStream*>(gone.stream));
+        Pa_CloseStream(static_cast<PaStream*>(gone.stream));
+      }
+      gone.impl.reset();  // the stream that called into it is gone
       l.lock();
       continue;
     }
@@ -258,13 +285,24 @@ int PortAudioDevice::Open(unsigned device_id, std::function<void()> on_done) {
       return paNoError;
     }
   }
-  int rc = OpenStream(device_id);
+  if (PaError rc = EnsureInitialized(); rc != paNoError) return rc;
+  std::lock_guard<std::mutex> pa(PaLock());
+  int rc;
+  {
+    // The sound server's client library starts its I/O thread while the
+    // stream opens; it inherits this thread's scheduling. Starved on a busy
+    // machine, it lets the server's buffer run dry (a torn tone, a step in
+    // the rhythm), so it gets real-time priority where the system grants it.
+    ScopedRealtimePriority realtime;
+    rc = OpenStream(device_id);
+  }
   if (rc != paNoError) return rc;
   // A real-time callback thread where the system allows it: a late callback
   // is a gap in the sound.
   if (Pa_GetHostApiInfo(Pa_GetDefaultHostApi())->type == paALSA) {
     PaAlsa_EnableRealtimeScheduling(static_cast<PaStream*>(stream_), 1);
   }
+  shared_.last_callback_s.store(SecondsNow());  // it has had no chance yet
   if (rc = Pa_StartStream(static_cast<PaStream*>(stream_)); rc != paNoError) {
     Pa_CloseStream(static_cast<PaStream*>(stream_));
     stream_ = nullptr;
@@ -273,8 +311,8 @@ int PortAudioDevice::Open(unsigned device_id, std::function<void()> on_done) {
   return paNoError;
 }
 
+// Needs PaLock.
 int PortAudioDevice::OpenStream(unsigned device_id) {
-  if (PaError rc = EnsureInitialized(); rc != paNoError) return rc;
   const PaDeviceIndex device = device_id == 0 ? Pa_GetDefaultOutputDevice()
                                               : static_cast<PaDeviceIndex>(device_id - 1);
   if (device == paNoDevice || device >= Pa_GetDeviceCount()) return kNoDevice;
@@ -304,7 +342,7 @@ int PortAudioDevice::OpenStream(unsigned device_id) {
 }
 
 DeviceClock::duration PortAudioDevice::Offset() const {
-  return SecondsToDuration(impl_->offset_s.load(std::memory_order_relaxed));
+  return SecondsToDuration(shared_.offset_s.load(std::memory_order_relaxed));
 }
 
 TimePoint PortAudioDevice::Now() const { return DeviceClock::now() - Offset(); }
@@ -363,7 +401,13 @@ int PortAudioDevice::Close() {
   }
   linger_cv_.notify_all();
   stream_ = nullptr;
-  impl_ = std::make_unique<Impl>();
+  impl_ = std::make_unique<Impl>(&shared_);
+  {
+    // A closed device reports nothing more: a completion still due (of a
+    // buffer whose stream had stopped) must not reach the next Open.
+    std::lock_guard<std::mutex> l(timer_mu_);
+    deadlines_.clear();
+  }
   return paNoError;
 }
 
@@ -373,11 +417,15 @@ std::string PortAudioDevice::ErrorText(int code) const {
     case kQueueFull: return "too many buffers queued";
     case kNoDevice: return "no sound output device found";
     case kNotPrepared: return "the buffer is not prepared";
-    default: return Pa_GetErrorText(static_cast<PaError>(code));
+    default: {
+      std::lock_guard<std::mutex> pa(PaLock());
+      return Pa_GetErrorText(static_cast<PaError>(code));
+    }
   }
 }
 
 void PortAudioDevice::TimerLoop() {
+  TryRealtimePriority();  // a late completion is a late next tone
   std::unique_lock<std::mutex> l(timer_mu_);
   for (;;) {
     if (timer_stop_) return;
@@ -388,6 +436,13 @@ void PortAudioDevice::TimerLoop() {
     const TimePoint due = deadlines_.front();  // card time
     if (Now() < due) {
       timer_cv_.wait_until(l, ToSystem(due));
+      continue;
+    }
+    if (SecondsNow() - shared_.last_callback_s.load(std::memory_order_relaxed) > kSilentStreamS) {
+      // The stream is not playing: this buffer has not sounded. Hold the
+      // completion back until it plays again; the sender gives up after a
+      // while and reports the output dead.
+      timer_cv_.wait_for(l, std::chrono::milliseconds(10));
       continue;
     }
     deadlines_.pop_front();

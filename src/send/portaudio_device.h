@@ -16,7 +16,11 @@
 // and the whole rhythm is only shifted by the constant lead.
 //
 // Threads as in AudioDevice; the PortAudio callback takes no lock (it shares
-// only atomics and a single-producer single-consumer queue with Write).
+// only atomics and a single-producer single-consumer queue with Write). The
+// timer thread that reports completions reads only the shared atomics, never
+// the stream state that Open and Close replace. Every Pa_ call in the
+// process is serialised by one lock. A stream whose callback stops running
+// gets no further completions, so the sender notices a dead output.
 #pragma once
 
 #include <array>
@@ -43,6 +47,8 @@ class PortAudioDevice : public AudioDevice {
   int Unprepare(DeviceBuffer& buffer) override;
   int Close() override;
   std::string ErrorText(int code) const override;
+  // Underflows PortAudio reported to the stream callback.
+  std::uint64_t Underruns() const override { return shared_.underruns.load(); }
   // The sound card's clock (see the .cpp): card time, not system time.
   TimePoint Now() const override;
   void SleepUntil(TimePoint when) override;
@@ -53,7 +59,15 @@ class PortAudioDevice : public AudioDevice {
   // Our own error codes (PortAudio's are negative).
   enum Error : int { kNotOpen = 1, kQueueFull = 2, kNoDevice = 3, kNotPrepared = 4 };
 
-  struct Impl;  // the callback's shared state
+  struct Impl;  // one stream's callback state
+
+  // What the streams' callbacks share with the device's other threads
+  // (all atomics; outlives every stream).
+  struct Shared {
+    std::atomic<double> offset_s{0};         // monotonic time less card time, s
+    std::atomic<double> last_callback_s{0};  // monotonic s of the last callback
+    std::atomic<std::uint64_t> underruns{0};
+  };
 
  private:
   void TimerLoop();
@@ -62,6 +76,7 @@ class PortAudioDevice : public AudioDevice {
   int OpenStream(unsigned device_id);
   void CloserLoop();
 
+  Shared shared_;
   std::unique_ptr<Impl> impl_;
   void* stream_ = nullptr;  // PaStream*
   double lead_s_ = 0.03;

@@ -21,6 +21,7 @@ int VirtualDevice::Open(unsigned, std::function<void()> on_done) {
   if (open_) return kBusy;
   open_ = true;
   ++opens_;
+  previous_on_done_ = std::move(on_done_);
   on_done_ = std::move(on_done);
   return kOk;
 }
@@ -111,6 +112,15 @@ void VirtualDevice::ReleaseCompletions() {
 bool VirtualDevice::WaitForPlays(std::size_t n, std::chrono::milliseconds timeout) {
   std::unique_lock<std::mutex> l(mu_);
   return cv_.wait_for(l, timeout, [&] { return plays_.size() >= n; });
+}
+
+void VirtualDevice::CompleteLateFromPreviousOpen() {
+  std::function<void()> done;
+  {
+    std::lock_guard<std::mutex> l(mu_);
+    done = previous_on_done_;
+  }
+  if (done) done();
 }
 
 int VirtualDevice::open_count() const {

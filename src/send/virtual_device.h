@@ -37,6 +37,7 @@ class VirtualDevice : public AudioDevice {
   std::string ErrorText(int code) const override;
   TimePoint Now() const override;
   void SleepUntil(TimePoint when) override;
+  std::uint64_t Underruns() const override { return underruns.load(); }
 
   // Test controls.
   TimePoint Epoch() const { return epoch_; }
@@ -49,7 +50,12 @@ class VirtualDevice : public AudioDevice {
   // Failure injection: the next calls of that kind fail with kInjected.
   std::atomic<bool> fail_open{false}, fail_prepare{false}, fail_write{false},
       fail_unprepare{false}, fail_close{false};
+  std::atomic<std::uint64_t> underruns{0};  // what Underruns reports
+
   int open_count() const;
+  // Calls the completion function of the open before this one, as a device
+  // that reports a buffer of an earlier playback late.
+  void CompleteLateFromPreviousOpen();
 
  private:
   void AdvanceTo(TimePoint t);  // needs mu_
@@ -63,7 +69,7 @@ class VirtualDevice : public AudioDevice {
   bool hold_ = false;
   bool stop_ = false;
   int opens_ = 0;
-  std::function<void()> on_done_;
+  std::function<void()> on_done_, previous_on_done_;
   std::vector<Play> plays_;
   std::deque<TimePoint> pending_;  // end times of buffers in play
   std::thread completer_;

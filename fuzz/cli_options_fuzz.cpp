@@ -1,0 +1,75 @@
+// Command-line options: any argument list parses or is refused with a reason,
+// a parse keeps every number in its range, and the keying values it resolves
+// are usable lengths.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "cli/options.h"
+#include "fuzz_util.h"
+
+using namespace vellicord;
+
+namespace {
+
+// A settings file for --settings to point at, so that the fuzzer never reads
+// a file it names.
+const std::filesystem::path& SettingsFile() {
+  static const std::filesystem::path path = [] {
+    auto p = fuzz::ScratchDir() / "Vellicord.ini";
+    fuzz::WriteBytes(p, "[WAIGHT]\nSpeed=2500\nRetioOfDush=350\nTone=650\n");
+    return p;
+  }();
+  return path;
+}
+
+bool InRange(const std::optional<double>& v, double min, double max, bool min_exclusive) {
+  if (!v) return true;
+  return std::isfinite(*v) && (min_exclusive ? *v > min : *v >= min) && *v <= max;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // Arguments are separated by NUL bytes, as in a process's argument block.
+  std::vector<std::string> args;
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  for (std::size_t start = 0; start <= input.size() && args.size() < 64;) {
+    std::size_t end = input.find('\0', start);
+    if (end == std::string_view::npos) end = input.size();
+    args.emplace_back(input.substr(start, end - start));
+    start = end + 1;
+  }
+
+  cli::Options options;
+  std::string error;
+  if (!cli::ParseOptions(args, &options, &error)) {
+    FUZZ_CHECK(!error.empty(), "a refusal without a reason");
+    return 0;
+  }
+  FUZZ_CHECK(InRange(options.wpm, 0, 200, true) && InRange(options.tone, 0, 20000, true) &&
+                 InRange(options.dash_ratio, 0, 100, true) &&
+                 InRange(options.mark_space, 0, 100, false) &&
+                 InRange(options.char_space, 0, 100, false) &&
+                 InRange(options.word_space, 0, 100, false) && InRange(options.rise, 0, 1000, false) &&
+                 InRange(options.fall, 0, 1000, false),
+             "an option value outside its range was accepted");
+  if (options.help || options.version) return 0;
+  FUZZ_CHECK(options.command == "render" || options.command == "play", options.command);
+  FUZZ_CHECK(options.command == "render" || options.output.empty(), "play with an output file");
+
+  options.settings = options.settings_given ? SettingsFile() : fuzz::ScratchDir() / "absent.ini";
+  KeyingCopy k;
+  if (!cli::ResolveKeying(options, &k, &error)) {
+    FUZZ_CHECK(!error.empty(), "a refusal without a reason");
+    return 0;
+  }
+  FUZZ_CHECK(std::isfinite(k.DotLen) && k.DotLen > 0 && std::isfinite(k.DushLen) && k.DushLen > 0,
+             "no usable element lengths");
+  FUZZ_CHECK(std::isfinite(k.MarkSpaceLen) && k.MarkSpaceLen >= 0 &&
+                 std::isfinite(k.CharSpaceLen) && k.CharSpaceLen >= 0 &&
+                 std::isfinite(k.WordSpaceLen) && k.WordSpaceLen >= 0,
+             "no usable gap lengths");
+  FUZZ_CHECK(std::isfinite(k.Tone) && k.Tone > 0, "no usable tone");
+  return 0;
+}

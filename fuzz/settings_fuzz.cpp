@@ -1,0 +1,85 @@
+// Settings file: any file reads without harm into usable keying values, and
+// writing a key changes that key alone: every other key reads as before,
+// the new value reads back, and writing it again leaves the same bytes.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <strings.h>
+
+#include "fuzz_util.h"
+#include "model/profile.h"
+#include "model/startup.h"
+#include "model/weight.h"
+
+using namespace vellicord;
+
+namespace {
+
+struct Key {
+  const char* section;
+  const char* name;
+};
+
+// A few keys of both sections (the start-up read covers the others); every
+// read is a read of the whole file, so each one costs.
+constexpr Key kKeys[] = {
+    {"WAIGHT", "Speed"}, {"WAIGHT", "RetioOfDush"}, {"WAIGHT", "Tone"}, {"DISP", "Top"},
+    {"DISP", "Left"},    {"waight", "SPEED"},  // names match without regard to case
+};
+constexpr std::size_t kKeyCount = std::size(kKeys);
+
+bool Usable(double ms) { return std::isfinite(ms) && ms >= 0; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  // The first byte picks the key to write and its value; the rest is the file.
+  const std::uint8_t pick = data[0];
+  const std::string_view file(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const auto path = fuzz::ScratchDir() / "Vellicord.ini";
+  fuzz::WriteBytes(path, file);
+  const ProfileFile settings(path);
+
+  WeightModel weight;
+  const StartupValues start = LoadStartupValues(settings, weight);
+  const KeyingCopy& k = start.producers;
+  FUZZ_CHECK(std::isfinite(k.DotLen) && k.DotLen > 0, "no usable dot length");
+  FUZZ_CHECK(std::isfinite(k.DushLen) && k.DushLen > 0, "no usable dash length");
+  FUZZ_CHECK(Usable(k.MarkSpaceLen) && Usable(k.CharSpaceLen) && Usable(k.WordSpaceLen),
+             "no usable gap lengths");
+  FUZZ_CHECK(Usable(k.RiseTime) && Usable(k.FallTime), "no usable ramp times");
+  FUZZ_CHECK(k.Tone >= 100 && k.Tone <= 3000, "tone out of the box's range");
+
+  std::optional<std::string> before[kKeyCount];
+  for (std::size_t i = 0; i < kKeyCount; ++i) {
+    before[i] = settings.GetString(kKeys[i].section, kKeys[i].name);
+    if (before[i]) {
+      const auto v = ParseLeadingInt(*before[i]);
+      FUZZ_CHECK(!v || (*v >= -4294967295LL && *v <= 4294967295LL), "a number outside 32 bits");
+    }
+  }
+
+  const std::size_t written = pick % kKeyCount;
+  const std::string value = std::to_string(static_cast<int>(pick) * 37 - 4000);
+  std::string error;
+  FUZZ_CHECK(settings.WriteString(kKeys[written].section, kKeys[written].name, value, &error), error);
+  const std::string once = fuzz::ReadBytes(path);
+  for (std::size_t i = 0; i < kKeyCount; ++i) {
+    const auto now = settings.GetString(kKeys[i].section, kKeys[i].name);
+    const bool same_key = std::string_view(kKeys[i].section).size() ==
+                              std::string_view(kKeys[written].section).size() &&
+                          strcasecmp(kKeys[i].section, kKeys[written].section) == 0 &&
+                          strcasecmp(kKeys[i].name, kKeys[written].name) == 0;
+    if (same_key) {
+      FUZZ_CHECK(now == value, std::string("the written value does not read back for ") + kKeys[i].name);
+    } else {
+      FUZZ_CHECK(now == before[i], std::string("writing one key changed ") + kKeys[i].name);
+    }
+  }
+  FUZZ_CHECK(settings.WriteString(kKeys[written].section, kKeys[written].name, value, &error), error);
+  FUZZ_CHECK(fuzz::ReadBytes(path) == once, "writing the same value again changed the file");
+  FUZZ_CHECK(fuzz::ListScratch() == std::vector<std::string>{"Vellicord.ini"},
+             "a temporary file was left behind");
+  return 0;
+}

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of fuzz/ with clang-14 (AddressSanitizer and
+# UndefinedBehaviorSanitizer) in build-fuzz/ and runs each in turn.
+#
+#   scripts/fuzz.sh [SECONDS]      each target for SECONDS (default 10)
+#   FUZZ_RUNS=N scripts/fuzz.sh    each target for N executions instead
+#   FUZZ_TARGETS="render cli_options" scripts/fuzz.sh 60    only these
+#
+# Inputs found along the way are kept in build-fuzz/corpus/TARGET and reused
+# by the next run; the seeds in fuzz/corpus are only read. A crash, a leak, a
+# failed check or an input that runs longer than 10 s stops with an error and
+# leaves the input in build-fuzz/artifacts/.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+SECONDS_EACH="${1:-10}"
+TARGETS=(${FUZZ_TARGETS:-code_table settings text_decode cli_options render})
+
+install_missing cmake make clang-14 libclang-rt-14-dev
+
+BUILD="$ROOT/build-fuzz"
+CC=clang-14 CXX=clang++-14 cmake -S "$ROOT/fuzz" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$BUILD" -j "$JOBS"
+
+# Larger inputs only slow the search: the formats' structure fits in these
+# (the shipped code table, a seed, is 1.4 kB).
+declare -A MAX_LEN=([code_table]=2048 [settings]=256 [text_decode]=512 [cli_options]=256 [render]=256)
+# No malloc fill and a smaller quarantine: about twice the executions per
+# second, with every check of the sanitizers still on.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-max_malloc_fill_size=0:quarantine_size_mb=16}"
+
+mkdir -p "$BUILD/artifacts"
+for t in "${TARGETS[@]}"; do
+  [ -n "${MAX_LEN[$t]:-}" ] || { echo "no fuzz target '$t' (targets: ${!MAX_LEN[*]})" >&2; exit 2; }
+  mkdir -p "$BUILD/corpus/$t"
+  if [ -n "${FUZZ_RUNS:-}" ]; then limit=(-runs="$FUZZ_RUNS"); else limit=(-max_total_time="$SECONDS_EACH"); fi
+  echo "== fuzz_$t"
+  log="$BUILD/fuzz_$t.log"
+  if ! "$BUILD/fuzz_$t" "${limit[@]}" -timeout=10 -rss_limit_mb=2048 -max_len="${MAX_LEN[$t]}" \
+      -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/$t-" \
+      "$BUILD/corpus/$t" "$ROOT/fuzz/corpus/$t" >"$log" 2>&1; then
+    tail -n 40 "$log"
+    echo "fuzz_$t failed: the input is in $BUILD/artifacts/, the whole log in $log" >&2
+    exit 1
+  fi
+  grep -E '^Done |^stat::(number_of_executed_units|average_exec_per_sec)' "$log"
+done

@@ -1,0 +1,78 @@
+#include "dialogs/timing_diagram_widget.h"
+
+#include <QPainter>
+
+namespace vellicord {
+namespace {
+
+constexpr int kLabelPixels = 12;
+
+// Lines are filled one-pixel rectangles, so that a width or height from the
+// layout is exactly the number of pixels painted.
+void Fill(QPainter& p, const VLine& l, std::uint32_t rgb) {
+  if (l.bottom >= l.top) p.fillRect(l.x, l.top, 1, l.bottom - l.top + 1, QColor::fromRgb(rgb));
+}
+
+void Fill(QPainter& p, const HLine& l, std::uint32_t rgb) {
+  if (l.width > 0) p.fillRect(l.left, l.y, l.width, 1, QColor::fromRgb(rgb));
+}
+
+void Fill(QPainter& p, const Leader& l, std::uint32_t rgb) {
+  Fill(p, l.to_marker, rgb);
+  Fill(p, l.down, rgb);
+  Fill(p, l.to_panel, rgb);
+}
+
+void Draw(QPainter& p, const DiagramLabel& label) {
+  const QString text = QString::fromStdString(label.text);
+  const int height = p.fontMetrics().height();
+  if (label.width == 0) {
+    p.drawText(QRect(label.left, label.top, p.fontMetrics().horizontalAdvance(text), height),
+               Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
+  } else {
+    p.drawText(QRect(label.left, label.top, label.width, height),
+               Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, text);
+  }
+}
+
+}  // namespace
+
+TimingDiagramWidget::TimingDiagramWidget(QWidget* parent) : QWidget(parent) {
+  setFixedSize(sizeHint());
+  // The labels share the diagram's pixel grid (50 pixels wide, 8 to 16 apart),
+  // so their size is in pixels too, whatever the desktop's font size.
+  QFont small = font();
+  small.setPixelSize(kLabelPixels);
+  setFont(small);
+}
+
+void TimingDiagramWidget::SetLayout(TimingDiagramLayout layout) {
+  layout_ = std::move(layout);
+  update();
+}
+
+void TimingDiagramWidget::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const TimingDiagramLayout& d = layout_;
+  for (int i = 0; i < kParisSegments; ++i) {
+    Fill(p, d.edges[i], kDiagramBlack);
+    Fill(p, d.levels[i], kDiagramBlack);
+  }
+  for (const LengthMarker& m : d.markers) {
+    Fill(p, m.upper, m.colour);
+    Fill(p, m.lower, m.colour);
+    if (m.has_leader) Fill(p, m.leader, m.colour);
+  }
+  Fill(p, d.bracket_left_tick, kDiagramRed);
+  Fill(p, d.bracket_left_line, kDiagramRed);
+  Fill(p, d.bracket_right_line, kDiagramRed);
+  Fill(p, d.bracket_right_tick, kDiagramRed);
+  Fill(p, d.word_leader, kDiagramRed);
+
+  p.setPen(palette().color(QPalette::WindowText));
+  for (const DiagramLabel& l : d.letters) Draw(p, l);
+  for (const LengthMarker& m : d.markers) Draw(p, m.label);
+  Draw(p, d.word_label);
+}
+
+}  // namespace vellicord
