@@ -23,6 +23,7 @@
 #include <QTimer>
 
 #include "app/application.h"
+#include "app/deferred_device.h"
 #include "app/main_window.h"
 #include "app/memo_text.h"
 #include "dialogs/prompts.h"
@@ -94,8 +95,10 @@ int main(int argc, char** argv) {
   {
     // The program as it starts: the PortAudio device probes the sound system.
     vellicord::Workspace workspace(dir);
-    vellicord::TFormMain window(workspace,
-                                [] { return std::make_unique<vellicord::PortAudioDevice>(); });
+    vellicord::TFormMain window(workspace, [] {
+      return std::make_unique<vellicord::DeferredDevice>(
+          [] { return std::make_unique<vellicord::PortAudioDevice>(); });
+    });
     window.FormCreate();
     window.show();
     QCoreApplication::processEvents();

@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 
+#include "app/deferred_device.h"
 #include "app/main_window.h"
 #include "app/workspace.h"
 #include "dialogs/prompts.h"
@@ -42,7 +43,11 @@ void ShowException(const std::exception_ptr& error) {
 }
 
 int RunDesktop(const std::filesystem::path& folder, DeviceFactory device) {
-  if (!device) device = [] { return std::make_unique<PortAudioDevice>(); };
+  if (!device) {
+    device = [] {
+      return std::make_unique<DeferredDevice>([] { return std::make_unique<PortAudioDevice>(); });
+    };
+  }
   try {
     Workspace workspace(folder);
     TFormMain window(workspace, device);

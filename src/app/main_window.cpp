@@ -1,7 +1,6 @@
 #include "app/main_window.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -197,6 +196,9 @@ void TFormMain::CreateToolBar() {
   tone_->setToolTip("Tone (Hz)");
   auto* label_hz = new QLabel("Hz");
   label_hz->setObjectName("LabelHz");
+  // A value typed out of range is brought into it when the box is left.
+  speed_->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+  tone_->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
   for (QWidget* w : std::initializer_list<QWidget*>{speed_, label_cpm_, tone_, label_hz}) {
     bar->addWidget(w);
   }
@@ -302,9 +304,8 @@ void TFormMain::CopyLengths(bool with_ramps) {
 
 void TFormMain::CSpinEditSpeedChange(int value) {
   SetLabelCPM(value);
-  WeightModel& weight = workspace_.Weight();
-  weight.Params().Speed = value;
-  weight.LoadTrackBars();
+  workspace_.Weight().Params().Speed = value;
+  weight_dialog_->LoadTrackBars();  // the dialog's controls follow the model
   workspace_.Settings().WriteString(kWeightSection, "Speed", std::to_string(100 * value));
   CopyLengths(false);
   SetChanged();
@@ -356,21 +357,13 @@ void TFormMain::SaveFinished(WaveSaver::Outcome outcome, const QString& error) {
 }
 
 void TFormMain::WeightcontrolClick() {
+  // OK stores the seven weight keys itself; every other way out restores the
+  // values and clears the flag.
   weight_dialog_->exec();
   if (!weight_dialog_->ParamsChanged()) return;
   CopyLengths(true);
-  const KeyingParameters& p = workspace_.Weight().Params();
-  speed_->setValue(static_cast<int>(std::clamp(std::floor(p.Speed + 0.5), 5.0, 40.0)));
-  const int v = speed_->value();
-  SetLabelCPM(v);
-  const ProfileFile& settings = workspace_.Settings();
-  settings.WriteString(kWeightSection, "Speed", std::to_string(100 * v));
-  settings.WriteString(kWeightSection, "RetioOfDush", HundredfoldText(p.DushRatio));
-  settings.WriteString(kWeightSection, "RetioOfMarkSpace", HundredfoldText(p.MarkSpaceRatio));
-  settings.WriteString(kWeightSection, "RetioOfCharSpace", HundredfoldText(p.CharSpaceRatio));
-  settings.WriteString(kWeightSection, "RetioOfWordSpace", HundredfoldText(p.WordSpaceRatio));
-  settings.WriteString(kWeightSection, "RiseTime", HundredfoldText(p.RiseTime));
-  settings.WriteString(kWeightSection, "FallTime", HundredfoldText(p.FallTime));
+  speed_->setValue(SpeedBoxValue(workspace_.Weight().Params().Speed));
+  SetLabelCPM(speed_->value());
   SetChanged();
 }
 

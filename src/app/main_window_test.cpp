@@ -107,6 +107,26 @@ TEST_F(WindowTest, StartsWithoutSettingsFileAndWritesOnlyThePositionOnClose) {
   EXPECT_EQ(Ini().find("WAIGHT"), std::string::npos);
 }
 
+TEST_F(WindowTest, SpeedTypedOutOfRangeTakesTheNearestValueWhenTheBoxIsLeft) {
+  Start();
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  QSpinBox& speed = window_->CSpinEditSpeed();
+  speed.setFocus();
+  speed.selectAll();
+  QTest::keyClicks(&speed, "2");
+  EXPECT_EQ(speed.value(), 12);  // "2" is not yet a speed
+  window_->MemoMain().setFocus();
+  EXPECT_EQ(speed.value(), 5);
+  EXPECT_EQ(window_->LabelCPM().text(), " WPM[25CPM]");
+  EXPECT_EQ(Key("Speed"), "500");
+  speed.setFocus();
+  speed.selectAll();
+  QTest::keyClicks(&speed, "25");
+  EXPECT_EQ(Key("Speed"), "2500");
+  EXPECT_DOUBLE_EQ(workspace_->Writer().Keying.DotLen, 60000.0 / 25 / 50);
+}
+
 TEST_F(WindowTest, CodeTableThatFailsToLoadIsReportedOnceAndTheWindowWorks) {
   WriteFile(dir_ / "Vellicord.dat", "~1\r\nA\r\n.-\r\n~2\r\n");  // ends early
   Start({}, false);
@@ -194,6 +214,7 @@ TEST_F(WindowTest, SaveWritesTheBytesOfTheCommandLineAndThenOffersNoSecondSave) 
   EXPECT_TRUE(window_bytes == cli_bytes);
 
   window_->CSpinEditTone().setValue(700);
+  EXPECT_EQ(Key("Tone"), "700");
   EXPECT_TRUE(Action("Savewavefile")->isEnabled());
   EXPECT_EQ(Counter(), "Chars: 0 / 25");
 }

@@ -104,9 +104,7 @@ int main(int argc, char** argv) {
   dialog.show();
   QApplication::processEvents();
   ok = save(dialog, "weight-dialog.png") && ok;
-  // TODO(lead): grab dialog.DiagramWidget() once the weight dialog has it;
-  // until then this is the whole dialog.
-  ok = save(dialog, "timing-diagram.png") && ok;
+  ok = save(*dialog.DiagramWidget(), "timing-diagram.png") && ok;
   dialog.hide();
   return ok ? 0 : 1;
 }
