@@ -276,7 +276,8 @@ TEST_F(SendTest, SendCharNeverWaitsForTheElementInPlay) {
 
 // A reporter that waits for the window's thread, which is queueing at that
 // moment, must not deadlock: the worker reports without holding the lock
-// SendChar takes.
+// PutElement takes. (The other thread queues an element rather than a
+// character: SendChar's token state belongs to one thread.)
 TEST_F(SendTest, ReporterIsNotCalledUnderTheQueueLock) {
   std::atomic<bool> queued_during_report{false};
   auto device = std::make_unique<VirtualDevice>();
@@ -288,7 +289,7 @@ TEST_F(SendTest, ReporterIsNotCalledUnderTheQueueLock) {
       std::lock_guard<std::mutex> l(reports_mu_);
       reports_.push_back(m);
     }
-    auto queued = std::async(std::launch::async, [&] { return sender->SendChar("E"); });
+    auto queued = std::async(std::launch::async, [&] { return sender->PutElement(kDot); });
     queued_during_report = queued.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
   });
   sender = sender_.get();
