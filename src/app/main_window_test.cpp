@@ -234,9 +234,19 @@ TEST_F(WindowTest, FailedOrCancelledSaveLeavesTheFileAndChangedAsTheyWere) {
   EXPECT_TRUE(Action("Savewavefile")->isEnabled());
   EXPECT_EQ(Counter(), "Chars: 0 / 74");
 
+  // A text longer than one WAV file can hold is refused before the file exists.
+  window_->MemoMain().setPlainText(QString("E ").repeated(31000));
+  prompts_.file_names = {QString::fromStdString((dir_ / "long.wav").string())};
+  window_->SavewavefileClick();
+  ASSERT_TRUE(Soon([&] { return Idle(); }));
+  ASSERT_EQ(prompts_.messages.size(), 2u);
+  EXPECT_TRUE(prompts_.messages[1].text.contains("too long")) << prompts_.messages[1].text.toStdString();
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "long.wav"));
+  EXPECT_TRUE(window_->Changed());
+
   // Esc abandons a long save; the existing file stays.
   WriteFile(dir_ / "keep.wav", "old");
-  window_->MemoMain().setPlainText(QString("PARIS PARIS\n").repeated(10000));
+  window_->MemoMain().setPlainText(QString("PARIS PARIS\n").repeated(1000));
   prompts_.file_names = {QString::fromStdString((dir_ / "keep.wav").string())};
   window_->show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
@@ -247,9 +257,9 @@ TEST_F(WindowTest, FailedOrCancelledSaveLeavesTheFileAndChangedAsTheyWere) {
   EXPECT_EQ(ReadFile(dir_ / "keep.wav"), "old");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 2);  // no leftovers
   EXPECT_TRUE(window_->Changed());
-  EXPECT_EQ(Counter(), "Chars: 0 / 130000");
+  EXPECT_EQ(Counter(), "Chars: 0 / 13000");
   EXPECT_FALSE(Widget("ButtonCancelSave")->isVisibleTo(window_.get()));
-  EXPECT_EQ(prompts_.messages.size(), 1u);
+  EXPECT_EQ(prompts_.messages.size(), 2u);
 }
 
 TEST_F(WindowTest, PlayLocksTheControlsAndCountsELineBreakAsThree) {

@@ -39,6 +39,10 @@ void WaveSaver::CancelAndWait() {
 }
 
 WaveSaver::Result WaveSaver::Run(const std::filesystem::path& path, const std::string& text) {
+  // A text too long for one WAV file is refused before the file is created.
+  if (CountTextFrames(writer_.Table(), writer_.Keying, text) > kMaxWaveFrames) {
+    return {Outcome::Failed, TextTooLongMessage(path.string())};
+  }
   if (writer_.OpenFile(path) != 0) return {Outcome::Failed, writer_.ErrorText()};
   std::int64_t done = 0;
   for (std::size_t pos = 0; pos < text.size();) {

@@ -101,11 +101,7 @@ int RunRender(const Options& options) {
 
   // Refuse a text too long for the format before creating the file.
   if (CountTextFrames(job.table, job.keying, text) > kMaxWaveFrames) {
-    const int minutes = kMaxWaveFrames / kFrameRate / 60;
-    return Fail("the text is too long for one WAV file: it would take more than the " +
-                std::to_string(kMaxWaveFrames) + " frames (" + std::to_string(minutes / 60) +
-                " h " + std::to_string(minutes % 60) + " min) the format can hold; '" +
-                options.output + "' was not written");
+    return Fail(TextTooLongMessage(options.output));
   }
 
   TCWWrite writer(job.table);

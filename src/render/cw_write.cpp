@@ -267,4 +267,12 @@ std::int64_t CountTextFrames(const CodeTable& table, const KeyingCopy& keying,
   return frames;
 }
 
+std::string TextTooLongMessage(const std::string& file) {
+  const int minutes = kMaxWaveFrames / kFrameRate / 60;
+  return "the text is too long for one WAV file: it would take more than the " +
+         std::to_string(kMaxWaveFrames) + " frames (" + std::to_string(minutes / 60) + " h " +
+         std::to_string(minutes % 60) + " min) the format can hold; '" + file +
+         "' was not written";
+}
+
 }  // namespace vellicord

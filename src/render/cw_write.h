@@ -51,6 +51,11 @@ std::int64_t StepClock(double* time_ms, double length_ms, std::int64_t max_frame
 std::int64_t CountTextFrames(const CodeTable& table, const KeyingCopy& keying,
                              std::string_view text);
 
+// Why a text whose CountTextFrames passes kMaxWaveFrames is refused, naming
+// the file that was not written.
+std::string TextTooLongMessage(const std::string& file);
+
+
 class TCWWrite {
  public:
   explicit TCWWrite(const CodeTable& table, std::int32_t frame_limit = kMaxWaveFrames);
@@ -78,6 +83,7 @@ class TCWWrite {
   KeyingCopy Keying;
 
   std::int32_t FrameCount() const { return frame_count_; }
+  const CodeTable& Table() const { return table_; }
   // Why the last failing call failed, naming the file.
   const std::string& ErrorText() const { return error_; }
   // The last failure was the frame limit of the format.
