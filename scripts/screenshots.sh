@@ -2,10 +2,11 @@
 # Writes the README's screenshots, offscreen at 1:1 scale:
 #   scripts/screenshots.sh OUTDIR [vellicord-cli keying options]
 # e.g. scripts/screenshots.sh shots --wpm 20 --dash-ratio 3.5
-# gives OUTDIR/main-window.png, weight-dialog.png and timing-diagram.png.
+# gives OUTDIR/main-window.png, weight-dialog.png, timing-diagram.png,
+# code-table.png, generate-text.png and about.png.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-[ $# -ge 1 ] || { sed -n '2,5p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
+[ $# -ge 1 ] || { sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
 out="$1"
 shift
 install_missing "${PACKAGES[@]}"

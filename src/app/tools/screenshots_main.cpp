@@ -1,5 +1,6 @@
 // vellicord-screenshots OUTDIR [vellicord-cli keying options]: writes
-// main-window.png, weight-dialog.png and timing-diagram.png at 1:1 scale,
+// main-window.png, weight-dialog.png, timing-diagram.png, code-table.png,
+// generate-text.png and about.png at 1:1 scale,
 // for the speed, ratios, ramps and tone given (run offscreen). With
 // --text FILE the main window shows that file instead of the sample text.
 #include <cstdio>
@@ -18,6 +19,9 @@
 #include "app/memo_text.h"
 #include "app/workspace.h"
 #include "cli/options.h"
+#include "dialogs/about_box.h"
+#include "dialogs/code_dialog.h"
+#include "dialogs/gen_text_dialog.h"
 #include "dialogs/weight_control_dialog.h"
 #include "model/startup.h"
 #include "model/text_file.h"
@@ -106,5 +110,16 @@ int main(int argc, char** argv) {
   ok = save(dialog, "weight-dialog.png") && ok;
   ok = save(*dialog.DiagramWidget(), "timing-diagram.png") && ok;
   dialog.hide();
+
+  auto shoot = [&](QDialog& d, const char* name) {
+    d.show();
+    QApplication::processEvents();
+    const bool saved = save(d, name);
+    d.hide();
+    return saved;
+  };
+  ok = shoot(window.DialogMorseCode(), "code-table.png") && ok;
+  ok = shoot(window.DialogGenText(), "generate-text.png") && ok;
+  ok = shoot(window.AboutBox(), "about.png") && ok;
   return ok ? 0 : 1;
 }
