@@ -306,7 +306,7 @@ void TFormMain::CSpinEditSpeedChange(int value) {
   SetLabelCPM(value);
   workspace_.Weight().Params().Speed = value;
   weight_dialog_->LoadTrackBars();  // the dialog's controls follow the model
-  workspace_.Settings().WriteString(kWeightSection, "Speed", std::to_string(100 * value));
+  StoreWeightKey("Speed", 100 * value);
   CopyLengths(false);
   SetChanged();
 }
@@ -314,8 +314,20 @@ void TFormMain::CSpinEditSpeedChange(int value) {
 void TFormMain::CSpinEditToneChange(int value) {
   workspace_.Writer().Keying.Tone = value;
   playback_->Sender().Keying.Tone = value;
-  workspace_.Settings().WriteString(kWeightSection, "Tone", std::to_string(value));
+  StoreWeightKey("Tone", value);
   SetChanged();
+}
+
+void TFormMain::StoreWeightKey(const char* key, int value) {
+  std::string error;
+  if (workspace_.Settings().WriteString(kWeightSection, key, std::to_string(value), &error) ||
+      settings_failure_shown_) {
+    return;
+  }
+  settings_failure_shown_ = true;
+  const QString text = QStringLiteral("The settings were not saved: ") +
+                       QString::fromStdString(error) + ".";
+  QTimer::singleShot(0, this, [this, text] { ShowError(text); });
 }
 
 void TFormMain::OpentextfileClick() {

@@ -76,6 +76,9 @@ class TFormMain : public QMainWindow {
 
   void CSpinEditSpeedChange(int value);
   void CSpinEditToneChange(int value);
+  // Writes one key of the tool bar boxes; the first failure of a run is
+  // shown (after the handler, so a spin box is not stopped mid-step).
+  void StoreWeightKey(const char* key, int value);
   void SetLabelCPM(int speed);
   void CopyLengths(bool with_ramps);
   void SaveFinished(WaveSaver::Outcome outcome, const QString& error);
@@ -84,6 +87,7 @@ class TFormMain : public QMainWindow {
   Workspace& workspace_;
   Links links_;
   bool changed_ = false;
+  bool settings_failure_shown_ = false;
 
   QPlainTextEdit* memo_;
   QSpinBox* speed_ = nullptr;

@@ -127,6 +127,19 @@ TEST_F(WindowTest, SpeedTypedOutOfRangeTakesTheNearestValueWhenTheBoxIsLeft) {
   EXPECT_DOUBLE_EQ(workspace_->Writer().Keying.DotLen, 60000.0 / 25 / 50);
 }
 
+TEST_F(WindowTest, SettingsThatCannotBeWrittenAreReportedOnce) {
+  Start();
+  std::filesystem::create_directory(dir_ / "Vellicord.ini");  // not a file: every write fails
+  window_->CSpinEditSpeed().setValue(20);
+  window_->CSpinEditTone().setValue(900);
+  window_->CSpinEditSpeed().setValue(21);
+  ASSERT_TRUE(Soon([&] { return !prompts_.messages.empty(); }));
+  QTest::qWait(20);
+  ASSERT_EQ(prompts_.messages.size(), 1u);
+  EXPECT_TRUE(prompts_.messages[0].text.contains("Vellicord.ini")) << prompts_.messages[0].text.toStdString();
+  EXPECT_EQ(workspace_->Writer().Keying.Tone, 900);  // the values still apply
+}
+
 TEST_F(WindowTest, CodeTableThatFailsToLoadIsReportedOnceAndTheWindowWorks) {
   WriteFile(dir_ / "Vellicord.dat", "~1\r\nA\r\n.-\r\n~2\r\n");  // ends early
   Start({}, false);
