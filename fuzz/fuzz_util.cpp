@@ -12,8 +12,12 @@ namespace fuzz {
 namespace {
 
 std::filesystem::path MakeScratch() {
+  // scripts/fuzz.sh gives a folder it removes afterwards: libFuzzer ends
+  // without running atexit handlers, so ours could not.
   std::error_code ec;
-  std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
+  const char* given = std::getenv("VELLICORD_FUZZ_SCRATCH");
+  std::filesystem::path base = given && *given ? std::filesystem::path(given)
+                               : std::filesystem::is_directory("/dev/shm", ec)
                                    ? std::filesystem::path("/dev/shm")
                                    : std::filesystem::temp_directory_path();
   std::string pattern = (base / "vellicord-fuzz-XXXXXX").string();

@@ -30,6 +30,10 @@ declare -A MAX_LEN=([code_table]=2048 [settings]=256 [text_decode]=512 [cli_opti
 export ASAN_OPTIONS="${ASAN_OPTIONS:-max_malloc_fill_size=0:quarantine_size_mb=16}"
 
 mkdir -p "$BUILD/artifacts"
+# The targets' scratch files live here and go with it.
+scratch="$(mktemp -d /dev/shm/vellicord-fuzz.XXXXXX 2>/dev/null || mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+export VELLICORD_FUZZ_SCRATCH="$scratch"
 for t in "${TARGETS[@]}"; do
   [ -n "${MAX_LEN[$t]:-}" ] || { echo "no fuzz target '$t' (targets: ${!MAX_LEN[*]})" >&2; exit 2; }
   mkdir -p "$BUILD/corpus/$t"
