@@ -12,7 +12,7 @@ PlaybackDriver::PlaybackDriver(const CodeTable& table, std::unique_ptr<AudioDevi
     : QObject(parent), table_(table) {
   sender_ = std::make_unique<TCWSend>(
       table, std::move(device), [this](const std::string& message) {
-        // Any thread, possibly with the sender's lock held: post, never wait.
+        // Any thread (never under the sender's lock): post, never wait.
         const int play = play_.load();
         QMetaObject::invokeMethod(
             this, [this, play, text = QString::fromStdString(message)] { OnReport(play, text); },
