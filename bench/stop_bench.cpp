@@ -83,7 +83,7 @@ int main() {
     while (timed->Writes().size() == before && !failed) std::this_thread::sleep_for(std::chrono::microseconds(200));
     const auto write_at = timed->Writes().back();
     first.push_back(Ms(write_at - open_at) + timed->LeadMs());
-    if (first.back() > 100) {
+    if (first.back() > 250) {
       std::printf("  trial %d: first tone %.1f ms (OpenDevice took %.1f ms)\n", trial, first.back(), open_ms);
     }
 

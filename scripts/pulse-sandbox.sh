@@ -86,8 +86,10 @@ ctl.pulse { type pulse server "unix:$socket" }
 EOF
 export ALSA_CONFIG_PATH="$dir/asound.conf"
 
-# A small recording latency, or the last moments are lost when it stops.
-"${rt[@]}" parecord --device=sandbox.monitor --latency-msec=10 --file-format=wav --format=s16le \
+# The recorder's latency: long enough that a stall of the recorder on a busy
+# machine loses nothing (the monitor drops what is not read in time), short
+# enough that the last moments arrive within the wait after the command.
+"${rt[@]}" parecord --device=sandbox.monitor --latency-msec=100 --file-format=wav --format=s16le \
   --rate=44100 --channels=2 "$recording" </dev/null &
 recorder_pid=$!
 

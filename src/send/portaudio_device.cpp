@@ -8,6 +8,7 @@
 #include <portaudio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -17,12 +18,23 @@ namespace {
 
 constexpr int kQueueSlots = 8;
 constexpr unsigned long kFramesPerCallback = 256;
-constexpr double kLeadMarginS = 0.003;  // beyond the render-ahead
-constexpr double kMinLatencyS = 0.020;
+// The stream's buffer. A busy machine stops our threads now and then, and a
+// virtual machine's host sometimes stops a whole processor for 100 ms and
+// more, real-time priority or not: the buffer carries the sound over such a
+// stall. Larger would delay the first tone past a quarter of a second.
+constexpr double kStreamLatencyS = 0.150;
+// The callback renders up to about 1.3 times the stream's latency ahead of
+// the speaker (measured through ALSA and PulseAudio); a buffer must be queued
+// before its first frame is rendered.
+constexpr double kRenderAheadPerLatency = 1.3;
+constexpr double kLeadMarginS = 0.015;
+// How long a closed stream keeps running after the last buffer's end by the
+// card's clock, for what the clock has not yet caught up with.
+constexpr double kTailMarginS = 0.05;
 constexpr double kLingerS = 10;  // a closed stream stays ready for the next Open
 // A stream whose callback has not run for this long is not playing: the
 // completions of its buffers are held back until it runs again.
-constexpr double kSilentStreamS = 0.3;
+constexpr double kSilentStreamS = 0.3 + 2 * kStreamLatencyS;
 
 // PortAudio is not thread-safe: every Pa_ call in the process goes through
 // this lock (Open and Close on the sender's controlling thread, the closer
@@ -65,14 +77,19 @@ auto Quietly(F&& f) {
 // - origin0 is first taken from the host's report of when the callback's
 //   first frame will sound, once the stream has primed its buffers;
 // - from then on the callbacks' pace tells the rest: callback time less frame
-//   time is constant while the output consumes 44,100 frames per second of
-//   the system's clock. Smoothed (the callbacks jitter by several ms), it
-//   moves in two ways:
+//   time. The callbacks come in bursts, whenever the output asks for more,
+//   and run late when the machine is busy, so the pace jumps about by tens of
+//   ms without the sound moving at all. Its least value over the last
+//   kWindowCallbacks is steady, though: the moment the buffer is full again,
+//   which comes back to the same place as long as the output keeps playing.
+//   That least value moves in two ways:
 //   - slowly, when the card's clock drifts against the system clock: the
-//     offset follows, once the change leaves a dead band;
-//   - in a step, when the output stalled and the stream now sounds later
-//     (an underrun, a busy machine): origin0 follows, so the following tones
-//     fall back onto their times.
+//     offset follows, once the change leaves a dead band, at most
+//     kDriftPerCallbackS a callback (far below anything audible);
+//   - in a step, when the output ran dry and the stream now sounds later
+//     (PortAudio does not always report the underflow): once the least pace
+//     has settled, origin0 follows, so the following tones fall back onto
+//     their times and the card's clock again tells when the sound ends.
 //   (A sound server's delay reports wander by a few ms over a minute while
 //   the sound does not, so they are not followed.)
 struct PortAudioDevice::Impl {
@@ -86,13 +103,12 @@ struct PortAudioDevice::Impl {
     std::int64_t start_frame;  // resolved by the callback
     bool resolved;
   };
-  static constexpr int kPrimingCallbacks = 16;
   static constexpr int kWarmUpCallbacks = 200;  // about a second
-  static constexpr double kSlow = 0.005;        // smoothing per callback
-  static constexpr double kFast = 0.03;
+  static constexpr int kWindowCallbacks = 128;  // about 0.75 s
   static constexpr double kDeadBandS = 0.001;   // drift smaller than this is noise
-  static constexpr double kStepS = 0.003;       // a change this fast is a stall
-  static constexpr int kStepCallbacks = 150;    // how long a step takes to settle
+  static constexpr double kDriftPerCallbackS = 1e-6;  // 172 ppm at most
+  static constexpr double kStepS = 0.002;       // an underrun shorter than this is let be
+  static constexpr int kSettleCallbacks = 64;
 
   // Prepared buffers are copied: the stream reads a buffer until its last
   // frame has been rendered, a lead after the completion the sender waits
@@ -112,46 +128,55 @@ struct PortAudioDevice::Impl {
   std::array<Scheduled, kQueueSlots> queue{};
   std::atomic<std::uint32_t> head{0};  // written by Write
   std::atomic<std::uint32_t> tail{0};  // written by the callback
+  // Set before the stream starts.
+  double fallback_latency_s = 0.02;
+  int priming_callbacks = 16;  // while the stream fills its buffers
   // Callback-only state.
   double origin0_s = 0;  // monotonic s when frame 0 sounds, as first reported
   std::int64_t frames_rendered = 0;
   int callbacks = 0;
-  int stepping = 0;   // callbacks left of a step being followed
-  double slow_s = 0;  // pace, smoothed slowly
-  double fast_s = 0;  // pace, smoothed fast
-  double ref_s = 0;   // the pace that origin0 and the offset stand for
-  double fallback_latency_s = 0.02;  // set before the stream starts
+  std::array<double, kWindowCallbacks> paces{};  // the last ones, s
+  double ref_s = 0;        // the least pace that origin0 and the offset stand for
+  int settling = 0;        // callbacks left before a step is followed
+  std::int64_t playback_shift = 0;  // frames the playback starts late by
+  // Set by Open, taken by the callback with the playback's first buffer.
+  std::atomic<bool> new_playback{true};
+
+  double LeastPace() const { return *std::min_element(paces.begin(), paces.end()); }
 
   void UpdateClock(const PaStreamCallbackTimeInfo* time) {
     const double now = SecondsNow();
     const double frame_time = static_cast<double>(frames_rendered) / kFrameRate;
     const int k = callbacks++;
-    if (k < kPrimingCallbacks) {
+    if (k < priming_callbacks) {
       const double ahead = time && time->outputBufferDacTime > 0 && time->currentTime > 0
                                ? time->outputBufferDacTime - time->currentTime
                                : fallback_latency_s;
       origin0_s = now + std::max(0.0, ahead) - frame_time;
       return;
     }
-    const double pace = now - frame_time;
-    if (k < kPrimingCallbacks + kWarmUpCallbacks) {
-      const int n = k - kPrimingCallbacks + 1;
-      slow_s += (pace - slow_s) / n;  // running mean
-      fast_s = ref_s = slow_s;
+    paces[static_cast<std::size_t>(k % kWindowCallbacks)] = now - frame_time;
+    if (k < priming_callbacks + kWarmUpCallbacks) {
+      if (k + 1 - priming_callbacks >= kWindowCallbacks) ref_s = LeastPace();
       return;
     }
-    slow_s += kSlow * (pace - slow_s);
-    fast_s += kFast * (pace - fast_s);
-    if (stepping > 0 || std::abs(fast_s - ref_s) > kStepS) {
-      // The stream stalled and sounds later: so do its frames from now on.
-      stepping = stepping > 0 ? stepping - 1 : kStepCallbacks;
-      origin0_s += fast_s - ref_s;
-      ref_s = slow_s = fast_s;
+    const double change = LeastPace() - ref_s;
+    if (settling > 0 || std::abs(change) > kStepS) {
+      // The output ran dry and sounds later (or, after a restart, earlier):
+      // so do its frames from now on. The least pace moves over a few
+      // callbacks as the ones from before leave the window; follow it once,
+      // when it has settled.
+      if (settling == 0) settling = kSettleCallbacks;
+      if (--settling > 0) return;
+      if (std::abs(change) > kStepS) {
+        origin0_s += change;
+        ref_s += change;
+      }
       return;
     }
-    const double drift = slow_s - ref_s;
-    if (std::abs(drift) > kDeadBandS) {
-      const double shift = drift - std::copysign(kDeadBandS, drift);
+    if (std::abs(change) > kDeadBandS) {
+      const double shift = std::copysign(
+          std::min(std::abs(change) - kDeadBandS, kDriftPerCallbackS), change);
       ref_s += shift;
       shared->offset_s.store(shared->offset_s.load(std::memory_order_relaxed) + shift,
                              std::memory_order_relaxed);
@@ -171,7 +196,15 @@ struct PortAudioDevice::Impl {
     for (std::uint32_t i = t; i != h; ++i) {
       Scheduled& s = queue[i % kQueueSlots];
       if (!s.resolved) {
-        const std::int64_t at = std::llround((s.start_card_s - origin0_s) * kFrameRate);
+        const std::int64_t planned = std::llround((s.start_card_s - origin0_s) * kFrameRate);
+        if (new_playback.exchange(false, std::memory_order_acq_rel)) {
+          // The first tone of a playback has no tone before it to keep time
+          // with: if the stream renders further ahead than the lead (while
+          // it fills its buffers, say), the whole playback starts that much
+          // later rather than its first tone alone.
+          playback_shift = std::max<std::int64_t>(0, first - planned);
+        }
+        const std::int64_t at = planned + playback_shift;
         // A buffer that arrives too late starts now, whole, rather than clipped.
         s.start_frame = std::max(at, first);
         s.resolved = true;
@@ -281,6 +314,7 @@ int PortAudioDevice::Open(unsigned device_id, std::function<void()> on_done) {
     if (linger_.stream) {  // the last stream is still running: take it back
       stream_ = linger_.stream;
       impl_ = std::move(linger_.impl);
+      impl_->new_playback.store(true, std::memory_order_release);
       linger_ = {};
       return paNoError;
     }
@@ -323,8 +357,7 @@ int PortAudioDevice::OpenStream(unsigned device_id) {
   out.device = device;
   out.channelCount = 2;
   out.sampleFormat = paInt16;
-  // Low latency, but not so low that a busy machine underruns.
-  out.suggestedLatency = std::max(info->defaultLowOutputLatency, kMinLatencyS);
+  out.suggestedLatency = std::max(info->defaultLowOutputLatency, kStreamLatencyS);
   PaStream* stream = nullptr;
   PaError rc = Quietly([&] {
     return Pa_OpenStream(&stream, nullptr, &out, kFrameRate, kFramesPerCallback, paClipOff,
@@ -334,9 +367,10 @@ int PortAudioDevice::OpenStream(unsigned device_id) {
   if (const PaStreamInfo* si = Pa_GetStreamInfo(stream)) {
     impl_->fallback_latency_s = si->outputLatency;
   }
-  // The callback renders up to about twice the latency ahead of the speaker;
-  // a buffer must be queued before its first frame is rendered.
-  lead_s_ = 2 * std::max(impl_->fallback_latency_s, 0.005) + kLeadMarginS;
+  lead_s_ = kRenderAheadPerLatency * std::max(impl_->fallback_latency_s, 0.005) + kLeadMarginS;
+  // The first callbacks fill the buffer at once; the pace means nothing yet.
+  impl_->priming_callbacks =
+      16 + static_cast<int>(2 * impl_->fallback_latency_s * kFrameRate / kFramesPerCallback);
   stream_ = stream;
   return paNoError;
 }
@@ -396,7 +430,7 @@ int PortAudioDevice::Close() {
   {
     std::lock_guard<std::mutex> l(linger_mu_);
     const TimePoint now = DeviceClock::now();
-    linger_ = {stream_, std::move(impl_), now + SecondsToDuration(lead_s_ + 0.01),
+    linger_ = {stream_, std::move(impl_), now + SecondsToDuration(lead_s_ + kTailMarginS),
                now + SecondsToDuration(kLingerS)};
   }
   linger_cv_.notify_all();
