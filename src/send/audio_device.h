@@ -69,6 +69,10 @@ class AudioDevice {
   // Times the output ran dry since the device was created (0 where the
   // device cannot tell).
   virtual std::uint64_t Underruns() const { return 0; }
+
+  // How long after its start time a buffer may still be written and start on
+  // time (what the output latency leaves to spare; zero where unknown).
+  virtual DeviceClock::duration WriteSlack() const { return DeviceClock::duration::zero(); }
 };
 
 }  // namespace vellicord

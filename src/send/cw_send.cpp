@@ -269,7 +269,9 @@ void TCWSend::Execute() {
 void TCWSend::Play(std::int8_t code) {
   if (device_failed_.load()) return;  // nothing can sound: let the ring drain
   const TimePoint now = device_->Now();
-  if (resync_ || now - cursor_ > kMaxLag) cursor_ = now;
+  // Late by no more than the device's slack, the next buffer still sounds on
+  // time: only beyond it does the timeline start afresh.
+  if (resync_ || now - cursor_ > kMaxLag + device_->WriteSlack()) cursor_ = now;
   resync_ = false;
   switch (code) {
     case kDot:

@@ -1,5 +1,6 @@
 #include "send/portaudio_device.h"
 
+#include "send/pace_tracker.h"
 #include "send/realtime.h"
 
 #include <fcntl.h>
@@ -16,18 +17,24 @@
 namespace vellicord {
 namespace {
 
-constexpr int kQueueSlots = 8;
+// Buffers written and not yet wholly rendered: a lead's worth of the shortest
+// elements, and more while the output is held up.
+constexpr int kQueueSlots = 64;
 constexpr unsigned long kFramesPerCallback = 256;
-// The stream's buffer. A busy machine stops our threads now and then, and a
-// virtual machine's host sometimes stops a whole processor for 100 ms and
-// more, real-time priority or not: the buffer carries the sound over such a
-// stall. Larger would delay the first tone past a quarter of a second.
-constexpr double kStreamLatencyS = 0.150;
+// Live sending has two reserves against a machine that stops our threads now
+// and then (a virtual machine's host sometimes stops a whole processor for
+// 100 ms and more, real-time priority or not):
+// - the stream's buffer carries the sound over a stall of the callback;
+// - the lead less the stream's render-ahead lets the sender's worker and the
+//   completion timer wake late and still queue each buffer in time.
+// The first tone comes a lead after Play, so the lead is kept within a
+// quarter of a second, and the buffer splits it about evenly.
+constexpr double kStreamLatencyS = 0.120;
 // The callback renders up to about 1.3 times the stream's latency ahead of
-// the speaker (measured through ALSA and PulseAudio); a buffer must be queued
-// before its first frame is rendered.
+// the speaker (measured through ALSA and PulseAudio), plus a margin.
 constexpr double kRenderAheadPerLatency = 1.3;
-constexpr double kLeadMarginS = 0.015;
+constexpr double kRenderAheadMarginS = 0.015;
+constexpr double kLeadS = 0.235;
 // How long a closed stream keeps running after the last buffer's end by the
 // card's clock, for what the clock has not yet caught up with.
 constexpr double kTailMarginS = 0.05;
@@ -76,20 +83,11 @@ auto Quietly(F&& f) {
 // offset. Both are kept up to date by the callback:
 // - origin0 is first taken from the host's report of when the callback's
 //   first frame will sound, once the stream has primed its buffers;
-// - from then on the callbacks' pace tells the rest: callback time less frame
-//   time. The callbacks come in bursts, whenever the output asks for more,
-//   and run late when the machine is busy, so the pace jumps about by tens of
-//   ms without the sound moving at all. Its least value over the last
-//   kWindowCallbacks is steady, though: the moment the buffer is full again,
-//   which comes back to the same place as long as the output keeps playing.
-//   That least value moves in two ways:
-//   - slowly, when the card's clock drifts against the system clock: the
-//     offset follows, once the change leaves a dead band, at most
-//     kDriftPerCallbackS a callback (far below anything audible);
-//   - in a step, when the output ran dry and the stream now sounds later
-//     (PortAudio does not always report the underflow): once the least pace
-//     has settled, origin0 follows, so the following tones fall back onto
-//     their times and the card's clock again tells when the sound ends.
+// - from then on the callbacks' pace tells the rest (PaceTracker): the card's
+//   clock drifting against the system's moves the offset; the output running
+//   dry, so that it sounds later, moves origin0, so that the following tones
+//   fall back onto their times and the card's clock again tells when the
+//   sound ends.
 //   (A sound server's delay reports wander by a few ms over a minute while
 //   the sound does not, so they are not followed.)
 struct PortAudioDevice::Impl {
@@ -103,13 +101,6 @@ struct PortAudioDevice::Impl {
     std::int64_t start_frame;  // resolved by the callback
     bool resolved;
   };
-  static constexpr int kWarmUpCallbacks = 200;  // about a second
-  static constexpr int kWindowCallbacks = 128;  // about 0.75 s
-  static constexpr double kDeadBandS = 0.001;   // drift smaller than this is noise
-  static constexpr double kDriftPerCallbackS = 1e-6;  // 172 ppm at most
-  static constexpr double kStepS = 0.002;       // an underrun shorter than this is let be
-  static constexpr int kSettleCallbacks = 64;
-
   // Prepared buffers are copied: the stream reads a buffer until its last
   // frame has been rendered, a lead after the completion the sender waits
   // for, so the caller's memory may be gone by then. A copy is released once
@@ -135,50 +126,29 @@ struct PortAudioDevice::Impl {
   double origin0_s = 0;  // monotonic s when frame 0 sounds, as first reported
   std::int64_t frames_rendered = 0;
   int callbacks = 0;
-  std::array<double, kWindowCallbacks> paces{};  // the last ones, s
-  double ref_s = 0;        // the least pace that origin0 and the offset stand for
-  int settling = 0;        // callbacks left before a step is followed
+  PaceTracker pace;
   std::int64_t playback_shift = 0;  // frames the playback starts late by
+  bool placed_any = false;          // a buffer has been given its frames
   // Set by Open, taken by the callback with the playback's first buffer.
   std::atomic<bool> new_playback{true};
-
-  double LeastPace() const { return *std::min_element(paces.begin(), paces.end()); }
 
   void UpdateClock(const PaStreamCallbackTimeInfo* time) {
     const double now = SecondsNow();
     const double frame_time = static_cast<double>(frames_rendered) / kFrameRate;
     const int k = callbacks++;
     if (k < priming_callbacks) {
+      // Frames already placed keep the mapping they were placed by.
+      if (placed_any) return;
       const double ahead = time && time->outputBufferDacTime > 0 && time->currentTime > 0
                                ? time->outputBufferDacTime - time->currentTime
                                : fallback_latency_s;
       origin0_s = now + std::max(0.0, ahead) - frame_time;
       return;
     }
-    paces[static_cast<std::size_t>(k % kWindowCallbacks)] = now - frame_time;
-    if (k < priming_callbacks + kWarmUpCallbacks) {
-      if (k + 1 - priming_callbacks >= kWindowCallbacks) ref_s = LeastPace();
-      return;
-    }
-    const double change = LeastPace() - ref_s;
-    if (settling > 0 || std::abs(change) > kStepS) {
-      // The output ran dry and sounds later (or, after a restart, earlier):
-      // so do its frames from now on. The least pace moves over a few
-      // callbacks as the ones from before leave the window; follow it once,
-      // when it has settled.
-      if (settling == 0) settling = kSettleCallbacks;
-      if (--settling > 0) return;
-      if (std::abs(change) > kStepS) {
-        origin0_s += change;
-        ref_s += change;
-      }
-      return;
-    }
-    if (std::abs(change) > kDeadBandS) {
-      const double shift = std::copysign(
-          std::min(std::abs(change) - kDeadBandS, kDriftPerCallbackS), change);
-      ref_s += shift;
-      shared->offset_s.store(shared->offset_s.load(std::memory_order_relaxed) + shift,
+    const PaceTracker::Change c = pace.Add(now - frame_time);
+    origin0_s += c.step_s;
+    if (c.drift_s != 0) {
+      shared->offset_s.store(shared->offset_s.load(std::memory_order_relaxed) + c.drift_s,
                              std::memory_order_relaxed);
     }
   }
@@ -205,6 +175,7 @@ struct PortAudioDevice::Impl {
           playback_shift = std::max<std::int64_t>(0, first - planned);
         }
         const std::int64_t at = planned + playback_shift;
+        placed_any = true;
         // A buffer that arrives too late starts now, whole, rather than clipped.
         s.start_frame = std::max(at, first);
         s.resolved = true;
@@ -367,12 +338,18 @@ int PortAudioDevice::OpenStream(unsigned device_id) {
   if (const PaStreamInfo* si = Pa_GetStreamInfo(stream)) {
     impl_->fallback_latency_s = si->outputLatency;
   }
-  lead_s_ = kRenderAheadPerLatency * std::max(impl_->fallback_latency_s, 0.005) + kLeadMarginS;
+  latency_s_ = impl_->fallback_latency_s;
+  lead_s_ = std::max(kLeadS, kRenderAheadPerLatency * latency_s_ + kRenderAheadMarginS);
   // The first callbacks fill the buffer at once; the pace means nothing yet.
   impl_->priming_callbacks =
       16 + static_cast<int>(2 * impl_->fallback_latency_s * kFrameRate / kFramesPerCallback);
   stream_ = stream;
   return paNoError;
+}
+
+DeviceClock::duration PortAudioDevice::WriteSlack() const {
+  return SecondsToDuration(std::max(0.0, lead_s_ - kRenderAheadPerLatency * latency_s_ -
+                                             kRenderAheadMarginS));
 }
 
 DeviceClock::duration PortAudioDevice::Offset() const {

@@ -53,6 +53,7 @@ class PortAudioDevice : public AudioDevice {
   TimePoint Now() const override;
   void SleepUntil(TimePoint when) override;
 
+  DeviceClock::duration WriteSlack() const override;
   // The constant delay from a Write's start time to the sound (ms).
   double LeadMs() const { return lead_s_ * 1000; }
 
@@ -80,6 +81,7 @@ class PortAudioDevice : public AudioDevice {
   std::unique_ptr<Impl> impl_;
   void* stream_ = nullptr;  // PaStream*
   double lead_s_ = 0.03;
+  double latency_s_ = 0.02;  // the stream's output latency
   std::function<void()> on_done_;
 
   std::mutex timer_mu_;

@@ -1,0 +1,33 @@
+#include "send/pace_tracker.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vellicord {
+
+double PaceTracker::Least() const { return *std::min_element(paces_.begin(), paces_.end()); }
+
+PaceTracker::Change PaceTracker::Add(double pace_s) {
+  const int k = count_++;
+  paces_[static_cast<std::size_t>(k % kWindow)] = pace_s;
+  if (k < kWarmUp) {
+    if (k + 1 >= kWindow) ref_s_ = Least();
+    return {};
+  }
+  const double change = Least() - ref_s_;
+  if (settling_ > 0 || std::abs(change) > kStepS) {
+    // The least pace moves over a few callbacks as the ones from before the
+    // step leave the window: report it once, when it has settled.
+    if (settling_ == 0) settling_ = kSettle;
+    if (--settling_ > 0 || std::abs(change) <= kStepS) return {};
+    ref_s_ += change;
+    return {change, 0};
+  }
+  if (std::abs(change) <= kDeadBandS) return {};
+  const double drift =
+      std::copysign(std::min(std::abs(change) - kDeadBandS, kDriftPerCallbackS), change);
+  ref_s_ += drift;
+  return {0, drift};
+}
+
+}  // namespace vellicord

@@ -1,0 +1,71 @@
+#include "send/pace_tracker.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace vellicord {
+namespace {
+
+constexpr double kCallbackS = 256.0 / 44100;  // one callback's frames, s
+
+// An output that asks for five callbacks at a time and sounds frame f at
+// sound_s(f) + f; a burst may run late (a busy machine) by late_s(burst).
+struct Output {
+  PaceTracker tracker;
+  std::vector<PaceTracker::Change> changes;
+  double steps_s = 0;
+  double drift_s = 0;
+
+  template <typename Sound, typename Late>
+  void Play(int bursts, Sound sound_s, Late late_s, int first_burst = 0) {
+    constexpr double kAheadS = 0.16;  // how far ahead a burst fills the buffer
+    for (int b = first_burst; b < first_burst + bursts; ++b) {
+      const double asked = sound_s(b) + (5 * b) * kCallbackS - kAheadS + late_s(b);
+      for (int i = 0; i < 5; ++i) {
+        const double frame_s = (5 * b + i) * kCallbackS;
+        const PaceTracker::Change c = tracker.Add(asked - frame_s);
+        steps_s += c.step_s;
+        drift_s += c.drift_s;
+        if (c.step_s != 0) changes.push_back(c);
+      }
+    }
+  }
+};
+
+TEST(PaceTrackerTest, BurstsAndLateCallbacksMoveNothing) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> late(0, 0.12);
+  std::bernoulli_distribution busy(0.2);
+  Output out;
+  out.Play(4000, [](int) { return 1.5; }, [&](int b) { return b > 50 && busy(rng) ? late(rng) : 0.0; });
+  EXPECT_EQ(out.steps_s, 0);
+  EXPECT_EQ(out.drift_s, 0);
+}
+
+TEST(PaceTrackerTest, AnUnderrunIsReportedOnceItHasSettled) {
+  Output out;
+  out.Play(400, [](int) { return 1.5; }, [](int) { return 0.0; });
+  // The output stalls for 120 ms and sounds 20 ms later from then on; the
+  // bursts that catch up run late.
+  out.Play(
+      400, [](int) { return 1.52; }, [](int b) { return b < 410 ? 0.1 : 0.0; }, 400);
+  ASSERT_EQ(out.changes.size(), 1u);
+  EXPECT_NEAR(out.steps_s, 0.020, 1e-9);
+  EXPECT_EQ(out.drift_s, 0);
+}
+
+TEST(PaceTrackerTest, DriftIsFollowedSlowlyAndNeverAsAStep) {
+  Output out;
+  // The card's clock runs 50 ppm slow against the system's: over 60 s its
+  // frames come 3 ms later.
+  const int bursts = static_cast<int>(60 / (5 * kCallbackS));
+  out.Play(bursts, [](int b) { return 1.5 + 50e-6 * (5 * b) * kCallbackS; }, [](int) { return 0.0; });
+  EXPECT_EQ(out.steps_s, 0);
+  EXPECT_GT(out.drift_s, 0.003 - PaceTracker::kDeadBandS - 2e-4);
+  EXPECT_LE(out.drift_s, 0.003);
+}
+
+}  // namespace
+}  // namespace vellicord
