@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -91,15 +90,9 @@ int main() {
     // Stop at a random moment of the dash or of the character space after it.
     const double into = std::uniform_real_distribution<double>(0, dash_ms + gap_ms - 1)(rng);
     std::this_thread::sleep_until(write_at + std::chrono::microseconds(static_cast<long>(into * 1000)));
-    // The element in play is the one at the moment Stop is asked for, which
-    // on a busy machine may be later than planned (this thread wakes late).
-    const auto stop_at = Clock::now();
     sender.CloseDevice();
     const auto back = Clock::now();
-    const double at = Ms(stop_at - write_at);
-    const double period = dash_ms + gap_ms;  // a dash, then a character space
-    const double in_period = std::fmod(at, period);
-    const double element_end = at - in_period + (in_period < dash_ms ? dash_ms : period);
+    const double element_end = into < dash_ms ? dash_ms : dash_ms + gap_ms;  // ms after the write
     overrun.push_back(Ms(back - write_at) - element_end);
   }
   if (failed || first.empty()) {
