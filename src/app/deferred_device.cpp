@@ -22,5 +22,7 @@ int DeferredDevice::Close() { return Device().Close(); }
 std::string DeferredDevice::ErrorText(int code) const { return Device().ErrorText(code); }
 TimePoint DeferredDevice::Now() const { return Device().Now(); }
 void DeferredDevice::SleepUntil(TimePoint when) { Device().SleepUntil(when); }
+std::uint64_t DeferredDevice::Underruns() const { return Device().Underruns(); }
+DeviceClock::duration DeferredDevice::WriteSlack() const { return Device().WriteSlack(); }
 
 }  // namespace vellicord

@@ -27,6 +27,8 @@ class DeferredDevice : public AudioDevice {
   std::string ErrorText(int code) const override;
   TimePoint Now() const override;
   void SleepUntil(TimePoint when) override;
+  std::uint64_t Underruns() const override;
+  DeviceClock::duration WriteSlack() const override;
 
  private:
   AudioDevice& Device() const;
