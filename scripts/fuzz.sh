@@ -32,7 +32,13 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-max_malloc_fill_size=0:quarantine_size_mb=1
 mkdir -p "$BUILD/artifacts"
 # The targets' scratch files live here and go with it.
 scratch="$(mktemp -d /dev/shm/vellicord-fuzz.XXXXXX 2>/dev/null || mktemp -d)"
-trap 'rm -rf "$scratch"' EXIT
+# Each run writes its own log (fuzz_TARGET.log.PID, to follow a long run) and
+# renames it to fuzz_TARGET.log when the target ends, however it ends: a short
+# run started beside a long one no longer truncates the long one's log.
+live=""
+log=""
+finish_log() { if [ -n "$live" ] && [ -f "$live" ]; then mv -f "$live" "$log"; fi; live=""; }
+trap 'finish_log; rm -rf "$scratch"' EXIT
 export VELLICORD_FUZZ_SCRATCH="$scratch"
 for t in "${TARGETS[@]}"; do
   [ -n "${MAX_LEN[$t]:-}" ] || { echo "no fuzz target '$t' (targets: ${!MAX_LEN[*]})" >&2; exit 2; }
@@ -40,12 +46,15 @@ for t in "${TARGETS[@]}"; do
   if [ -n "${FUZZ_RUNS:-}" ]; then limit=(-runs="$FUZZ_RUNS"); else limit=(-max_total_time="$SECONDS_EACH"); fi
   echo "== fuzz_$t"
   log="$BUILD/fuzz_$t.log"
+  live="$log.$$"
   if ! "$BUILD/fuzz_$t" "${limit[@]}" -timeout=10 -rss_limit_mb=2048 -max_len="${MAX_LEN[$t]}" \
       -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/$t-" \
-      "$BUILD/corpus/$t" "$ROOT/fuzz/corpus/$t" >"$log" 2>&1; then
+      "$BUILD/corpus/$t" "$ROOT/fuzz/corpus/$t" >"$live" 2>&1; then
+    finish_log
     tail -n 40 "$log"
     echo "fuzz_$t failed: the input is in $BUILD/artifacts/, the whole log in $log" >&2
     exit 1
   fi
+  finish_log
   grep -E '^Done |^stat::(number_of_executed_units|average_exec_per_sec)' "$log"
 done
