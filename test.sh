@@ -21,7 +21,7 @@ echo "== ThreadSanitizer (every threaded core test, and live sending through Por
 cmake -S "$ROOT" -B "$ROOT/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DVELLICORD_TSAN=ON >/dev/null
 cmake --build "$ROOT/build-tsan" -j "$JOBS" --target vellicord_tests vellicord-cli
 (cd "$ROOT/build-tsan" &&
-  export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$ROOT/scripts/tsan.supp" &&
+  export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions='$ROOT/scripts/tsan.supp'" &&
   src/vellicord_tests && ctest --output-on-failure -R '^PlayEndToEnd$')
 
 echo "== fuzzing (a few seconds per target; scripts/fuzz.sh SECONDS for longer)"
