@@ -64,8 +64,8 @@ Vellicord is built, but there is no display to show its window on
 session with ./run.sh, or on a remote machine with 'ssh -X' or under a
 virtual display:  xvfb-run ./run.sh
 Without any display, the command line works:
-  $ROOT/build/src/vellicord-cli render INPUT.txt OUTPUT.wav
-  $ROOT/build/src/vellicord-cli play INPUT.txt
+  "$ROOT/build/src/vellicord-cli" render INPUT.txt OUTPUT.wav
+  "$ROOT/build/src/vellicord-cli" play INPUT.txt
 MSG
   exit 0
 fi
