@@ -47,14 +47,20 @@ for t in "${TARGETS[@]}"; do
   echo "== fuzz_$t"
   log="$BUILD/fuzz_$t.log"
   live="$log.$$"
-  if ! "$BUILD/fuzz_$t" "${limit[@]}" -timeout=10 -rss_limit_mb=2048 -max_len="${MAX_LEN[$t]}" \
+  rc=0
+  "$BUILD/fuzz_$t" "${limit[@]}" -timeout=10 -rss_limit_mb=2048 -max_len="${MAX_LEN[$t]}" \
       -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/$t-" \
-      "$BUILD/corpus/$t" "$ROOT/fuzz/corpus/$t" >"$live" 2>&1; then
-    finish_log
+      "$BUILD/corpus/$t" "$ROOT/fuzz/corpus/$t" >"$live" 2>&1 || rc=$?
+  finish_log
+  # libFuzzer ends with 72 when it is interrupted (Ctrl+C, SIGTERM): no finding.
+  if [ "$rc" -eq 72 ]; then
+    grep -a -E '^stat::number_of_executed_units' "$log" || true
+    echo "fuzz_$t was interrupted; its log is in $log" >&2
+    exit 130
+  elif [ "$rc" -ne 0 ]; then
     tail -n 40 "$log"
     echo "fuzz_$t failed: the input is in $BUILD/artifacts/, the whole log in $log" >&2
     exit 1
   fi
-  finish_log
   grep -E '^Done |^stat::(number_of_executed_units|average_exec_per_sec)' "$log"
 done
