@@ -351,7 +351,7 @@ void TFormMain::SavewavefileClick() {
   if (QFileInfo(name).suffix().isEmpty()) name += ".wav";
   const std::int64_t total = KeyingLength(*memo_);
   counter_->setText(CounterText(0, total));
-  saver_->Start(name.toStdString(), KeyingText(*memo_), total);
+  saver_->Start(name.toStdString(), KeyingText(*memo_), total, workspace_.Writer().Keying);
   UpdateActions();
 }
 
