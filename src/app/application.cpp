@@ -55,7 +55,7 @@ int RunDesktop(const std::filesystem::path& folder, DeviceFactory device) {
     return QApplication::exec();
   } catch (...) {
     ShowException(std::current_exception());
-    return 0;
+    return 1;
   }
 }
 

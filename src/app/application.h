@@ -30,7 +30,8 @@ void ShowException(const std::exception_ptr& error);
 
 // Creates the workspace in folder and the main window (with the PortAudio
 // device unless device is given), shows it and runs the event loop until it
-// closes. An exception during start-up is shown, and the program ends.
+// closes. An exception during start-up is shown, and the program ends
+// with status 1.
 int RunDesktop(const std::filesystem::path& folder, DeviceFactory device = nullptr);
 
 }  // namespace vellicord

@@ -31,7 +31,7 @@
 namespace vellicord {
 namespace {
 
-constexpr const char* kCaption = "Vellicord 2.01";
+constexpr const char* kCaption = "Vellicord " VELLICORD_VERSION;
 constexpr const char* kSampleText =
     "PARIS PARIS PARIS PARIS PARIS PARIS \n"
     "CQ CQ CQ de N0CALL N0CALL N0CALL k\n";
@@ -370,7 +370,7 @@ void TFormMain::OpenLink(const QUrl& url) {
 
 void TFormMain::closeEvent(QCloseEvent* event) {
   saver_->CancelAndWait();
-  const ProfileFile& settings = workspace_.Settings();
+  ProfileFile& settings = workspace_.Settings();
   settings.WriteString(kDisplaySection, "Top", std::to_string(pos().y()));
   settings.WriteString(kDisplaySection, "Left", std::to_string(pos().x()));
   event->accept();

@@ -6,7 +6,7 @@
 
 namespace vellicord {
 
-KeyingSettings::KeyingSettings(const ProfileFile& settings, QObject* parent)
+KeyingSettings::KeyingSettings(ProfileFile& settings, QObject* parent)
     : QObject(parent), settings_(settings) {
   const StartupValues start = LoadStartupValues(settings_, weight_);
   std::string error;

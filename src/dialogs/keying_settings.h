@@ -27,7 +27,7 @@ class KeyingSettings : public QObject {
  public:
   // Reads the values of settings (bringing stored values into range, and
   // writing back the speed and tone where that changed them).
-  explicit KeyingSettings(const ProfileFile& settings, QObject* parent = nullptr);
+  explicit KeyingSettings(ProfileFile& settings, QObject* parent = nullptr);
 
   const KeyingParameters& Values() const { return weight_.Params(); }
   KeyingCopy Snapshot() const { return KeyingCopy::From(weight_.Params()); }
@@ -56,7 +56,7 @@ class KeyingSettings : public QObject {
  private:
   void Written(bool ok, const std::string& error);
 
-  const ProfileFile& settings_;
+  ProfileFile& settings_;
   WeightModel weight_;
   std::string first_write_error_;
 };

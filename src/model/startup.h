@@ -43,14 +43,14 @@ int SpeedBoxValue(double speed);
 // it (SpeedBoxValue × 100), then the four ratios and the two ramp times as
 // HundredfoldText. Every key is tried; false when any write failed, with the
 // first reason in error.
-bool WriteWeightSettings(const ProfileFile& settings, const KeyingParameters& params,
+bool WriteWeightSettings(ProfileFile& settings, const KeyingParameters& params,
                          std::string* error = nullptr);
 
 // The speed key alone, as WriteWeightSettings writes it.
-bool WriteSpeedSetting(const ProfileFile& settings, const KeyingParameters& params,
+bool WriteSpeedSetting(ProfileFile& settings, const KeyingParameters& params,
                        std::string* error = nullptr);
 // The tone key, in Hz.
-bool WriteToneSetting(const ProfileFile& settings, int tone_hz, std::string* error = nullptr);
+bool WriteToneSetting(ProfileFile& settings, int tone_hz, std::string* error = nullptr);
 
 // Text of a hundredfold value as the settings file stores it: value × 100,
 // 15 significant digits, no exponent and no trailing zeros (2.3 → "230").
