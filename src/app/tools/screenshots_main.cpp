@@ -1,6 +1,7 @@
 // vellicord-screenshots OUTDIR [vellicord-cli keying options]: writes
 // main-window.png, weight-dialog.png, timing-diagram.png, code-table.png,
-// generate-text.png and about.png at 1:1 scale,
+// generate-text.png, about.png and main-window-saving.png (a save under way)
+// at the scale QT_SCALE_FACTOR gives (scripts/screenshots.sh sets 1),
 // for the speed, ratios, ramps and tone given (run offscreen). With
 // --text FILE the main window shows that file instead of the sample text.
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -22,6 +24,7 @@
 #include "dialogs/about_box.h"
 #include "dialogs/code_dialog.h"
 #include "dialogs/gen_text_dialog.h"
+#include "dialogs/prompts.h"
 #include "dialogs/weight_control_dialog.h"
 #include "model/startup.h"
 #include "model/text_file.h"
@@ -121,5 +124,17 @@ int main(int argc, char** argv) {
   ok = shoot(window.DialogMorseCode(), "code-table.png") && ok;
   ok = shoot(window.DialogGenText(), "generate-text.png") && ok;
   ok = shoot(window.AboutBox(), "about.png") && ok;
+
+  // The main window while a save runs, its counter beside the Cancel button;
+  // the save goes to the temporary folder and is cancelled.
+  vellicord::ui::ScriptedPrompts prompts;
+  prompts.file_names = {QString::fromStdString((dir / "saving.wav").string())};
+  window.MemoMain().setPlainText(window.MemoMain().toPlainText().repeated(400));
+  window.SavewavefileClick();
+  QElapsedTimer waited;
+  waited.start();
+  while (window.Saver().Busy() && waited.elapsed() < 500) QApplication::processEvents();
+  ok = save(window, "main-window-saving.png") && ok;
+  window.Saver().CancelAndWait();
   return ok ? 0 : 1;
 }
