@@ -244,9 +244,10 @@ void TFormMain::CreateStatusBar() {
   bar->setObjectName("StatusBar");
   counter_ = StatusPanel("StatusCounter", 100);
   counter_->setText("Chars: 0/");
-  bar->addWidget(StatusPanel("StatusPanel1", 100));
+  empty_panels_ = {StatusPanel("StatusPanel1", 100), StatusPanel("StatusPanel3", 50)};
+  bar->addWidget(empty_panels_[0]);
   bar->addWidget(counter_, 1);
-  bar->addWidget(StatusPanel("StatusPanel3", 50));
+  bar->addWidget(empty_panels_[1]);
   cancel_save_ = new QPushButton("Cancel");
   cancel_save_->setObjectName("ButtonCancelSave");
   cancel_save_->setToolTip("Stop writing the wave file (Esc)");
@@ -300,6 +301,9 @@ void TFormMain::UpdateActions() {
     edit_->SelectAll()->setEnabled(true);
     edit_->EditClick();
   }
+  // The two empty panels make room for the Cancel button, so that the
+  // counter beside it stays whole.
+  for (QLabel* panel : empty_panels_) panel->setVisible(!saving);
   cancel_save_->setVisible(saving);
   cancel_shortcut_->setEnabled(saving);
 }

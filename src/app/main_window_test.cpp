@@ -12,11 +12,13 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 #include "app/application.h"
+#include "app/memo_text.h"
 #include "dialogs/prompts.h"
 #include "dialogs/weight_control_dialog.h"
 #include "model/startup.h"
@@ -356,6 +358,40 @@ TEST_F(WindowTest, ExistingWaveFileIsReplacedOnlyAfterAYes) {
     EXPECT_EQ(ReadFile(written) != "old", c.replaced);
     EXPECT_EQ(window_->Changed(), !c.replaced);
     EXPECT_TRUE(prompts_.messages.empty());
+  }
+}
+
+// While a save runs, the Cancel button sits beside the counter, which stays
+// wide enough for the longest text it will show.
+TEST_F(WindowTest, CounterStaysWholeBesideTheCancelButton) {
+  struct Case {
+    int width;  // of the window; 0: as narrow as it goes
+    int lines;  // of 13 characters each
+  };
+  const Case cases[] = {{0, 1000}, {0, 10000}, {600, 10000}};
+  Start();
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  QLabel& counter = window_->StatusCounter();
+  QWidget* cancel = Widget("ButtonCancelSave");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " wide, " + std::to_string(c.lines) + " lines");
+    window_->resize(c.width ? c.width : window_->minimumWidth(), window_->height());
+    window_->MemoMain().setPlainText(QString("PARIS PARIS\n").repeated(c.lines));
+    prompts_.file_names = {QString::fromStdString((dir_ / "wide.wav").string())};
+    window_->SavewavefileClick();
+    QTest::qWait(20);  // the status bar lays itself out again
+    ASSERT_TRUE(window_->Saver().Busy());
+    ASSERT_TRUE(cancel->isVisible());
+    const int widest = counter.fontMetrics().horizontalAdvance(
+        CounterText(13 * c.lines, 13 * c.lines));
+    EXPECT_GE(counter.contentsRect().width(), widest);
+    EXPECT_FALSE(counter.geometry().intersects(cancel->geometry()));
+    EXPECT_LE(cancel->geometry().right(), window_->statusBar()->contentsRect().right());
+    window_->Saver().Cancel();
+    ASSERT_TRUE(Soon([&] { return Idle(); }));
+    EXPECT_TRUE(Widget("StatusPanel1")->isVisible());
+    EXPECT_TRUE(Widget("StatusPanel3")->isVisible());
   }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -129,12 +130,20 @@ int main(int argc, char** argv) {
   // the save goes to the temporary folder and is cancelled.
   vellicord::ui::ScriptedPrompts prompts;
   prompts.file_names = {QString::fromStdString((dir / "saving.wav").string())};
-  window.MemoMain().setPlainText(window.MemoMain().toPlainText().repeated(400));
+  window.MemoMain().setPlainText(window.MemoMain().toPlainText().repeated(50));
   window.SavewavefileClick();
   QElapsedTimer waited;
   waited.start();
-  while (window.Saver().Busy() && waited.elapsed() < 500) QApplication::processEvents();
-  ok = save(window, "main-window-saving.png") && ok;
+  // Until the counter has moved on from its first "Chars: 0 / N".
+  const QString start = window.StatusCounter().text();
+  while (window.Saver().Busy() && window.StatusCounter().text() == start &&
+         waited.elapsed() < 5000) {
+    QApplication::processEvents();
+  }
+  ok = save(window, "main-window-saving.png") && window.Saver().Busy() && ok;
   window.Saver().CancelAndWait();
+  for (const auto& shown : prompts.messages) {
+    std::fprintf(stderr, "vellicord-screenshots: %s\n", shown.text.toLocal8Bit().constData());
+  }
   return ok ? 0 : 1;
 }
