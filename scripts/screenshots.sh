@@ -7,7 +7,7 @@
 # (the main window during a save, with its Cancel button).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-[ $# -ge 1 ] || { sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
+[ $# -ge 1 ] || { sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
 out="$1"
 shift
 install_missing "${PACKAGES[@]}"
