@@ -2,8 +2,6 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "model/text.h"
-
 namespace vellicord {
 
 WaveSaver::WaveSaver(TCWWrite& writer, QObject* parent) : QObject(parent), writer_(writer) {
@@ -17,7 +15,8 @@ WaveSaver::~WaveSaver() {
   job_.waitForFinished();
 }
 
-void WaveSaver::Start(std::filesystem::path path, std::string text, std::int64_t total) {
+void WaveSaver::Start(std::filesystem::path path, std::string text, std::int64_t total,
+                      const KeyingCopy& keying) {
   if (busy_) return;
   busy_ = true;
   cancel_.store(false);
@@ -25,7 +24,9 @@ void WaveSaver::Start(std::filesystem::path path, std::string text, std::int64_t
   total_ = total;
   shown_ = -1;
   job_.setFuture(QtConcurrent::run(
-      [this, path = std::move(path), text = std::move(text)] { return Run(path, text); }));
+      [this, path = std::move(path), text = std::move(text), keying] {
+        return Run(path, text, keying);
+      }));
   poll_.start();
 }
 
@@ -38,29 +39,17 @@ void WaveSaver::CancelAndWait() {
   JobFinished();
 }
 
-WaveSaver::Result WaveSaver::Run(const std::filesystem::path& path, const std::string& text) {
-  // A text too long for one WAV file is refused before the file is created.
-  if (CountTextFrames(writer_.Table(), writer_.Keying, text) > kMaxWaveFrames) {
-    return {Outcome::Failed, TextTooLongMessage(path.string())};
+WaveSaver::Result WaveSaver::Run(const std::filesystem::path& path, const std::string& text,
+                                 const KeyingCopy& keying) {
+  const TCWWrite::RenderResult r = writer_.Render(
+      path, text, keying, [this](std::int64_t done) { done_.store(done, std::memory_order_relaxed); },
+      [this] { return cancel_.load(std::memory_order_relaxed); });
+  switch (r.outcome) {
+    case TCWWrite::RenderOutcome::kDone: return {Outcome::Done, {}};
+    case TCWWrite::RenderOutcome::kCancelled: return {Outcome::Cancelled, {}};
+    case TCWWrite::RenderOutcome::kFailed: break;
   }
-  if (writer_.OpenFile(path) != 0) return {Outcome::Failed, writer_.ErrorText()};
-  std::int64_t done = 0;
-  for (std::size_t pos = 0; pos < text.size();) {
-    if (cancel_.load(std::memory_order_relaxed)) {
-      writer_.AbandonFile();
-      return {Outcome::Cancelled, {}};
-    }
-    const std::size_t n = CharLength(text, pos);
-    if (writer_.WriteText(std::string_view(text).substr(pos, n)) != 0) {
-      std::string error = writer_.ErrorText();
-      writer_.AbandonFile();
-      return {Outcome::Failed, std::move(error)};
-    }
-    pos += n;
-    done_.store(++done, std::memory_order_relaxed);
-  }
-  if (writer_.CloseFile() != 0) return {Outcome::Failed, writer_.ErrorText()};
-  return {Outcome::Done, {}};
+  return {Outcome::Failed, r.error};
 }
 
 void WaveSaver::ReportProgress() {

@@ -35,9 +35,11 @@ class WaveSaver : public QObject {
 
   bool Busy() const { return busy_; }
 
-  // Starts keying text (UTF-8, CR LF) into path; total is its length as the
-  // counter shows it (a line break counting two).
-  void Start(std::filesystem::path path, std::string text, std::int64_t total);
+  // Starts keying text (UTF-8, CR LF) into path with keying, the values of
+  // the moment; total is its length as the counter shows it (a line break
+  // counting two).
+  void Start(std::filesystem::path path, std::string text, std::int64_t total,
+             const KeyingCopy& keying);
   void Cancel();
   // Cancels and waits until the job has ended; Finished has been emitted.
   void CancelAndWait();
@@ -53,7 +55,8 @@ class WaveSaver : public QObject {
     Outcome outcome;
     std::string error;
   };
-  Result Run(const std::filesystem::path& path, const std::string& text);
+  Result Run(const std::filesystem::path& path, const std::string& text,
+             const KeyingCopy& keying);
   void ReportProgress();
   void JobFinished();
 

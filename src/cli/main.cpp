@@ -99,36 +99,18 @@ int RunRender(const Options& options) {
   }
   const std::string& text = job.text;
 
-  // Refuse a text too long for the format before creating the file.
-  if (CountTextFrames(job.table, job.keying, text) > kMaxWaveFrames) {
-    return Fail(TextTooLongMessage(options.output));
-  }
-
   TCWWrite writer(job.table);
-  writer.Keying = job.keying;
-  if (writer.OpenFile(options.output) != 0) return Fail(writer.ErrorText());
-
-  const std::size_t total = CountChars(text);
-  Progress progress(total);
-  std::size_t done = 0;
-  for (std::size_t pos = 0; pos < text.size();) {
-    const std::size_t n = CharLength(text, pos);
-    if (g_interrupted.load()) {
-      writer.AbandonFile();
-      progress.Finish();
-      Fail("interrupted; '" + options.output + "' was not written");
-      return kInterruptedExit;
-    }
-    if (writer.WriteText(std::string_view(text).substr(pos, n)) != 0) {
-      progress.Finish();
-      writer.AbandonFile();
-      return Fail(writer.ErrorText());
-    }
-    pos += n;
-    progress.Update(++done);
-  }
+  Progress progress(CountChars(text));
+  const TCWWrite::RenderResult result = writer.Render(
+      options.output, text, job.keying,
+      [&](std::int64_t done) { progress.Update(static_cast<std::size_t>(done)); },
+      [] { return g_interrupted.load(); });
   progress.Finish();
-  if (writer.CloseFile() != 0) return Fail(writer.ErrorText());
+  if (result.outcome == TCWWrite::RenderOutcome::kCancelled) {
+    Fail("interrupted; '" + options.output + "' was not written");
+    return kInterruptedExit;
+  }
+  if (result.outcome == TCWWrite::RenderOutcome::kFailed) return Fail(result.error);
   const double seconds = static_cast<double>(writer.FrameCount()) / kFrameRate;
   std::printf("%s: %d frames, %.3f s\n", options.output.c_str(), writer.FrameCount(), seconds);
   return 0;

@@ -9,19 +9,23 @@
 // over it only when CloseFile succeeds, so a failed or abandoned render
 // never destroys an existing file of that name.
 //
-// Not thread-safe: one thread (the user-interface thread) drives it. The
-// code table is read through the reference given at construction.
+// Not thread-safe: one thread at a time drives it (the window's save runs
+// it on a worker thread, the command line on its main thread). The code
+// table is read through the reference given at construction and must not
+// change while a render runs.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "model/atomic_file.h"
 #include "model/code_table.h"
+#include "model/keyer.h"
 #include "model/keying.h"
 #include "model/tone.h"
 
@@ -75,6 +79,22 @@ class TCWWrite {
 
   int WriteText(std::string_view text);
 
+  enum class RenderOutcome { kDone, kCancelled, kFailed };
+  struct RenderResult {
+    RenderOutcome outcome;
+    std::string error;  // why, naming the file (kFailed only)
+  };
+  // A whole render: takes keying as the renderer's copy, refuses a text
+  // too long for the format before the file exists, then opens path, keys
+  // text one character per WriteText call and closes the file. Before each
+  // character cancelled() is asked (a true answer abandons the file); after
+  // each, progress(characters done) is told. A failed or cancelled render
+  // leaves an existing file of that name as it was. Either function may be
+  // empty. Runs on the caller's thread; both are called on it.
+  RenderResult Render(const std::filesystem::path& path, std::string_view text,
+                      const KeyingCopy& keying, const std::function<void(std::int64_t)>& progress,
+                      const std::function<bool()>& cancelled);
+
   std::int16_t ToneSample(std::int32_t phase_index, double element_time_ms, double length_ms) const;
   bool WriteMark(double length_ms);
   bool WriteGap(double length_ms);
@@ -103,11 +123,11 @@ class TCWWrite {
   bool too_long_ = false;
   std::string error_;
 
-  std::string Token;
+  bool KeyElement(Element element);
+
+  Keyer keyer_;  // tokens and the gap rule, carried on from call to call
   double ElementTime = 0;     // ms since the nominal start of the element
   std::int32_t PhaseIndex = 0;  // frames since the current mark began
-  bool InGroup = false;
-  bool PrevMark = false;
 };
 
 }  // namespace vellicord
