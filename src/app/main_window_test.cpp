@@ -168,8 +168,7 @@ TEST_F(WindowTest, NumbersTypedBeyondTheRangeAreClampedNotCut) {
     EXPECT_EQ(Key(c.key), c.stored);
   }
   EXPECT_EQ(window_->LabelCPM().text(), " WPM[125CPM]");
-  EXPECT_EQ(workspace_->Writer().Keying.Tone, 1234);
-  EXPECT_EQ(window_->Playback().Sender().Keying.Tone, 1234);
+  EXPECT_EQ(workspace_->Keying().Snapshot().Tone, 1234);
 }
 
 TEST_F(WindowTest, SettingsThatCannotBeWrittenAreReportedOnce) {
