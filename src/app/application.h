@@ -21,6 +21,10 @@ class Application : public QApplication {
   bool notify(QObject* receiver, QEvent* event) override;
 };
 
+// Gives the running application the program's name (for the desktop and the
+// error display), leaving every window's caption as the window sets it.
+void NameApplication();
+
 // The text of the error display: the message, with a "." appended when its
 // last character sorts after ".".
 QString ErrorDisplayText(const QString& message);

@@ -8,6 +8,7 @@
 // User-interface thread only.
 #pragma once
 
+#include <array>
 #include <memory>
 
 #include <QMainWindow>
@@ -92,6 +93,7 @@ class TFormMain : public QMainWindow {
   QSpinBox* tone_ = nullptr;
   QLabel* label_cpm_ = nullptr;
   QLabel* counter_ = nullptr;
+  std::array<QLabel*, 2> empty_panels_{};  // the status bar's first and third
   QPushButton* cancel_save_ = nullptr;
   EditCommands* edit_ = nullptr;
   QAction* open_ = nullptr;
