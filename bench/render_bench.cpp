@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
               static_cast<long long>(frames), chars);
   std::printf("renderer:   %.3f s  (%.0fx realtime)\n", render_s, audio_s / render_s);
   std::printf("bare loop:  %.3f s  (%.0fx realtime)\n", bare_s, audio_s / bare_s);
-  std::printf("speed ratio renderer/bare: %.2f (target >= 0.80)\n", bare_s / render_s);
+  std::printf("speed ratio renderer/bare: %.2f (target >= 2.00)\n", bare_s / render_s);
   std::printf("peak RSS:   %ld KiB before rendering, %ld KiB after\n", rss_before, rss_after);
   return 0;
 }
