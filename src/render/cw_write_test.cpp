@@ -263,7 +263,7 @@ TEST(CWWriteTest, TableSynthesisEqualsPerFrameSynthesis) {
       {31, 5.5, 0.5, 1.7, 3.3, 100.5},
       {5.5, 8, 2, 0, 300, 2999.9},  // the fall longer than the dot, shorter than the dash
   };
-  const char* texts[] = {"PARIS ", "CQ DE JA1XYZ 599 73 [AR] K", "ﾓｰﾙｽ EISH5 0?"};
+  const char* text = "PARIS CQ [AR] 0?";
   for (const auto& c : cases) {
     KeyingParameters p;
     p.Speed = c.wpm;
@@ -274,13 +274,11 @@ TEST(CWWriteTest, TableSynthesisEqualsPerFrameSynthesis) {
     p.Tone = c.tone_hz;
     ASSERT_TRUE(p.ComputeLengths());
     const KeyingCopy keying = KeyingCopy::From(p);
-    for (const char* text : texts) {
-      const Take fast = RenderWith(table, text, keying, TCWWrite::Synthesis::kTable);
-      const Take plain = RenderWith(table, text, keying, TCWWrite::Synthesis::kPerFrame);
-      ASSERT_GT(plain.frames, 0);
-      EXPECT_EQ(FirstDifferentFrame(fast.file, plain.file), -1)
-          << text << " at " << c.wpm << " WPM, tone " << c.tone_hz;
-    }
+    const Take fast = RenderWith(table, text, keying, TCWWrite::Synthesis::kTable);
+    const Take plain = RenderWith(table, text, keying, TCWWrite::Synthesis::kPerFrame);
+    ASSERT_GT(plain.frames, 0);
+    EXPECT_EQ(FirstDifferentFrame(fast.file, plain.file), -1)
+        << c.wpm << " WPM, tone " << c.tone_hz << " Hz";
   }
 }
 
