@@ -271,8 +271,10 @@ void TFormMain::FormCreate() {
   if (keying.SpeedWpm() != kDefaultSpeedWpm) ShowKeying();
   connect(speed_, &QSpinBox::valueChanged, this, &TFormMain::CSpinEditSpeedChange);
   connect(tone_, &QSpinBox::valueChanged, this, &TFormMain::CSpinEditToneChange);
+  ShowEffectiveSpeed();
   connect(&keying, &KeyingSettings::Changed, this, [this] {
     ShowKeying();
+    ShowEffectiveSpeed();
     SetChanged();
   });
   connect(&keying, &KeyingSettings::WriteFailed, this, &TFormMain::SettingsNotSaved);
@@ -295,6 +297,18 @@ void TFormMain::ShowKeying() {
   speed_->setValue(keying.SpeedWpm());
   tone_->setValue(keying.ToneHz());
   label_cpm_->setText(QStringLiteral(" WPM[%1CPM]").arg(5 * keying.SpeedWpm()));
+}
+
+void TFormMain::ShowEffectiveSpeed() {
+  // The first status panel says when the spaces are stretched.
+  const KeyingSettings& keying = workspace_.Keying();
+  QLabel* panel = empty_panels_[0];
+  const bool stretched = keying.Values().SpaceStretch() != 1;
+  panel->setText(stretched ? QStringLiteral("Effective %1 WPM").arg(keying.EffectiveSpeedWpm())
+                           : QString());
+  panel->setToolTip(stretched ? QStringLiteral("Effective (Farnsworth) speed: the characters "
+                                               "keep the speed, the spaces between them stretch")
+                              : QString());
 }
 
 void TFormMain::UpdateActions() {

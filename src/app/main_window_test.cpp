@@ -245,7 +245,9 @@ std::string CliRender(const std::filesystem::path& dir, const std::string& text)
 }
 
 TEST_F(WindowTest, SaveWritesTheBytesOfTheCommandLineAndThenOffersNoSecondSave) {
-  Start("Speed=2500\r\nTone=650\r\nRetioOfDush=340\r\nRiseTime=50\r\n");
+  Start("Speed=2500\r\nTone=650\r\nRetioOfDush=340\r\nRiseTime=50\r\n"
+        "[KEYING]\r\nEffectiveSpeed=15\r\n");
+  EXPECT_EQ(window_->findChild<QLabel*>("StatusPanel1")->text(), "Effective 15 WPM");
   // Kana typed as the user would (keyClicks refuses non-ASCII).
   window_->MemoMain().setPlainText("cq [AR] de n0call\nE5 ");
   window_->MemoMain().moveCursor(QTextCursor::End);
