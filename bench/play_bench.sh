@@ -93,5 +93,6 @@ PY
   echo "$wpm WPM: $clean of $TAKES takes clean ($retaken retaken: the recording lost its start)"
 done
 
-"$SANDBOX" rec.wav -- "$BUILD/bench/vellicord-play-bench"
+"$SANDBOX" rec.wav -- "$BUILD/bench/vellicord-play-bench" events.json
+python3 "$ROOT/bench/stop_sound.py" rec.wav events.json | tail -2
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
