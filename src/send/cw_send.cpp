@@ -356,6 +356,13 @@ std::optional<SoundingToken> TCWSend::SoundingAt(TimePoint card_time) const {
   return token;
 }
 
+std::optional<SoundingToken> TCWSend::NextSoundingAfter(TimePoint card_time) const {
+  const DeviceClock::duration delay = device_->OutputDelay();
+  std::optional<SoundingToken> token = sounding_.NextTokenAfter(card_time - delay);
+  if (token) token->start += delay;
+  return token;
+}
+
 TimePoint TCWSend::StopPoint(TimePoint card_time) const {
   const DeviceClock::duration delay = device_->OutputDelay();
   const std::optional<SoundingTone> tone = sounding_.ToneAt(card_time - delay);

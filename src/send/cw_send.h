@@ -27,7 +27,7 @@
 //   after the element in play (Drain then returns 2). Once CloseDevice has
 //   begun, SendChar returns 2.
 // - FreeCount, DeviceOpen, Underruns, DeviceNow, SoundingAt, SoundingNow,
-//   StopPoint: any thread. The sounding questions take only the sounding log's short
+//   NextSoundingAfter, StopPoint: any thread. The sounding questions take only the sounding log's short
 //   lock (see sounding_log.h), never QueueLock.
 // - Keying: written only while the device is closed, by the thread that then
 //   calls OpenDevice.
@@ -126,6 +126,9 @@ class TCWSend {
   // count as sounded once the next token's tone begins.
   std::optional<SoundingToken> SoundingAt(TimePoint card_time) const;
   std::optional<SoundingToken> SoundingNow() const { return SoundingAt(DeviceNow()); }
+  // The first token that begins to sound after card_time, once the worker
+  // has written its first tone (it does so ahead of the sound).
+  std::optional<SoundingToken> NextSoundingAfter(TimePoint card_time) const;
   // The device's clock, the one SoundingAt is asked by.
   TimePoint DeviceNow() const { return device_->Now(); }
   // Where a Stop asked at card_time ends the sound: the end of the tone

@@ -379,6 +379,10 @@ TEST_F(SendTest, ReportsTheTokenSoundingByTheDeviceClock) {
       EXPECT_EQ(got->end_char, c.end);
       EXPECT_EQ(got->start, c.first == 0 ? e : c.first == 2 ? kana : c.first == 6 ? ar : t);
     }
+    // What comes next is known ahead: the window times its mark by it.
+    EXPECT_EQ(sender_->NextSoundingAfter(e)->start, kana);
+    EXPECT_EQ(sender_->NextSoundingAfter(kana)->first_char, 6);
+    EXPECT_FALSE(sender_->NextSoundingAfter(t));
     // Elements queued without a token (PutElement) sound but report nothing.
     ASSERT_EQ(sender_->OpenDevice(0), 0);
     sender_->PutElement(kDot);

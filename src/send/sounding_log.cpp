@@ -13,10 +13,10 @@ void SoundingLog::Add(const SoundingTone& tone, const SoundingToken& token) {
   ++count_;
 }
 
-const SoundingLog::Entry* SoundingLog::LastStarted(TimePoint when) const {
-  const std::int64_t oldest = count_ > kCapacity ? count_ - kCapacity : 0;
-  // Binary search for the last entry starting at or before `when`.
-  std::int64_t lo = oldest, hi = count_;  // the answer is lo - 1
+std::int64_t SoundingLog::Oldest() const { return count_ > kCapacity ? count_ - kCapacity : 0; }
+
+std::int64_t SoundingLog::FirstAfter(TimePoint when) const {
+  std::int64_t lo = Oldest(), hi = count_;
   while (lo < hi) {
     const std::int64_t mid = lo + (hi - lo) / 2;
     if (entries_[mid % kCapacity].tone.start <= when) {
@@ -25,7 +25,21 @@ const SoundingLog::Entry* SoundingLog::LastStarted(TimePoint when) const {
       hi = mid;
     }
   }
-  return lo == oldest ? nullptr : &entries_[(lo - 1) % kCapacity];
+  return lo;
+}
+
+const SoundingLog::Entry* SoundingLog::LastStarted(TimePoint when) const {
+  const std::int64_t i = FirstAfter(when);
+  return i == Oldest() ? nullptr : &entries_[(i - 1) % kCapacity];
+}
+
+std::optional<SoundingToken> SoundingLog::NextTokenAfter(TimePoint when) const {
+  std::lock_guard<std::mutex> l(mu_);
+  for (std::int64_t i = FirstAfter(when); i < count_; ++i) {
+    const SoundingToken& token = entries_[i % kCapacity].token;
+    if (token.first_char >= 0 && token.start > when) return token;
+  }
+  return std::nullopt;
 }
 
 std::optional<SoundingToken> SoundingLog::TokenAt(TimePoint when) const {

@@ -50,14 +50,18 @@ class SoundingLog {
   std::optional<SoundingToken> TokenAt(TimePoint when) const;
   // The tone sounding at `when`, if any.
   std::optional<SoundingTone> ToneAt(TimePoint when) const;
+  // The first token that starts after `when`, if it has been noted already.
+  std::optional<SoundingToken> NextTokenAfter(TimePoint when) const;
 
  private:
   struct Entry {
     SoundingTone tone;
     SoundingToken token;
   };
-  // The last entry whose tone had started by `when`; needs mu_.
-  const Entry* LastStarted(TimePoint when) const;
+  // All need mu_.
+  std::int64_t Oldest() const;                     // the index of the oldest entry kept
+  std::int64_t FirstAfter(TimePoint when) const;   // of the first entry starting after `when`
+  const Entry* LastStarted(TimePoint when) const;  // the last entry started by `when`
 
   mutable std::mutex mu_;
   std::array<Entry, kCapacity> entries_{};

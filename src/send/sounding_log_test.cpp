@@ -32,6 +32,10 @@ TEST(SoundingLogTest, FindsTheLastTokenStartedAcrossTheRing) {
       EXPECT_EQ(got->first_char, c.first) << c.at.count();
     }
   }
+  // The next token is the first one starting after the moment, if noted.
+  EXPECT_EQ(log.NextTokenAfter(t0 + milliseconds(10 * 100))->first_char, 101);
+  EXPECT_EQ(log.NextTokenAfter(t0)->first_char, 44);
+  EXPECT_FALSE(log.NextTokenAfter(t0 + milliseconds(10 * (n - 1))));
   // A tone sounds from its start to its end; between tones none does.
   EXPECT_TRUE(log.ToneAt(t0 + milliseconds(10 * 100)));
   EXPECT_TRUE(log.ToneAt(t0 + milliseconds(10 * 100 + 3)));
