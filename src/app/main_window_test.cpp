@@ -15,6 +15,7 @@
 #include <QToolButton>
 
 #include "app/application.h"
+#include "app/memo_text.h"
 #include "dialogs/prompts.h"
 #include "dialogs/weight_control_dialog.h"
 #include "model/startup.h"
@@ -350,6 +351,29 @@ TEST_F(WindowTest, PlayFromTheCaretOrTheSelection) {
     for (std::size_t i = before; i < plays.size(); ++i) frames.push_back(plays[i].frames);
     EXPECT_EQ(frames, c.frames);
     EXPECT_EQ(memo.textCursor().anchor(), c.anchor);  // the caret stays where it was
+  }
+}
+
+// A stretch of the text as keyed, and where its characters lie: a line
+// break is two characters at one position, a character outside the Basic
+// Multilingual Plane one character over two positions.
+TEST(KeyingPartTest, MapsCharactersToDocumentPositions) {
+  QPlainTextEdit memo;
+  memo.setPlainText(QStringLiteral("A\U0001F600\nB"));
+  const struct {
+    int from, to;
+    std::string text;
+    std::vector<int> positions;
+  } cases[] = {
+      {0, 5, "A\xF0\x9F\x98\x80\r\nB", {0, 1, 3, 3, 4, 5}},
+      {1, 3, "\xF0\x9F\x98\x80", {1, 3}},
+      {3, 9, "\r\nB", {3, 3, 4, 5}},  // clipped to the text
+      {5, 5, "", {5}},
+  };
+  for (const auto& c : cases) {
+    const KeyingPart part = KeyingPartOf(memo, c.from, c.to);
+    EXPECT_EQ(part.text, c.text) << c.from;
+    EXPECT_EQ(part.positions, c.positions) << c.from;
   }
 }
 

@@ -303,6 +303,14 @@ int PortAudioDevice::Open(unsigned device_id, std::function<void()> on_done) {
   }
   {
     std::lock_guard<std::mutex> l(linger_mu_);
+    if (linger_.stream) {
+      std::lock_guard<std::mutex> pa(PaLock());
+      if (Pa_IsStreamActive(static_cast<PaStream*>(linger_.stream)) != 1) {
+        // It did not start again after a Cut: a new one is opened below.
+        Pa_CloseStream(static_cast<PaStream*>(linger_.stream));
+        linger_ = {};
+      }
+    }
     if (linger_.stream) {  // the last stream is still running: take it back
       stream_ = linger_.stream;
       impl_ = std::move(linger_.impl);
