@@ -23,12 +23,13 @@
 //   not wait), has the device drop whatever was written beyond it (Cut),
 //   then waits until the worker has finished its element; Drain waits until
 //   the whole ring has been played and has sounded. A window therefore calls
-//   them from a helper thread. A CloseDevice during a Drain on another thread ends the Drain
-//   after the element in play (Drain then returns 2). Once CloseDevice has
-//   begun, SendChar returns 2.
+//   them from a helper thread. A CloseDevice during a Drain on another
+//   thread ends the Drain as above (Drain then returns 2). Once CloseDevice
+//   has begun, SendChar returns 2.
 // - FreeCount, DeviceOpen, Underruns, DeviceNow, SoundingAt, SoundingNow,
-//   NextSoundingAfter, StopPoint: any thread. The sounding questions take only the sounding log's short
-//   lock (see sounding_log.h), never QueueLock.
+//   NextSoundingAfter, StopPoint: any thread. The sounding questions take
+//   only the sounding log's short lock (see sounding_log.h), never QueueLock.
+//   The worker notes each tone there before it writes it.
 // - Keying: written only while the device is closed, by the thread that then
 //   calls OpenDevice.
 // - The worker: Execute, Play, WriteBuffer. The device's completion function
