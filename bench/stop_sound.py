@@ -7,7 +7,8 @@ EVENTS.json holds, per trial, the sound card's times (s) of Play, of the
 first tone, of the moment Stop was asked and of the stop point (the end of
 the tone sounding then, or that moment between tones). The recording is laid
 onto the card's clock by the median offset of each trial's first burst from
-its first tone. Prints the offsets' spread (how well the card's clock keeps
+its first tone; a trial whose first tone lies more than 20 ms off that is
+left out (the recording lost it, or a stall moved it). Prints the offsets' spread (how well the card's clock keeps
 to the sound) and, per trial and summed up, how long the sound went on after
 the stop point (negative: it had ended before; a tone of the trial after the
 stop point counts as sound going on). Python standard library only.
@@ -38,9 +39,15 @@ def main():
         onset = min((b[0] for b in bursts), key=lambda o: abs(o - want))
         offsets.append(onset - t["first_tone"])
     offset = sorted(offsets)[len(offsets) // 2]
-    spread = (max(offsets) - min(offsets)) * 1000
+    # A trial whose first tone is not where the others put it (the recording
+    # lost it, or a stall moved it) says nothing about Stop.
+    kept = [abs(o - offset) <= 0.02 for o in offsets]
+    spread = max(abs(o - offset) for o, k in zip(offsets, kept) if k) * 1000
     after = []
     for i, t in enumerate(trials):
+        if not kept[i]:
+            print(f"trial {i}: its first tone lies {(offsets[i] - offset) * 1000:.1f} ms off; left out")
+            continue
         begin = t["first_tone"] + offset - 0.05
         end = trials[i + 1]["first_tone"] + offset - 0.05 if i + 1 < len(trials) else 1e18
         mine = [b for b in bursts if begin <= b[0] < end]
@@ -52,7 +59,8 @@ def main():
         print(f"trial {i}: Stop asked {(t['asked'] - t['first_tone']) * 1000:7.1f} ms after the "
               f"first tone; sound ended {after[-1]:7.1f} ms after the element in play")
     after.sort()
-    print(f"card clock against the recording: first tones within {spread:.1f} ms of each other")
+    print(f"card clock against the recording: {sum(kept)} of {len(trials)} first tones within "
+          f"{spread:.1f} ms of the median offset")
     print(f"Stop ends the sound after the element in play: median {after[len(after) // 2]:.1f} ms, "
           f"max {after[-1]:.1f} ms (target <= 20)")
 
