@@ -1,5 +1,6 @@
-// vellicord-mark-bench TABLE WPM TEXT EVENTS.json: plays TEXT in the desktop
-// program's window (offscreen) through PortAudio and notes, by the sound
+// vellicord-mark-bench TABLE WPM TEXT EVENTS.json [FROM TO]: plays TEXT (or,
+// with FROM and TO, the selection of its characters [FROM, TO)) in the
+// desktop program's window (offscreen) through PortAudio and notes, by the sound
 // card's clock, when each token of the text began to sound (as the sender
 // reports it) and when the window moved its mark onto it. Run it in the
 // PulseAudio sandbox with a recording; bench/mark_lag.py lays the recording
@@ -38,8 +39,8 @@ void RunUntil(const std::function<bool()>& done) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: vellicord-mark-bench TABLE WPM TEXT EVENTS.json\n");
+  if (argc != 5 && argc != 7) {
+    std::fprintf(stderr, "usage: vellicord-mark-bench TABLE WPM TEXT EVENTS.json [FROM TO]\n");
     return 2;
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -54,7 +55,8 @@ int main(int argc, char** argv) {
   window.CSpinEditSpeed().setValue(std::stoi(argv[2]));
   window.MemoMain().setPlainText(vellicord::MemoTextFromKeying(argv[3]));
   QTextCursor start = window.MemoMain().textCursor();
-  start.setPosition(0);
+  start.setPosition(argc == 7 ? std::stoi(argv[5]) : 0);
+  if (argc == 7) start.setPosition(std::stoi(argv[6]), QTextCursor::KeepAnchor);
   window.MemoMain().setTextCursor(start);
 
   std::vector<std::pair<qint64, double>> moves;
