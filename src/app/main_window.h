@@ -9,10 +9,12 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include <QMainWindow>
 
+#include "app/memo_text.h"
 #include "app/playback_driver.h"
 #include "app/wave_saver.h"
 #include "app/workspace.h"
@@ -20,6 +22,7 @@
 class QAction;
 class QLabel;
 class QPlainTextEdit;
+class QTextCursor;
 class QPushButton;
 class QSpinBox;
 
@@ -56,7 +59,13 @@ class TFormMain : public QMainWindow {
   TDialogGenText& DialogGenText() { return *gen_text_dialog_; }
   TAboutBox& AboutBox() { return *about_box_; }
 
+  // A test option: called with the card-clock time of each move of the mark
+  // of the sounding character (first_char counted in the text played).
+  using MarkObserver = std::function<void(qint64 first_char, TimePoint card_time)>;
+  void SetMarkObserver(MarkObserver observer) { mark_observer_ = std::move(observer); }
+
   // Commands that tests drive directly.
+  void PlayClick();
   void OpentextfileClick();
   void SavewavefileClick();
   void WeightcontrolClick();
@@ -83,6 +92,9 @@ class TFormMain : public QMainWindow {
   void SettingsNotSaved(const QString& error);
   void SaveFinished(WaveSaver::Outcome outcome, const QString& error);
   void OpenLink(const QUrl& url);
+  // The mark of the sounding token (first_char < 0: none).
+  void MarkSounding(qint64 first_char, qint64 end_char);
+  void ScrollIntoView(const QTextCursor& cursor);
 
   Workspace& workspace_;
   Links links_;
@@ -107,10 +119,13 @@ class TFormMain : public QMainWindow {
   QAction* weight_ = nullptr;
   QAction* play_ = nullptr;
   QAction* stop_ = nullptr;
+  QAction* mark_ = nullptr;  // checkable: mark the sounding character
   QAction* cancel_shortcut_ = nullptr;
   QList<QAction*> help_;
 
   std::unique_ptr<PlaybackDriver> playback_;
+  KeyingPart played_;  // the part of the text the last Play keyed
+  MarkObserver mark_observer_;
   std::unique_ptr<WaveSaver> saver_;
   // Children of the window, created once and kept between showings.
   TDialogWeightControl* weight_dialog_ = nullptr;

@@ -1,7 +1,9 @@
 // vellicord-screenshots OUTDIR [vellicord-cli keying options]: writes
 // main-window.png, weight-dialog.png, timing-diagram.png, code-table.png,
-// generate-text.png, about.png and main-window-saving.png (a save under way)
-// at the scale QT_SCALE_FACTOR gives (scripts/screenshots.sh sets 1),
+// generate-text.png, about.png, main-window-saving.png (a save under way),
+// and the window during Play with a prosign and with a kana marked as
+// sounding (playing-prosign.png, playing-kana.png) at the scale
+// QT_SCALE_FACTOR gives (scripts/screenshots.sh sets 1),
 // for the speed, ratios, ramps and tone given (run offscreen). With
 // --text FILE the main window shows that file instead of the sample text.
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -86,7 +89,12 @@ int main(int argc, char** argv) {
   std::ofstream(dir / "Vellicord.ini", std::ios::binary) << SettingsText(options);
 
   vellicord::Workspace workspace(dir);
-  vellicord::TFormMain window(workspace, [] { return std::make_unique<vellicord::VirtualDevice>(); });
+  vellicord::VirtualDevice* device = nullptr;
+  vellicord::TFormMain window(workspace, [&device] {
+    auto made = std::make_unique<vellicord::VirtualDevice>();
+    device = made.get();
+    return made;
+  });
   if (text_file) {
     std::string text;
     if (vellicord::LoadTextFile(*text_file, &text, &error) != vellicord::TextFileResult::kOk) {
@@ -144,5 +152,28 @@ int main(int argc, char** argv) {
   for (const auto& shown : prompts.messages) {
     std::fprintf(stderr, "vellicord-screenshots: %s\n", shown.text.toLocal8Bit().constData());
   }
+
+  // During Play: the first token played from the caret sounds (its first
+  // tone is held in play) and is marked.
+  QPlainTextEdit& memo = window.MemoMain();
+  memo.setPlainText(QStringLiteral("CQ CQ DE JA1VLC [AR]\n\uFF72\uFF9B\uFF8A 599 73 [SK]\n"));
+  auto playing = [&](const QString& from, const char* name) {
+    QTextCursor caret = memo.textCursor();
+    caret.setPosition(static_cast<int>(memo.toPlainText().indexOf(from)));
+    memo.setTextCursor(caret);
+    device->HoldCompletions();
+    window.PlayClick();
+    QElapsedTimer waited;
+    waited.start();
+    while (memo.extraSelections().isEmpty() && waited.elapsed() < 5000) {
+      QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    const bool saved = !memo.extraSelections().isEmpty() && save(window, name);
+    device->ReleaseCompletions();
+    while (window.Playback().Busy()) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return saved;
+  };
+  ok = playing("[AR]", "playing-prosign.png") && ok;
+  ok = playing(QStringLiteral("\uFF72"), "playing-kana.png") && ok;
   return ok ? 0 : 1;
 }
