@@ -51,7 +51,6 @@ int RunDesktop(const std::filesystem::path& folder, DeviceFactory device) {
   try {
     Workspace workspace(folder);
     TFormMain window(workspace, device);
-    window.FormCreate();
     window.show();
     return QApplication::exec();
   } catch (...) {

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTimer>
@@ -76,8 +77,6 @@ TFormMain::TFormMain(Workspace& workspace, const DeviceFactory& device, QWidget*
   CreateStatusBar();
 
   connect(memo_, &QPlainTextEdit::textChanged, this, &TFormMain::SetChanged);
-  connect(speed_, &QSpinBox::valueChanged, this, &TFormMain::CSpinEditSpeedChange);
-  connect(tone_, &QSpinBox::valueChanged, this, &TFormMain::CSpinEditToneChange);
   connect(playback_.get(), &PlaybackDriver::Progress, counter_, &QLabel::setText);
   connect(playback_.get(), &PlaybackDriver::DeviceError, this, &TFormMain::ShowError);
   connect(playback_.get(), &PlaybackDriver::StateChanged, this,
@@ -104,7 +103,7 @@ TFormMain::TFormMain(Workspace& workspace, const DeviceFactory& device, QWidget*
   move(on_screen ? QPoint(left, top) : QPoint(100, 100));
 
   changed_ = true;
-  UpdateActions();
+  FormCreate();
 }
 
 TFormMain::~TFormMain() = default;
@@ -151,7 +150,8 @@ void TFormMain::CreateActions() {
   connect(generate_, &QAction::triggered, this, [this] { gen_text_dialog_->exec(); });
   connect(morse_code_, &QAction::triggered, this, &TFormMain::MorseCodeClick);
   connect(weight_, &QAction::triggered, this, &TFormMain::WeightcontrolClick);
-  connect(play_, &QAction::triggered, this, [this] { playback_->Play(KeyingText(*memo_)); });
+  connect(play_, &QAction::triggered, this,
+          [this] { playback_->Play(KeyingText(*memo_), workspace_.Keying().Snapshot()); });
   connect(stop_, &QAction::triggered, playback_.get(), &PlaybackDriver::Stop);
   connect(readme, &QAction::triggered, this,
           [this] { OpenLink(QUrl::fromLocalFile(QString::fromStdString(workspace_.ReadMePath()))); });
@@ -181,8 +181,7 @@ void TFormMain::CreateToolBar() {
 
   speed_ = new QSpinBox;
   speed_->setObjectName("CSpinEditSpeed");
-  speed_->setRange(5, 40);
-  speed_->setValue(12);
+  speed_->setRange(kMinSpeedWpm, kMaxSpeedWpm);
   speed_->setToolTip("Speed (words per minute)");
   label_cpm_ = new QLabel("WPM[60CPM]");
   label_cpm_->setObjectName("LabelCPM");
@@ -190,9 +189,8 @@ void TFormMain::CreateToolBar() {
   label_cpm_->setMinimumWidth(label_cpm_->fontMetrics().horizontalAdvance(" WPM[200CPM] "));
   tone_ = new QSpinBox;
   tone_->setObjectName("CSpinEditTone");
-  tone_->setRange(100, 3000);
-  tone_->setSingleStep(50);
-  tone_->setValue(800);
+  tone_->setRange(kMinToneHz, kMaxToneHz);
+  tone_->setSingleStep(kToneStepHz);
   tone_->setToolTip("Tone (Hz)");
   auto* label_hz = new QLabel("Hz");
   label_hz->setObjectName("LabelHz");
@@ -222,27 +220,45 @@ void TFormMain::CreateStatusBar() {
 
 void TFormMain::FormCreate() {
   Workspace& ws = workspace_;
-  weight_dialog_ = new TDialogWeightControl(ws.Weight(), ws.Settings(), this);
-  const StartupValues start = LoadStartupValues(ws.Settings(), ws.Weight());
-  // The renderer and the sender start from the design tone and the lengths
-  // the settings give; the two boxes' change handlers do the rest.
-  KeyingCopy keying = start.producers;
-  keying.Tone = tone_->value();
-  ws.Writer().Keying = keying;
-  playback_->Sender().Keying = keying;
-  tone_->setValue(start.tone_box);
-  speed_->setValue(start.speed_box);
-
+  KeyingSettings& keying = ws.Keying();
+  weight_dialog_ = new TDialogWeightControl(keying, this);
   code_dialog_ = new TDialogMorseCode(ws.Table(), ws.TablePath(), this);
   about_box_ = new TAboutBox(this);
   gen_text_dialog_ = new TDialogGenText(ws.Table(), *memo_, this);
+
+  {
+    const QSignalBlocker speed_blocker(speed_), tone_blocker(tone_);
+    speed_->setValue(keying.SpeedWpm());
+    tone_->setValue(keying.ToneHz());
+  }
+  // The label keeps its first caption until the speed is set.
+  if (keying.SpeedWpm() != kDefaultSpeedWpm) ShowKeying();
+  connect(speed_, &QSpinBox::valueChanged, this, &TFormMain::CSpinEditSpeedChange);
+  connect(tone_, &QSpinBox::valueChanged, this, &TFormMain::CSpinEditToneChange);
+  connect(&keying, &KeyingSettings::Changed, this, [this] {
+    ShowKeying();
+    SetChanged();
+  });
+  connect(&keying, &KeyingSettings::WriteFailed, this, &TFormMain::SettingsNotSaved);
   SetChanged();
 
+  // What start-up could not do is said once the window is up.
+  if (!keying.FirstWriteError().empty()) {
+    SettingsNotSaved(QString::fromStdString(keying.FirstWriteError()));
+  }
   if (!ws.TableError().empty()) {
     const QString text = QString::fromStdString(ws.TableError()) +
                          "\nVellicord starts with the entries that could be read.";
     QTimer::singleShot(0, this, [this, text] { ShowError(text); });
   }
+}
+
+void TFormMain::ShowKeying() {
+  const KeyingSettings& keying = workspace_.Keying();
+  const QSignalBlocker speed_blocker(speed_), tone_blocker(tone_);
+  speed_->setValue(keying.SpeedWpm());
+  tone_->setValue(keying.ToneHz());
+  label_cpm_->setText(QStringLiteral(" WPM[%1CPM]").arg(5 * keying.SpeedWpm()));
 }
 
 void TFormMain::UpdateActions() {
@@ -283,50 +299,16 @@ void TFormMain::ShowError(const QString& text) {
   ui::Prompts::Current().Message(this, QMessageBox::Critical, "Vellicord", text);
 }
 
-void TFormMain::SetLabelCPM(int speed) {
-  label_cpm_->setText(QStringLiteral(" WPM[%1CPM]").arg(5 * speed));
-}
+void TFormMain::CSpinEditSpeedChange(int value) { workspace_.Keying().SetSpeed(value); }
 
-void TFormMain::CopyLengths(bool with_ramps) {
-  const KeyingParameters& p = workspace_.Weight().Params();
-  for (KeyingCopy* k : {&workspace_.Writer().Keying, &playback_->Sender().Keying}) {
-    k->DotLen = p.DotLen;
-    k->DushLen = p.DushLen;
-    k->MarkSpaceLen = p.MarkSpaceLen;
-    k->CharSpaceLen = p.CharSpaceLen;
-    k->WordSpaceLen = p.WordSpaceLen;
-    if (with_ramps) {
-      k->RiseTime = p.RiseTime;
-      k->FallTime = p.FallTime;
-    }
-  }
-}
+void TFormMain::CSpinEditToneChange(int value) { workspace_.Keying().SetTone(value); }
 
-void TFormMain::CSpinEditSpeedChange(int value) {
-  SetLabelCPM(value);
-  workspace_.Weight().Params().Speed = value;
-  weight_dialog_->LoadTrackBars();  // the dialog's controls follow the model
-  StoreWeightKey("Speed", 100 * value);
-  CopyLengths(false);
-  SetChanged();
-}
-
-void TFormMain::CSpinEditToneChange(int value) {
-  workspace_.Writer().Keying.Tone = value;
-  playback_->Sender().Keying.Tone = value;
-  StoreWeightKey("Tone", value);
-  SetChanged();
-}
-
-void TFormMain::StoreWeightKey(const char* key, int value) {
-  std::string error;
-  if (workspace_.Settings().WriteString(kWeightSection, key, std::to_string(value), &error) ||
-      settings_failure_shown_) {
-    return;
-  }
+void TFormMain::SettingsNotSaved(const QString& error) {
+  // Said once a run: the values still apply.
+  if (settings_failure_shown_) return;
   settings_failure_shown_ = true;
-  const QString text = QStringLiteral("The settings were not saved: ") +
-                       QString::fromStdString(error) + ".";
+  const QString text = QStringLiteral("The settings were not saved: ") + error + ".";
+  // After the handler, so a spin box is not stopped mid-step.
   QTimer::singleShot(0, this, [this, text] { ShowError(text); });
 }
 
@@ -351,7 +333,7 @@ void TFormMain::SavewavefileClick() {
   if (QFileInfo(name).suffix().isEmpty()) name += ".wav";
   const std::int64_t total = KeyingLength(*memo_);
   counter_->setText(CounterText(0, total));
-  saver_->Start(name.toStdString(), KeyingText(*memo_), total, workspace_.Writer().Keying);
+  saver_->Start(name.toStdString(), KeyingText(*memo_), total, workspace_.Keying().Snapshot());
   UpdateActions();
 }
 
@@ -369,14 +351,9 @@ void TFormMain::SaveFinished(WaveSaver::Outcome outcome, const QString& error) {
 }
 
 void TFormMain::WeightcontrolClick() {
-  // OK stores the seven weight keys itself; every other way out restores the
-  // values and clears the flag.
+  // OK has the keying settings store and announce the values; every other
+  // way out restores them.
   weight_dialog_->exec();
-  if (!weight_dialog_->ParamsChanged()) return;
-  CopyLengths(true);
-  speed_->setValue(SpeedBoxValue(workspace_.Weight().Params().Speed));
-  SetLabelCPM(speed_->value());
-  SetChanged();
 }
 
 void TFormMain::MorseCodeClick() {

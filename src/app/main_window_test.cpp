@@ -47,7 +47,6 @@ class WindowTest : public ::testing::Test {
       device_ = device.get();
       return device;
     });
-    window_->FormCreate();
   }
 
   QAction* Action(const char* name) { return window_->findChild<QAction*>(name); }
@@ -95,7 +94,7 @@ TEST_F(WindowTest, StartsWithoutSettingsFileAndWritesOnlyThePositionOnClose) {
   EXPECT_FALSE(Action("Stop")->isEnabled());
   // Sample: 36 characters and a line break, then 34 and a line break.
   EXPECT_EQ(Counter(), "Chars: 0 / 74");
-  EXPECT_EQ(workspace_->Writer().Keying.DotLen, 100);
+  EXPECT_EQ(workspace_->Keying().Snapshot().DotLen, 100);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "Vellicord.ini"));
   EXPECT_TRUE(prompts_.messages.empty());
 
@@ -124,7 +123,7 @@ TEST_F(WindowTest, SpeedTypedOutOfRangeTakesTheNearestValueWhenTheBoxIsLeft) {
   speed.selectAll();
   QTest::keyClicks(&speed, "25");
   EXPECT_EQ(Key("Speed"), "2500");
-  EXPECT_DOUBLE_EQ(workspace_->Writer().Keying.DotLen, 60000.0 / 25 / 50);
+  EXPECT_DOUBLE_EQ(workspace_->Keying().Snapshot().DotLen, 60000.0 / 25 / 50);
 }
 
 TEST_F(WindowTest, SettingsThatCannotBeWrittenAreReportedOnce) {
@@ -137,7 +136,7 @@ TEST_F(WindowTest, SettingsThatCannotBeWrittenAreReportedOnce) {
   QTest::qWait(20);
   ASSERT_EQ(prompts_.messages.size(), 1u);
   EXPECT_TRUE(prompts_.messages[0].text.contains("Vellicord.ini")) << prompts_.messages[0].text.toStdString();
-  EXPECT_EQ(workspace_->Writer().Keying.Tone, 900);  // the values still apply
+  EXPECT_EQ(workspace_->Keying().Snapshot().Tone, 900);  // the values still apply
 }
 
 TEST_F(WindowTest, CodeTableThatFailsToLoadIsReportedOnceAndTheWindowWorks) {
@@ -180,14 +179,13 @@ TEST_F(WindowTest, StoredValuesOutOfRangeAreBroughtIntoRangeAndWrittenBack) {
     EXPECT_EQ(window_->LabelCPM().text(), c.label);
     EXPECT_EQ(Key("Speed"), c.speed_key);
     EXPECT_EQ(Key("Tone"), c.tone_key);
-    EXPECT_NEAR(workspace_->Weight().Params().DushRatio, c.dush_ratio, 1e-9);
-    // Renderer and sender key what the boxes and the weight model say.
-    const KeyingParameters& p = workspace_->Weight().Params();
-    for (const KeyingCopy* k : {&workspace_->Writer().Keying, &window_->Playback().Sender().Keying}) {
-      EXPECT_EQ(k->Tone, c.tone);
-      EXPECT_EQ(k->DotLen, p.DotLen);
-      EXPECT_EQ(k->DushLen, p.DushLen);
-    }
+    EXPECT_NEAR(workspace_->Keying().Weight().Params().DushRatio, c.dush_ratio, 1e-9);
+    // Renders and playbacks key what the boxes and the weight model say.
+    const KeyingParameters& p = workspace_->Keying().Values();
+    const KeyingCopy k = workspace_->Keying().Snapshot();
+    EXPECT_EQ(k.Tone, c.tone);
+    EXPECT_EQ(k.DotLen, p.DotLen);
+    EXPECT_EQ(k.DushLen, p.DushLen);
     EXPECT_DOUBLE_EQ(p.DotLen, 60000.0 / c.speed / p.ParisUnits());
   }
 }
@@ -402,7 +400,7 @@ TEST_F(WindowTest, WeightDialogClosedWithItsFlagSetAppliesAndStoresTheSevenValue
   EXPECT_EQ(window_->LabelCPM().text(), " WPM[60CPM]");
 
   // After Cancel the flag is clear: nothing is applied or written.
-  workspace_->Weight().Cancel();
+  workspace_->Keying().Weight().Cancel();
   std::filesystem::remove(dir_ / "Vellicord.ini");
   QTimer::singleShot(0, &window_->DialogWeightControl(), &QDialog::reject);
   window_->WeightcontrolClick();

@@ -46,8 +46,9 @@ void PlaybackDriver::JobFinished() {
   if (then) then();
 }
 
-void PlaybackDriver::Play(std::string text) {
+void PlaybackDriver::Play(std::string text, const KeyingCopy& keying) {
   if (state_ != State::Idle) return;
+  sender_->Keying = keying;  // the device is closed: the sender's copy is ours to set
   ++play_;
   error_shown_ = false;
   stop_requested_ = false;

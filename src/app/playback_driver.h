@@ -49,8 +49,9 @@ class PlaybackDriver : public QObject {
     return (state_ == State::Opening && !stop_requested_) || state_ == State::Playing;
   }
 
-  // PlayClick: starts keying text (UTF-8, CR LF) from its first character.
-  void Play(std::string text);
+  // PlayClick: starts keying text (UTF-8, CR LF) from its first character
+  // with keying, the values of the moment.
+  void Play(std::string text, const KeyingCopy& keying);
   // StopClick: the element in play ends, the rest is dropped.
   void Stop();
   // TimerSendTimer: one tick of the send timer (public for tests).

@@ -83,7 +83,6 @@ int main(int argc, char** argv) {
 
   vellicord::Workspace workspace(dir);
   vellicord::TFormMain window(workspace, [] { return std::make_unique<vellicord::VirtualDevice>(); });
-  window.FormCreate();
   if (text_file) {
     std::string text;
     if (vellicord::LoadTextFile(*text_file, &text, &error) != vellicord::TextFileResult::kOk) {
