@@ -20,6 +20,7 @@
 #include "app/edit_commands.h"
 #include "app/icons.h"
 #include "app/memo_text.h"
+#include "app/practice_window.h"
 #include "dialogs/about_box.h"
 #include "dialogs/code_dialog.h"
 #include "dialogs/gen_text_dialog.h"
@@ -106,7 +107,11 @@ TFormMain::TFormMain(Workspace& workspace, const DeviceFactory& device, QWidget*
   FormCreate();
 }
 
-TFormMain::~TFormMain() = default;
+TFormMain::~TFormMain() {
+  // The practice window plays through the driver: it goes first.
+  delete practice_;
+  practice_ = nullptr;
+}
 
 void TFormMain::CreateActions() {
   QMenu* file = menuBar()->addMenu("&File");
@@ -128,6 +133,9 @@ void TFormMain::CreateActions() {
   sound->setObjectName("Sound");
   play_ = AddCommand(sound, "Play", "&Play", Picture::Play);
   stop_ = AddCommand(sound, "Stop", "&Stop", Picture::Stop);
+  sound->addSeparator();
+  practice_action_ = AddCommand(sound, "Practice", "P&ractice...");
+  practice_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
 
   QMenu* help = menuBar()->addMenu("&Help");
   help->setObjectName("Help");
@@ -153,6 +161,7 @@ void TFormMain::CreateActions() {
   connect(play_, &QAction::triggered, this,
           [this] { playback_->Play(KeyingText(*memo_), workspace_.Keying().Snapshot()); });
   connect(stop_, &QAction::triggered, playback_.get(), &PlaybackDriver::Stop);
+  connect(practice_action_, &QAction::triggered, this, [this] { practice_->Open(); });
   connect(readme, &QAction::triggered, this,
           [this] { OpenLink(QUrl::fromLocalFile(QString::fromStdString(workspace_.ReadMePath()))); });
   connect(website, &QAction::triggered, this, [this] { OpenLink(QUrl(links_.web_site)); });
@@ -225,6 +234,7 @@ void TFormMain::FormCreate() {
   code_dialog_ = new TDialogMorseCode(ws.Table(), ws.TablePath(), this);
   about_box_ = new TAboutBox(this);
   gen_text_dialog_ = new TDialogGenText(ws.Table(), *memo_, this);
+  practice_ = new PracticeWindow(ws, *playback_, [this] { return saver_->Busy(); }, this);
 
   {
     const QSignalBlocker speed_blocker(speed_), tone_blocker(tone_);
@@ -283,6 +293,7 @@ void TFormMain::UpdateActions() {
   }
   cancel_save_->setVisible(saving);
   cancel_shortcut_->setEnabled(saving);
+  if (practice_) practice_->UpdateActions();
 }
 
 void TFormMain::UpdateStatus() {

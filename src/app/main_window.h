@@ -25,6 +25,7 @@ class QSpinBox;
 namespace vellicord {
 
 class EditCommands;
+class PracticeWindow;
 class TAboutBox;
 class TDialogGenText;
 class TDialogMorseCode;
@@ -54,6 +55,7 @@ class TFormMain : public QMainWindow {
   TDialogMorseCode& DialogMorseCode() { return *code_dialog_; }
   TDialogGenText& DialogGenText() { return *gen_text_dialog_; }
   TAboutBox& AboutBox() { return *about_box_; }
+  PracticeWindow& Practice() { return *practice_; }
 
   // Commands that tests drive directly.
   void OpentextfileClick();
@@ -102,6 +104,7 @@ class TFormMain : public QMainWindow {
   QAction* weight_ = nullptr;
   QAction* play_ = nullptr;
   QAction* stop_ = nullptr;
+  QAction* practice_action_ = nullptr;
   QAction* cancel_shortcut_ = nullptr;
   QList<QAction*> help_;
 
@@ -112,6 +115,7 @@ class TFormMain : public QMainWindow {
   TDialogMorseCode* code_dialog_ = nullptr;
   TAboutBox* about_box_ = nullptr;
   TDialogGenText* gen_text_dialog_ = nullptr;
+  PracticeWindow* practice_ = nullptr;  // a window of its own, not modal
 };
 
 }  // namespace vellicord
