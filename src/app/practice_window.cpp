@@ -73,7 +73,7 @@ PracticeWindow::PracticeWindow(Workspace& workspace, PlaybackDriver& playback,
   BuildPracticeTab(practice);
   BuildStatsTab(stats);
   tabs_->addTab(practice, "&Practice");
-  tabs_->addTab(stats, "S&tatistics");
+  tabs_->addTab(stats, "Stat&istics");
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs_);
 
@@ -174,7 +174,7 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   grid->addWidget(tone_, 3, 3);
   grid->addWidget(labelled("Group si&ze:", group_size_), 3, 4);
   grid->addWidget(group_size_, 3, 5);
-  grid->addWidget(labelled("&Length:", groups_), 3, 6);
+  grid->addWidget(labelled("Lengt&h:", groups_), 3, 6);
   grid->addWidget(groups_, 3, 7);
   grid->addWidget(advance_, 4, 0, 1, 8);
   grid->setColumnStretch(8, 1);
