@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
 
 #include "model/keyer.h"
 #include "model/text.h"
@@ -60,6 +61,17 @@ bool ScoreCopy(std::string_view sent, std::string_view copied, CopyScore* score,
 CopyScore ScoreTokens(const std::vector<std::string>& sent,
                       const std::vector<std::string>& copied) {
   const std::size_t n = sent.size(), m = copied.size();
+  // Tokens as numbers, so the table compares integers rather than strings.
+  std::unordered_map<std::string_view, int> ids;
+  auto number = [&](const std::vector<std::string>& tokens) {
+    std::vector<int> out;
+    out.reserve(tokens.size());
+    for (const std::string& t : tokens) {
+      out.push_back(ids.emplace(t, static_cast<int>(ids.size())).first->second);
+    }
+    return out;
+  };
+  const std::vector<int> s = number(sent), c = number(copied);
   // Edit distances row by row; the steps are kept whole for the alignment.
   std::vector<int> prev(m + 1), cur(m + 1);
   std::vector<std::uint8_t> steps((n + 1) * (m + 1), kDiagonal);
@@ -79,7 +91,7 @@ CopyScore ScoreTokens(const std::vector<std::string>& sent,
       // out as one extra and one miss rather than two wrong tokens.
       int best;
       std::uint8_t how;
-      if (sent[i - 1] == copied[j - 1]) {
+      if (s[i - 1] == c[j - 1]) {
         best = prev[j - 1];
         how = kDiagonal;
       } else {
