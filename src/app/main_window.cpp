@@ -381,6 +381,7 @@ void TFormMain::OpenLink(const QUrl& url) {
 
 void TFormMain::closeEvent(QCloseEvent* event) {
   saver_->CancelAndWait();
+  practice_->close();  // stops a text of its own that still plays
   const ProfileFile& settings = workspace_.Settings();
   settings.WriteString(kDisplaySection, "Top", std::to_string(pos().y()));
   settings.WriteString(kDisplaySection, "Left", std::to_string(pos().x()));

@@ -34,16 +34,22 @@ constexpr double kNextLessonAt = 90;
 
 QString Escaped(const std::string& token) { return QString::fromStdString(token).toHtmlEscaped(); }
 
-QString Span(const QString& text, const char* colour) {
-  return QStringLiteral("<span style=\"color:%1\">%2</span>").arg(colour, text);
-}
-
-// One cell of a row of the result: the token, or a dot for a gap, padded to
-// the cell's width in characters.
-QString Cell(const std::string& token, const char* colour, int width) {
-  const QString text = token.empty() ? QStringLiteral("·") : QString::fromStdString(token);
-  const QString padding(std::max(0, width - static_cast<int>(text.size())) + 1, ' ');
-  return Span(token.empty() ? text : Escaped(token), token.empty() ? kGap : colour) + padding;
+// One cell of a row of the result: the token, green when right and red
+// when not (bold and underlined too, for eyes that do not tell red from
+// green), or a grey dot for a gap; padded to the cell's width in characters.
+QString Cell(const std::string& token, bool right, int width) {
+  QString span;
+  if (token.empty()) {
+    span = QStringLiteral("<span style=\"color:%1\">·</span>").arg(kGap);
+  } else if (right) {
+    span = QStringLiteral("<span style=\"color:%1\">%2</span>").arg(kRight, Escaped(token));
+  } else {
+    span = QStringLiteral("<span style=\"color:%1;font-weight:bold;text-decoration:underline\">"
+                          "%2</span>")
+               .arg(kWrong, Escaped(token));
+  }
+  const int shown = token.empty() ? 1 : static_cast<int>(QString::fromStdString(token).size());
+  return span + QString(std::max(0, width - shown) + 1, ' ');
 }
 
 // CR LF line breaks, as the driver keys them.
@@ -429,10 +435,8 @@ void PracticeWindow::ShowResult(const CopyScore& score) {
       const AlignedToken& s = steps[i];
       const int width = std::max<int>(std::max<int>(1, QString::fromStdString(s.sent).size()),
                                       QString::fromStdString(s.copied).size());
-      const char* sent_colour = s.mark == CopyMark::kRight ? kRight : kWrong;
-      const char* copy_colour = s.mark == CopyMark::kRight ? kRight : kWrong;
-      sent += Cell(s.sent, sent_colour, width);
-      copy += Cell(s.copied, copy_colour, width);
+      sent += Cell(s.sent, s.mark == CopyMark::kRight, width);
+      copy += Cell(s.copied, s.mark == CopyMark::kRight, width);
     }
     html += sent + "\n" + copy + "\n\n";
   }
