@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolBar>
 
@@ -21,18 +23,20 @@
 #include "app/icons.h"
 #include "app/memo_text.h"
 #include "app/practice_window.h"
+#include "app/range_spin_box.h"
 #include "dialogs/about_box.h"
 #include "dialogs/code_dialog.h"
 #include "dialogs/gen_text_dialog.h"
 #include "dialogs/prompts.h"
 #include "dialogs/weight_control_dialog.h"
 #include "model/startup.h"
+#include "model/text.h"
 #include "model/text_file.h"
 
 namespace vellicord {
 namespace {
 
-constexpr const char* kCaption = "Vellicord 2.01";
+constexpr const char* kCaption = "Vellicord " VELLICORD_VERSION;
 constexpr const char* kSampleText =
     "PARIS PARIS PARIS PARIS PARIS PARIS \n"
     "CQ CQ CQ de N0CALL N0CALL N0CALL k\n";
@@ -53,6 +57,29 @@ QLabel* StatusPanel(const char* name, int width) {
   return panel;
 }
 
+// What the window says about a text file that held characters it could not read.
+QString UnreadableText(const QString& file, std::size_t count) {
+  const QString what = count == 1 ? QStringLiteral("1 character could not be read and is")
+                                  : QStringLiteral("%1 characters could not be read and are")
+                                        .arg(count);
+  return QStringLiteral("%1 is neither UTF-8 nor Shift-JIS text: %2 shown as \uFFFD. The rest "
+                        "of the text is as the file has it.")
+      .arg(QDir::toNativeSeparators(file), what);
+}
+
+// What the window says when the sound output fails; failure is the sender's
+// own text (the step and the sound library's reason).
+QString SoundFailureText(const QString& failure) {
+  return QStringLiteral(
+             "Vellicord could not play on the default sound output (ALSA's \"default\" "
+             "device, which goes through PulseAudio or PipeWire where one runs): %1.\n\n"
+             "Check that a sound output is connected, switched on and not muted (pavucontrol "
+             "or alsamixer shows it), then press Play again. In a terminal in this folder, "
+             "\"echo paris | vellicord-cli play -\" tries the same output and says what "
+             "went wrong.")
+      .arg(failure);
+}
+
 }  // namespace
 
 TFormMain::TFormMain(Workspace& workspace, const DeviceFactory& device, QWidget* parent)
@@ -67,6 +94,7 @@ TFormMain::TFormMain(Workspace& workspace, const DeviceFactory& device, QWidget*
   memo_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   memo_->setMinimumSize(32, 32);
+  memo_->setTabChangesFocus(true);  // Tab moves on to the speed box
   memo_->setPlainText(kSampleText);
   setCentralWidget(memo_);
 
@@ -76,10 +104,16 @@ TFormMain::TFormMain(Workspace& workspace, const DeviceFactory& device, QWidget*
   CreateActions();
   CreateToolBar();
   CreateStatusBar();
+  // Tab goes round the controls that take typing: text, speed, tone (and
+  // Cancel while a save runs).
+  setTabOrder(memo_, speed_);
+  setTabOrder(speed_, tone_);
+  setTabOrder(tone_, cancel_save_);
 
   connect(memo_, &QPlainTextEdit::textChanged, this, &TFormMain::SetChanged);
   connect(playback_.get(), &PlaybackDriver::Progress, counter_, &QLabel::setText);
-  connect(playback_.get(), &PlaybackDriver::DeviceError, this, &TFormMain::ShowError);
+  connect(playback_.get(), &PlaybackDriver::DeviceError, this,
+          [this](const QString& message) { ShowError(SoundFailureText(message)); });
   connect(playback_.get(), &PlaybackDriver::StateChanged, this,
           [this](PlaybackDriver::State state) {
             state == PlaybackDriver::State::Idle ? UpdateStatus() : UpdateActions();
@@ -133,6 +167,10 @@ void TFormMain::CreateActions() {
   sound->setObjectName("Sound");
   play_ = AddCommand(sound, "Play", "&Play", Picture::Play);
   stop_ = AddCommand(sound, "Stop", "&Stop", Picture::Stop);
+  play_->setShortcut(QKeySequence(Qt::Key_F5));
+  stop_->setShortcut(QKeySequence(Qt::Key_F6));
+  play_->setToolTip("Play (F5)");
+  stop_->setToolTip("Stop (F6)");
   sound->addSeparator();
   practice_action_ = AddCommand(sound, "Practice", "P&ractice...");
   practice_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
@@ -188,7 +226,7 @@ void TFormMain::CreateToolBar() {
     bar->widgetForAction(action)->setObjectName(name);
   }
 
-  speed_ = new QSpinBox;
+  speed_ = new RangeSpinBox;
   speed_->setObjectName("CSpinEditSpeed");
   speed_->setRange(kMinSpeedWpm, kMaxSpeedWpm);
   speed_->setToolTip("Speed (words per minute)");
@@ -196,16 +234,13 @@ void TFormMain::CreateToolBar() {
   label_cpm_->setObjectName("LabelCPM");
   // Wide enough for the widest text, so the boxes do not move as it changes.
   label_cpm_->setMinimumWidth(label_cpm_->fontMetrics().horizontalAdvance(" WPM[200CPM] "));
-  tone_ = new QSpinBox;
+  tone_ = new RangeSpinBox;
   tone_->setObjectName("CSpinEditTone");
   tone_->setRange(kMinToneHz, kMaxToneHz);
   tone_->setSingleStep(kToneStepHz);
   tone_->setToolTip("Tone (Hz)");
   auto* label_hz = new QLabel("Hz");
   label_hz->setObjectName("LabelHz");
-  // A value typed out of range is brought into it when the box is left.
-  speed_->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
-  tone_->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
   for (QWidget* w : std::initializer_list<QWidget*>{speed_, label_cpm_, tone_, label_hz}) {
     bar->addWidget(w);
   }
@@ -216,9 +251,10 @@ void TFormMain::CreateStatusBar() {
   bar->setObjectName("StatusBar");
   counter_ = StatusPanel("StatusCounter", 100);
   counter_->setText("Chars: 0/");
-  bar->addWidget(StatusPanel("StatusPanel1", 100));
+  empty_panels_ = {StatusPanel("StatusPanel1", 100), StatusPanel("StatusPanel3", 50)};
+  bar->addWidget(empty_panels_[0]);
   bar->addWidget(counter_, 1);
-  bar->addWidget(StatusPanel("StatusPanel3", 50));
+  bar->addWidget(empty_panels_[1]);
   cancel_save_ = new QPushButton("Cancel");
   cancel_save_->setObjectName("ButtonCancelSave");
   cancel_save_->setToolTip("Stop writing the wave file (Esc)");
@@ -245,8 +281,10 @@ void TFormMain::FormCreate() {
   if (keying.SpeedWpm() != kDefaultSpeedWpm) ShowKeying();
   connect(speed_, &QSpinBox::valueChanged, this, &TFormMain::CSpinEditSpeedChange);
   connect(tone_, &QSpinBox::valueChanged, this, &TFormMain::CSpinEditToneChange);
+  ShowEffectiveSpeed();
   connect(&keying, &KeyingSettings::Changed, this, [this] {
     ShowKeying();
+    ShowEffectiveSpeed();
     SetChanged();
   });
   connect(&keying, &KeyingSettings::WriteFailed, this, &TFormMain::SettingsNotSaved);
@@ -271,6 +309,18 @@ void TFormMain::ShowKeying() {
   label_cpm_->setText(QStringLiteral(" WPM[%1CPM]").arg(5 * keying.SpeedWpm()));
 }
 
+void TFormMain::ShowEffectiveSpeed() {
+  // The first status panel says when the spaces are stretched.
+  const KeyingSettings& keying = workspace_.Keying();
+  QLabel* panel = empty_panels_[0];
+  const bool stretched = keying.Values().SpaceStretch() != 1;
+  panel->setText(stretched ? QStringLiteral("Effective %1 WPM").arg(keying.EffectiveSpeedWpm())
+                           : QString());
+  panel->setToolTip(stretched ? QStringLiteral("Effective (Farnsworth) speed: the characters "
+                                               "keep the speed, the spaces between them stretch")
+                              : QString());
+}
+
 void TFormMain::UpdateActions() {
   const bool playing = playback_->Busy();
   const bool saving = saver_->Busy();
@@ -291,6 +341,9 @@ void TFormMain::UpdateActions() {
     edit_->SelectAll()->setEnabled(true);
     edit_->EditClick();
   }
+  // The two empty panels make room for the Cancel button, so that the
+  // counter beside it stays whole.
+  for (QLabel* panel : empty_panels_) panel->setVisible(!saving);
   cancel_save_->setVisible(saving);
   cancel_shortcut_->setEnabled(saving);
   if (practice_) practice_->UpdateActions();
@@ -333,15 +386,33 @@ void TFormMain::OpentextfileClick() {
     ShowError(QStringLiteral("Cannot open the text file: ") + QString::fromStdString(error) + ".");
     return;
   }
-  memo_->setPlainText(MemoTextFromKeying(text));
+  // One edit, so that Undo brings the previous text back.
+  QTextCursor cursor(memo_->document());
+  cursor.select(QTextCursor::Document);
+  cursor.insertText(MemoTextFromKeying(text));
   SetChanged();
+  if (const std::size_t unreadable = CountUnreadableChars(text); unreadable > 0) {
+    ui::Prompts::Current().Message(this, QMessageBox::Warning, "Vellicord",
+                                   UnreadableText(name, unreadable));
+  }
 }
 
 void TFormMain::SavewavefileClick() {
-  QString name = ui::Prompts::Current().SaveFileName(
-      this, "Save wave file", QString::fromStdString(workspace_.Folder()), "Wave file(*.wav)");
+  ui::Prompts& prompts = ui::Prompts::Current();
+  QString name = prompts.SaveFileName(this, "Save wave file",
+                                      QString::fromStdString(workspace_.Folder()),
+                                      "Wave file(*.wav)", "wav");
   if (name.isEmpty()) return;
-  if (QFileInfo(name).suffix().isEmpty()) name += ".wav";
+  if (QFileInfo(name).suffix().isEmpty()) {
+    // The dialog asked about the name as typed, not about the file written.
+    name += ".wav";
+    if (QFileInfo::exists(name) &&
+        !prompts.Confirm(this, "Save wave file",
+                         QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                             .arg(QFileInfo(name).fileName()))) {
+      return;
+    }
+  }
   const std::int64_t total = KeyingLength(*memo_);
   counter_->setText(CounterText(0, total));
   saver_->Start(name.toStdString(), KeyingText(*memo_), total, workspace_.Keying().Snapshot());
@@ -382,7 +453,7 @@ void TFormMain::OpenLink(const QUrl& url) {
 void TFormMain::closeEvent(QCloseEvent* event) {
   saver_->CancelAndWait();
   practice_->close();  // stops a text of its own that still plays
-  const ProfileFile& settings = workspace_.Settings();
+  ProfileFile& settings = workspace_.Settings();
   settings.WriteString(kDisplaySection, "Top", std::to_string(pos().y()));
   settings.WriteString(kDisplaySection, "Left", std::to_string(pos().x()));
   event->accept();

@@ -8,6 +8,7 @@
 // User-interface thread only.
 #pragma once
 
+#include <array>
 #include <memory>
 
 #include <QMainWindow>
@@ -80,6 +81,7 @@ class TFormMain : public QMainWindow {
   void CSpinEditToneChange(int value);
   // The speed and tone boxes and the CPM label show the keying settings.
   void ShowKeying();
+  void ShowEffectiveSpeed();
   void SettingsNotSaved(const QString& error);
   void SaveFinished(WaveSaver::Outcome outcome, const QString& error);
   void OpenLink(const QUrl& url);
@@ -94,6 +96,9 @@ class TFormMain : public QMainWindow {
   QSpinBox* tone_ = nullptr;
   QLabel* label_cpm_ = nullptr;
   QLabel* counter_ = nullptr;
+  // The status bar's first panel (the effective speed, when it applies) and
+  // third; both make room for Cancel during a save.
+  std::array<QLabel*, 2> empty_panels_{};
   QPushButton* cancel_save_ = nullptr;
   EditCommands* edit_ = nullptr;
   QAction* open_ = nullptr;

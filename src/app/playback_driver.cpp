@@ -103,6 +103,9 @@ void PlaybackDriver::TimerSendTimer() {
 void PlaybackDriver::OnReport(int play, const QString& message) {
   if (play != play_.load() || error_shown_) return;
   error_shown_ = true;
+  // Nothing sounds any more: take no further characters, so the counter does
+  // not run on as if they were sent. Stopped before the message is shown.
+  Stop();
   emit DeviceError(message);
 }
 

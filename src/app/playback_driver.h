@@ -61,7 +61,8 @@ class PlaybackDriver : public QObject {
   void StateChanged(State state);
   // "Chars: i / N" after a character was taken.
   void Progress(const QString& counter);
-  // The first device failure of a Play (later ones are dropped).
+  // The first device failure of a Play (later ones are dropped), in the
+  // sender's words; the play stops as after Stop.
   void DeviceError(const QString& message);
 
  private:

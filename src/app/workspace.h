@@ -48,6 +48,7 @@ class Workspace {
   const std::string& TableError() const { return table_error_; }
 
   const ProfileFile& Settings() const { return settings_; }
+  ProfileFile& Settings() { return settings_; }
   CodeTable& Table() { return table_; }
   KeyingSettings& Keying() { return keying_; }
   TCWWrite& Writer() { return writer_; }

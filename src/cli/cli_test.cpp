@@ -101,6 +101,15 @@ TEST_F(CliTest, UsesTheSettingsFileAndOptions) {
   EXPECT_NE(from_settings, RenderText("PARIS"));
   EXPECT_EQ(DataFrames(RenderText("PARIS ", "--wpm 20")), 132301u);
 
+  // The effective speed: from its own key, or the option, which wins; a
+  // file without the key keys plainly (above).
+  const std::string farnsworth = RenderText("PARIS PARIS ", "--wpm 20 --effective-wpm 10");
+  EXPECT_EQ(DataFrames(farnsworth), 2u * 264600 + 1);
+  WriteFile(dir_ / "Vellicord.ini", "[WAIGHT]\r\nSpeed=2000\r\n[KEYING]\r\nEffectiveSpeed=10\r\n");
+  EXPECT_EQ(RenderText("PARIS PARIS "), farnsworth);
+  EXPECT_EQ(DataFrames(RenderText("PARIS ", "--effective-wpm 20")), 132301u);
+  std::filesystem::remove(dir_ / "Vellicord.ini");
+
   // Settings that make no valid length fall back to the defaults.
   const std::string defaults = RenderText("PARIS ");
   for (const char* ini : {"Speed=0", "Speed=-1200", "Speed=abc", "Speed=", "RetioOfDush=-5"}) {
@@ -138,6 +147,7 @@ TEST_F(CliTest, FailuresExitNonZeroWithAOneLineReason) {
       {"render in.txt /dev/full", "No space left on device"},
       {"render --wpm 0 in.txt out.wav", "--wpm"},
       {"render --tone x in.txt out.wav", "--tone"},
+      {"render --wpm 20 --effective-wpm 25 in.txt out.wav", "above the speed of 20 WPM"},
       {"render --bogus in.txt out.wav", "--bogus"},
       {"render in.txt", "render needs"},
       {"dance", "unknown command"},
@@ -152,7 +162,7 @@ TEST_F(CliTest, FailuresExitNonZeroWithAOneLineReason) {
   EXPECT_EQ(RunCli(dir_, "--help").exit_code, 0);
   CliRun v = RunCli(dir_, "--version");
   EXPECT_EQ(v.exit_code, 0);
-  EXPECT_NE(v.output.find("vellicord-cli"), std::string::npos);
+  EXPECT_NE(v.output.find("vellicord-cli " VELLICORD_VERSION), std::string::npos);
 }
 
 // A file-size limit and the longest file names are ordinary cases: the

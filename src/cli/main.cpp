@@ -308,7 +308,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::cout << "vellicord-cli " << VELLICORD_VERSION << "\n";
+    std::cout << "vellicord-cli " << VELLICORD_VERSION << " (the version of Vellicord it belongs to)\n";
     return 0;
   }
   // Without SA_RESTART, so that a signal also ends a blocked open or read

@@ -30,6 +30,7 @@ constexpr NumericOption kNumeric[] = {
     {"--word-space", &Options::word_space, 0, 100, false},
     {"--rise", &Options::rise, 0, 1000, false},
     {"--fall", &Options::fall, 0, 1000, false},
+    {"--effective-wpm", &Options::effective_wpm, 0, 200, true},
 };
 
 std::optional<double> ParseNumber(const std::string& text) {
@@ -125,6 +126,9 @@ std::string UsageText() {
          "  --word-space R      gap of a word space, in dots (7)\n"
          "  --rise MS           rise time of each tone in ms (2)\n"
          "  --fall MS           fall time of each tone in ms (4)\n"
+         "  --effective-wpm E   effective (Farnsworth) speed: character and word spaces\n"
+         "                      stretched so that PARIS takes 60000 / E ms; at most\n"
+         "                      the speed\n"
          "  --wabun             lesson: the kana order instead of the Koch order\n"
          "  --groups K          lesson: number of groups (default 20, up to 10000)\n"
          "  --group-size G      lesson: characters a group (default 5, up to 100),\n"
@@ -352,6 +356,14 @@ bool ResolveKeying(const Options& options, KeyingCopy* keying, std::string* erro
   if (!p.ComputeLengths()) {
     *error = "the speed and ratios given make no valid dot length";
     return false;
+  }
+  if (options.effective_wpm) {
+    if (*options.effective_wpm > p.Speed) {
+      *error = "the effective speed " + Format(*options.effective_wpm) +
+               " WPM is above the speed of " + Format(p.Speed) + " WPM";
+      return false;
+    }
+    p.EffectiveSpeed = *options.effective_wpm;
   }
   if (options.rise) p.RiseTime = *options.rise;
   if (options.fall) p.FallTime = *options.fall;

@@ -34,6 +34,7 @@ struct Options {
   bool help = false;
   bool version = false;
   std::optional<double> wpm, tone, dash_ratio, mark_space, char_space, word_space, rise, fall;
+  std::optional<double> effective_wpm;  // Farnsworth: spaces stretched to this speed
 };
 
 // Parses argv[1..]; on a mistake returns false and says why in *error.

@@ -6,7 +6,7 @@
 
 namespace vellicord {
 
-KeyingSettings::KeyingSettings(const ProfileFile& settings, QObject* parent)
+KeyingSettings::KeyingSettings(ProfileFile& settings, QObject* parent)
     : QObject(parent), settings_(settings) {
   const StartupValues start = LoadStartupValues(settings_, weight_);
   std::string error;
@@ -19,6 +19,10 @@ KeyingSettings::KeyingSettings(const ProfileFile& settings, QObject* parent)
 int KeyingSettings::SpeedWpm() const { return SpeedBoxValue(weight_.Params().Speed); }
 
 int KeyingSettings::ToneHz() const { return static_cast<int>(weight_.Params().Tone); }
+
+int KeyingSettings::EffectiveSpeedWpm() const {
+  return static_cast<int>(weight_.Params().EffectiveSpeed);
+}
 
 void KeyingSettings::SetSpeed(int wpm) {
   wpm = std::clamp(wpm, kMinSpeedWpm, kMaxSpeedWpm);
@@ -37,6 +41,15 @@ void KeyingSettings::SetTone(int hz) {
   weight_.Params().Tone = hz;
   std::string error;
   Written(WriteToneSetting(settings_, hz, &error), error);
+  emit Changed();
+}
+
+void KeyingSettings::SetEffectiveSpeed(int wpm) {
+  wpm = EffectiveSpeedValue(wpm);
+  if (weight_.Params().EffectiveSpeed == wpm) return;
+  weight_.Params().EffectiveSpeed = wpm;
+  std::string error;
+  Written(WriteEffectiveSpeedSetting(settings_, wpm, &error), error);
   emit Changed();
 }
 

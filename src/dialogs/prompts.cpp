@@ -18,8 +18,17 @@ class RealPrompts : public Prompts {
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
   }
   QString SaveFileName(QWidget* parent, const QString& caption, const QString& dir,
-                       const QString& filter) override {
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+                       const QString& filter, const QString& default_suffix) override {
+    QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(default_suffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().constFirst();
+  }
+  bool Confirm(QWidget* parent, const QString& title, const QString& text) override {
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
   }
   bool OpenUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
 };

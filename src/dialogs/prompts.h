@@ -24,8 +24,12 @@ class Prompts {
   // The chosen file name, or an empty text when the user cancelled.
   virtual QString OpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                                const QString& filter) = 0;
+  // default_suffix (without the dot) is added to a name typed without one
+  // before the dialog asks whether to replace an existing file.
   virtual QString SaveFileName(QWidget* parent, const QString& caption, const QString& dir,
-                               const QString& filter) = 0;
+                               const QString& filter, const QString& default_suffix) = 0;
+  // A yes/no question whose default and Esc answer is no; true for yes.
+  virtual bool Confirm(QWidget* parent, const QString& title, const QString& text) = 0;
   // Opens a file or link with the desktop's handler; false when none took it.
   virtual bool OpenUrl(const QUrl& url) = 0;
 
@@ -56,8 +60,16 @@ class ScriptedPrompts : public Prompts {
   QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override {
     return NextFileName();
   }
-  QString SaveFileName(QWidget*, const QString&, const QString&, const QString&) override {
+  QString SaveFileName(QWidget*, const QString&, const QString&, const QString&,
+                       const QString&) override {
     return NextFileName();
+  }
+  bool Confirm(QWidget*, const QString&, const QString& text) override {
+    questions.push_back(text);
+    if (answers.empty()) return false;
+    const bool yes = answers.front();
+    answers.pop_front();
+    return yes;
   }
   bool OpenUrl(const QUrl& url) override {
     urls.push_back(url);
@@ -67,6 +79,8 @@ class ScriptedPrompts : public Prompts {
   std::vector<Shown> messages;
   std::deque<QString> file_names;  // answers, in order; empty means Cancel
   std::vector<QUrl> urls;
+  std::vector<QString> questions;  // texts of the yes/no questions asked
+  std::deque<bool> answers;        // in order; empty means no
   bool open_url_result = true;
 
  private:

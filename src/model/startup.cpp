@@ -54,7 +54,7 @@ int SpeedBoxValue(double speed) {
 
 namespace {
 
-bool WriteWeightKey(const ProfileFile& settings, const KeyingParameters& params,
+bool WriteWeightKey(ProfileFile& settings, const KeyingParameters& params,
                     const WeightKey& k, std::string* error) {
   const std::string text = k.field == &KeyingParameters::Speed
                                ? std::to_string(SpeedBoxValue(params.Speed) * 100)
@@ -64,7 +64,7 @@ bool WriteWeightKey(const ProfileFile& settings, const KeyingParameters& params,
 
 }  // namespace
 
-bool WriteWeightSettings(const ProfileFile& settings, const KeyingParameters& params,
+bool WriteWeightSettings(ProfileFile& settings, const KeyingParameters& params,
                          std::string* error) {
   bool ok = true;
   for (const WeightKey& k : kWeightKeys) {
@@ -77,12 +77,21 @@ bool WriteWeightSettings(const ProfileFile& settings, const KeyingParameters& pa
   return ok;
 }
 
-bool WriteSpeedSetting(const ProfileFile& settings, const KeyingParameters& params,
+bool WriteSpeedSetting(ProfileFile& settings, const KeyingParameters& params,
                        std::string* error) {
   return WriteWeightKey(settings, params, kWeightKeys[0], error);
 }
 
-bool WriteToneSetting(const ProfileFile& settings, int tone_hz, std::string* error) {
+int EffectiveSpeedValue(std::int64_t wpm) {
+  return wpm >= kMinSpeedWpm && wpm <= kMaxSpeedWpm ? static_cast<int>(wpm) : 0;
+}
+
+bool WriteEffectiveSpeedSetting(ProfileFile& settings, int wpm, std::string* error) {
+  return settings.WriteString(kKeyingSection, kEffectiveSpeedKey,
+                              std::to_string(EffectiveSpeedValue(wpm)), error);
+}
+
+bool WriteToneSetting(ProfileFile& settings, int tone_hz, std::string* error) {
   return settings.WriteString(kWeightSection, "Tone", std::to_string(tone_hz), error);
 }
 
@@ -106,6 +115,7 @@ StartupValues LoadStartupValues(const ProfileFile& settings, WeightModel& weight
     weight.LoadTrackBars();
   }
   p.Tone = out.tone_box;
+  p.EffectiveSpeed = EffectiveSpeedValue(settings.GetInt(kKeyingSection, kEffectiveSpeedKey, 0));
   out.producers = KeyingCopy::From(p);
   return out;
 }

@@ -51,8 +51,8 @@ int TCWWrite::OpenFile(const std::filesystem::path& path) {
   too_long_ = false;
   error_.clear();
   frame_count_ = 0;
-  ElementTime = 0.0;
-  PhaseIndex = 0;
+  element_time_ms_ = 0.0;
+  phase_index_ = 0;
   keyer_.Reset();
   if (!file_.Open(path)) {
     error_ = file_.Error();
@@ -133,22 +133,22 @@ std::int16_t TCWWrite::ToneSample(std::int32_t phase_index, double element_time_
 }
 
 bool TCWWrite::WriteMark(double length_ms) {
-  while (ElementTime < length_ms) {
-    if (!WriteFrame(ToneSample(PhaseIndex, ElementTime, length_ms))) return false;
-    ++PhaseIndex;
-    ElementTime += kFramePeriodMs;
+  while (element_time_ms_ < length_ms) {
+    if (!WriteFrame(ToneSample(phase_index_, element_time_ms_, length_ms))) return false;
+    ++phase_index_;
+    element_time_ms_ += kFramePeriodMs;
   }
-  ElementTime -= length_ms;
+  element_time_ms_ -= length_ms;
   return true;
 }
 
 bool TCWWrite::WriteGap(double length_ms) {
-  while (ElementTime < length_ms) {
+  while (element_time_ms_ < length_ms) {
     if (!WriteFrame(0)) return false;
-    ElementTime += kFramePeriodMs;
+    element_time_ms_ += kFramePeriodMs;
   }
-  ElementTime -= length_ms;
-  PhaseIndex = 0;
+  element_time_ms_ -= length_ms;
+  phase_index_ = 0;
   return true;
 }
 

@@ -126,8 +126,8 @@ class TCWWrite {
   bool KeyElement(Element element);
 
   Keyer keyer_;  // tokens and the gap rule, carried on from call to call
-  double ElementTime = 0;     // ms since the nominal start of the element
-  std::int32_t PhaseIndex = 0;  // frames since the current mark began
+  double element_time_ms_ = 0;   // since the nominal start of the element
+  std::int32_t phase_index_ = 0;  // frames since the current mark began
 };
 
 }  // namespace vellicord

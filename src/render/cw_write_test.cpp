@@ -118,6 +118,34 @@ TEST(CWWriteTest, CountTextFramesMatchesRendering) {
 
 // The clock's shortcut gives, bit for bit, what stepping frame by frame
 // gives, from any leftover time and for any length.
+TEST(CWWriteTest, EffectiveSpeedSpacesTheWordsAndKeepsTheDots) {
+  // 20 WPM with an effective 10: each PARIS with its word space takes 6 s,
+  // 264600 frames, while a dot keeps its 60 ms.
+  const CodeTable table = ShippedTable();
+  KeyingParameters p;
+  p.Speed = 20;
+  p.EffectiveSpeed = 10;
+  ASSERT_TRUE(p.ComputeLengths());
+  const KeyingCopy k = KeyingCopy::From(p);
+  EXPECT_DOUBLE_EQ(k.DotLen, 60);
+  std::string text;
+  std::int64_t previous = 0;
+  for (int word = 1; word <= 5; ++word) {
+    text += "PARIS ";
+    const std::int64_t frames = CountTextFrames(table, k, text);
+    // The running clock carries the first element's extra frame along.
+    EXPECT_EQ(frames - previous, word == 1 ? 264601 : 264600) << word;
+    previous = frames;
+  }
+  // The rendered file has the counted length, and its first mark (a dot of
+  // P) lasts 60 ms: 2646 frames and the clock's one extra.
+  const std::string wav = Render(table, "PARIS PARIS ", false, k);
+  EXPECT_EQ(Frames(wav), CountTextFrames(table, k, "PARIS PARIS "));
+  std::size_t first_silence = 1;
+  while (SampleAt(wav, first_silence) != 0 || SampleAt(wav, first_silence + 1) != 0) ++first_silence;
+  EXPECT_NEAR(static_cast<double>(first_silence), 2646, 2);
+}
+
 TEST(CWWriteTest, StepClockEqualsSteppingFrameByFrame) {
   std::uint64_t seed = 99;
   auto uniform = [&] {
