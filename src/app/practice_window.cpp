@@ -117,6 +117,13 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   speed_->setObjectName("PracticeSpeed");
   speed_->setRange(kMinSpeedWpm, kMaxSpeedWpm);
   speed_->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+  effective_ = new QSpinBox;
+  effective_->setObjectName("PracticeEffective");
+  // The step below the slowest speed stands for plain timing.
+  effective_->setRange(kMinSpeedWpm - 1, kMaxSpeedWpm);
+  effective_->setSpecialValueText("plain");
+  effective_->setToolTip("Effective (Farnsworth) speed: longer spaces between characters and "
+                         "words at the same character speed; plain when not below the speed");
   tone_ = new QSpinBox;
   tone_->setObjectName("PracticeTone");
   tone_->setRange(kMinToneHz, kMaxToneHz);
@@ -172,18 +179,20 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   grid->addWidget(mode_, 0, 1);
   grid->addWidget(labelled("&Lesson:", lesson_), 0, 2);
   grid->addWidget(lesson_, 0, 3);
-  grid->addWidget(lesson_chars_, 1, 0, 1, 8);
-  grid->addWidget(chosen_, 2, 0, 1, 8);
+  grid->addWidget(lesson_chars_, 1, 0, 1, 7);
+  grid->addWidget(chosen_, 2, 0, 1, 7);
   grid->addWidget(labelled("Spee&d (WPM):", speed_), 3, 0);
   grid->addWidget(speed_, 3, 1);
-  grid->addWidget(labelled("&Tone (Hz):", tone_), 3, 2);
-  grid->addWidget(tone_, 3, 3);
-  grid->addWidget(labelled("Group si&ze:", group_size_), 3, 4);
-  grid->addWidget(group_size_, 3, 5);
-  grid->addWidget(labelled("Lengt&h:", groups_), 3, 6);
-  grid->addWidget(groups_, 3, 7);
-  grid->addWidget(advance_, 4, 0, 1, 8);
-  grid->setColumnStretch(8, 1);
+  grid->addWidget(labelled("Effecti&ve (WPM):", effective_), 3, 2);
+  grid->addWidget(effective_, 3, 3);
+  grid->addWidget(labelled("&Tone (Hz):", tone_), 3, 4);
+  grid->addWidget(tone_, 3, 5);
+  grid->addWidget(labelled("Group si&ze:", group_size_), 4, 0);
+  grid->addWidget(group_size_, 4, 1);
+  grid->addWidget(labelled("Lengt&h:", groups_), 4, 2);
+  grid->addWidget(groups_, 4, 3);
+  grid->addWidget(advance_, 5, 0, 1, 6);
+  grid->setColumnStretch(6, 1);
 
   auto* buttons = new QHBoxLayout;
   for (QPushButton* b : {start_, stop_, check_, next_}) buttons->addWidget(b);
@@ -203,6 +212,8 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   connect(speed_, &QSpinBox::valueChanged, this,
           [this](int wpm) { workspace_.Keying().SetSpeed(wpm); });
   connect(tone_, &QSpinBox::valueChanged, this, [this](int hz) { workspace_.Keying().SetTone(hz); });
+  connect(effective_, &QSpinBox::valueChanged, this,
+          [this](int wpm) { workspace_.Keying().SetEffectiveSpeed(wpm < kMinSpeedWpm ? 0 : wpm); });
   connect(start_, &QPushButton::clicked, this, &PracticeWindow::Start);
   connect(stop_, &QPushButton::clicked, this, &PracticeWindow::Stop);
   connect(check_, &QPushButton::clicked, this, &PracticeWindow::Check);
@@ -305,9 +316,11 @@ void PracticeWindow::ModeChanged() {
 }
 
 void PracticeWindow::ShowKeying() {
-  const QSignalBlocker speed_blocker(speed_), tone_blocker(tone_);
+  const QSignalBlocker speed_blocker(speed_), tone_blocker(tone_), effective_blocker(effective_);
   speed_->setValue(workspace_.Keying().SpeedWpm());
   tone_->setValue(workspace_.Keying().ToneHz());
+  const int effective = workspace_.Keying().EffectiveSpeedWpm();
+  effective_->setValue(effective == 0 ? effective_->minimum() : effective);
 }
 
 void PracticeWindow::UpdateActions() {
@@ -329,6 +342,7 @@ void PracticeWindow::UpdateActions() {
     ModeChanged();
   }
   speed_->setReadOnly(busy);
+  effective_->setReadOnly(busy);
   tone_->setReadOnly(busy);
 }
 

@@ -10,8 +10,8 @@
 // A window of its own beside the main window, never modal: it plays through
 // the main window's playback driver (one sound output), so while it plays
 // the main window's own playing is locked, and the other way round. The
-// speed and tone boxes show and set the keying settings, as the main
-// window's boxes do.
+// speed, effective speed and tone boxes show and set the keying settings,
+// as the main window's boxes do.
 // User-interface thread only.
 #pragma once
 
@@ -118,6 +118,7 @@ class PracticeWindow : public QWidget {
   QLabel* lesson_chars_;
   QListWidget* chosen_;
   QSpinBox* speed_;
+  QSpinBox* effective_;
   QSpinBox* tone_;
   QSpinBox* group_size_;
   QSpinBox* groups_;

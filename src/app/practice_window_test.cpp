@@ -184,6 +184,29 @@ TEST_F(PracticeTest, StoppedTextIsNotScoredAndTheCopyWaits) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / kPracticeFileName));
 }
 
+TEST_F(PracticeTest, SpeedBoxesSetTheOneKeyingOwner) {
+  Start();
+  auto* speed = Find<QSpinBox>("PracticeSpeed");
+  Type(speed, "20");
+  Find<QSpinBox>("PracticeTone")->setFocus();
+  EXPECT_EQ(workspace_->Keying().SpeedWpm(), 20);
+  EXPECT_EQ(window_->CSpinEditSpeed().value(), 20);
+
+  // One step up from plain timing is the slowest effective speed, and one
+  // step down from it plain again.
+  auto* effective = Find<QSpinBox>("PracticeEffective");
+  EXPECT_EQ(effective->text(), "plain");
+  effective->setFocus();
+  QTest::keyClick(effective, Qt::Key_Up);
+  EXPECT_EQ(workspace_->Keying().EffectiveSpeedWpm(), 5);
+  EXPECT_EQ(effective->value(), 5);
+  QTest::keyClick(effective, Qt::Key_Down);
+  EXPECT_EQ(workspace_->Keying().EffectiveSpeedWpm(), 0);
+  EXPECT_EQ(effective->text(), "plain");
+  workspace_->Keying().SetEffectiveSpeed(10);
+  EXPECT_EQ(effective->value(), 10);
+}
+
 TEST_F(PracticeTest, ADamagedStatisticsFileIsSetAsideAndSaid) {
   WriteFile(dir_ / kPracticeFileName, "not ours\n");
   Start();
