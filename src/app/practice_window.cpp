@@ -138,6 +138,10 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   groups_->setObjectName("PracticeGroups");
   groups_->setRange(1, 500);
   groups_->setValue(20);
+  length_unit_ = new QComboBox;
+  length_unit_->setObjectName("PracticeLengthUnit");
+  length_unit_->addItems({"by count", "minutes"});
+  length_unit_->setAccessibleName("Length unit");
   advance_ = new QCheckBox("&Go on to the next lesson at 90 %");
   advance_->setObjectName("PracticeAdvance");
 
@@ -191,6 +195,7 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   grid->addWidget(group_size_, 4, 1);
   grid->addWidget(labelled("Lengt&h:", groups_), 4, 2);
   grid->addWidget(groups_, 4, 3);
+  grid->addWidget(length_unit_, 4, 4);
   grid->addWidget(advance_, 5, 0, 1, 6);
   grid->setColumnStretch(6, 1);
 
@@ -209,6 +214,11 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
 
   connect(mode_, &QComboBox::currentIndexChanged, this, &PracticeWindow::ModeChanged);
   connect(lesson_, &QSpinBox::valueChanged, this, &PracticeWindow::ModeChanged);
+  connect(length_unit_, &QComboBox::currentIndexChanged, this, [this](int minutes) {
+    groups_->setRange(1, minutes ? kMaxMinutes : 500);
+    groups_->setValue(minutes ? 2 : 20);
+    ModeChanged();
+  });
   connect(speed_, &QSpinBox::valueChanged, this,
           [this](int wpm) { workspace_.Keying().SetSpeed(wpm); });
   connect(tone_, &QSpinBox::valueChanged, this, [this](int hz) { workspace_.Keying().SetTone(hz); });
@@ -268,6 +278,8 @@ PracticeChoice PracticeWindow::Choice() const {
   return choice;
 }
 
+bool PracticeWindow::ByMinutes() const { return length_unit_->currentIndex() == 1; }
+
 void PracticeWindow::FillChosen() {
   std::vector<std::string> ticked = Choice().chosen;
   const QSignalBlocker blocker(chosen_);
@@ -296,9 +308,11 @@ void PracticeWindow::ModeChanged() {
   chosen_->setVisible(mode == PracticeMode::kChosen);
   group_size_->setEnabled(lesson || mode == PracticeMode::kChosen);
   groups_->setEnabled(mode != PracticeMode::kQso);
-  groups_->setSuffix(mode == PracticeMode::kCallsigns ? " calls"
-                     : mode == PracticeMode::kWords   ? " words"
-                                                      : " groups");
+  length_unit_->setEnabled(mode != PracticeMode::kQso);
+  groups_->setSuffix(ByMinutes()                          ? " min"
+                     : mode == PracticeMode::kCallsigns ? " calls"
+                     : mode == PracticeMode::kWords     ? " words"
+                                                        : " groups");
   if (!lesson) return;
   const auto order = LessonOrder(mode == PracticeMode::kKoch ? LessonKind::kKoch
                                                              : LessonKind::kWabun,
@@ -335,7 +349,8 @@ void PracticeWindow::UpdateActions() {
   // The choice stays as it is while its text plays.
   mode_->setEnabled(!ours_);
   if (ours_) {
-    for (QWidget* w : std::initializer_list<QWidget*>{lesson_, chosen_, group_size_, groups_}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{lesson_, chosen_, group_size_, groups_,
+                                                      length_unit_}) {
       w->setEnabled(false);
     }
   } else {
@@ -348,7 +363,9 @@ void PracticeWindow::UpdateActions() {
 
 void PracticeWindow::Start() {
   if (playback_.Busy() || busy_elsewhere_()) return;
-  const PracticeChoice choice = Choice();
+  PracticeChoice choice = Choice();
+  const bool by_minutes = ByMinutes() && choice.mode != PracticeMode::kQso;
+  if (by_minutes) choice.groups = GroupsForMinutes(groups_->value());
   std::string error;
   if (choice.mode == PracticeMode::kWords && words_.empty() &&
       !LoadWordList(workspace_.Folder() / kWordListName, &words_, &error)) {
@@ -362,6 +379,8 @@ void PracticeWindow::Start() {
     Say("Nothing to play: " + QString::fromStdString(error) + ".");
     return;
   }
+  const KeyingCopy keying = workspace_.Keying().Snapshot();
+  if (by_minutes) text = KeepMinutes(text, workspace_.Table(), keying, groups_->value());
   sent_ = WithCrLf(text);
   sent_what_ = DescribeChoice(choice);
   score_.reset();
@@ -373,7 +392,7 @@ void PracticeWindow::Start() {
   finished_ = false;
   copy_->setFocus();
   Say("Listening... type what you hear.");
-  playback_.Play(sent_, workspace_.Keying().Snapshot());
+  playback_.Play(sent_, keying);
   UpdateActions();
 }
 

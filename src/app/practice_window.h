@@ -49,6 +49,8 @@ class PracticeWindow : public QWidget {
   Q_OBJECT
 
  public:
+  static constexpr int kMaxMinutes = 30;
+
   // busy_elsewhere says when the sound output or the table is in other use
   // (a wave file being saved).
   PracticeWindow(Workspace& workspace, PlaybackDriver& playback,
@@ -83,6 +85,7 @@ class PracticeWindow : public QWidget {
   void BuildPracticeTab(QWidget* tab);
   void BuildStatsTab(QWidget* tab);
   void ModeChanged();
+  bool ByMinutes() const;
   void FillChosen();
   void ShowKeying();
   void Start();
@@ -121,7 +124,8 @@ class PracticeWindow : public QWidget {
   QSpinBox* effective_;
   QSpinBox* tone_;
   QSpinBox* group_size_;
-  QSpinBox* groups_;
+  QSpinBox* groups_;  // groups, calls or words; or minutes
+  QComboBox* length_unit_;
   QCheckBox* advance_;
   QPushButton* start_;
   QPushButton* stop_;

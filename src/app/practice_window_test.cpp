@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -235,6 +237,20 @@ TEST_F(PracticeTest, EachModeMakesItsText) {
         << Status().toStdString();
     EXPECT_NE(practice_->SentText().find(c.contains), std::string::npos) << practice_->SentText();
   }
+  // A length in minutes: a minute of callsigns at 12 WPM (60 characters) is
+  // about eight.
+  mode->setCurrentIndex(static_cast<int>(PracticeMode::kCallsigns));
+  Find<QComboBox>("PracticeLengthUnit")->setCurrentIndex(1);
+  Type(Find<QSpinBox>("PracticeGroups"), "1");
+  PressStart();
+  const std::string calls = practice_->SentText();
+  const auto count = std::count(calls.begin(), calls.end(), ' ') + 1;
+  EXPECT_GE(count, 5) << calls;
+  EXPECT_LE(count, 12) << calls;
+  ASSERT_TRUE(Soon([&] { return Idle(); }));
+  Find<QComboBox>("PracticeLengthUnit")->setCurrentIndex(0);
+  Type(Find<QSpinBox>("PracticeGroups"), "3");
+
   // Chosen characters: nothing ticked says so; one ticked plays only it.
   mode->setCurrentIndex(static_cast<int>(PracticeMode::kChosen));
   PressStart();

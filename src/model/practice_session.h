@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/code_table.h"
+#include "model/keying.h"
 #include "model/practice_text.h"
 
 namespace vellicord {
@@ -33,5 +34,15 @@ std::string DescribeChoice(const PracticeChoice& choice);
 bool MakePracticeText(const PracticeChoice& choice, const CodeTable& table,
                       const CharTallies& tallies, const std::vector<std::string>& words,
                       std::uint64_t seed, std::string* text, std::string* error);
+
+// The blank-separated groups of text from the start, as many as sound within
+// `minutes` keyed with keying (a group counts when its last element ends in
+// time), but at least one. Lines of the text are not cut.
+std::string KeepMinutes(const std::string& text, const CodeTable& table, const KeyingCopy& keying,
+                        double minutes);
+
+// How many groups to draw so that KeepMinutes has enough at any speed up to
+// kMaxSpeedWpm, even of single dots.
+int GroupsForMinutes(double minutes);
 
 }  // namespace vellicord

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "model/keyer.h"
 #include "test_util.h"
 
@@ -48,6 +50,37 @@ TEST(PracticeSessionTest, EachChoiceMakesItsTextOrSaysWhyNot) {
   EXPECT_FALSE(MakePracticeText({PracticeMode::kWords, 2, {}, 4, 5}, table, {}, {}, 3, &text,
                                 &error));
   EXPECT_EQ(error, "the word list holds no word");
+}
+
+TEST(PracticeSessionTest, MinutesKeepTheGroupsThatSoundInTime) {
+  CodeTable table;
+  ASSERT_EQ(table.LoadCodeTable(testing::ShippedTable()), kTableOk);
+  KeyingParameters p;  // 12 WPM: PARIS with its word space lasts 5 s
+  ASSERT_TRUE(p.ComputeLengths());
+  const KeyingCopy keying = KeyingCopy::From(p);
+  std::string paris;
+  for (int i = 0; i < 20; ++i) paris += i ? " PARIS" : "PARIS";
+  auto groups = [](const std::string& text) {
+    return text.empty() ? 0 : static_cast<int>(std::count(text.begin(), text.end(), ' ')) + 1;
+  };
+  // The 12th PARIS ends at 59.3 s, the 13th at 64.3 s.
+  EXPECT_EQ(groups(KeepMinutes(paris, table, keying, 1)), 12);
+  EXPECT_EQ(groups(KeepMinutes(paris, table, keying, 0.5)), 6);
+  EXPECT_EQ(KeepMinutes(paris, table, keying, 0.01), "PARIS");  // at least one group
+  EXPECT_EQ(KeepMinutes(paris, table, keying, 10), paris);      // all there is
+  // Slower spaces (an effective speed) keep fewer groups.
+  p.EffectiveSpeed = 6;
+  EXPECT_EQ(groups(KeepMinutes(paris, table, KeyingCopy::From(p), 1)), 6);
+
+  // Enough groups are drawn for the fastest speed.
+  PracticeChoice choice{PracticeMode::kChosen, 2, {"E"}, GroupsForMinutes(1), 1};
+  std::string text, error;
+  ASSERT_TRUE(MakePracticeText(choice, table, {}, {}, 1, &text, &error));
+  p = KeyingParameters();
+  p.Speed = kMaxSpeedWpm;
+  ASSERT_TRUE(p.ComputeLengths());
+  const std::string kept = KeepMinutes(text, table, KeyingCopy::From(p), 1);
+  EXPECT_LT(kept.size(), text.size());
 }
 
 }  // namespace
