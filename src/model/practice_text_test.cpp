@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -102,15 +101,37 @@ TEST(PracticeTextTest, DrawsFollowTheWeights) {
   EXPECT_GT(counts["M"], 50);  // about 100 of 10000 draws at 0.05 / 4.84
 }
 
+// A prefix of two letters, a letter and a figure, a figure and a letter, or
+// one letter; a digit; one to three letters; perhaps "/P".
+bool CallsignShape(std::string call) {
+  if (call.ends_with("/P")) call.resize(call.size() - 2);
+  auto letter = [](char c) { return c >= 'A' && c <= 'Z'; };
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  // The suffix: the letters at the end, after the last digit.
+  std::size_t suffix = call.size();
+  while (suffix > 0 && letter(call[suffix - 1])) --suffix;
+  const std::size_t letters = call.size() - suffix;
+  if (letters < 1 || letters > 3 || suffix < 2 || !digit(call[suffix - 1])) return false;
+  const std::string prefix = call.substr(0, suffix - 1);
+  if (prefix.size() == 1) return letter(prefix[0]);
+  return prefix.size() == 2 && (letter(prefix[0]) || letter(prefix[1])) &&
+         (letter(prefix[0]) || digit(prefix[0])) && (letter(prefix[1]) || digit(prefix[1]));
+}
+
 TEST(PracticeTextTest, CallsignsHaveRealShape) {
-  const std::regex shape("([A-Z]{1,2}|[A-Z][0-9]|[0-9][A-Z])[0-9][A-Z]{1,3}(/P)?");
+  for (const char* good : {"DL1ABC", "K7XY", "JA1ZZZ", "9A3BC/P", "S51A", "G4ABC"}) {
+    EXPECT_TRUE(CallsignShape(good)) << good;
+  }
+  for (const char* bad : {"DL1", "DLX1ABC", "K7ABCD", "71ABC", "DL1ABC/M", "DLA"}) {
+    EXPECT_FALSE(CallsignShape(bad)) << bad;
+  }
   const std::string text = DrawCallsigns(300, 5);
   const auto calls = Words(text);
   ASSERT_EQ(calls.size(), 300u);
   std::set<std::size_t> lengths;
   int portable = 0;
   for (const std::string& call : calls) {
-    EXPECT_TRUE(std::regex_match(call, shape)) << call;
+    EXPECT_TRUE(CallsignShape(call)) << call;
     lengths.insert(call.size());
     portable += call.ends_with("/P");
   }
