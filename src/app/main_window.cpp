@@ -25,6 +25,7 @@
 #include "app/edit_commands.h"
 #include "app/icons.h"
 #include "app/memo_text.h"
+#include "app/practice_window.h"
 #include "app/range_spin_box.h"
 #include "dialogs/about_box.h"
 #include "dialogs/code_dialog.h"
@@ -149,7 +150,11 @@ TFormMain::TFormMain(Workspace& workspace, const DeviceFactory& device, QWidget*
   FormCreate();
 }
 
-TFormMain::~TFormMain() = default;
+TFormMain::~TFormMain() {
+  // The practice window plays through the driver: it goes first.
+  delete practice_;
+  practice_ = nullptr;
+}
 
 void TFormMain::CreateActions() {
   QMenu* file = menuBar()->addMenu("&File");
@@ -179,6 +184,9 @@ void TFormMain::CreateActions() {
   mark_ = AddCommand(sound, "MarkSounding", "&Mark the sounding character");
   mark_->setCheckable(true);
   mark_->setChecked(workspace_.Settings().GetInt(kLiveSection, kMarkKey, 1) != 0);
+  sound->addSeparator();
+  practice_action_ = AddCommand(sound, "Practice", "P&ractice...");
+  practice_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
 
   QMenu* help = menuBar()->addMenu("&Help");
   help->setObjectName("Help");
@@ -210,6 +218,7 @@ void TFormMain::CreateActions() {
     }
   });
   connect(stop_, &QAction::triggered, playback_.get(), &PlaybackDriver::Stop);
+  connect(practice_action_, &QAction::triggered, this, [this] { practice_->Open(); });
   connect(readme, &QAction::triggered, this,
           [this] { OpenLink(QUrl::fromLocalFile(QString::fromStdString(workspace_.ReadMePath()))); });
   connect(website, &QAction::triggered, this, [this] { OpenLink(QUrl(links_.web_site)); });
@@ -280,6 +289,7 @@ void TFormMain::FormCreate() {
   code_dialog_ = new TDialogMorseCode(ws.Table(), ws.TablePath(), this);
   about_box_ = new TAboutBox(this);
   gen_text_dialog_ = new TDialogGenText(ws.Table(), *memo_, this);
+  practice_ = new PracticeWindow(ws, *playback_, [this] { return saver_->Busy(); }, this);
 
   {
     const QSignalBlocker speed_blocker(speed_), tone_blocker(tone_);
@@ -355,6 +365,7 @@ void TFormMain::UpdateActions() {
   for (QLabel* panel : empty_panels_) panel->setVisible(!saving);
   cancel_save_->setVisible(saving);
   cancel_shortcut_->setEnabled(saving);
+  if (practice_) practice_->UpdateActions();
 }
 
 void TFormMain::UpdateStatus() {
@@ -516,6 +527,7 @@ void TFormMain::OpenLink(const QUrl& url) {
 
 void TFormMain::closeEvent(QCloseEvent* event) {
   saver_->CancelAndWait();
+  practice_->close();  // stops a text of its own that still plays
   ProfileFile& settings = workspace_.Settings();
   settings.WriteString(kDisplaySection, "Top", std::to_string(pos().y()));
   settings.WriteString(kDisplaySection, "Left", std::to_string(pos().x()));

@@ -29,6 +29,7 @@ class QSpinBox;
 namespace vellicord {
 
 class EditCommands;
+class PracticeWindow;
 class TAboutBox;
 class TDialogGenText;
 class TDialogMorseCode;
@@ -58,6 +59,7 @@ class TFormMain : public QMainWindow {
   TDialogMorseCode& DialogMorseCode() { return *code_dialog_; }
   TDialogGenText& DialogGenText() { return *gen_text_dialog_; }
   TAboutBox& AboutBox() { return *about_box_; }
+  PracticeWindow& Practice() { return *practice_; }
 
   // A test option: called with the card-clock time of each move of the mark
   // of the sounding character (first_char counted in the text played).
@@ -120,6 +122,7 @@ class TFormMain : public QMainWindow {
   QAction* play_ = nullptr;
   QAction* stop_ = nullptr;
   QAction* mark_ = nullptr;  // checkable: mark the sounding character
+  QAction* practice_action_ = nullptr;
   QAction* cancel_shortcut_ = nullptr;
   QList<QAction*> help_;
 
@@ -132,6 +135,7 @@ class TFormMain : public QMainWindow {
   TDialogMorseCode* code_dialog_ = nullptr;
   TAboutBox* about_box_ = nullptr;
   TDialogGenText* gen_text_dialog_ = nullptr;
+  PracticeWindow* practice_ = nullptr;  // a window of its own, not modal
 };
 
 }  // namespace vellicord
