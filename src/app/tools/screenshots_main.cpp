@@ -9,7 +9,6 @@
 // --text FILE the main window shows that file instead of the sample text.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,22 +46,22 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-// A settings file holding the options' values, as the window would have stored them.
-std::string SettingsText(const vellicord::cli::Options& o) {
-  using vellicord::HundredfoldText;
-  std::string s = "[WAIGHT]\r\n";
-  auto put = [&](const char* key, const std::optional<double>& v) {
-    if (v) s += std::string(key) + "=" + HundredfoldText(*v) + "\r\n";
-  };
-  put("Speed", o.wpm);
-  put("RetioOfDush", o.dash_ratio);
-  put("RetioOfMarkSpace", o.mark_space);
-  put("RetioOfCharSpace", o.char_space);
-  put("RetioOfWordSpace", o.word_space);
-  put("RiseTime", o.rise);
-  put("FallTime", o.fall);
-  if (o.tone) s += "Tone=" + std::to_string(static_cast<int>(*o.tone)) + "\r\n";
-  return s;
+// Sets the options' values as a user would: the weight dialog's, its OK,
+// then the tone and the effective speed, all through the keying settings.
+void ApplyKeyingOptions(const vellicord::cli::Options& o, vellicord::KeyingSettings& keying) {
+  vellicord::KeyingParameters& p = keying.Weight().Params();
+  const std::pair<double*, const std::optional<double>*> weight[] = {
+      {&p.Speed, &o.wpm},           {&p.DushRatio, &o.dash_ratio}, {&p.MarkSpaceRatio, &o.mark_space},
+      {&p.CharSpaceRatio, &o.char_space}, {&p.WordSpaceRatio, &o.word_space},
+      {&p.RiseTime, &o.rise},       {&p.FallTime, &o.fall}};
+  for (const auto& [field, value] : weight) {
+    if (*value) *field = **value;
+  }
+  keying.Weight().LoadTrackBars();  // snapped to the track bars, as the dialog shows them
+  std::string error;
+  if (!keying.WeightAccepted(&error)) Fail(error);
+  if (o.tone) keying.SetTone(static_cast<int>(*o.tone));
+  if (o.effective_wpm) keying.SetEffectiveSpeed(static_cast<int>(*o.effective_wpm));
 }
 
 // Some weeks of practice: lessons 2 to 9, accuracy rising, K and M mixed up
@@ -126,9 +125,8 @@ int main(int argc, char** argv) {
   if (!fs::copy_file(options.table, dir / "Vellicord.dat", ec)) {
     return Fail("cannot copy the code table '" + options.table.string() + "': " + ec.message());
   }
-  std::ofstream(dir / "Vellicord.ini", std::ios::binary) << SettingsText(options);
-
   vellicord::Workspace workspace(dir);
+  ApplyKeyingOptions(options, workspace.Keying());
   vellicord::VirtualDevice* device = nullptr;
   vellicord::TFormMain window(workspace, [&device] {
     auto made = std::make_unique<vellicord::VirtualDevice>();
