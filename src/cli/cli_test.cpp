@@ -28,10 +28,12 @@ struct CliRun {
 };
 
 // Runs the CLI in dir with the given arguments (already shell-quoted) and
-// environment assignments.
+// environment assignments. The user's own data folder is kept out unless
+// env names one.
 CliRun RunCli(const TempDir& dir, const std::string& args, const std::string& env = "") {
-  const std::string cmd = "cd '" + dir.path().string() + "' && " + env + " '" VELLICORD_CLI
-                          "' </dev/null " + args + " 2>&1";
+  const std::string cmd = "cd '" + dir.path().string() +
+                          "' && export XDG_DATA_HOME=/nonexistent/vellicord-test && " + env +
+                          " '" VELLICORD_CLI "' </dev/null " + args + " 2>&1";
   CliRun r{-1, ""};
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
@@ -64,6 +66,49 @@ class CliTest : public ::testing::Test {
   }
   TempDir dir_;
 };
+
+// Without ./Vellicord.dat and ./Vellicord.ini the desktop program's files
+// in the user's data folder are used, and failing those the shipped table
+// and the defaults; --verbose says which.
+TEST(CliDataFilesTest, WorkingFolderThenUserFolderThenShipped) {
+  TempDir work, data;
+  WriteFile(work / "in.txt", "PARIS ");
+  const std::string env = "XDG_DATA_HOME='" + data.path().string() + "'";
+  const std::filesystem::path user = data / "vellicord";
+  const std::string shipped = std::string(VELLICORD_SOURCE_DIR) + "/Vellicord.dat";
+  auto frames = [&](const CliRun& r) {
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    return DataFrames(ReadFile(work / "out.wav"));
+  };
+
+  CliRun r = RunCli(work, "render --verbose in.txt out.wav", env);
+  EXPECT_NE(r.output.find("code table: " + shipped + " (the shipped one)"), std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("settings: none found, the defaults"), std::string::npos) << r.output;
+  EXPECT_EQ(frames(r), 220501u);  // PARIS at 12 WPM
+
+  std::filesystem::create_directories(user);
+  WriteFile(user / "Vellicord.dat", ReadFile(testing::ShippedTable()));
+  WriteFile(user / "Vellicord.ini", "[WAIGHT]\r\nSpeed=2400\r\n");
+  r = RunCli(work, "render --verbose in.txt out.wav", env);
+  EXPECT_NE(r.output.find("code table: " + (user / "Vellicord.dat").string() +
+                          " (the desktop program's)"),
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("settings: " + (user / "Vellicord.ini").string()), std::string::npos)
+      << r.output;
+  EXPECT_EQ(frames(r), 110251u);  // at 24 WPM
+
+  // The working folder's own files win; without --verbose nothing is said.
+  WriteFile(work / "Vellicord.dat", ReadFile(testing::ShippedTable()));
+  WriteFile(work / "Vellicord.ini", "[WAIGHT]\r\nSpeed=1200\r\n");
+  r = RunCli(work, "render in.txt out.wav", env);
+  EXPECT_EQ(r.output.find("code table"), std::string::npos) << r.output;
+  EXPECT_EQ(frames(r), 220501u);
+  r = RunCli(work, "render --verbose in.txt out.wav", env);
+  EXPECT_NE(r.output.find("code table: Vellicord.dat (the working folder's)"), std::string::npos)
+      << r.output;
+}
 
 TEST_F(CliTest, RendersParisAtTheDefaults) {
   WriteFile(dir_ / "in.txt", "PARIS ");

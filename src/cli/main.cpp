@@ -15,6 +15,7 @@
 #include "cli/options.h"
 #include "model/atomic_file.h"
 #include "model/code_table.h"
+#include "model/data_folder.h"
 #include "model/text.h"
 #include "model/text_file.h"
 #include "render/cw_write.h"
@@ -230,6 +231,16 @@ int main(int argc, char** argv) {
   // like any failed write, instead of the signal killing the render and
   // leaving its temporary file behind.
   std::signal(SIGXFSZ, SIG_IGN);
+  const std::string chosen = ChooseDataFiles(
+      &options, vellicord::UserDataFolder(),
+      vellicord::FindShippedFiles(vellicord::ExecutablePath(), VELLICORD_CHECKOUT_DIR).table);
+  if (options.verbose) {
+    for (std::size_t at = 0; at < chosen.size();) {
+      const std::size_t end = chosen.find('\n', at);
+      std::cerr << "vellicord-cli: " << chosen.substr(at, end - at) << "\n";
+      at = end + 1;
+    }
+  }
   if (options.command == "render") return RunRender(options);
   return RunPlay(options);
 }

@@ -30,6 +30,7 @@ constexpr NumericOption kNumeric[] = {
     {"--word-space", &Options::word_space, 0, 100, false},
     {"--rise", &Options::rise, 0, 1000, false},
     {"--fall", &Options::fall, 0, 1000, false},
+    {"--quality", &Options::quality, 0, 1, false},
 };
 
 std::optional<double> ParseNumber(const std::string& text) {
@@ -50,6 +51,11 @@ std::string DescribeFileType(mode_t mode) {
   return "not a file";
 }
 
+bool Exists(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
 std::string Format(double v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%g", v);
@@ -59,19 +65,23 @@ std::string Format(double v) {
 }  // namespace
 
 std::string UsageText() {
-  return "Usage: vellicord-cli render [options] INPUT OUTPUT.wav\n"
+  return "Usage: vellicord-cli render [options] INPUT OUTPUT\n"
          "       vellicord-cli play [options] INPUT\n"
          "\n"
          "Keys the text of INPUT (a UTF-8 or Shift-JIS text file, or - for standard\n"
-         "input) in Morse code: 'render' writes a WAV file (16-bit stereo, 44.1 kHz),\n"
-         "'play' sends it live to the default sound output.\n"
+         "input) in Morse code: 'render' writes an audio file, 'play' sends it live\n"
+         "to the default sound output. The output's extension, or --format, names\n"
+         "the format: .wav (16-bit stereo, 44.1 kHz), .ogg (Vorbis), .opus, .flac,\n"
+         ".mp3 (all mono).\n"
          "\n"
          "By default the code table is ./Vellicord.dat and the speed, ratios, ramps\n"
-         "and tone are those of ./Vellicord.ini, as the desktop program uses them.\n"
+         "and tone are those of ./Vellicord.ini, as the desktop program uses them;\n"
+         "without them, those of the desktop program's data folder\n"
+         "(${XDG_DATA_HOME:-~/.local/share}/vellicord), and the shipped code table.\n"
          "\n"
          "Options:\n"
-         "  --table FILE        code table file (default ./Vellicord.dat)\n"
-         "  --settings FILE     settings file (default ./Vellicord.ini)\n"
+         "  --table FILE        code table file\n"
+         "  --settings FILE     settings file\n"
          "  --wpm N             speed in words per minute (PARIS)\n"
          "  --tone HZ           tone frequency in Hz\n"
          "  --dash-ratio R      dash length in dots (default 3)\n"
@@ -80,6 +90,11 @@ std::string UsageText() {
          "  --word-space R      gap of a word space, in dots (7)\n"
          "  --rise MS           rise time of each tone in ms (2)\n"
          "  --fall MS           fall time of each tone in ms (4)\n"
+         "  --format NAME       render: wav, ogg, opus, flac or mp3\n"
+         "  --quality Q         render: quality of Ogg, Opus and MP3, 0 (smallest)\n"
+         "                      to 1 (best); default 0.4\n"
+         "  --title TEXT        render: the title tag (default: INPUT's name)\n"
+         "  --verbose           say which code table and settings are used\n"
          "  --help              show this help and exit\n"
          "  --version           show the version and exit\n";
 }
@@ -95,6 +110,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options* out, std::strin
     }
     if (a == "--version") {
       o.version = true;
+      continue;
+    }
+    if (a == "--verbose") {
+      o.verbose = true;
       continue;
     }
     if (a.size() > 2 && a.starts_with("--")) {
@@ -118,10 +137,25 @@ bool ParseOptions(const std::vector<std::string>& args, Options* out, std::strin
         if (!take_value()) return false;
         if (name == "--table") {
           o.table = value;
+          o.table_given = true;
         } else {
           o.settings = value;
           o.settings_given = true;
         }
+        continue;
+      }
+      if (name == "--format") {
+        if (!take_value()) return false;
+        o.format = FormatFromName(value);
+        if (!o.format) {
+          *error = "option --format takes wav, ogg, opus, flac or mp3, not '" + value + "'";
+          return false;
+        }
+        continue;
+      }
+      if (name == "--title") {
+        if (!take_value()) return false;
+        o.title = value;
         continue;
       }
       const NumericOption* opt = nullptr;
@@ -160,7 +194,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* out, std::strin
     return false;
   }
   if (positional.size() != wanted) {
-    *error = o.command == "render" ? "render needs INPUT and OUTPUT.wav (see --help)"
+    *error = o.command == "render" ? "render needs INPUT and OUTPUT (see --help)"
                                    : "play needs INPUT (see --help)";
     return false;
   }
@@ -168,6 +202,41 @@ bool ParseOptions(const std::vector<std::string>& args, Options* out, std::strin
   if (wanted == 3) o.output = positional[2];
   *out = o;
   return true;
+}
+
+AudioFormat OutputFormat(const Options& options) {
+  if (options.format) return *options.format;
+  return FormatFromPath(options.output).value_or(AudioFormat::kWav);
+}
+
+std::string ChooseDataFiles(Options* options, const std::filesystem::path& user_folder,
+                            const std::filesystem::path& shipped_table) {
+  std::string said;
+  if (options->table_given) {
+    said += "code table: " + options->table.string() + " (--table)\n";
+  } else if (Exists(kCodeTableFileName)) {
+    options->table = kCodeTableFileName;
+    said += "code table: " + options->table.string() + " (the working folder's)\n";
+  } else if (!user_folder.empty() && Exists(user_folder / kCodeTableFileName)) {
+    options->table = user_folder / kCodeTableFileName;
+    said += "code table: " + options->table.string() + " (the desktop program's)\n";
+  } else {
+    options->table = shipped_table;
+    said += "code table: " + options->table.string() + " (the shipped one)\n";
+  }
+  if (options->settings_given) {
+    said += "settings: " + options->settings.string() + " (--settings)\n";
+  } else if (Exists(kSettingsFileName)) {
+    options->settings = kSettingsFileName;
+    said += "settings: " + options->settings.string() + " (the working folder's)\n";
+  } else if (!user_folder.empty() && Exists(user_folder / kSettingsFileName)) {
+    options->settings = user_folder / kSettingsFileName;
+    said += "settings: " + options->settings.string() + " (the desktop program's)\n";
+  } else {
+    options->settings = kSettingsFileName;
+    said += "settings: none found, the defaults\n";
+  }
+  return said;
 }
 
 bool ResolveKeying(const Options& options, KeyingCopy* keying, std::string* error) {

@@ -7,26 +7,46 @@
 #include <vector>
 
 #include "model/keying.h"
+#include "render/audio_format.h"
 
 namespace vellicord::cli {
 
 struct Options {
   std::string command;  // "render", "play", or empty with --help/--version
   std::string input;    // a file, or "-" for standard input
-  std::string output;   // render: the WAV file
+  std::string output;   // render: the audio file
   std::filesystem::path table = "Vellicord.dat";
   std::filesystem::path settings = "Vellicord.ini";
+  bool table_given = false;
   bool settings_given = false;
   bool help = false;
   bool version = false;
+  bool verbose = false;
   std::optional<double> wpm, tone, dash_ratio, mark_space, char_space, word_space, rise, fall;
+  // render: --format, else the output's extension, else WAV.
+  std::optional<AudioFormat> format;
+  std::optional<double> quality;     // 0 to 1, lossy formats only
+  std::optional<std::string> title;  // the file's title tag
 };
+
+// The format render writes: --format, else the one the output's extension
+// names, else WAV.
+AudioFormat OutputFormat(const Options& options);
 
 // Parses argv[1..]; on a mistake returns false and says why in *error.
 bool ParseOptions(const std::vector<std::string>& args, Options* out, std::string* error);
 
 // The usage text printed by --help.
 std::string UsageText();
+
+// Where the code table and the settings come from unless --table and
+// --settings name them: the working folder's Vellicord.dat when there is one,
+// else the one in user_folder (the desktop program's), else shipped_table;
+// the working folder's Vellicord.ini, else the one in user_folder, else none
+// (the defaults). Sets options->table and options->settings and returns
+// what --verbose says about the choice, one line each.
+std::string ChooseDataFiles(Options* options, const std::filesystem::path& user_folder,
+                            const std::filesystem::path& shipped_table);
 
 // The tone and timing values to key with: the settings file's, derived as
 // the desktop program derives them at start-up, then the options' overrides.

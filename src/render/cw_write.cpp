@@ -255,14 +255,14 @@ std::int64_t StepClock(double* time_ms, double length_ms, std::int64_t max_frame
 }
 
 std::int64_t CountTextFrames(const CodeTable& table, const KeyingCopy& keying,
-                             std::string_view text) {
+                             std::string_view text, std::int64_t limit) {
   std::string token;
   bool in_group = false, prev_mark = false;
   double element_time = 0;  // ms, the synthesis clock, stepped as WriteMark and WriteGap do
   std::int64_t frames = 0;
   WalkText(table, keying, text, token, in_group, prev_mark, [&](double length_ms, bool) {
-    frames += StepClock(&element_time, length_ms, kMaxWaveFrames + 1 - frames);
-    return frames <= kMaxWaveFrames;
+    frames += StepClock(&element_time, length_ms, limit + 1 - frames);
+    return frames <= limit;
   });
   return frames;
 }

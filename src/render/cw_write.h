@@ -46,10 +46,10 @@ std::int64_t StepClock(double* time_ms, double length_ms, std::int64_t max_frame
 // (the same running clock, gaps and lookups, without synthesis or file),
 // so that a caller can refuse a text too long for one WAV file before it
 // creates the file. It walks the text once, in time proportional to its length. Counting
-// stops early once past kMaxWaveFrames; any result above kMaxWaveFrames
-// means "too long". Pure; safe from any thread that may read the table.
+// stops early once past limit; any result above limit means "too long".
+// Pure; safe from any thread that may read the table.
 std::int64_t CountTextFrames(const CodeTable& table, const KeyingCopy& keying,
-                             std::string_view text);
+                             std::string_view text, std::int64_t limit = kMaxWaveFrames);
 
 // Why a text whose CountTextFrames passes kMaxWaveFrames is refused, naming
 // the file that was not written.
