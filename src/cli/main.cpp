@@ -19,6 +19,7 @@
 #include "model/text.h"
 #include "model/text_file.h"
 #include "render/cw_write.h"
+#include "render/sound_file_writer.h"
 #include "send/cw_send.h"
 #include "send/portaudio_device.h"
 
@@ -80,12 +81,27 @@ class Progress {
 struct Job {
   CodeTable table;
   KeyingCopy keying;
+  double speed_wpm = 0;
   std::string text;
 };
 
 bool PrepareJob(const Options& options, Job* job, std::string* error) {
-  return LoadTable(options, &job->table, error) && ResolveKeying(options, &job->keying, error) &&
+  return LoadTable(options, &job->table, error) &&
+         ResolveKeying(options, &job->keying, error, &job->speed_wpm) &&
          ReadInput(options.input, &job->text, error);
+}
+
+// The settings of a compressed file: the quality asked for, the title
+// (--title, else the input file's name without its extension, else the
+// output's) and a comment with the keying.
+SoundFileSettings CompressedSettings(const Options& options, AudioFormat format, const Job& job) {
+  SoundFileSettings s;
+  s.format = format;
+  s.quality = options.quality.value_or(kDefaultQuality);
+  const std::filesystem::path named = options.input == "-" ? options.output : options.input;
+  s.title = options.title.value_or(named.stem().string());
+  s.comment = AudioComment(job.speed_wpm, job.keying.Tone);
+  return s;
 }
 
 // Exit status of a run that Ctrl+C or SIGTERM ended.
@@ -101,13 +117,24 @@ int RunRender(const Options& options) {
   const std::string& text = job.text;
 
   // Refuse a text too long for the format before creating the file.
-  if (CountTextFrames(job.table, job.keying, text) > kMaxWaveFrames) {
-    return Fail(TextTooLongMessage(options.output));
+  const AudioFormat format = OutputFormat(options);
+  const std::int64_t limit = FormatFrameLimit(format);
+  if (CountTextFrames(job.table, job.keying, text, limit) > limit) {
+    return Fail(FormatTooLongMessage(format, options.output));
   }
 
   TCWWrite writer(job.table);
   writer.Keying = job.keying;
-  if (writer.OpenFile(options.output) != 0) return Fail(writer.ErrorText());
+  // WAV is the renderer's own file; the others are encoded as it renders.
+  SoundFileWriter compressed;
+  if (format == AudioFormat::kWav) {
+    if (writer.OpenFile(options.output) != 0) return Fail(writer.ErrorText());
+  } else {
+    if (!compressed.Open(options.output, CompressedSettings(options, format, job))) {
+      return Fail(compressed.ErrorText());
+    }
+    writer.OpenSink(compressed, options.output, static_cast<std::int32_t>(limit));
+  }
 
   const std::size_t total = CountChars(text);
   Progress progress(total);
@@ -116,6 +143,7 @@ int RunRender(const Options& options) {
     const std::size_t n = CharLength(text, pos);
     if (g_interrupted.load()) {
       writer.AbandonFile();
+      compressed.Abandon();
       progress.Finish();
       Fail("interrupted; '" + options.output + "' was not written");
       return kInterruptedExit;
@@ -123,13 +151,18 @@ int RunRender(const Options& options) {
     if (writer.WriteText(std::string_view(text).substr(pos, n)) != 0) {
       progress.Finish();
       writer.AbandonFile();
+      compressed.Abandon();
       return Fail(writer.ErrorText());
     }
     pos += n;
     progress.Update(++done);
   }
   progress.Finish();
-  if (writer.CloseFile() != 0) return Fail(writer.ErrorText());
+  if (writer.CloseFile() != 0) {
+    compressed.Abandon();
+    return Fail(writer.ErrorText());
+  }
+  if (format != AudioFormat::kWav && !compressed.Close()) return Fail(compressed.ErrorText());
   const double seconds = static_cast<double>(writer.FrameCount()) / kFrameRate;
   std::printf("%s: %d frames, %.3f s\n", options.output.c_str(), writer.FrameCount(), seconds);
   return 0;

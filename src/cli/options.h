@@ -51,7 +51,8 @@ std::string ChooseDataFiles(Options* options, const std::filesystem::path& user_
 // The tone and timing values to key with: the settings file's, derived as
 // the desktop program derives them at start-up, then the options' overrides.
 // False with *error when the settings file given cannot be read or an
-// override gives no valid length.
-bool ResolveKeying(const Options& options, KeyingCopy* keying, std::string* error);
+// override gives no valid length. *speed_wpm, when given, gets the speed.
+bool ResolveKeying(const Options& options, KeyingCopy* keying, std::string* error,
+                   double* speed_wpm = nullptr);
 
 }  // namespace vellicord::cli

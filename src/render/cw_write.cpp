@@ -43,7 +43,38 @@ TCWWrite::TCWWrite(const CodeTable& table, std::int32_t frame_limit)
 
 TCWWrite::~TCWWrite() = default;
 
+int TCWWrite::OpenSink(FrameSink& sink, const std::filesystem::path& path,
+                       std::int32_t frame_limit) {
+  AbandonFile();
+  path_ = path;
+  mono_.clear();
+  mono_.reserve(kBufferBytes / 2);
+  write_failed_ = false;
+  too_long_ = false;
+  error_.clear();
+  frame_count_ = 0;
+  ElementTime = 0.0;
+  PhaseIndex = 0;
+  InGroup = false;
+  PrevMark = false;
+  sink_ = &sink;
+  sink_limit_ = frame_limit;
+  return 0;
+}
+
+bool TCWWrite::FlushSink() {
+  if (mono_.empty()) return true;
+  const bool ok = sink_->TakeFrames(mono_.data(), mono_.size());
+  mono_.clear();
+  if (!ok) {
+    error_ = sink_->SinkError();
+    write_failed_ = true;
+  }
+  return ok;
+}
+
 int TCWWrite::OpenFile(const std::filesystem::path& path) {
+  sink_ = nullptr;
   file_.Abandon();
   path_ = path;
   buffer_.clear();
@@ -89,6 +120,19 @@ bool TCWWrite::Flush() {
 
 bool TCWWrite::WriteFrame(std::int16_t sample) {
   if (write_failed_) return false;
+  if (sink_ != nullptr) {
+    if (frame_count_ >= sink_limit_) {
+      too_long_ = true;
+      write_failed_ = true;
+      error_ = "the text is too long: '" + path_.string() + "' would pass the limit of " +
+               std::to_string(sink_limit_) + " frames";
+      return false;
+    }
+    mono_.push_back(sample);
+    ++frame_count_;
+    if (mono_.size() >= kBufferBytes / 2) return FlushSink();
+    return true;
+  }
   if (frame_count_ >= frame_limit_) {
     too_long_ = true;
     write_failed_ = true;  // a failed render never replaces the target
@@ -106,6 +150,12 @@ bool TCWWrite::WriteFrame(std::int16_t sample) {
 }
 
 int TCWWrite::CloseFile() {
+  if (sink_ != nullptr) {
+    const bool ok = !write_failed_ && FlushSink();
+    sink_ = nullptr;
+    write_failed_ = true;
+    return ok ? 0 : 1;
+  }
   if (!file_.is_open()) {
     if (error_.empty()) error_ = "no file is open";
     return 1;
@@ -123,6 +173,8 @@ int TCWWrite::CloseFile() {
 }
 
 void TCWWrite::AbandonFile() {
+  sink_ = nullptr;
+  mono_.clear();
   file_.Abandon();
   buffer_.clear();
   write_failed_ = true;  // no file: frames have nowhere to go

@@ -56,6 +56,16 @@ std::int64_t CountTextFrames(const CodeTable& table, const KeyingCopy& keying,
 std::string TextTooLongMessage(const std::string& file);
 
 
+// Where rendered frames go instead of a WAV file (a compressed file's
+// encoder): mono samples, since the WAV file's two channels are equal.
+class FrameSink {
+ public:
+  virtual ~FrameSink() = default;
+  // Takes count frames; false on failure, with the reason in SinkError().
+  virtual bool TakeFrames(const std::int16_t* samples, std::size_t count) = 0;
+  virtual std::string SinkError() const = 0;
+};
+
 class TCWWrite {
  public:
   explicit TCWWrite(const CodeTable& table, std::int32_t frame_limit = kMaxWaveFrames);
@@ -65,6 +75,10 @@ class TCWWrite {
 
   // Creates the file (a temporary beside path) and writes a provisional header.
   int OpenFile(const std::filesystem::path& path);
+  // Renders into sink instead of a file, up to frame_limit frames; path only
+  // names the file in messages. CloseFile then hands over the last frames
+  // (the caller finishes the sink's file); AbandonFile lets go of the sink.
+  int OpenSink(FrameSink& sink, const std::filesystem::path& path, std::int32_t frame_limit);
   // Appends one frame with sample in both channels; false on failure, when
   // the frame is not counted.
   bool WriteFrame(std::int16_t sample);
@@ -92,8 +106,13 @@ class TCWWrite {
  private:
   bool Flush();
 
+  bool FlushSink();
+
   const CodeTable& table_;
   const std::int32_t frame_limit_;
+  FrameSink* sink_ = nullptr;
+  std::int32_t sink_limit_ = 0;
+  std::vector<std::int16_t> mono_;  // frames not yet handed to the sink
   AtomicFile file_;
   std::filesystem::path path_;
   std::uint32_t header_frames_ = 0;  // sizes in the provisional header

@@ -32,6 +32,7 @@
 
 #include "model/atomic_file.h"
 #include "render/audio_format.h"
+#include "render/cw_write.h"
 
 namespace vellicord {
 
@@ -48,12 +49,12 @@ struct SoundFileSettings {
   std::string comment;
 };
 
-class SoundFileWriter {
+class SoundFileWriter : public FrameSink {
  public:
   SoundFileWriter();
   SoundFileWriter(const SoundFileWriter&) = delete;
   SoundFileWriter& operator=(const SoundFileWriter&) = delete;
-  ~SoundFileWriter();  // an open file is abandoned; the target stays as it was
+  ~SoundFileWriter() override;  // an open file is abandoned; the target stays as it was
 
   // Creates the temporary file and starts the encoder. False with
   // ErrorText() naming the file and the reason.
@@ -70,6 +71,12 @@ class SoundFileWriter {
   // Frames taken by Write (at 44,100 a second) since Open.
   std::int64_t FrameCount() const { return frames_; }
   const std::string& ErrorText() const { return error_; }
+
+  // As a renderer's sink: Write, and ErrorText.
+  bool TakeFrames(const std::int16_t* samples, std::size_t count) override {
+    return Write(samples, count);
+  }
+  std::string SinkError() const override { return error_; }
 
  private:
   struct Encoder;
