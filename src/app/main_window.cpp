@@ -17,6 +17,7 @@
 #include <QToolBar>
 
 #include "app/edit_commands.h"
+#include "app/save_formats.h"
 #include "app/icons.h"
 #include "app/memo_text.h"
 #include "dialogs/about_box.h"
@@ -345,13 +346,18 @@ void TFormMain::OpentextfileClick() {
 }
 
 void TFormMain::SavewavefileClick() {
+  QString filter = SaveFilter(RememberedFormat(workspace_.Settings()));
   QString name = ui::Prompts::Current().SaveFileName(
-      this, "Save wave file", QString::fromStdString(workspace_.Folder()), "Wave file(*.wav)");
+      this, "Save wave file", QString::fromStdString(workspace_.Folder()), SaveFilters(), &filter);
   if (name.isEmpty()) return;
-  if (QFileInfo(name).suffix().isEmpty()) name += ".wav";
+  const AudioFormat format = ChosenFormat(name, filter);
+  if (QFileInfo(name).suffix().isEmpty()) name += "." + QString::fromLatin1(FormatName(format).data());
+  RememberFormat(workspace_.Settings(), format);
   const std::int64_t total = KeyingLength(*memo_);
   counter_->setText(CounterText(0, total));
-  saver_->Start(name.toStdString(), KeyingText(*memo_), total);
+  saver_->Start(name.toStdString(), KeyingText(*memo_), total,
+                CompressedSettingsFor(format, name, workspace_.Weight().Params().Speed,
+                                      workspace_.Writer().Keying.Tone));
   UpdateActions();
 }
 

@@ -17,7 +17,8 @@ WaveSaver::~WaveSaver() {
   job_.waitForFinished();
 }
 
-void WaveSaver::Start(std::filesystem::path path, std::string text, std::int64_t total) {
+void WaveSaver::Start(std::filesystem::path path, std::string text, std::int64_t total,
+                      std::optional<SoundFileSettings> compressed) {
   if (busy_) return;
   busy_ = true;
   cancel_.store(false);
@@ -25,7 +26,9 @@ void WaveSaver::Start(std::filesystem::path path, std::string text, std::int64_t
   total_ = total;
   shown_ = -1;
   job_.setFuture(QtConcurrent::run(
-      [this, path = std::move(path), text = std::move(text)] { return Run(path, text); }));
+      [this, path = std::move(path), text = std::move(text), compressed = std::move(compressed)] {
+        return Run(path, text, compressed);
+      }));
   poll_.start();
 }
 
@@ -38,28 +41,44 @@ void WaveSaver::CancelAndWait() {
   JobFinished();
 }
 
-WaveSaver::Result WaveSaver::Run(const std::filesystem::path& path, const std::string& text) {
-  // A text too long for one WAV file is refused before the file is created.
-  if (CountTextFrames(writer_.Table(), writer_.Keying, text) > kMaxWaveFrames) {
-    return {Outcome::Failed, TextTooLongMessage(path.string())};
+WaveSaver::Result WaveSaver::Run(const std::filesystem::path& path, const std::string& text,
+                                 const std::optional<SoundFileSettings>& compressed) {
+  // A text too long for the format is refused before the file is created.
+  const AudioFormat format = compressed ? compressed->format : AudioFormat::kWav;
+  const std::int64_t limit = FormatFrameLimit(format);
+  if (CountTextFrames(writer_.Table(), writer_.Keying, text, limit) > limit) {
+    return {Outcome::Failed, FormatTooLongMessage(format, path.string())};
   }
-  if (writer_.OpenFile(path) != 0) return {Outcome::Failed, writer_.ErrorText()};
+  // WAV is the renderer's own file; the others are encoded as it renders.
+  SoundFileWriter encoder;
+  if (compressed) {
+    if (!encoder.Open(path, *compressed)) return {Outcome::Failed, encoder.ErrorText()};
+    writer_.OpenSink(encoder, path, static_cast<std::int32_t>(limit));
+  } else if (writer_.OpenFile(path) != 0) {
+    return {Outcome::Failed, writer_.ErrorText()};
+  }
   std::int64_t done = 0;
   for (std::size_t pos = 0; pos < text.size();) {
     if (cancel_.load(std::memory_order_relaxed)) {
       writer_.AbandonFile();
+      encoder.Abandon();
       return {Outcome::Cancelled, {}};
     }
     const std::size_t n = CharLength(text, pos);
     if (writer_.WriteText(std::string_view(text).substr(pos, n)) != 0) {
       std::string error = writer_.ErrorText();
       writer_.AbandonFile();
+      encoder.Abandon();
       return {Outcome::Failed, std::move(error)};
     }
     pos += n;
     done_.store(++done, std::memory_order_relaxed);
   }
-  if (writer_.CloseFile() != 0) return {Outcome::Failed, writer_.ErrorText()};
+  if (writer_.CloseFile() != 0) {
+    encoder.Abandon();
+    return {Outcome::Failed, writer_.ErrorText()};
+  }
+  if (compressed && !encoder.Close()) return {Outcome::Failed, encoder.ErrorText()};
   return {Outcome::Done, {}};
 }
 

@@ -18,8 +18,8 @@ class RealPrompts : public Prompts {
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
   }
   QString SaveFileName(QWidget* parent, const QString& caption, const QString& dir,
-                       const QString& filter) override {
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+                       const QString& filter, QString* selected_filter = nullptr) override {
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter, selected_filter);
   }
   bool OpenUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
 };

@@ -24,8 +24,10 @@ class Prompts {
   // The chosen file name, or an empty text when the user cancelled.
   virtual QString OpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                                const QString& filter) = 0;
+  // selected_filter, when given, is the filter offered first and gets the
+  // one the user chose.
   virtual QString SaveFileName(QWidget* parent, const QString& caption, const QString& dir,
-                               const QString& filter) = 0;
+                               const QString& filter, QString* selected_filter = nullptr) = 0;
   // Opens a file or link with the desktop's handler; false when none took it.
   virtual bool OpenUrl(const QUrl& url) = 0;
 
@@ -56,7 +58,13 @@ class ScriptedPrompts : public Prompts {
   QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override {
     return NextFileName();
   }
-  QString SaveFileName(QWidget*, const QString&, const QString&, const QString&) override {
+  QString SaveFileName(QWidget*, const QString&, const QString&, const QString& filter,
+                       QString* selected_filter = nullptr) override {
+    save_filters = filter;
+    if (selected_filter) {
+      offered_filter = *selected_filter;
+      if (!chosen_filter.isEmpty()) *selected_filter = chosen_filter;
+    }
     return NextFileName();
   }
   bool OpenUrl(const QUrl& url) override {
@@ -66,6 +74,9 @@ class ScriptedPrompts : public Prompts {
 
   std::vector<Shown> messages;
   std::deque<QString> file_names;  // answers, in order; empty means Cancel
+  QString save_filters;    // the filter list the last save dialog offered
+  QString offered_filter;  // the filter it offered first
+  QString chosen_filter;   // the filter to answer with (none: the offered one)
   std::vector<QUrl> urls;
   bool open_url_result = true;
 

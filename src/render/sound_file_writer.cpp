@@ -154,7 +154,11 @@ bool SoundFileWriter::Open(const std::filesystem::path& path, const SoundFileSet
   error_.clear();
   frames_ = 0;
   block_.clear();
-  const std::string name = "'" + path.string() + "'";
+  // Built by appending: g++ 12 at -O3 warns falsely (-Wrestrict) about
+  // "'" + std::string.
+  std::string name(1, '\'');
+  name += path.string();
+  name += '\'';
   SF_INFO info{};
   info.channels = 1;
   info.samplerate = settings.format == AudioFormat::kOpus ? 48000 : kFrameRate;
