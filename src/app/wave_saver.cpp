@@ -53,7 +53,7 @@ WaveSaver::Result WaveSaver::Run(const std::filesystem::path& path, const std::s
   SoundFileWriter encoder;
   if (compressed) {
     if (!encoder.Open(path, *compressed)) return {Outcome::Failed, encoder.ErrorText()};
-    writer_.OpenSink(encoder, path, static_cast<std::int32_t>(limit));
+    writer_.OpenSink(encoder, path, limit);
   } else if (writer_.OpenFile(path) != 0) {
     return {Outcome::Failed, writer_.ErrorText()};
   }

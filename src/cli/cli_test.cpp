@@ -158,8 +158,9 @@ TEST_F(CliTest, FailuresExitNonZeroWithAOneLineReason) {
   std::string long_text;
   for (int i = 0; i < 31000; ++i) long_text += "E ";
   WriteFile(dir_ / "long.txt", long_text);
-  for (int i = 0; i < 26000; ++i) long_text += "E ";
-  WriteFile(dir_ / "longer.txt", long_text);
+  std::string longer;
+  for (int i = 0; i < 850000; ++i) longer += "E ";
+  WriteFile(dir_ / "longer.txt", longer);
   WriteFile(dir_ / "garbage.dat", "\x7f" "ELF binary junk\n");
   WriteFile(dir_ / "cut.dat", "~1\r\nA\r\n.-\r\n~2\r\n");
   WriteFile(dir_ / "empty.dat", "~1\r\n~2\r\n~3\r\n~4\r\n~5\r\n~6\r\n");
@@ -187,10 +188,10 @@ TEST_F(CliTest, FailuresExitNonZeroWithAOneLineReason) {
       {"render --bogus in.txt out.wav", "--bogus"},
       {"render --format aiff in.txt out.wav", "--format takes wav, ogg, opus, flac or mp3"},
       {"render --quality 1.5 in.txt out.wav", "--quality"},
-      // At 5 WPM "E " takes about 84674 frames: past the 2147483647 frames
-      // of one compressed file.
+      // At 5 WPM "E " takes about 84674 frames: past the 68719476735
+      // frames of one compressed file.
       {"render --wpm 5 longer.txt out.wav --format mp3",
-       "too long for one MP3 file: it would take more than the 2147483647 frames (13 h 31 min)"},
+       "too long for one MP3 file: it would take more than the 68719476735 frames (432 h 51 min)"},
       {"render in.txt", "render needs"},
       {"dance", "unknown command"},
   };

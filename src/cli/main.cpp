@@ -133,7 +133,7 @@ int RunRender(const Options& options) {
     if (!compressed.Open(options.output, CompressedSettings(options, format, job))) {
       return Fail(compressed.ErrorText());
     }
-    writer.OpenSink(compressed, options.output, static_cast<std::int32_t>(limit));
+    writer.OpenSink(compressed, options.output, limit);
   }
 
   const std::size_t total = CountChars(text);
@@ -163,8 +163,10 @@ int RunRender(const Options& options) {
     return Fail(writer.ErrorText());
   }
   if (format != AudioFormat::kWav && !compressed.Close()) return Fail(compressed.ErrorText());
-  const double seconds = static_cast<double>(writer.FrameCount()) / kFrameRate;
-  std::printf("%s: %d frames, %.3f s\n", options.output.c_str(), writer.FrameCount(), seconds);
+  const long long frames =
+      format == AudioFormat::kWav ? writer.FrameCount() : compressed.FrameCount();
+  const double seconds = static_cast<double>(frames) / kFrameRate;
+  std::printf("%s: %lld frames, %.3f s\n", options.output.c_str(), frames, seconds);
   return 0;
 }
 

@@ -56,7 +56,7 @@ std::optional<AudioFormat> FormatFromPath(std::string_view path) {
 }
 
 std::int64_t FormatFrameLimit(AudioFormat format) {
-  return format == AudioFormat::kWav ? kMaxWaveFrames : std::int64_t{INT32_MAX};
+  return format == AudioFormat::kWav ? kMaxWaveFrames : (std::int64_t{1} << 36) - 1;
 }
 
 std::string FormatTooLongMessage(AudioFormat format, const std::string& file) {

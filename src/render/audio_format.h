@@ -27,8 +27,8 @@ std::optional<AudioFormat> FormatFromName(std::string_view name);
 std::optional<AudioFormat> FormatFromPath(std::string_view path);
 
 // The most frames (at 44,100 a second, as rendered) a file of the format
-// may take: the WAV header's 32-bit sizes, and for the compressed formats
-// the renderer's own 32-bit frame count.
+// may take: the WAV header's 32-bit sizes; for the compressed formats the
+// 36-bit sample count of FLAC's stream header (432 h), held to by all.
 std::int64_t FormatFrameLimit(AudioFormat format);
 
 // Why a text longer than FormatFrameLimit is refused, naming the file that

@@ -44,7 +44,7 @@ TCWWrite::TCWWrite(const CodeTable& table, std::int32_t frame_limit)
 TCWWrite::~TCWWrite() = default;
 
 int TCWWrite::OpenSink(FrameSink& sink, const std::filesystem::path& path,
-                       std::int32_t frame_limit) {
+                       std::int64_t frame_limit) {
   AbandonFile();
   path_ = path;
   mono_.clear();
@@ -59,6 +59,7 @@ int TCWWrite::OpenSink(FrameSink& sink, const std::filesystem::path& path,
   PrevMark = false;
   sink_ = &sink;
   sink_limit_ = frame_limit;
+  sink_frames_ = 0;
   return 0;
 }
 
@@ -121,7 +122,7 @@ bool TCWWrite::Flush() {
 bool TCWWrite::WriteFrame(std::int16_t sample) {
   if (write_failed_) return false;
   if (sink_ != nullptr) {
-    if (frame_count_ >= sink_limit_) {
+    if (sink_frames_ >= sink_limit_) {
       too_long_ = true;
       write_failed_ = true;
       error_ = "the text is too long: '" + path_.string() + "' would pass the limit of " +
@@ -129,7 +130,7 @@ bool TCWWrite::WriteFrame(std::int16_t sample) {
       return false;
     }
     mono_.push_back(sample);
-    ++frame_count_;
+    ++sink_frames_;
     if (mono_.size() >= kBufferBytes / 2) return FlushSink();
     return true;
   }

@@ -78,7 +78,8 @@ class TCWWrite {
   // Renders into sink instead of a file, up to frame_limit frames; path only
   // names the file in messages. CloseFile then hands over the last frames
   // (the caller finishes the sink's file); AbandonFile lets go of the sink.
-  int OpenSink(FrameSink& sink, const std::filesystem::path& path, std::int32_t frame_limit);
+  // The sink counts the frames (FrameCount stays 0).
+  int OpenSink(FrameSink& sink, const std::filesystem::path& path, std::int64_t frame_limit);
   // Appends one frame with sample in both channels; false on failure, when
   // the frame is not counted.
   bool WriteFrame(std::int16_t sample);
@@ -111,7 +112,8 @@ class TCWWrite {
   const CodeTable& table_;
   const std::int32_t frame_limit_;
   FrameSink* sink_ = nullptr;
-  std::int32_t sink_limit_ = 0;
+  std::int64_t sink_limit_ = 0;
+  std::int64_t sink_frames_ = 0;
   std::vector<std::int16_t> mono_;  // frames not yet handed to the sink
   AtomicFile file_;
   std::filesystem::path path_;
