@@ -16,6 +16,11 @@ PACKAGES=(cmake g++ make pkg-config libgtest-dev portaudio19-dev libasound2-dev
 # validators of the package, its desktop entry and its AppStream file.
 PACKAGING_PACKAGES=(dpkg-dev file gzip lintian desktop-file-utils appstream)
 
+# What bench/export_bench.sh and bench/export_check.sh compare with and
+# decode by: the peer ebook2cw, ffmpeg, bc, and the independent decoder
+# morse2ascii.
+BENCH_PACKAGES=(ebook2cw ffmpeg bc morse2ascii)
+
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then
     "$@"
