@@ -38,6 +38,8 @@ install(FILES "${PROJECT_SOURCE_DIR}/data/org.vellicord.Vellicord.metainfo.xml"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 install(FILES "${VELLICORD_PACKAGING_OUT}/vellicord.1.gz" "${VELLICORD_PACKAGING_OUT}/vellicord-cli.1.gz"
         DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+install(FILES "${PROJECT_SOURCE_DIR}/packaging/lintian-overrides"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/lintian/overrides" RENAME vellicord)
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/copyright"
               "${VELLICORD_PACKAGING_OUT}/changelog.Debian.gz"
         DESTINATION "${VELLICORD_DOC_DIR}")
