@@ -99,7 +99,6 @@ int main(int argc, char** argv) {
       return std::make_unique<vellicord::DeferredDevice>(
           [] { return std::make_unique<vellicord::PortAudioDevice>(); });
     });
-    window.FormCreate();
     window.show();
     QCoreApplication::processEvents();
     window.grab();  // one full paint
@@ -114,7 +113,6 @@ int main(int argc, char** argv) {
   vellicord::Workspace workspace(dir);
   vellicord::TFormMain window(workspace,
                               [] { return std::make_unique<vellicord::RealTimeDevice>(); });
-  window.FormCreate();
   window.show();
 
   // Saving: the window against the command line, same text and settings.

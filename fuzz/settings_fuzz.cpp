@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view file(reinterpret_cast<const char*>(data) + 1, size - 1);
   const auto path = fuzz::ScratchDir() / "Vellicord.ini";
   fuzz::WriteBytes(path, file);
-  const ProfileFile settings(path);
+  ProfileFile settings(path);
 
   WeightModel weight;
   const StartupValues start = LoadStartupValues(settings, weight);

@@ -12,11 +12,18 @@ set(VELLICORD_DOC_DIR "${CMAKE_INSTALL_DATADIR}/doc/vellicord")
 # Man pages and the changelog go in gzipped, without a time stamp, as Debian
 # wants them.
 set(VELLICORD_PACKAGING_OUT "${PROJECT_BINARY_DIR}/packaging")
+# The version in them is the project's.
 configure_file("${PROJECT_SOURCE_DIR}/packaging/changelog.in"
                "${VELLICORD_PACKAGING_OUT}/changelog.Debian" @ONLY)
+configure_file("${PROJECT_SOURCE_DIR}/data/man/vellicord.1"
+               "${VELLICORD_PACKAGING_OUT}/vellicord.1" @ONLY)
+configure_file("${PROJECT_SOURCE_DIR}/data/man/vellicord-cli.1"
+               "${VELLICORD_PACKAGING_OUT}/vellicord-cli.1" @ONLY)
+configure_file("${PROJECT_SOURCE_DIR}/data/org.vellicord.Vellicord.metainfo.xml"
+               "${VELLICORD_PACKAGING_OUT}/org.vellicord.Vellicord.metainfo.xml" @ONLY)
 set(VELLICORD_GZIPPED)
-foreach(source IN ITEMS "${PROJECT_SOURCE_DIR}/data/man/vellicord.1"
-                        "${PROJECT_SOURCE_DIR}/data/man/vellicord-cli.1"
+foreach(source IN ITEMS "${VELLICORD_PACKAGING_OUT}/vellicord.1"
+                        "${VELLICORD_PACKAGING_OUT}/vellicord-cli.1"
                         "${VELLICORD_PACKAGING_OUT}/changelog.Debian")
   get_filename_component(name "${source}" NAME)
   set(gz "${VELLICORD_PACKAGING_OUT}/${name}.gz")
@@ -34,7 +41,7 @@ install(FILES "${PROJECT_SOURCE_DIR}/data/vellicord.desktop"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 install(FILES "${PROJECT_SOURCE_DIR}/data/vellicord.svg"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
-install(FILES "${PROJECT_SOURCE_DIR}/data/org.vellicord.Vellicord.metainfo.xml"
+install(FILES "${VELLICORD_PACKAGING_OUT}/org.vellicord.Vellicord.metainfo.xml"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 install(FILES "${VELLICORD_PACKAGING_OUT}/vellicord.1.gz" "${VELLICORD_PACKAGING_OUT}/vellicord-cli.1.gz"
         DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")

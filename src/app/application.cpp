@@ -11,9 +11,15 @@
 namespace vellicord {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
-  setApplicationName("Vellicord");
-  setApplicationDisplayName("Vellicord");
-  setDesktopFileName("vellicord");
+  NameApplication();
+}
+
+void NameApplication() {
+  // No display name: on X11 and Wayland Qt appends one to every window's
+  // caption ("Vellicord 2.01 — Vellicord"). The application name alone still
+  // names the program to the desktop.
+  QCoreApplication::setApplicationName("Vellicord");
+  QGuiApplication::setDesktopFileName("vellicord");
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
@@ -51,12 +57,11 @@ int RunDesktop(const std::filesystem::path& folder, DeviceFactory device) {
   try {
     Workspace workspace(folder);
     TFormMain window(workspace, device);
-    window.FormCreate();
     window.show();
     return QApplication::exec();
   } catch (...) {
     ShowException(std::current_exception());
-    return 0;
+    return 1;
   }
 }
 

@@ -21,6 +21,10 @@ class Application : public QApplication {
   bool notify(QObject* receiver, QEvent* event) override;
 };
 
+// Gives the running application the program's name (for the desktop and the
+// error display), leaving every window's caption as the window sets it.
+void NameApplication();
+
 // The text of the error display: the message, with a "." appended when its
 // last character sorts after ".".
 QString ErrorDisplayText(const QString& message);
@@ -30,7 +34,8 @@ void ShowException(const std::exception_ptr& error);
 
 // Creates the workspace in folder and the main window (with the PortAudio
 // device unless device is given), shows it and runs the event loop until it
-// closes. An exception during start-up is shown, and the program ends.
+// closes. An exception during start-up is shown, and the program ends
+// with status 1.
 int RunDesktop(const std::filesystem::path& folder, DeviceFactory device = nullptr);
 
 }  // namespace vellicord

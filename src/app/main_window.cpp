@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -11,8 +12,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolBar>
 
@@ -20,18 +23,20 @@
 #include "app/save_formats.h"
 #include "app/icons.h"
 #include "app/memo_text.h"
+#include "app/range_spin_box.h"
 #include "dialogs/about_box.h"
 #include "dialogs/code_dialog.h"
 #include "dialogs/gen_text_dialog.h"
 #include "dialogs/prompts.h"
 #include "dialogs/weight_control_dialog.h"
 #include "model/startup.h"
+#include "model/text.h"
 #include "model/text_file.h"
 
 namespace vellicord {
 namespace {
 
-constexpr const char* kCaption = "Vellicord 2.01";
+constexpr const char* kCaption = "Vellicord " VELLICORD_VERSION;
 constexpr const char* kSampleText =
     "PARIS PARIS PARIS PARIS PARIS PARIS \n"
     "CQ CQ CQ de N0CALL N0CALL N0CALL k\n";
@@ -52,6 +57,29 @@ QLabel* StatusPanel(const char* name, int width) {
   return panel;
 }
 
+// What the window says about a text file that held characters it could not read.
+QString UnreadableText(const QString& file, std::size_t count) {
+  const QString what = count == 1 ? QStringLiteral("1 character could not be read and is")
+                                  : QStringLiteral("%1 characters could not be read and are")
+                                        .arg(count);
+  return QStringLiteral("%1 is neither UTF-8 nor Shift-JIS text: %2 shown as \uFFFD. The rest "
+                        "of the text is as the file has it.")
+      .arg(QDir::toNativeSeparators(file), what);
+}
+
+// What the window says when the sound output fails; failure is the sender's
+// own text (the step and the sound library's reason).
+QString SoundFailureText(const QString& failure) {
+  return QStringLiteral(
+             "Vellicord could not play on the default sound output (ALSA's \"default\" "
+             "device, which goes through PulseAudio or PipeWire where one runs): %1.\n\n"
+             "Check that a sound output is connected, switched on and not muted (pavucontrol "
+             "or alsamixer shows it), then press Play again. In a terminal in this folder, "
+             "\"echo paris | vellicord-cli play -\" tries the same output and says what "
+             "went wrong.")
+      .arg(failure);
+}
+
 }  // namespace
 
 TFormMain::TFormMain(Workspace& workspace, const DeviceFactory& device, QWidget* parent)
@@ -66,6 +94,7 @@ TFormMain::TFormMain(Workspace& workspace, const DeviceFactory& device, QWidget*
   memo_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   memo_->setMinimumSize(32, 32);
+  memo_->setTabChangesFocus(true);  // Tab moves on to the speed box
   memo_->setPlainText(kSampleText);
   setCentralWidget(memo_);
 
@@ -75,12 +104,16 @@ TFormMain::TFormMain(Workspace& workspace, const DeviceFactory& device, QWidget*
   CreateActions();
   CreateToolBar();
   CreateStatusBar();
+  // Tab goes round the controls that take typing: text, speed, tone (and
+  // Cancel while a save runs).
+  setTabOrder(memo_, speed_);
+  setTabOrder(speed_, tone_);
+  setTabOrder(tone_, cancel_save_);
 
   connect(memo_, &QPlainTextEdit::textChanged, this, &TFormMain::SetChanged);
-  connect(speed_, &QSpinBox::valueChanged, this, &TFormMain::CSpinEditSpeedChange);
-  connect(tone_, &QSpinBox::valueChanged, this, &TFormMain::CSpinEditToneChange);
   connect(playback_.get(), &PlaybackDriver::Progress, counter_, &QLabel::setText);
-  connect(playback_.get(), &PlaybackDriver::DeviceError, this, &TFormMain::ShowError);
+  connect(playback_.get(), &PlaybackDriver::DeviceError, this,
+          [this](const QString& message) { ShowError(SoundFailureText(message)); });
   connect(playback_.get(), &PlaybackDriver::StateChanged, this,
           [this](PlaybackDriver::State state) {
             state == PlaybackDriver::State::Idle ? UpdateStatus() : UpdateActions();
@@ -105,7 +138,7 @@ TFormMain::TFormMain(Workspace& workspace, const DeviceFactory& device, QWidget*
   move(on_screen ? QPoint(left, top) : QPoint(100, 100));
 
   changed_ = true;
-  UpdateActions();
+  FormCreate();
 }
 
 TFormMain::~TFormMain() = default;
@@ -130,6 +163,10 @@ void TFormMain::CreateActions() {
   sound->setObjectName("Sound");
   play_ = AddCommand(sound, "Play", "&Play", Picture::Play);
   stop_ = AddCommand(sound, "Stop", "&Stop", Picture::Stop);
+  play_->setShortcut(QKeySequence(Qt::Key_F5));
+  stop_->setShortcut(QKeySequence(Qt::Key_F6));
+  play_->setToolTip("Play (F5)");
+  stop_->setToolTip("Stop (F6)");
 
   QMenu* help = menuBar()->addMenu("&Help");
   help->setObjectName("Help");
@@ -152,7 +189,8 @@ void TFormMain::CreateActions() {
   connect(generate_, &QAction::triggered, this, [this] { gen_text_dialog_->exec(); });
   connect(morse_code_, &QAction::triggered, this, &TFormMain::MorseCodeClick);
   connect(weight_, &QAction::triggered, this, &TFormMain::WeightcontrolClick);
-  connect(play_, &QAction::triggered, this, [this] { playback_->Play(KeyingText(*memo_)); });
+  connect(play_, &QAction::triggered, this,
+          [this] { playback_->Play(KeyingText(*memo_), workspace_.Keying().Snapshot()); });
   connect(stop_, &QAction::triggered, playback_.get(), &PlaybackDriver::Stop);
   connect(readme, &QAction::triggered, this,
           [this] { OpenLink(QUrl::fromLocalFile(QString::fromStdString(workspace_.ReadMePath()))); });
@@ -180,26 +218,21 @@ void TFormMain::CreateToolBar() {
     bar->widgetForAction(action)->setObjectName(name);
   }
 
-  speed_ = new QSpinBox;
+  speed_ = new RangeSpinBox;
   speed_->setObjectName("CSpinEditSpeed");
-  speed_->setRange(5, 40);
-  speed_->setValue(12);
+  speed_->setRange(kMinSpeedWpm, kMaxSpeedWpm);
   speed_->setToolTip("Speed (words per minute)");
   label_cpm_ = new QLabel("WPM[60CPM]");
   label_cpm_->setObjectName("LabelCPM");
   // Wide enough for the widest text, so the boxes do not move as it changes.
   label_cpm_->setMinimumWidth(label_cpm_->fontMetrics().horizontalAdvance(" WPM[200CPM] "));
-  tone_ = new QSpinBox;
+  tone_ = new RangeSpinBox;
   tone_->setObjectName("CSpinEditTone");
-  tone_->setRange(100, 3000);
-  tone_->setSingleStep(50);
-  tone_->setValue(800);
+  tone_->setRange(kMinToneHz, kMaxToneHz);
+  tone_->setSingleStep(kToneStepHz);
   tone_->setToolTip("Tone (Hz)");
   auto* label_hz = new QLabel("Hz");
   label_hz->setObjectName("LabelHz");
-  // A value typed out of range is brought into it when the box is left.
-  speed_->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
-  tone_->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
   for (QWidget* w : std::initializer_list<QWidget*>{speed_, label_cpm_, tone_, label_hz}) {
     bar->addWidget(w);
   }
@@ -210,9 +243,10 @@ void TFormMain::CreateStatusBar() {
   bar->setObjectName("StatusBar");
   counter_ = StatusPanel("StatusCounter", 100);
   counter_->setText("Chars: 0/");
-  bar->addWidget(StatusPanel("StatusPanel1", 100));
+  empty_panels_ = {StatusPanel("StatusPanel1", 100), StatusPanel("StatusPanel3", 50)};
+  bar->addWidget(empty_panels_[0]);
   bar->addWidget(counter_, 1);
-  bar->addWidget(StatusPanel("StatusPanel3", 50));
+  bar->addWidget(empty_panels_[1]);
   cancel_save_ = new QPushButton("Cancel");
   cancel_save_->setObjectName("ButtonCancelSave");
   cancel_save_->setToolTip("Stop writing the wave file (Esc)");
@@ -223,27 +257,45 @@ void TFormMain::CreateStatusBar() {
 
 void TFormMain::FormCreate() {
   Workspace& ws = workspace_;
-  weight_dialog_ = new TDialogWeightControl(ws.Weight(), ws.Settings(), this);
-  const StartupValues start = LoadStartupValues(ws.Settings(), ws.Weight());
-  // The renderer and the sender start from the design tone and the lengths
-  // the settings give; the two boxes' change handlers do the rest.
-  KeyingCopy keying = start.producers;
-  keying.Tone = tone_->value();
-  ws.Writer().Keying = keying;
-  playback_->Sender().Keying = keying;
-  tone_->setValue(start.tone_box);
-  speed_->setValue(start.speed_box);
-
+  KeyingSettings& keying = ws.Keying();
+  weight_dialog_ = new TDialogWeightControl(keying, this);
   code_dialog_ = new TDialogMorseCode(ws.Table(), ws.TablePath(), this);
   about_box_ = new TAboutBox(this);
   gen_text_dialog_ = new TDialogGenText(ws.Table(), *memo_, this);
+
+  {
+    const QSignalBlocker speed_blocker(speed_), tone_blocker(tone_);
+    speed_->setValue(keying.SpeedWpm());
+    tone_->setValue(keying.ToneHz());
+  }
+  // The label keeps its first caption until the speed is set.
+  if (keying.SpeedWpm() != kDefaultSpeedWpm) ShowKeying();
+  connect(speed_, &QSpinBox::valueChanged, this, &TFormMain::CSpinEditSpeedChange);
+  connect(tone_, &QSpinBox::valueChanged, this, &TFormMain::CSpinEditToneChange);
+  connect(&keying, &KeyingSettings::Changed, this, [this] {
+    ShowKeying();
+    SetChanged();
+  });
+  connect(&keying, &KeyingSettings::WriteFailed, this, &TFormMain::SettingsNotSaved);
   SetChanged();
 
+  // What start-up could not do is said once the window is up.
+  if (!keying.FirstWriteError().empty()) {
+    SettingsNotSaved(QString::fromStdString(keying.FirstWriteError()));
+  }
   if (!ws.TableError().empty()) {
     const QString text = QString::fromStdString(ws.TableError()) +
                          "\nVellicord starts with the entries that could be read.";
     QTimer::singleShot(0, this, [this, text] { ShowError(text); });
   }
+}
+
+void TFormMain::ShowKeying() {
+  const KeyingSettings& keying = workspace_.Keying();
+  const QSignalBlocker speed_blocker(speed_), tone_blocker(tone_);
+  speed_->setValue(keying.SpeedWpm());
+  tone_->setValue(keying.ToneHz());
+  label_cpm_->setText(QStringLiteral(" WPM[%1CPM]").arg(5 * keying.SpeedWpm()));
 }
 
 void TFormMain::UpdateActions() {
@@ -266,6 +318,9 @@ void TFormMain::UpdateActions() {
     edit_->SelectAll()->setEnabled(true);
     edit_->EditClick();
   }
+  // The two empty panels make room for the Cancel button, so that the
+  // counter beside it stays whole.
+  for (QLabel* panel : empty_panels_) panel->setVisible(!saving);
   cancel_save_->setVisible(saving);
   cancel_shortcut_->setEnabled(saving);
 }
@@ -284,50 +339,16 @@ void TFormMain::ShowError(const QString& text) {
   ui::Prompts::Current().Message(this, QMessageBox::Critical, "Vellicord", text);
 }
 
-void TFormMain::SetLabelCPM(int speed) {
-  label_cpm_->setText(QStringLiteral(" WPM[%1CPM]").arg(5 * speed));
-}
+void TFormMain::CSpinEditSpeedChange(int value) { workspace_.Keying().SetSpeed(value); }
 
-void TFormMain::CopyLengths(bool with_ramps) {
-  const KeyingParameters& p = workspace_.Weight().Params();
-  for (KeyingCopy* k : {&workspace_.Writer().Keying, &playback_->Sender().Keying}) {
-    k->DotLen = p.DotLen;
-    k->DushLen = p.DushLen;
-    k->MarkSpaceLen = p.MarkSpaceLen;
-    k->CharSpaceLen = p.CharSpaceLen;
-    k->WordSpaceLen = p.WordSpaceLen;
-    if (with_ramps) {
-      k->RiseTime = p.RiseTime;
-      k->FallTime = p.FallTime;
-    }
-  }
-}
+void TFormMain::CSpinEditToneChange(int value) { workspace_.Keying().SetTone(value); }
 
-void TFormMain::CSpinEditSpeedChange(int value) {
-  SetLabelCPM(value);
-  workspace_.Weight().Params().Speed = value;
-  weight_dialog_->LoadTrackBars();  // the dialog's controls follow the model
-  StoreWeightKey("Speed", 100 * value);
-  CopyLengths(false);
-  SetChanged();
-}
-
-void TFormMain::CSpinEditToneChange(int value) {
-  workspace_.Writer().Keying.Tone = value;
-  playback_->Sender().Keying.Tone = value;
-  StoreWeightKey("Tone", value);
-  SetChanged();
-}
-
-void TFormMain::StoreWeightKey(const char* key, int value) {
-  std::string error;
-  if (workspace_.Settings().WriteString(kWeightSection, key, std::to_string(value), &error) ||
-      settings_failure_shown_) {
-    return;
-  }
+void TFormMain::SettingsNotSaved(const QString& error) {
+  // Said once a run: the values still apply.
+  if (settings_failure_shown_) return;
   settings_failure_shown_ = true;
-  const QString text = QStringLiteral("The settings were not saved: ") +
-                       QString::fromStdString(error) + ".";
+  const QString text = QStringLiteral("The settings were not saved: ") + error + ".";
+  // After the handler, so a spin box is not stopped mid-step.
   QTimer::singleShot(0, this, [this, text] { ShowError(text); });
 }
 
@@ -341,23 +362,42 @@ void TFormMain::OpentextfileClick() {
     ShowError(QStringLiteral("Cannot open the text file: ") + QString::fromStdString(error) + ".");
     return;
   }
-  memo_->setPlainText(MemoTextFromKeying(text));
+  // One edit, so that Undo brings the previous text back.
+  QTextCursor cursor(memo_->document());
+  cursor.select(QTextCursor::Document);
+  cursor.insertText(MemoTextFromKeying(text));
   SetChanged();
+  if (const std::size_t unreadable = CountUnreadableChars(text); unreadable > 0) {
+    ui::Prompts::Current().Message(this, QMessageBox::Warning, "Vellicord",
+                                   UnreadableText(name, unreadable));
+  }
 }
 
 void TFormMain::SavewavefileClick() {
+  ui::Prompts& prompts = ui::Prompts::Current();
   QString filter = SaveFilter(RememberedFormat(workspace_.Settings()));
-  QString name = ui::Prompts::Current().SaveFileName(
-      this, "Save wave file", QString::fromStdString(workspace_.Folder()), SaveFilters(), &filter);
+  QString name = prompts.SaveFileName(this, "Save wave file",
+                                      QString::fromStdString(workspace_.Folder()), SaveFilters(),
+                                      "wav", &filter);
   if (name.isEmpty()) return;
   const AudioFormat format = ChosenFormat(name, filter);
-  if (QFileInfo(name).suffix().isEmpty()) name += "." + QString::fromLatin1(FormatName(format).data());
+  if (QFileInfo(name).suffix().isEmpty()) {
+    // The dialog asked about the name as typed, not about the file written.
+    name += "." + QString::fromLatin1(FormatName(format).data());
+    if (QFileInfo::exists(name) &&
+        !prompts.Confirm(this, "Save wave file",
+                         QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                             .arg(QFileInfo(name).fileName()))) {
+      return;
+    }
+  }
   RememberFormat(workspace_.Settings(), format);
   const std::int64_t total = KeyingLength(*memo_);
   counter_->setText(CounterText(0, total));
-  saver_->Start(name.toStdString(), KeyingText(*memo_), total,
-                CompressedSettingsFor(format, name, workspace_.Weight().Params().Speed,
-                                      workspace_.Writer().Keying.Tone));
+  const KeyingCopy keying = workspace_.Keying().Snapshot();
+  saver_->Start(name.toStdString(), KeyingText(*memo_), total, keying,
+                CompressedSettingsFor(format, name, workspace_.Keying().Values().Speed,
+                                      keying.Tone));
   UpdateActions();
 }
 
@@ -375,14 +415,9 @@ void TFormMain::SaveFinished(WaveSaver::Outcome outcome, const QString& error) {
 }
 
 void TFormMain::WeightcontrolClick() {
-  // OK stores the seven weight keys itself; every other way out restores the
-  // values and clears the flag.
+  // OK has the keying settings store and announce the values; every other
+  // way out restores them.
   weight_dialog_->exec();
-  if (!weight_dialog_->ParamsChanged()) return;
-  CopyLengths(true);
-  speed_->setValue(SpeedBoxValue(workspace_.Weight().Params().Speed));
-  SetLabelCPM(speed_->value());
-  SetChanged();
 }
 
 void TFormMain::MorseCodeClick() {
@@ -399,7 +434,7 @@ void TFormMain::OpenLink(const QUrl& url) {
 
 void TFormMain::closeEvent(QCloseEvent* event) {
   saver_->CancelAndWait();
-  const ProfileFile& settings = workspace_.Settings();
+  ProfileFile& settings = workspace_.Settings();
   settings.WriteString(kDisplaySection, "Top", std::to_string(pos().y()));
   settings.WriteString(kDisplaySection, "Left", std::to_string(pos().x()));
   event->accept();

@@ -1,12 +1,14 @@
 // TFormMain: the main window. The text area MemoMain, the tool bar with the
 // speed and tone boxes, the menus, and the status bar whose second panel
-// shows the character counter. Its commands keep the renderer, the sender
-// and the settings file in step with the speed box, the tone box and the
-// weight dialog. Playing is the PlaybackDriver's, saving the WaveSaver's;
-// every enable rule is in UpdateActions.
+// shows the character counter. The speed and tone boxes and the weight
+// dialog set the workspace's keying settings, which the boxes follow; a
+// playback or a save takes their values when it starts. Playing is the
+// PlaybackDriver's, saving the WaveSaver's; every enable rule is in
+// UpdateActions. The window is whole once constructed.
 // User-interface thread only.
 #pragma once
 
+#include <array>
 #include <memory>
 
 #include <QMainWindow>
@@ -34,13 +36,10 @@ class TFormMain : public QMainWindow {
 
  public:
   // The sound device comes from device: PortAudio in the program, a virtual
-  // device in tests.
+  // device in tests. The first event-loop turn tells about a code table that
+  // failed to load or settings that could not be written back.
   TFormMain(Workspace& workspace, const DeviceFactory& device, QWidget* parent = nullptr);
   ~TFormMain() override;
-
-  // The start-up rules (settings, speed and tone boxes, renderer and sender);
-  // then the first event-loop turn tells about a code table that failed to load.
-  void FormCreate();
 
   bool Changed() const { return changed_; }
   void UpdateStatus();
@@ -67,6 +66,8 @@ class TFormMain : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // The dialogs, the boxes' values and their links to the keying settings.
+  void FormCreate();
   void CreateActions();
   void CreateToolBar();
   void CreateStatusBar();
@@ -76,11 +77,9 @@ class TFormMain : public QMainWindow {
 
   void CSpinEditSpeedChange(int value);
   void CSpinEditToneChange(int value);
-  // Writes one key of the tool bar boxes; the first failure of a run is
-  // shown (after the handler, so a spin box is not stopped mid-step).
-  void StoreWeightKey(const char* key, int value);
-  void SetLabelCPM(int speed);
-  void CopyLengths(bool with_ramps);
+  // The speed and tone boxes and the CPM label show the keying settings.
+  void ShowKeying();
+  void SettingsNotSaved(const QString& error);
   void SaveFinished(WaveSaver::Outcome outcome, const QString& error);
   void OpenLink(const QUrl& url);
 
@@ -94,6 +93,7 @@ class TFormMain : public QMainWindow {
   QSpinBox* tone_ = nullptr;
   QLabel* label_cpm_ = nullptr;
   QLabel* counter_ = nullptr;
+  std::array<QLabel*, 2> empty_panels_{};  // the status bar's first and third
   QPushButton* cancel_save_ = nullptr;
   EditCommands* edit_ = nullptr;
   QAction* open_ = nullptr;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -10,11 +12,13 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 #include "app/application.h"
+#include "app/memo_text.h"
 #include "dialogs/prompts.h"
 #include "dialogs/weight_control_dialog.h"
 #include "model/startup.h"
@@ -47,7 +51,6 @@ class WindowTest : public ::testing::Test {
       device_ = device.get();
       return device;
     });
-    window_->FormCreate();
   }
 
   QAction* Action(const char* name) { return window_->findChild<QAction*>(name); }
@@ -95,7 +98,7 @@ TEST_F(WindowTest, StartsWithoutSettingsFileAndWritesOnlyThePositionOnClose) {
   EXPECT_FALSE(Action("Stop")->isEnabled());
   // Sample: 36 characters and a line break, then 34 and a line break.
   EXPECT_EQ(Counter(), "Chars: 0 / 74");
-  EXPECT_EQ(workspace_->Writer().Keying.DotLen, 100);
+  EXPECT_EQ(workspace_->Keying().Snapshot().DotLen, 100);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "Vellicord.ini"));
   EXPECT_TRUE(prompts_.messages.empty());
 
@@ -124,7 +127,48 @@ TEST_F(WindowTest, SpeedTypedOutOfRangeTakesTheNearestValueWhenTheBoxIsLeft) {
   speed.selectAll();
   QTest::keyClicks(&speed, "25");
   EXPECT_EQ(Key("Speed"), "2500");
-  EXPECT_DOUBLE_EQ(workspace_->Writer().Keying.DotLen, 60000.0 / 25 / 50);
+  EXPECT_DOUBLE_EQ(workspace_->Keying().Snapshot().DotLen, 60000.0 / 25 / 50);
+}
+
+// Digits typed beyond the range stay in the box until it is left (Tab) or
+// Enter is pressed; then the nearest value of the range applies and is stored.
+TEST_F(WindowTest, NumbersTypedBeyondTheRangeAreClampedNotCut) {
+  struct Case {
+    const char* box;
+    const char* typed;
+    Qt::Key leave;
+    int value;
+    const char* key;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {"CSpinEditSpeed", "45", Qt::Key_Tab, 40, "Speed", "4000"},
+      {"CSpinEditSpeed", "99", Qt::Key_Return, 40, "Speed", "4000"},
+      {"CSpinEditSpeed", "3", Qt::Key_Tab, 5, "Speed", "500"},
+      {"CSpinEditSpeed", "0", Qt::Key_Return, 5, "Speed", "500"},
+      {"CSpinEditSpeed", "25", Qt::Key_Tab, 25, "Speed", "2500"},
+      {"CSpinEditTone", "3500", Qt::Key_Tab, 3000, "Tone", "3000"},
+      {"CSpinEditTone", "50", Qt::Key_Return, 100, "Tone", "100"},
+      {"CSpinEditTone", "99999999999999999999", Qt::Key_Tab, 3000, "Tone", "3000"},
+      {"CSpinEditTone", "1234", Qt::Key_Return, 1234, "Tone", "1234"},
+  };
+  Start();
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.box) + " " + c.typed);
+    auto* box = window_->findChild<QSpinBox*>(c.box);
+    window_->MemoMain().setFocus();
+    box->setFocus(Qt::TabFocusReason);  // as Tab brings it: the text selected
+    QTest::keyClicks(box, c.typed);
+    EXPECT_EQ(box->text(), c.typed);  // every digit kept while typing
+    QTest::keyClick(box, c.leave);
+    EXPECT_EQ(box->value(), c.value);
+    EXPECT_EQ(box->text(), QString::number(c.value));
+    EXPECT_EQ(Key(c.key), c.stored);
+  }
+  EXPECT_EQ(window_->LabelCPM().text(), " WPM[125CPM]");
+  EXPECT_EQ(workspace_->Keying().Snapshot().Tone, 1234);
 }
 
 TEST_F(WindowTest, SettingsThatCannotBeWrittenAreReportedOnce) {
@@ -137,7 +181,7 @@ TEST_F(WindowTest, SettingsThatCannotBeWrittenAreReportedOnce) {
   QTest::qWait(20);
   ASSERT_EQ(prompts_.messages.size(), 1u);
   EXPECT_TRUE(prompts_.messages[0].text.contains("Vellicord.ini")) << prompts_.messages[0].text.toStdString();
-  EXPECT_EQ(workspace_->Writer().Keying.Tone, 900);  // the values still apply
+  EXPECT_EQ(workspace_->Keying().Snapshot().Tone, 900);  // the values still apply
 }
 
 TEST_F(WindowTest, CodeTableThatFailsToLoadIsReportedOnceAndTheWindowWorks) {
@@ -180,14 +224,13 @@ TEST_F(WindowTest, StoredValuesOutOfRangeAreBroughtIntoRangeAndWrittenBack) {
     EXPECT_EQ(window_->LabelCPM().text(), c.label);
     EXPECT_EQ(Key("Speed"), c.speed_key);
     EXPECT_EQ(Key("Tone"), c.tone_key);
-    EXPECT_NEAR(workspace_->Weight().Params().DushRatio, c.dush_ratio, 1e-9);
-    // Renderer and sender key what the boxes and the weight model say.
-    const KeyingParameters& p = workspace_->Weight().Params();
-    for (const KeyingCopy* k : {&workspace_->Writer().Keying, &window_->Playback().Sender().Keying}) {
-      EXPECT_EQ(k->Tone, c.tone);
-      EXPECT_EQ(k->DotLen, p.DotLen);
-      EXPECT_EQ(k->DushLen, p.DushLen);
-    }
+    EXPECT_NEAR(workspace_->Keying().Weight().Params().DushRatio, c.dush_ratio, 1e-9);
+    // Renders and playbacks key what the boxes and the weight model say.
+    const KeyingParameters& p = workspace_->Keying().Values();
+    const KeyingCopy k = workspace_->Keying().Snapshot();
+    EXPECT_EQ(k.Tone, c.tone);
+    EXPECT_EQ(k.DotLen, p.DotLen);
+    EXPECT_EQ(k.DushLen, p.DushLen);
     EXPECT_DOUBLE_EQ(p.DotLen, 60000.0 / c.speed / p.ParisUnits());
   }
 }
@@ -275,6 +318,80 @@ TEST_F(WindowTest, FailedOrCancelledSaveLeavesTheFileAndChangedAsTheyWere) {
   EXPECT_EQ(prompts_.messages.size(), 2u);
 }
 
+// A name typed without ".wav" is a file the save dialog did not ask about:
+// the window asks before replacing it, and No leaves it untouched.
+TEST_F(WindowTest, ExistingWaveFileIsReplacedOnlyAfterAYes) {
+  struct Case {
+    const char* typed;
+    const char* written;
+    bool exists;
+    std::deque<bool> answers;
+    bool asked, replaced;
+  };
+  const Case cases[] = {
+      {"out", "out.wav", true, {false}, true, false},
+      {"out", "out.wav", true, {true}, true, true},
+      {"out", "out.wav", true, {}, true, false},  // the question closed: no
+      {"fresh", "fresh.wav", false, {}, false, true},
+      {"out.wav", "out.wav", true, {}, false, true},  // typed in full: the dialog asked
+  };
+  Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const auto written = dir_ / c.written;
+    std::filesystem::remove(written);
+    if (c.exists) WriteFile(written, "old");
+    window_->MemoMain().setPlainText("E");
+    prompts_.questions.clear();
+    prompts_.answers = c.answers;
+    prompts_.file_names = {QString::fromStdString((dir_ / c.typed).string())};
+    window_->SavewavefileClick();
+    ASSERT_TRUE(Soon([&] { return Idle(); }));
+    ASSERT_EQ(prompts_.questions.size(), c.asked ? 1u : 0u);
+    if (c.asked) {
+      EXPECT_TRUE(prompts_.questions[0].contains(c.written));
+    }
+    ASSERT_TRUE(std::filesystem::exists(written));
+    EXPECT_EQ(ReadFile(written) != "old", c.replaced);
+    EXPECT_EQ(window_->Changed(), !c.replaced);
+    EXPECT_TRUE(prompts_.messages.empty());
+  }
+}
+
+// While a save runs, the Cancel button sits beside the counter, which stays
+// wide enough for the longest text it will show.
+TEST_F(WindowTest, CounterStaysWholeBesideTheCancelButton) {
+  struct Case {
+    int width;  // of the window; 0: as narrow as it goes
+    int lines;  // of 13 characters each
+  };
+  const Case cases[] = {{0, 1000}, {0, 10000}, {600, 10000}};
+  Start();
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  QLabel& counter = window_->StatusCounter();
+  QWidget* cancel = Widget("ButtonCancelSave");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " wide, " + std::to_string(c.lines) + " lines");
+    window_->resize(c.width ? c.width : window_->minimumWidth(), window_->height());
+    window_->MemoMain().setPlainText(QString("PARIS PARIS\n").repeated(c.lines));
+    prompts_.file_names = {QString::fromStdString((dir_ / "wide.wav").string())};
+    window_->SavewavefileClick();
+    QTest::qWait(20);  // the status bar lays itself out again
+    ASSERT_TRUE(window_->Saver().Busy());
+    ASSERT_TRUE(cancel->isVisible());
+    const int widest = counter.fontMetrics().horizontalAdvance(
+        CounterText(13 * c.lines, 13 * c.lines));
+    EXPECT_GE(counter.contentsRect().width(), widest);
+    EXPECT_FALSE(counter.geometry().intersects(cancel->geometry()));
+    EXPECT_LE(cancel->geometry().right(), window_->statusBar()->contentsRect().right());
+    window_->Saver().Cancel();
+    ASSERT_TRUE(Soon([&] { return Idle(); }));
+    EXPECT_TRUE(Widget("StatusPanel1")->isVisible());
+    EXPECT_TRUE(Widget("StatusPanel3")->isVisible());
+  }
+}
+
 TEST_F(WindowTest, PlayLocksTheControlsAndCountsELineBreakAsThree) {
   Start();
   window_->MemoMain().setPlainText("E\n");
@@ -321,8 +438,83 @@ TEST_F(WindowTest, DeviceFailuresShowTheFirstMessageOfEachPlay) {
     ASSERT_TRUE(Soon([&] { return Idle(); }));
     QTest::qWait(50);  // late reports of this play would arrive now
     ASSERT_EQ(prompts_.messages.size(), play);
-    EXPECT_TRUE(prompts_.messages.back().text.startsWith("Open ")) << prompts_.messages.back().text.toStdString();
+    EXPECT_TRUE(prompts_.messages.back().text.contains(": Open ")) << prompts_.messages.back().text.toStdString();
     ExpectLocked(false);
+  }
+}
+
+// A failing sound output says which output and what to try, and the play
+// ends: the counter does not run on through characters nobody hears.
+TEST_F(WindowTest, SoundFailureNamesTheOutputAndEndsThePlay) {
+  struct Case {
+    const char* what;
+    std::atomic<bool> VirtualDevice::*fail;
+    const char* library_text;
+  };
+  const Case cases[] = {
+      {"open", &VirtualDevice::fail_open, "Open "},
+      {"write", &VirtualDevice::fail_write, "DotWrite "},
+  };
+  Start();
+  const QString text = QString("E").repeated(40);
+  window_->MemoMain().setPlainText(text);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    prompts_.messages.clear();
+    (device_->*c.fail).store(true);
+    QSignalSpy progress(&window_->Playback(), &PlaybackDriver::Progress);
+    Action("Play")->trigger();
+    ASSERT_TRUE(Soon([&] { return !prompts_.messages.empty() && Idle(); }));
+    EXPECT_LT(progress.count(), 10);  // taken before the report came, if any
+    EXPECT_EQ(Counter(), "Chars: 0 / 40");
+    ExpectLocked(false);
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    const QString& said = prompts_.messages[0].text;
+    for (const char* part : {"default sound output", "PulseAudio", "vellicord-cli play",
+                             c.library_text}) {
+      EXPECT_TRUE(said.contains(part)) << part << " not in " << said.toStdString();
+    }
+    (device_->*c.fail).store(false);
+  }
+}
+
+TEST_F(WindowTest, TabGoesRoundTextSpeedAndToneAndTypesNoTab) {
+  Start();
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  QWidget* memo = &window_->MemoMain();
+  QWidget* speed = &window_->CSpinEditSpeed();
+  QWidget* tone = &window_->CSpinEditTone();
+  const QString text = window_->MemoMain().toPlainText();
+  memo->setFocus();
+  const std::pair<Qt::Key, QWidget*> steps[] = {
+      {Qt::Key_Tab, speed},     {Qt::Key_Tab, tone},      {Qt::Key_Tab, memo},
+      {Qt::Key_Backtab, tone},  {Qt::Key_Backtab, speed}, {Qt::Key_Backtab, memo},
+  };
+  for (const auto& [key, next] : steps) {
+    QTest::keyClick(QApplication::focusWidget(), key,
+                    key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+    EXPECT_TRUE(next->hasFocus()) << next->objectName().toStdString() << " expected, "
+                                  << QApplication::focusWidget()->objectName().toStdString();
+  }
+  EXPECT_EQ(window_->MemoMain().toPlainText(), text);
+}
+
+TEST_F(WindowTest, F5PlaysAndF6StopsFromAnyControl) {
+  Start();
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  EXPECT_EQ(Action("Play")->shortcut(), QKeySequence(Qt::Key_F5));
+  EXPECT_EQ(Action("Stop")->shortcut(), QKeySequence(Qt::Key_F6));
+  window_->MemoMain().setPlainText("PARIS PARIS PARIS PARIS");
+  for (QWidget* focus : {static_cast<QWidget*>(&window_->MemoMain()),
+                         static_cast<QWidget*>(&window_->CSpinEditTone())}) {
+    focus->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    ASSERT_TRUE(Soon([&] { return window_->Playback().state() == PlaybackDriver::State::Playing; }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+    ASSERT_TRUE(Soon([&] { return Idle(); }));
+    EXPECT_EQ(Counter(), "Chars: 0 / 23");
   }
 }
 
@@ -387,6 +579,69 @@ TEST_F(WindowTest, OpenTextFileReplacesTheTextOrSaysWhyNot) {
   EXPECT_EQ(Counter(), "Chars: 0 / 17");
 }
 
+// A file neither UTF-8 nor Shift-JIS opens with what could be read, and a
+// message names it and says how many characters could not be read.
+TEST_F(WindowTest, OpeningAFileWithUnreadableCharactersSaysHowMany) {
+  struct Case {
+    std::string bytes;
+    const char* shown;
+    const char* said;  // nullptr: nothing to say
+  };
+  const Case cases[] = {
+      {"caf\xE9 na\xEFve", "caf\uFFFD na\uFFFDve", "2 characters could not be read"},
+      {"\xEF\xBD\xB2 caf\xE9", "\uFF72 caf\uFFFD", "1 character could not be read"},
+      {"caf\xC3\xA9", "caf\u00E9", nullptr},          // UTF-8
+      {"\xB2\xDB\xCA", "\uFF72\uFF9B\uFF8A", nullptr},  // Shift-JIS
+  };
+  Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    prompts_.messages.clear();
+    const auto file = dir_ / "latin 1.txt";
+    WriteFile(file, c.bytes);
+    prompts_.file_names = {QString::fromStdString(file.string())};
+    window_->OpentextfileClick();
+    EXPECT_EQ(window_->MemoMain().toPlainText(), QString(c.shown));
+    if (!c.said) {
+      EXPECT_TRUE(prompts_.messages.empty());
+      continue;
+    }
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    const QString& text = prompts_.messages[0].text;
+    EXPECT_TRUE(text.contains(QString::fromStdString(file.string()))) << text.toStdString();
+    EXPECT_TRUE(text.contains(c.said)) << text.toStdString();
+  }
+}
+
+TEST_F(WindowTest, OpeningATextFileIsOneStepOfUndo) {
+  Start();
+  QPlainTextEdit& memo = window_->MemoMain();
+  memo.setPlainText("typed");
+  WriteFile(dir_ / "one.txt", "first file\r\nline two");
+  WriteFile(dir_ / "two.txt", "second");
+  prompts_.file_names = {QString::fromStdString((dir_ / "one.txt").string()),
+                         QString::fromStdString((dir_ / "two.txt").string())};
+  window_->OpentextfileClick();
+  window_->OpentextfileClick();
+  ASSERT_EQ(memo.toPlainText(), "second");
+  struct Step {
+    Qt::Key key;
+    const char* text;
+    const char* counter;
+  };
+  const Step steps[] = {
+      {Qt::Key_Z, "first file\nline two", "Chars: 0 / 20"},
+      {Qt::Key_Z, "typed", "Chars: 0 / 5"},
+      {Qt::Key_Y, "first file\nline two", "Chars: 0 / 20"},
+  };
+  for (const Step& step : steps) {
+    QTest::keyClick(&memo, step.key, Qt::ControlModifier);
+    EXPECT_EQ(memo.toPlainText(), step.text);
+    EXPECT_EQ(Counter(), step.counter);
+  }
+  EXPECT_TRUE(prompts_.messages.empty());
+}
+
 TEST_F(WindowTest, WeightDialogClosedWithItsFlagSetAppliesAndStoresTheSevenValues) {
   Start("RetioOfDush=306\r\n");
   QTimer::singleShot(0, &window_->DialogWeightControl(), &QDialog::accept);
@@ -402,11 +657,22 @@ TEST_F(WindowTest, WeightDialogClosedWithItsFlagSetAppliesAndStoresTheSevenValue
   EXPECT_EQ(window_->LabelCPM().text(), " WPM[60CPM]");
 
   // After Cancel the flag is clear: nothing is applied or written.
-  workspace_->Weight().Cancel();
+  workspace_->Keying().Weight().Cancel();
   std::filesystem::remove(dir_ / "Vellicord.ini");
   QTimer::singleShot(0, &window_->DialogWeightControl(), &QDialog::reject);
   window_->WeightcontrolClick();
   EXPECT_FALSE(std::filesystem::exists(dir_ / "Vellicord.ini"));
+}
+
+// A display name of its own would be appended by the window system to every
+// caption: the application leaves it unset, so it follows the plain name.
+TEST(ApplicationNames, LeaveCaptionsAsTheWindowsSetThem) {
+  const QString before = QCoreApplication::applicationName();
+  NameApplication();
+  EXPECT_EQ(QCoreApplication::applicationName(), "Vellicord");
+  QCoreApplication::setApplicationName("probe");
+  EXPECT_EQ(QGuiApplication::applicationDisplayName(), "probe");
+  QCoreApplication::setApplicationName(before);
 }
 
 TEST(ErrorDisplay, AppendsAFullStopAfterACharacterAboveIt) {

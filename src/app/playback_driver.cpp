@@ -46,8 +46,9 @@ void PlaybackDriver::JobFinished() {
   if (then) then();
 }
 
-void PlaybackDriver::Play(std::string text) {
+void PlaybackDriver::Play(std::string text, const KeyingCopy& keying) {
   if (state_ != State::Idle) return;
+  sender_->Keying = keying;  // the device is closed: the sender's copy is ours to set
   ++play_;
   error_shown_ = false;
   stop_requested_ = false;
@@ -102,6 +103,9 @@ void PlaybackDriver::TimerSendTimer() {
 void PlaybackDriver::OnReport(int play, const QString& message) {
   if (play != play_.load() || error_shown_) return;
   error_shown_ = true;
+  // Nothing sounds any more: take no further characters, so the counter does
+  // not run on as if they were sent. Stopped before the message is shown.
+  Stop();
   emit DeviceError(message);
 }
 

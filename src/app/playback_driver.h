@@ -49,8 +49,9 @@ class PlaybackDriver : public QObject {
     return (state_ == State::Opening && !stop_requested_) || state_ == State::Playing;
   }
 
-  // PlayClick: starts keying text (UTF-8, CR LF) from its first character.
-  void Play(std::string text);
+  // PlayClick: starts keying text (UTF-8, CR LF) from its first character
+  // with keying, the values of the moment.
+  void Play(std::string text, const KeyingCopy& keying);
   // StopClick: the element in play ends, the rest is dropped.
   void Stop();
   // TimerSendTimer: one tick of the send timer (public for tests).
@@ -60,7 +61,8 @@ class PlaybackDriver : public QObject {
   void StateChanged(State state);
   // "Chars: i / N" after a character was taken.
   void Progress(const QString& counter);
-  // The first device failure of a Play (later ones are dropped).
+  // The first device failure of a Play (later ones are dropped), in the
+  // sender's words; the play stops as after Stop.
   void DeviceError(const QString& message);
 
  private:

@@ -33,7 +33,7 @@ AudioFormat RememberedFormat(const ProfileFile& settings) {
   return FormatFromName(*stored).value_or(AudioFormat::kWav);
 }
 
-bool RememberFormat(const ProfileFile& settings, AudioFormat format) {
+bool RememberFormat(ProfileFile& settings, AudioFormat format) {
   // Nothing is written while the choice stays what is offered anyway: a
   // settings file without the key (or no file) keeps offering WAV.
   if (RememberedFormat(settings) == format) return true;

@@ -31,7 +31,7 @@ AudioFormat RememberedFormat(const ProfileFile& settings);
 // Stores format as the one to offer next time, unless it is that already
 // (WAV when nothing is stored); false when the file could not be written
 // (the save goes on regardless).
-bool RememberFormat(const ProfileFile& settings, AudioFormat format);
+bool RememberFormat(ProfileFile& settings, AudioFormat format);
 
 // What a compressed file of the window's carries: the default quality, the
 // file's name as its title, and the speed and tone in the comment. nullopt

@@ -50,7 +50,6 @@ class SaveFormatWindowTest : public ::testing::Test {
     WriteFile(dir_ / "Vellicord.ini", "[WAIGHT]\r\nSpeed=2000\r\n");
     workspace_ = std::make_unique<Workspace>(dir_.path());
     window_ = std::make_unique<TFormMain>(*workspace_, [] { return std::make_unique<VirtualDevice>(); });
-    window_->FormCreate();
     window_->MemoMain().setPlainText("PARIS PARIS");
   }
   bool SaveAs(const std::string& name) {
@@ -93,7 +92,7 @@ TEST_F(SaveFormatWindowTest, CancelOrFailureKeepsTheOldFile) {
   QSignalSpy finished(&saver, &WaveSaver::Finished);
   SoundFileSettings s;
   s.format = AudioFormat::kOpus;
-  saver.Start(dir_ / "old.opus", text, static_cast<std::int64_t>(text.size()), s);
+  saver.Start(dir_ / "old.opus", text, static_cast<std::int64_t>(text.size()), KeyingCopy{}, s);
   saver.Cancel();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !saver.Busy(); }, 20000));
   ASSERT_EQ(finished.count(), 1);
@@ -103,7 +102,7 @@ TEST_F(SaveFormatWindowTest, CancelOrFailureKeepsTheOldFile) {
   // A folder that is not there: the error names the file.
   const auto missing = dir_ / "none" / "x.flac";
   s.format = AudioFormat::kFlac;
-  saver.Start(missing, "PARIS", 5, s);
+  saver.Start(missing, "PARIS", 5, KeyingCopy{}, s);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !saver.Busy(); }, 20000));
   ASSERT_EQ(finished.count(), 2);
   EXPECT_EQ(finished[1][0].value<WaveSaver::Outcome>(), WaveSaver::Outcome::Failed);

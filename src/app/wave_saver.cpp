@@ -2,8 +2,6 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "model/text.h"
-
 namespace vellicord {
 
 WaveSaver::WaveSaver(TCWWrite& writer, QObject* parent) : QObject(parent), writer_(writer) {
@@ -18,6 +16,7 @@ WaveSaver::~WaveSaver() {
 }
 
 void WaveSaver::Start(std::filesystem::path path, std::string text, std::int64_t total,
+                      const KeyingCopy& keying,
                       std::optional<SoundFileSettings> compressed) {
   if (busy_) return;
   busy_ = true;
@@ -26,8 +25,9 @@ void WaveSaver::Start(std::filesystem::path path, std::string text, std::int64_t
   total_ = total;
   shown_ = -1;
   job_.setFuture(QtConcurrent::run(
-      [this, path = std::move(path), text = std::move(text), compressed = std::move(compressed)] {
-        return Run(path, text, compressed);
+      [this, path = std::move(path), text = std::move(text), keying,
+       compressed = std::move(compressed)] {
+        return Run(path, text, keying, compressed);
       }));
   poll_.start();
 }
@@ -42,44 +42,20 @@ void WaveSaver::CancelAndWait() {
 }
 
 WaveSaver::Result WaveSaver::Run(const std::filesystem::path& path, const std::string& text,
+                                 const KeyingCopy& keying,
                                  const std::optional<SoundFileSettings>& compressed) {
-  // A text too long for the format is refused before the file is created.
-  const AudioFormat format = compressed ? compressed->format : AudioFormat::kWav;
-  const std::int64_t limit = FormatFrameLimit(format);
-  if (CountTextFrames(writer_.Table(), writer_.Keying, text, limit) > limit) {
-    return {Outcome::Failed, FormatTooLongMessage(format, path.string())};
-  }
   // WAV is the renderer's own file; the others are encoded as it renders.
-  SoundFileWriter encoder;
-  if (compressed) {
-    if (!encoder.Open(path, *compressed)) return {Outcome::Failed, encoder.ErrorText()};
-    writer_.OpenSink(encoder, path, limit);
-  } else if (writer_.OpenFile(path) != 0) {
-    return {Outcome::Failed, writer_.ErrorText()};
+  std::optional<SoundFileSink> sink;
+  if (compressed) sink.emplace(*compressed);
+  const TCWWrite::RenderResult r = writer_.Render(
+      path, text, keying, [this](std::int64_t done) { done_.store(done, std::memory_order_relaxed); },
+      [this] { return cancel_.load(std::memory_order_relaxed); }, sink ? &*sink : nullptr);
+  switch (r.outcome) {
+    case TCWWrite::RenderOutcome::kDone: return {Outcome::Done, {}};
+    case TCWWrite::RenderOutcome::kCancelled: return {Outcome::Cancelled, {}};
+    case TCWWrite::RenderOutcome::kFailed: break;
   }
-  std::int64_t done = 0;
-  for (std::size_t pos = 0; pos < text.size();) {
-    if (cancel_.load(std::memory_order_relaxed)) {
-      writer_.AbandonFile();
-      encoder.Abandon();
-      return {Outcome::Cancelled, {}};
-    }
-    const std::size_t n = CharLength(text, pos);
-    if (writer_.WriteText(std::string_view(text).substr(pos, n)) != 0) {
-      std::string error = writer_.ErrorText();
-      writer_.AbandonFile();
-      encoder.Abandon();
-      return {Outcome::Failed, std::move(error)};
-    }
-    pos += n;
-    done_.store(++done, std::memory_order_relaxed);
-  }
-  if (writer_.CloseFile() != 0) {
-    encoder.Abandon();
-    return {Outcome::Failed, writer_.ErrorText()};
-  }
-  if (compressed && !encoder.Close()) return {Outcome::Failed, encoder.ErrorText()};
-  return {Outcome::Done, {}};
+  return {Outcome::Failed, r.error};
 }
 
 void WaveSaver::ReportProgress() {

@@ -1,5 +1,5 @@
 // The program's documents and core objects, one each for the whole run: the
-// settings file, the code table, the weight model and the renderer, all in
+// settings file, the code table, the keying values and the renderer, all in
 // the working folder the program was started in. The window and the dialogs
 // reach them by reference.
 // User-interface thread only (the wave saver borrows the renderer and the
@@ -11,10 +11,10 @@
 
 #include <QString>
 
+#include "dialogs/keying_settings.h"
 #include "model/code_table.h"
 #include "model/profile.h"
 #include "model/startup.h"
-#include "model/weight.h"
 #include "render/cw_write.h"
 
 namespace vellicord {
@@ -36,8 +36,8 @@ Links ReadLinks(const ProfileFile& settings);
 class Workspace {
  public:
   // Uses folder for Vellicord.ini, Vellicord.dat and ReadMe.txt. Loads the
-  // code table; a failure leaves what could be read and says why in
-  // TableError().
+  // code table (a failure leaves what could be read and says why in
+  // TableError()) and the keying values.
   explicit Workspace(std::filesystem::path folder);
   Workspace(const Workspace&) = delete;
   Workspace& operator=(const Workspace&) = delete;
@@ -48,15 +48,16 @@ class Workspace {
   const std::string& TableError() const { return table_error_; }
 
   const ProfileFile& Settings() const { return settings_; }
+  ProfileFile& Settings() { return settings_; }
   CodeTable& Table() { return table_; }
-  WeightModel& Weight() { return weight_; }
+  KeyingSettings& Keying() { return keying_; }
   TCWWrite& Writer() { return writer_; }
 
  private:
   std::filesystem::path folder_;
   ProfileFile settings_;
   CodeTable table_;
-  WeightModel weight_;
+  KeyingSettings keying_{settings_};
   TCWWrite writer_{table_};
   std::string table_error_;
 };

@@ -205,7 +205,7 @@ TEST_F(CliTest, FailuresExitNonZeroWithAOneLineReason) {
   EXPECT_EQ(RunCli(dir_, "--help").exit_code, 0);
   CliRun v = RunCli(dir_, "--version");
   EXPECT_EQ(v.exit_code, 0);
-  EXPECT_NE(v.output.find("vellicord-cli"), std::string::npos);
+  EXPECT_NE(v.output.find("vellicord-cli " VELLICORD_VERSION), std::string::npos);
 }
 
 // A file-size limit and the longest file names are ordinary cases: the

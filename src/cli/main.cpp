@@ -8,6 +8,7 @@
 #include <iostream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <string>
 #include <vector>
@@ -116,55 +117,23 @@ int RunRender(const Options& options) {
   }
   const std::string& text = job.text;
 
-  // Refuse a text too long for the format before creating the file.
-  const AudioFormat format = OutputFormat(options);
-  const std::int64_t limit = FormatFrameLimit(format);
-  if (CountTextFrames(job.table, job.keying, text, limit) > limit) {
-    return Fail(FormatTooLongMessage(format, options.output));
-  }
-
   TCWWrite writer(job.table);
-  writer.Keying = job.keying;
   // WAV is the renderer's own file; the others are encoded as it renders.
-  SoundFileWriter compressed;
-  if (format == AudioFormat::kWav) {
-    if (writer.OpenFile(options.output) != 0) return Fail(writer.ErrorText());
-  } else {
-    if (!compressed.Open(options.output, CompressedSettings(options, format, job))) {
-      return Fail(compressed.ErrorText());
-    }
-    writer.OpenSink(compressed, options.output, limit);
-  }
-
-  const std::size_t total = CountChars(text);
-  Progress progress(total);
-  std::size_t done = 0;
-  for (std::size_t pos = 0; pos < text.size();) {
-    const std::size_t n = CharLength(text, pos);
-    if (g_interrupted.load()) {
-      writer.AbandonFile();
-      compressed.Abandon();
-      progress.Finish();
-      Fail("interrupted; '" + options.output + "' was not written");
-      return kInterruptedExit;
-    }
-    if (writer.WriteText(std::string_view(text).substr(pos, n)) != 0) {
-      progress.Finish();
-      writer.AbandonFile();
-      compressed.Abandon();
-      return Fail(writer.ErrorText());
-    }
-    pos += n;
-    progress.Update(++done);
-  }
+  const AudioFormat format = OutputFormat(options);
+  std::optional<SoundFileSink> compressed;
+  if (format != AudioFormat::kWav) compressed.emplace(CompressedSettings(options, format, job));
+  Progress progress(CountChars(text));
+  const TCWWrite::RenderResult result = writer.Render(
+      options.output, text, job.keying,
+      [&](std::int64_t done) { progress.Update(static_cast<std::size_t>(done)); },
+      [] { return g_interrupted.load(); }, compressed ? &*compressed : nullptr);
   progress.Finish();
-  if (writer.CloseFile() != 0) {
-    compressed.Abandon();
-    return Fail(writer.ErrorText());
+  if (result.outcome == TCWWrite::RenderOutcome::kCancelled) {
+    Fail("interrupted; '" + options.output + "' was not written");
+    return kInterruptedExit;
   }
-  if (format != AudioFormat::kWav && !compressed.Close()) return Fail(compressed.ErrorText());
-  const long long frames =
-      format == AudioFormat::kWav ? writer.FrameCount() : compressed.FrameCount();
+  if (result.outcome == TCWWrite::RenderOutcome::kFailed) return Fail(result.error);
+  const long long frames = compressed ? compressed->FrameCount() : writer.FrameCount();
   const double seconds = static_cast<double>(frames) / kFrameRate;
   std::printf("%s: %lld frames, %.3f s\n", options.output.c_str(), frames, seconds);
   return 0;
@@ -251,7 +220,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::cout << "vellicord-cli " << VELLICORD_VERSION << "\n";
+    std::cout << "vellicord-cli " << VELLICORD_VERSION << " (the version of Vellicord it belongs to)\n";
     return 0;
   }
   // Without SA_RESTART, so that a signal also ends a blocked open or read

@@ -28,7 +28,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   auto* lines = new QVBoxLayout(panel);
   lines->setContentsMargins(16, 10, 24, 10);
   lines->addWidget(MakeLabel("ProductName", "Product name: Vellicord", panel));
-  lines->addWidget(MakeLabel("Version", "Version: 2.01", panel));
+  lines->addWidget(MakeLabel("Version", "Version: " VELLICORD_VERSION, panel));
   lines->addWidget(MakeLabel("Comments", "Morse code practice and Morse audio for Linux.", panel));
   lines->addWidget(MakeLabel("Copyright", QString::fromUtf8("© 2026 the Vellicord developers"), panel));
 

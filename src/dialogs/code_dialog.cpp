@@ -41,7 +41,11 @@ QTableView* MakeGrid(CodeTableModel* model, QWidget* parent) {
   grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
-  grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
+  // A cell's editor opens when the user types into the current cell, presses
+  // F2 or double-clicks it; moving to a cell only makes it current, so Enter
+  // and Esc there are the dialog's OK and Cancel.
+  grid->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
+                        QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked);
   grid->setWordWrap(false);
 
   // Token column wide enough for a bracketed group, the code column takes
@@ -92,7 +96,9 @@ TDialogMorseCode::TDialogMorseCode(CodeTable& table, std::filesystem::path file,
   connect(button_ok_, &QPushButton::clicked, this, &TDialogMorseCode::ButtonOKClick);
   connect(button_cancel_, &QPushButton::clicked, this, &TDialogMorseCode::reject);
 
-  grids_[0]->setFocus();  // typing starts in the first cell
+  // The first cell is current, not yet edited: Enter there is OK, Esc Cancel.
+  for (QTableView* grid : grids_) grid->setCurrentIndex(grid->model()->index(0, 0));
+  grids_[0]->setFocus();
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(page_control_, 1);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QClipboard>
@@ -43,6 +46,7 @@ class CodeDialogTest : public ::testing::Test {
     dialog.findChild<QTabWidget*>("PageControlMorseCode")->setCurrentWidget(grid);
     grid->setFocus();
     grid->setCurrentIndex(grid->model()->index(row, column));
+    grid->edit(grid->currentIndex());
     QApplication::processEvents();
     return qobject_cast<QLineEdit*>(QApplication::focusWidget());
   }
@@ -206,19 +210,48 @@ TEST_F(CodeDialogTest, CancelWithTheFileGoneNamesItAndKeepsTheTable) {
   EXPECT_TRUE(dialog.TableChanged());
 }
 
-// The dialog opens in the first cell; Esc there, with nothing typed, is
-// the dialog's Cancel.
-TEST_F(CodeDialogTest, OpensInTheFirstCellWhereEscCancels) {
-  TDialogMorseCode dialog(table_, file_);
-  dialog.show();
-  QApplication::setActiveWindow(&dialog);
-  QApplication::processEvents();
-  auto* editor = qobject_cast<QLineEdit*>(Focus());
-  ASSERT_NE(editor, nullptr);
-  EXPECT_EQ(editor->text(), "A");
-  QTest::keyClick(editor, Qt::Key_Escape);
-  EXPECT_FALSE(dialog.isVisible());
-  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+// The dialog opens with the first cell current and no editor open: Enter
+// there is OK and Esc Cancel. Typing opens the cell's editor; Enter then only
+// ends the cell, and the next Enter is OK.
+TEST_F(CodeDialogTest, OpensOnTheFirstCellWithNoEditorOpen) {
+  struct Case {
+    const char* typed;
+    std::vector<Qt::Key> keys;  // after the typing; the last one closes
+    QDialog::DialogCode result;
+    const char* token_of_first;  // in the table once closed
+  };
+  const Case cases[] = {
+      {"", {Qt::Key_Return}, QDialog::Accepted, "A"},
+      {"", {Qt::Key_Enter}, QDialog::Accepted, "A"},
+      {"", {Qt::Key_Escape}, QDialog::Rejected, "A"},
+      {"x", {Qt::Key_Return, Qt::Key_Return}, QDialog::Accepted, "x"},
+      {"x", {Qt::Key_Escape, Qt::Key_Escape}, QDialog::Rejected, "A"},
+      {"x", {Qt::Key_Return, Qt::Key_Escape}, QDialog::Rejected, "A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " then " + std::to_string(c.keys.size()) + " keys");
+    WriteFile(file_, kFile);
+    ASSERT_EQ(table_.LoadCodeTable(file_), kTableOk);
+    TDialogMorseCode dialog(table_, file_);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QApplication::processEvents();
+    QTableView* grid = dialog.Grid(Category::Letter);
+    ASSERT_EQ(Focus(), grid);  // the grid itself: no cell editor
+    EXPECT_EQ(grid->currentIndex(), grid->model()->index(0, 0));
+    if (*c.typed) {
+      QTest::keyClicks(grid, c.typed);
+      ASSERT_NE(qobject_cast<QLineEdit*>(Focus()), nullptr);
+    }
+    for (std::size_t i = 0; i < c.keys.size(); ++i) {
+      EXPECT_TRUE(dialog.isVisible()) << "before key " << i;
+      QTest::keyClick(Focus(), c.keys[i]);
+      QApplication::processEvents();  // an editor closes on the next turn of the loop
+    }
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), c.result);
+    EXPECT_EQ(table_.Row(Category::Letter, 0).token, c.token_of_first);
+  }
 }
 
 TEST_F(CodeDialogTest, EnterEndsTheCellThenPressesOkAndTabLeavesTheGrid) {

@@ -36,11 +36,12 @@ class TDialogGenText : public QDialog {
   void SetSecondsClock(std::function<std::int64_t()> clock) { seconds_ = std::move(clock); }
 
  private:
-  void CheckBox5Click(bool ticked);
-  void CheckBox6Click(bool ticked);
-  void CSpinEdit1Change(int words);
-  void CSpinEdit2Change(int characters);
-  void OKBtnClick();
+  // The handlers keep the names the dialog's controls have always had.
+  void CheckBox5Click(bool ticked);       // Wabun: the four Latin boxes off or on
+  void CheckBox6Click(bool ticked);       // groups of five: the word count on or off
+  void CSpinEdit1Change(int words);       // the character count follows, 1 : 5
+  void CSpinEdit2Change(int characters);  // the word count follows, 5 : 1
+  void OKBtnClick();                      // generates into the text area
 
   const CodeTable& table_;
   QPlainTextEdit& memo_;

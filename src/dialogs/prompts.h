@@ -24,10 +24,15 @@ class Prompts {
   // The chosen file name, or an empty text when the user cancelled.
   virtual QString OpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                                const QString& filter) = 0;
-  // selected_filter, when given, is the filter offered first and gets the
-  // one the user chose.
+  // default_suffix (without the dot) is added to a name typed without one
+  // before the dialog asks whether to replace an existing file; it follows
+  // the filter the user picks. selected_filter, when given, is the filter
+  // offered first and gets the one the user chose.
   virtual QString SaveFileName(QWidget* parent, const QString& caption, const QString& dir,
-                               const QString& filter, QString* selected_filter = nullptr) = 0;
+                               const QString& filter, const QString& default_suffix,
+                               QString* selected_filter = nullptr) = 0;
+  // A yes/no question whose default and Esc answer is no; true for yes.
+  virtual bool Confirm(QWidget* parent, const QString& title, const QString& text) = 0;
   // Opens a file or link with the desktop's handler; false when none took it.
   virtual bool OpenUrl(const QUrl& url) = 0;
 
@@ -59,13 +64,20 @@ class ScriptedPrompts : public Prompts {
     return NextFileName();
   }
   QString SaveFileName(QWidget*, const QString&, const QString&, const QString& filter,
-                       QString* selected_filter = nullptr) override {
+                       const QString&, QString* selected_filter = nullptr) override {
     save_filters = filter;
     if (selected_filter) {
       offered_filter = *selected_filter;
       if (!chosen_filter.isEmpty()) *selected_filter = chosen_filter;
     }
     return NextFileName();
+  }
+  bool Confirm(QWidget*, const QString&, const QString& text) override {
+    questions.push_back(text);
+    if (answers.empty()) return false;
+    const bool yes = answers.front();
+    answers.pop_front();
+    return yes;
   }
   bool OpenUrl(const QUrl& url) override {
     urls.push_back(url);
@@ -78,6 +90,8 @@ class ScriptedPrompts : public Prompts {
   QString offered_filter;  // the filter it offered first
   QString chosen_filter;   // the filter to answer with (none: the offered one)
   std::vector<QUrl> urls;
+  std::vector<QString> questions;  // texts of the yes/no questions asked
+  std::deque<bool> answers;        // in order; empty means no
   bool open_url_result = true;
 
  private:

@@ -11,7 +11,11 @@ TEST(Prompts, ScriptedPromptsAnswerWhileInstalled) {
     scripted.file_names = {"a.txt"};
     EXPECT_EQ(&Prompts::Current(), &scripted);
     EXPECT_EQ(Prompts::Current().OpenFileName(nullptr, "", "", ""), "a.txt");
-    EXPECT_EQ(Prompts::Current().SaveFileName(nullptr, "", "", ""), "");  // cancelled
+    EXPECT_EQ(Prompts::Current().SaveFileName(nullptr, "", "", "", "wav"), "");  // cancelled
+    scripted.answers = {true};
+    EXPECT_TRUE(Prompts::Current().Confirm(nullptr, "", "first?"));
+    EXPECT_FALSE(Prompts::Current().Confirm(nullptr, "", "second?"));  // no answer left: no
+    EXPECT_EQ(scripted.questions, (std::vector<QString>{"first?", "second?"}));
     Prompts::Current().Message(nullptr, QMessageBox::Warning, "Vellicord", "x");
     ASSERT_EQ(scripted.messages.size(), 1u);
     EXPECT_EQ(scripted.messages[0].text, "x");

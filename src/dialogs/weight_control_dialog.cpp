@@ -77,9 +77,8 @@ QString PanelText(TrackBar bar, double value) {
 
 }  // namespace
 
-TDialogWeightControl::TDialogWeightControl(WeightModel& model, const ProfileFile& settings,
-                                           QWidget* parent)
-    : QDialog(parent), model_(model), settings_(settings) {
+TDialogWeightControl::TDialogWeightControl(KeyingSettings& keying, QWidget* parent)
+    : QDialog(parent), keying_(keying), model_(keying.Weight()) {
   setWindowTitle("Weight Control");
   BuildControls();
   PlaceControls();
@@ -91,6 +90,7 @@ TDialogWeightControl::TDialogWeightControl(WeightModel& model, const ProfileFile
       ShowModel();
     });
   }
+  connect(&keying_, &KeyingSettings::Changed, this, &TDialogWeightControl::ShowModel);
   connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
   connect(defaults_, &QPushButton::clicked, this, [this] {
@@ -226,11 +226,6 @@ void TDialogWeightControl::ShowModel() {
   diagram_->SetLayout(LayoutTimingDiagram(model_.Params()));
 }
 
-void TDialogWeightControl::LoadTrackBars() {
-  model_.LoadTrackBars();
-  ShowModel();
-}
-
 QWidget* TDialogWeightControl::DiagramWidget() { return diagram_; }
 
 void TDialogWeightControl::showEvent(QShowEvent* event) {
@@ -242,9 +237,9 @@ void TDialogWeightControl::showEvent(QShowEvent* event) {
 }
 
 void TDialogWeightControl::accept() {
-  if (model_.ParamsChanged()) {
+  {
     std::string error;
-    if (!WriteWeightSettings(settings_, model_.Params(), &error)) {
+    if (!keying_.WeightAccepted(&error)) {
       ui::Prompts::Current().Message(
           this, QMessageBox::Warning, "Vellicord",
           QString("The weight settings were not saved: %1").arg(QString::fromStdString(error)));

@@ -1,11 +1,12 @@
 // TDialogWeightControl: the seven track bars that set the keying parameters,
-// with the timing diagram of PARIS. The values live in the core WeightModel;
-// the dialog binds its controls to it: a moved track bar changes the model at
-// once, and the panels and the diagram show what the model then holds.
+// with the timing diagram of PARIS. The values live in the keying settings'
+// WeightModel; the dialog binds its controls to it: a moved track bar changes
+// the model at once, and the panels and the diagram show what the model then
+// holds, also when the values change elsewhere (the tool bar's speed box).
 //
 // Each showing remembers the values; Cancel (also Esc and the close box)
-// restores them and clears ParamsChanged. OK writes the seven weight keys to
-// the settings file when ParamsChanged is set. After the dialog closes, the
+// restores them and clears ParamsChanged. OK has the keying settings write
+// the seven weight keys when ParamsChanged is set. After the dialog closes, the
 // caller looks at ParamsChanged, not at how it was closed.
 // User-interface thread only.
 #pragma once
@@ -14,7 +15,7 @@
 
 #include <QDialog>
 
-#include "model/profile.h"
+#include "dialogs/keying_settings.h"
 #include "model/weight.h"
 
 class QLabel;
@@ -29,16 +30,9 @@ class TDialogWeightControl : public QDialog {
   Q_OBJECT
 
  public:
-  TDialogWeightControl(WeightModel& model, const ProfileFile& settings, QWidget* parent = nullptr);
+  explicit TDialogWeightControl(KeyingSettings& keying, QWidget* parent = nullptr);
 
-  WeightModel& Model() { return model_; }
   bool ParamsChanged() const { return model_.ParamsChanged(); }
-
-  // Snaps the model's values to the track bars (see WeightModel) and shows
-  // them. A caller that stores values into Model() calls this rather than the
-  // model's own LoadTrackBars, so that the controls and the diagram follow at
-  // once (showing the dialog also brings them in line).
-  void LoadTrackBars();
 
   // The drawing area of the timing diagram alone; its top-left pixel is the
   // diagram's (0, 0).
@@ -59,8 +53,8 @@ class TDialogWeightControl : public QDialog {
   // Brings the track bars, the panels and the diagram in line with the model.
   void ShowModel();
 
+  KeyingSettings& keying_;
   WeightModel& model_;
-  const ProfileFile& settings_;
   TimingDiagramWidget* diagram_ = nullptr;
   std::array<QSlider*, kTrackBarCount> bars_{};
   std::array<QLabel*, kTrackBarCount> panels_{};

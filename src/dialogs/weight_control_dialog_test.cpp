@@ -39,9 +39,11 @@ class WeightDialogTest : public ::testing::Test {
  protected:
   void Start(const std::string& ini = "") {
     if (!ini.empty()) WriteFile(dir_ / "Vellicord.ini", ini);
-    LoadStartupValues(settings_, model_);
-    dialog_ = std::make_unique<TDialogWeightControl>(model_, settings_);
+    dialog_.reset();
+    keying_ = std::make_unique<KeyingSettings>(settings_);
+    dialog_ = std::make_unique<TDialogWeightControl>(*keying_);
   }
+  WeightModel& Model() { return keying_->Weight(); }
 
   QSlider* Bar(TrackBar bar) const {
     return dialog_->findChild<QSlider*>(QString("TrackBar") + kNames[static_cast<int>(bar)]);
@@ -64,7 +66,7 @@ class WeightDialogTest : public ::testing::Test {
 
   TempDir dir_;
   ProfileFile settings_{dir_ / "Vellicord.ini"};
-  WeightModel model_;
+  std::unique_ptr<KeyingSettings> keying_;
   std::unique_ptr<TDialogWeightControl> dialog_;
 };
 
@@ -79,31 +81,28 @@ TEST_F(WeightDialogTest, ControlsAreBoundToTheModel) {
 
   // A ratio moves the lengths and the diagram.
   Bar(TrackBar::Dush)->setValue(45);
-  EXPECT_EQ(model_.Params().DushRatio, 4.5);
+  EXPECT_EQ(Model().Params().DushRatio, 4.5);
   EXPECT_EQ(Panel(TrackBar::Dush), "4.50");
-  EXPECT_DOUBLE_EQ(model_.Params().DotLen, 5000.0 / 56);
+  EXPECT_DOUBLE_EQ(Model().Params().DotLen, 5000.0 / 56);
   EXPECT_EQ(Diagram().markers[kMeasureDot].label.text, "89ms");
   EXPECT_EQ(Diagram().word_label.text, "5000ms");
 
   // A ramp time moves only its own value.
-  const double dot = model_.Params().DotLen;
+  const double dot = Model().Params().DotLen;
   Bar(TrackBar::Rise)->setValue(55);
-  EXPECT_EQ(model_.Params().RiseTime, 5.5);
+  EXPECT_EQ(Model().Params().RiseTime, 5.5);
   EXPECT_EQ(Panel(TrackBar::Rise), "5.50");
-  EXPECT_EQ(model_.Params().DotLen, dot);
+  EXPECT_EQ(Model().Params().DotLen, dot);
 
   // One arrow key on the speed bar reaches an end of its range.
   PressKey(Bar(TrackBar::Speed), Qt::Key_Right);
-  EXPECT_EQ(model_.Params().Speed, 40);
+  EXPECT_EQ(Model().Params().Speed, 40);
   EXPECT_EQ(Panel(TrackBar::Speed), "40");
   EXPECT_EQ(Diagram().word_label.text, "1500ms");
 
-  // Values stored into the model by the main window are snapped and shown.
-  model_.Params().Speed = 25;
-  model_.Params().CharSpaceRatio = 3.06;
-  dialog_->LoadTrackBars();
-  EXPECT_EQ(Bar(TrackBar::CharSpace)->value(), 31);
-  EXPECT_EQ(Panel(TrackBar::CharSpace), "3.10");
+  // A speed set elsewhere (the tool bar's box) moves the controls.
+  keying_->SetSpeed(25);
+  EXPECT_EQ(Bar(TrackBar::Speed)->value(), 25);
   EXPECT_EQ(Panel(TrackBar::Speed), "25");
   EXPECT_EQ(Diagram().word_label.text, "2400ms");
 }
@@ -118,7 +117,6 @@ TEST_F(WeightDialogTest, CancelEscapeAndCloseBoxRestoreTheShownValues) {
   };
   for (const auto& [name, cancel] : ways) {
     SCOPED_TRACE(name);
-    model_ = WeightModel();
     Start("[WAIGHT]\nRetioOfDush=305\nSpeed=2000\n");
     const std::string before = Ini();
     const QStringList panels = Panels();
@@ -134,9 +132,9 @@ TEST_F(WeightDialogTest, CancelEscapeAndCloseBoxRestoreTheShownValues) {
     EXPECT_FALSE(dialog_->isVisible());
     EXPECT_EQ(dialog_->result(), QDialog::Rejected);
     EXPECT_FALSE(dialog_->ParamsChanged());
-    EXPECT_EQ(model_.Params().Speed, 20);
-    EXPECT_EQ(model_.Params().DushRatio, 3.05);  // to the last digit
-    EXPECT_EQ(model_.Params().FallTime, 4.0);
+    EXPECT_EQ(Model().Params().Speed, 20);
+    EXPECT_EQ(Model().Params().DushRatio, 3.05);  // to the last digit
+    EXPECT_EQ(Model().Params().FallTime, 4.0);
     EXPECT_EQ(Bar(TrackBar::Dush)->value(), 30);
     EXPECT_EQ(Panels(), panels);
     EXPECT_EQ(Diagram().word_label.text, diagram.word_label.text);
@@ -213,7 +211,7 @@ TEST_F(WeightDialogTest, FailedWriteIsShownAndTheValuesStayInForce) {
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_TRUE(prompts.messages[0].text.contains("missing")) << prompts.messages[0].text.toStdString();
   EXPECT_EQ(dialog_->result(), QDialog::Accepted);
-  EXPECT_EQ(model_.Params().Speed, 20);
+  EXPECT_EQ(Model().Params().Speed, 20);
 }
 
 TEST_F(WeightDialogTest, TabOrderFollowsTheRowsThenTheButtons) {
@@ -272,7 +270,6 @@ TEST_F(WeightDialogTest, ContentsFitAtLargerFonts) {
     font.setPointSizeF(points);
     QApplication::setFont(font);
     SCOPED_TRACE(points);
-    model_ = WeightModel();
     Start();
     const QRect client = dialog_->rect();
     EXPECT_GE(client.width(), 478);

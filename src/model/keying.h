@@ -6,9 +6,18 @@
 
 namespace vellicord {
 
+// The ranges of the speed and tone the program offers, and their defaults.
+inline constexpr int kMinSpeedWpm = 5;
+inline constexpr int kMaxSpeedWpm = 40;
+inline constexpr int kDefaultSpeedWpm = 12;
+inline constexpr int kMinToneHz = 100;
+inline constexpr int kMaxToneHz = 3000;
+inline constexpr int kDefaultToneHz = 800;
+inline constexpr int kToneStepHz = 50;  // the tone box's arrow step
+
 struct KeyingParameters {
-  double Tone = 800;  // Hz
-  double Speed = 12;  // WPM
+  double Tone = kDefaultToneHz;    // Hz
+  double Speed = kDefaultSpeedWpm;  // WPM
   double DushRatio = 3.0;
   double MarkSpaceRatio = 1.0;
   double CharSpaceRatio = 3.0;
@@ -34,7 +43,7 @@ struct KeyingParameters {
 // What the renderer and the sender each hold: the tone and the seven
 // timing values, copied from the authoritative parameters.
 struct KeyingCopy {
-  double Tone = 800;          // Hz
+  double Tone = kDefaultToneHz;  // Hz
   double DotLen = 100;        // ms
   double DushLen = 300;       // ms
   double MarkSpaceLen = 100;  // ms

@@ -120,7 +120,7 @@ std::int64_t ProfileFile::GetInt(std::string_view section, std::string_view key,
 }
 
 bool ProfileFile::WriteString(std::string_view section, std::string_view key,
-                              std::string_view text, std::string* error) const {
+                              std::string_view text, std::string* error) {
   std::string bytes;
   std::error_code ec;
   if (std::filesystem::exists(path_, ec) && !ReadWholeFile(path_, &bytes, error, kMaxSettingsFileBytes)) {

@@ -42,7 +42,7 @@ class ProfileFile {
   // Makes text the key's value. Returns false when the file could not be
   // written (the previous file is then left as it was).
   bool WriteString(std::string_view section, std::string_view key, std::string_view text,
-                   std::string* error = nullptr) const;
+                   std::string* error = nullptr);
 
  private:
   std::filesystem::path path_;

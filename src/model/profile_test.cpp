@@ -19,7 +19,7 @@ TEST(ProfileTest, ReadsWholeNumbersCaseInsensitively) {
   WriteFile(dir / "v.ini",
             "; comment\r\n[waight]\r\nSPEED = 1500\r\nletters=abc\r\nempty=\r\nneg=-20\r\n"
             "huge=99999999999999\r\nfrac=12.75\r\nlead=42xyz\r\n[DISP]\r\nTop=7\r\n");
-  const ProfileFile f(dir / "v.ini");
+  ProfileFile f(dir / "v.ini");
   EXPECT_EQ(f.GetInt("WAIGHT", "speed", 1), 1500);
   EXPECT_EQ(f.GetInt("WAIGHT", "letters", 1), 1);
   EXPECT_EQ(f.GetInt("WAIGHT", "empty", 1), 1);
@@ -35,7 +35,7 @@ TEST(ProfileTest, ReadsWholeNumbersCaseInsensitively) {
 
 TEST(ProfileTest, WritesChangeOnlyTheirKey) {
   TempDir dir;
-  const ProfileFile f(dir / "v.ini");
+  ProfileFile f(dir / "v.ini");
   ASSERT_TRUE(f.WriteString("WAIGHT", "Speed", "200"));  // creates the file
   EXPECT_EQ(ReadFile(dir / "v.ini"), "[WAIGHT]\nSpeed=200\n");
   ASSERT_TRUE(f.WriteString("waight", "SPEED", "2500"));
@@ -47,7 +47,7 @@ TEST(ProfileTest, WritesChangeOnlyTheirKey) {
   // A hand-written file with CR LF, comments, blank lines and other keys.
   WriteFile(dir / "w.ini",
             "; mine\r\n[Other]\r\nx = 1\r\n\r\n[WAIGHT]\r\nTone=800\r\nkeep=me\r\n\r\n[Z]\r\n");
-  const ProfileFile w(dir / "w.ini");
+  ProfileFile w(dir / "w.ini");
   ASSERT_TRUE(w.WriteString("WAIGHT", "Tone", "850"));
   ASSERT_TRUE(w.WriteString("WAIGHT", "Speed", "1500"));
   EXPECT_EQ(ReadFile(dir / "w.ini"),
@@ -67,7 +67,7 @@ TEST(ProfileTest, RepeatedWritesOfAFileEndingInCrLeaveTheSameBytes) {
   for (const char* original : {"2\r\r", "[WAIGHT]\nSpeed=1500\r", "x\r\n[DISP]\r\nTop=7\r\r"}) {
     SCOPED_TRACE(::testing::PrintToString(std::string(original)));
     WriteFile(dir / "v.ini", original);
-    const ProfileFile f(dir / "v.ini");
+    ProfileFile f(dir / "v.ini");
     ASSERT_TRUE(f.WriteString("WAIGHT", "RiseTime", "300"));
     const std::string once = ReadFile(dir / "v.ini");
     ASSERT_TRUE(f.WriteString("WAIGHT", "RiseTime", "300"));
@@ -137,7 +137,7 @@ TEST(StartupTest, HundredfoldValuesRoundTrip) {
 
 TEST(StartupTest, WritesTheWeightKeysInOrder) {
   TempDir dir;
-  const ProfileFile settings(dir / "v.ini");
+  ProfileFile settings(dir / "v.ini");
   KeyingParameters p;
   p.Speed = 12.4;  // as the speed box holds it: 12
   p.DushRatio = 3.05;
@@ -159,7 +159,8 @@ TEST(StartupTest, WritesTheWeightKeysInOrder) {
   EXPECT_EQ(text.find("Tone"), std::string::npos);
 
   std::string error;
-  EXPECT_FALSE(WriteWeightSettings(ProfileFile(dir / "no-dir" / "v.ini"), p, &error));
+  ProfileFile unwritable(dir / "no-dir" / "v.ini");
+  EXPECT_FALSE(WriteWeightSettings(unwritable, p, &error));
   EXPECT_NE(error.find("no-dir"), std::string::npos) << error;
 }
 

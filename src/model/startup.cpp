@@ -16,7 +16,7 @@ struct WeightKey {
   bool zero_is_valid;
 };
 constexpr WeightKey kWeightKeys[] = {
-    {"Speed", &KeyingParameters::Speed, 1200, false},
+    {"Speed", &KeyingParameters::Speed, 100 * kDefaultSpeedWpm, false},
     {"RetioOfDush", &KeyingParameters::DushRatio, 300, true},
     {"RetioOfMarkSpace", &KeyingParameters::MarkSpaceRatio, 100, true},
     {"RetioOfCharSpace", &KeyingParameters::CharSpaceRatio, 300, true},
@@ -48,23 +48,42 @@ std::string HundredfoldText(double value) {
 
 int SpeedBoxValue(double speed) {
   const double rounded = std::floor(speed + 0.5);
-  return std::isnan(rounded) ? 5 : static_cast<int>(std::clamp(rounded, 5.0, 40.0));
+  return std::isnan(rounded) ? kMinSpeedWpm
+                             : static_cast<int>(std::clamp<double>(rounded, kMinSpeedWpm, kMaxSpeedWpm));
 }
 
-bool WriteWeightSettings(const ProfileFile& settings, const KeyingParameters& params,
+namespace {
+
+bool WriteWeightKey(ProfileFile& settings, const KeyingParameters& params,
+                    const WeightKey& k, std::string* error) {
+  const std::string text = k.field == &KeyingParameters::Speed
+                               ? std::to_string(SpeedBoxValue(params.Speed) * 100)
+                               : HundredfoldText(params.*k.field);
+  return settings.WriteString(kWeightSection, k.name, text, error);
+}
+
+}  // namespace
+
+bool WriteWeightSettings(ProfileFile& settings, const KeyingParameters& params,
                          std::string* error) {
   bool ok = true;
   for (const WeightKey& k : kWeightKeys) {
-    const std::string text = k.field == &KeyingParameters::Speed
-                                 ? std::to_string(SpeedBoxValue(params.Speed) * 100)
-                                 : HundredfoldText(params.*k.field);
     std::string why;
-    if (!settings.WriteString(kWeightSection, k.name, text, &why)) {
+    if (!WriteWeightKey(settings, params, k, &why)) {
       if (ok && error) *error = why;
       ok = false;
     }
   }
   return ok;
+}
+
+bool WriteSpeedSetting(ProfileFile& settings, const KeyingParameters& params,
+                       std::string* error) {
+  return WriteWeightKey(settings, params, kWeightKeys[0], error);
+}
+
+bool WriteToneSetting(ProfileFile& settings, int tone_hz, std::string* error) {
+  return settings.WriteString(kWeightSection, "Tone", std::to_string(tone_hz), error);
 }
 
 StartupValues LoadStartupValues(const ProfileFile& settings, WeightModel& weight) {
@@ -75,12 +94,12 @@ StartupValues LoadStartupValues(const ProfileFile& settings, WeightModel& weight
   weight.LoadTrackBars();
 
   StartupValues out;
-  const std::int64_t tone = settings.GetInt(kWeightSection, "Tone", 800);
-  out.tone_box = static_cast<int>(std::clamp<std::int64_t>(tone, 100, 3000));
-  out.tone_box_changed = out.tone_box != 800;
+  const std::int64_t tone = settings.GetInt(kWeightSection, "Tone", kDefaultToneHz);
+  out.tone_box = static_cast<int>(std::clamp<std::int64_t>(tone, kMinToneHz, kMaxToneHz));
+  out.tone_box_changed = out.tone_box != kDefaultToneHz;
 
   out.speed_box = SpeedBoxValue(p.Speed);
-  if (out.speed_box != 12) {
+  if (out.speed_box != kDefaultSpeedWpm) {
     // The speed box's change handler: the speed becomes the whole number.
     out.speed_box_changed = true;
     p.Speed = out.speed_box;

@@ -16,8 +16,8 @@ inline constexpr const char* kWeightSection = "WAIGHT";
 inline constexpr const char* kDisplaySection = "DISP";
 
 struct StartupValues {
-  int tone_box = 800;             // Hz, the tone box's value
-  int speed_box = 12;             // WPM, the speed box's value
+  int tone_box = kDefaultToneHz;     // Hz, the tone box's value
+  int speed_box = kDefaultSpeedWpm;  // WPM, the speed box's value
   bool tone_box_changed = false;  // its change handler ran: "Tone" is written back
   bool speed_box_changed = false; // its change handler ran: "Speed" is written back
   KeyingCopy producers;           // what the renderer and the sender get
@@ -35,15 +35,22 @@ StartupValues LoadStartupValues(const ProfileFile& settings, WeightModel& weight
 double ReadHundredfold(const ProfileFile& settings, const char* key, int default_hundreds,
                        bool zero_is_valid);
 
-// The speed box's value for a speed in WPM: rounded half up, within 5 to 40.
+// The speed box's value for a speed in WPM: rounded half up, within
+// kMinSpeedWpm to kMaxSpeedWpm.
 int SpeedBoxValue(double speed);
 
 // Writes the seven weight keys, in this order: "Speed" as the speed box holds
 // it (SpeedBoxValue × 100), then the four ratios and the two ramp times as
 // HundredfoldText. Every key is tried; false when any write failed, with the
 // first reason in error.
-bool WriteWeightSettings(const ProfileFile& settings, const KeyingParameters& params,
+bool WriteWeightSettings(ProfileFile& settings, const KeyingParameters& params,
                          std::string* error = nullptr);
+
+// The speed key alone, as WriteWeightSettings writes it.
+bool WriteSpeedSetting(ProfileFile& settings, const KeyingParameters& params,
+                       std::string* error = nullptr);
+// The tone key, in Hz.
+bool WriteToneSetting(ProfileFile& settings, int tone_hz, std::string* error = nullptr);
 
 // Text of a hundredfold value as the settings file stores it: value × 100,
 // 15 significant digits, no exponent and no trailing zeros (2.3 → "230").

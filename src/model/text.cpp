@@ -45,13 +45,28 @@ std::size_t CountChars(std::string_view text) {
   return count;
 }
 
+namespace {
+
+// A character of one byte above ASCII is a byte that starts no valid sequence.
+bool IsUnreadable(std::string_view character) {
+  return character.size() == 1 && static_cast<unsigned char>(character[0]) >= 0x80;
+}
+
+}  // namespace
+
 bool IsValidUtf8(std::string_view bytes) {
   for (std::size_t pos = 0; pos < bytes.size();) {
-    std::size_t n = CharLength(bytes, pos);
-    if (n == 1 && static_cast<unsigned char>(bytes[pos]) >= 0x80) return false;
+    const std::size_t n = CharLength(bytes, pos);
+    if (IsUnreadable(bytes.substr(pos, n))) return false;
     pos += n;
   }
   return true;
+}
+
+std::size_t CountUnreadableChars(std::string_view text) {
+  std::size_t count = 0;
+  ForEachChar(text, [&](std::string_view c) { count += IsUnreadable(c) ? 1 : 0; });
+  return count;
 }
 
 std::string UpperToken(std::string_view token) {

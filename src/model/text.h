@@ -29,6 +29,11 @@ std::size_t CountChars(std::string_view text);
 
 bool IsValidUtf8(std::string_view bytes);
 
+// Number of characters of text that are no UTF-8 at all: the bytes that
+// DecodeTextBytes keeps as they were from a file that is neither UTF-8 nor
+// Shift-JIS (0 for any text it could read).
+std::size_t CountUnreadableChars(std::string_view text);
+
 // The character upper-cased for a code table lookup: "a" to "z" become
 // "A" to "Z"; every other character is returned unchanged.
 std::string UpperToken(std::string_view token);

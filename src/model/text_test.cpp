@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace vellicord {
@@ -49,6 +51,22 @@ TEST(TextTest, DecodesOnlyWhatIsWhollyShiftJis) {
       {std::string("\xB2\0ｲ", 5), "ｲ"},
   };
   for (const auto& c : cases) EXPECT_EQ(DecodeTextBytes(c.bytes), c.text) << c.bytes;
+}
+
+// What DecodeTextBytes could not read is counted, one per byte kept.
+TEST(TextTest, CountsTheCharactersNeitherUtf8NorShiftJisCouldRead) {
+  const std::pair<std::string, std::size_t> cases[] = {
+      {"plain ASCII\r\n", 0},
+      {"ｲﾛﾊ and é", 0},
+      {"\xB2\r\n\x82\xA0", 0},               // Shift-JIS, decoded
+      {"caf\xE9 na\xEFve", 2},                 // Latin-1
+      {"ｲ\r\ncaf\xE9\r\n", 1},                // UTF-8 with one Latin-1 byte
+      {"\xB2\x80\xB2", 3},                     // neither
+      {"\xED\xA0\x80", 3},                      // a UTF-16 surrogate
+  };
+  for (const auto& [bytes, unreadable] : cases) {
+    EXPECT_EQ(CountUnreadableChars(DecodeTextBytes(bytes)), unreadable) << bytes;
+  }
 }
 
 TEST(TextTest, NormalizesLineBreaksToCrLf) {

@@ -7,7 +7,7 @@ namespace vellicord {
 
 TrackBarRange WeightModel::Range(TrackBar bar) {
   static constexpr std::array<TrackBarRange, kTrackBarCount> kRanges{
-      {{5, 40}, {10, 50}, {0, 20}, {10, 50}, {30, 110}, {0, 100}, {0, 100}}};
+      {{kMinSpeedWpm, kMaxSpeedWpm}, {10, 50}, {0, 20}, {10, 50}, {30, 110}, {0, 100}, {0, 100}}};
   return kRanges[static_cast<int>(bar)];
 }
 
@@ -63,7 +63,7 @@ void WeightModel::SetDefaults() {
   const double tone = params_.Tone;
   params_ = KeyingParameters{};
   params_.Tone = tone;
-  static constexpr std::array<int, kTrackBarCount> kDefaults{12, 30, 10, 30, 70, 20, 40};
+  static constexpr std::array<int, kTrackBarCount> kDefaults{kDefaultSpeedWpm, 30, 10, 30, 70, 20, 40};
   for (int i = 0; i < kTrackBarCount; ++i) SetPosition(static_cast<TrackBar>(i), kDefaults[i]);
   params_changed_ = true;
 }

@@ -37,14 +37,14 @@ std::array<std::uint8_t, kWaveHeaderBytes> MakeWaveHeader(std::uint32_t frames) 
 }
 
 TCWWrite::TCWWrite(const CodeTable& table, std::int32_t frame_limit)
-    : table_(table), frame_limit_(frame_limit) {
+    : table_(table), frame_limit_(frame_limit), keyer_(table, BlankCode::kExactlyBlank) {
   buffer_.reserve(kBufferBytes);
 }
 
 TCWWrite::~TCWWrite() = default;
 
-int TCWWrite::OpenSink(FrameSink& sink, const std::filesystem::path& path,
-                       std::int64_t frame_limit) {
+void TCWWrite::OpenSink(FrameSink& sink, const std::filesystem::path& path,
+                        std::int64_t frame_limit) {
   AbandonFile();
   path_ = path;
   mono_.clear();
@@ -53,14 +53,12 @@ int TCWWrite::OpenSink(FrameSink& sink, const std::filesystem::path& path,
   too_long_ = false;
   error_.clear();
   frame_count_ = 0;
-  ElementTime = 0.0;
-  PhaseIndex = 0;
-  InGroup = false;
-  PrevMark = false;
+  element_time_ms_ = 0.0;
+  phase_index_ = 0;
+  keyer_.Reset();
   sink_ = &sink;
   sink_limit_ = frame_limit;
   sink_frames_ = 0;
-  return 0;
 }
 
 bool TCWWrite::FlushSink() {
@@ -83,10 +81,9 @@ int TCWWrite::OpenFile(const std::filesystem::path& path) {
   too_long_ = false;
   error_.clear();
   frame_count_ = 0;
-  ElementTime = 0.0;
-  PhaseIndex = 0;
-  InGroup = false;
-  PrevMark = false;
+  element_time_ms_ = 0.0;
+  phase_index_ = 0;
+  keyer_.Reset();
   if (!file_.Open(path)) {
     error_ = file_.Error();
     write_failed_ = true;
@@ -187,81 +184,78 @@ std::int16_t TCWWrite::ToneSample(std::int32_t phase_index, double element_time_
 }
 
 bool TCWWrite::WriteMark(double length_ms) {
-  while (ElementTime < length_ms) {
-    if (!WriteFrame(ToneSample(PhaseIndex, ElementTime, length_ms))) return false;
-    ++PhaseIndex;
-    ElementTime += kFramePeriodMs;
+  while (element_time_ms_ < length_ms) {
+    if (!WriteFrame(ToneSample(phase_index_, element_time_ms_, length_ms))) return false;
+    ++phase_index_;
+    element_time_ms_ += kFramePeriodMs;
   }
-  ElementTime -= length_ms;
+  element_time_ms_ -= length_ms;
   return true;
 }
 
 bool TCWWrite::WriteGap(double length_ms) {
-  while (ElementTime < length_ms) {
+  while (element_time_ms_ < length_ms) {
     if (!WriteFrame(0)) return false;
-    ElementTime += kFramePeriodMs;
+    element_time_ms_ += kFramePeriodMs;
   }
-  ElementTime -= length_ms;
-  PhaseIndex = 0;
+  element_time_ms_ -= length_ms;
+  phase_index_ = 0;
   return true;
 }
 
-namespace {
-
-// The keying rules of WriteText apart from where the frames go, so that
-// rendering and counting can never disagree. token, in_group and prev_mark
-// carry on from call to call. element(length_ms, is_mark) keys one mark or
-// gap; when it fails (false) the walk stops and returns false.
-template <typename Element>
-bool WalkText(const CodeTable& table, const KeyingCopy& k, std::string_view text,
-              std::string& token, bool& in_group, bool& prev_mark, Element&& element) {
-  for (std::size_t pos = 0; pos < text.size();) {
-    const std::size_t n = CharLength(text, pos);
-    const std::string c = UpperToken(text.substr(pos, n));
-    pos += n;
-
-    if (c == "[") {
-      token = c;
-      in_group = true;
-      continue;
-    }
-    if (in_group) {
-      token += c;
-      if (c != "]") continue;
-      in_group = false;
-    } else {
-      token = c;
-    }
-
-    const std::string code = table.FindCode(token);
-    if (code.empty()) continue;
-    if (code == " ") {
-      if (!element(k.WordSpaceLen, false)) return false;
-      prev_mark = false;
-      continue;
-    }
-    if (prev_mark) {
-      if (!element(k.CharSpaceLen, false)) return false;
-      prev_mark = false;
-    }
-    for (char e : code) {
-      if (e != '-' && e != '.') continue;
-      if (prev_mark && !element(k.MarkSpaceLen, false)) return false;
-      if (!element(e == '-' ? k.DushLen : k.DotLen, true)) return false;
-      prev_mark = true;
-    }
-  }
-  return true;
+bool TCWWrite::KeyElement(Element element) {
+  const double length_ms = ElementLength(Keying, element);
+  return IsMark(element) ? WriteMark(length_ms) : WriteGap(length_ms);
 }
-
-}  // namespace
 
 int TCWWrite::WriteText(std::string_view text) {
-  const bool ok = WalkText(table_, Keying, text, Token, InGroup, PrevMark,
-                           [this](double length_ms, bool is_mark) {
-                             return is_mark ? WriteMark(length_ms) : WriteGap(length_ms);
-                           });
+  const bool ok =
+      keyer_.Feed(text, [this](Element element, const TextToken&) { return KeyElement(element); });
   return ok ? 0 : 1;
+}
+
+TCWWrite::RenderResult TCWWrite::Render(const std::filesystem::path& path, std::string_view text,
+                                        const KeyingCopy& keying,
+                                        const std::function<void(std::int64_t)>& progress,
+                                        const std::function<bool()>& cancelled,
+                                        FrameSink* sink) {
+  Keying = keying;
+  // A text too long for the format is refused before the file is created.
+  const std::int64_t limit = sink ? sink->FrameLimit() : kMaxWaveFrames;
+  if (CountTextFrames(table_, Keying, text, limit) > limit) {
+    return {RenderOutcome::kFailed,
+            sink ? sink->TooLongMessage(path.string()) : TextTooLongMessage(path.string())};
+  }
+  if (sink) {
+    if (!sink->Begin(path)) return {RenderOutcome::kFailed, sink->SinkError()};
+    OpenSink(*sink, path, limit);
+  } else if (OpenFile(path) != 0) {
+    return {RenderOutcome::kFailed, error_};
+  }
+  auto abandon = [&] {
+    AbandonFile();
+    if (sink) sink->Abandon();
+  };
+  std::int64_t done = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (cancelled && cancelled()) {
+      abandon();
+      return {RenderOutcome::kCancelled, {}};
+    }
+    const std::size_t n = CharLength(text, pos);
+    if (WriteText(text.substr(pos, n)) != 0) {
+      abandon();
+      return {RenderOutcome::kFailed, error_};
+    }
+    pos += n;
+    if (progress) progress(++done);
+  }
+  if (CloseFile() != 0) {
+    abandon();
+    return {RenderOutcome::kFailed, error_};
+  }
+  if (sink && !sink->Finish()) return {RenderOutcome::kFailed, sink->SinkError()};
+  return {RenderOutcome::kDone, {}};
 }
 
 std::int64_t StepClock(double* time_ms, double length_ms, std::int64_t max_frames) {
@@ -309,12 +303,11 @@ std::int64_t StepClock(double* time_ms, double length_ms, std::int64_t max_frame
 
 std::int64_t CountTextFrames(const CodeTable& table, const KeyingCopy& keying,
                              std::string_view text, std::int64_t limit) {
-  std::string token;
-  bool in_group = false, prev_mark = false;
+  Keyer keyer(table, BlankCode::kExactlyBlank);
   double element_time = 0;  // ms, the synthesis clock, stepped as WriteMark and WriteGap do
   std::int64_t frames = 0;
-  WalkText(table, keying, text, token, in_group, prev_mark, [&](double length_ms, bool) {
-    frames += StepClock(&element_time, length_ms, limit + 1 - frames);
+  keyer.Feed(text, [&](Element element, const TextToken&) {
+    frames += StepClock(&element_time, ElementLength(keying, element), limit + 1 - frames);
     return frames <= limit;
   });
   return frames;

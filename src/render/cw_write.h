@@ -9,19 +9,23 @@
 // over it only when CloseFile succeeds, so a failed or abandoned render
 // never destroys an existing file of that name.
 //
-// Not thread-safe: one thread (the user-interface thread) drives it. The
-// code table is read through the reference given at construction.
+// Not thread-safe: one thread at a time drives it (the window's save runs
+// it on a worker thread, the command line on its main thread). The code
+// table is read through the reference given at construction and must not
+// change while a render runs.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "model/atomic_file.h"
 #include "model/code_table.h"
+#include "model/keyer.h"
 #include "model/keying.h"
 #include "model/tone.h"
 
@@ -56,13 +60,22 @@ std::int64_t CountTextFrames(const CodeTable& table, const KeyingCopy& keying,
 std::string TextTooLongMessage(const std::string& file);
 
 
-// Where rendered frames go instead of a WAV file (a compressed file's
+// Where a render's frames go instead of a WAV file (a compressed file's
 // encoder): mono samples, since the WAV file's two channels are equal.
+// TCWWrite::Render drives it on its own thread: Begin, TakeFrames any
+// number of times, then Finish or Abandon.
 class FrameSink {
  public:
   virtual ~FrameSink() = default;
-  // Takes count frames; false on failure, with the reason in SinkError().
+  // The most frames one file may take, and why a longer text is refused.
+  virtual std::int64_t FrameLimit() const = 0;
+  virtual std::string TooLongMessage(const std::string& file) const = 0;
+  // Creates the file (beside path, moved into place by Finish).
+  virtual bool Begin(const std::filesystem::path& path) = 0;
   virtual bool TakeFrames(const std::int16_t* samples, std::size_t count) = 0;
+  virtual bool Finish() = 0;
+  virtual void Abandon() = 0;  // the target stays as it was
+  // Why the last failing call failed, naming the file.
   virtual std::string SinkError() const = 0;
 };
 
@@ -75,11 +88,6 @@ class TCWWrite {
 
   // Creates the file (a temporary beside path) and writes a provisional header.
   int OpenFile(const std::filesystem::path& path);
-  // Renders into sink instead of a file, up to frame_limit frames; path only
-  // names the file in messages. CloseFile then hands over the last frames
-  // (the caller finishes the sink's file); AbandonFile lets go of the sink.
-  // The sink counts the frames (FrameCount stays 0).
-  int OpenSink(FrameSink& sink, const std::filesystem::path& path, std::int64_t frame_limit);
   // Appends one frame with sample in both channels; false on failure, when
   // the frame is not counted.
   bool WriteFrame(std::int16_t sample);
@@ -89,6 +97,24 @@ class TCWWrite {
   void AbandonFile();
 
   int WriteText(std::string_view text);
+
+  enum class RenderOutcome { kDone, kCancelled, kFailed };
+  struct RenderResult {
+    RenderOutcome outcome;
+    std::string error;  // why, naming the file (kFailed only)
+  };
+  // A whole render: takes keying as the renderer's copy, refuses a text
+  // too long for the format before the file exists, then opens path, keys
+  // text one character per WriteText call and closes the file. Before each
+  // character cancelled() is asked (a true answer abandons the file); after
+  // each, progress(characters done) is told. A failed or cancelled render
+  // leaves an existing file of that name as it was. Either function may be
+  // empty. Runs on the caller's thread; both are called on it. With a sink,
+  // the frames go there instead of a WAV file, within its frame limit; the
+  // sink counts them (FrameCount stays 0).
+  RenderResult Render(const std::filesystem::path& path, std::string_view text,
+                      const KeyingCopy& keying, const std::function<void(std::int64_t)>& progress,
+                      const std::function<bool()>& cancelled, FrameSink* sink = nullptr);
 
   std::int16_t ToneSample(std::int32_t phase_index, double element_time_ms, double length_ms) const;
   bool WriteMark(double length_ms);
@@ -107,6 +133,10 @@ class TCWWrite {
  private:
   bool Flush();
 
+  // Renders into sink instead of a file, up to frame_limit frames; path
+  // only names the file in messages. CloseFile then hands over the last
+  // frames (Render finishes the sink's file); AbandonFile lets go of it.
+  void OpenSink(FrameSink& sink, const std::filesystem::path& path, std::int64_t frame_limit);
   bool FlushSink();
 
   const CodeTable& table_;
@@ -124,11 +154,11 @@ class TCWWrite {
   bool too_long_ = false;
   std::string error_;
 
-  std::string Token;
-  double ElementTime = 0;     // ms since the nominal start of the element
-  std::int32_t PhaseIndex = 0;  // frames since the current mark began
-  bool InGroup = false;
-  bool PrevMark = false;
+  bool KeyElement(Element element);
+
+  Keyer keyer_;  // tokens and the gap rule, carried on from call to call
+  double element_time_ms_ = 0;   // since the nominal start of the element
+  std::int32_t phase_index_ = 0;  // frames since the current mark began
 };
 
 }  // namespace vellicord

@@ -49,12 +49,12 @@ struct SoundFileSettings {
   std::string comment;
 };
 
-class SoundFileWriter : public FrameSink {
+class SoundFileWriter {
  public:
   SoundFileWriter();
   SoundFileWriter(const SoundFileWriter&) = delete;
   SoundFileWriter& operator=(const SoundFileWriter&) = delete;
-  ~SoundFileWriter() override;  // an open file is abandoned; the target stays as it was
+  ~SoundFileWriter();  // an open file is abandoned; the target stays as it was
 
   // Creates the temporary file and starts the encoder. False with
   // ErrorText() naming the file and the reason.
@@ -72,12 +72,6 @@ class SoundFileWriter : public FrameSink {
   std::int64_t FrameCount() const { return frames_; }
   const std::string& ErrorText() const { return error_; }
 
-  // As a renderer's sink: Write, and ErrorText.
-  bool TakeFrames(const std::int16_t* samples, std::size_t count) override {
-    return Write(samples, count);
-  }
-  std::string SinkError() const override { return error_; }
-
  private:
   struct Encoder;
   void Fail(const std::string& reason);
@@ -90,6 +84,32 @@ class SoundFileWriter : public FrameSink {
   std::vector<std::int16_t> block_;  // frames not yet handed over
   std::int64_t frames_ = 0;
   std::string error_;
+};
+
+// A compressed file as the renderer's sink (TCWWrite::Render): the file of
+// settings.format, with its frame limit. Threads as SoundFileWriter.
+class SoundFileSink : public FrameSink {
+ public:
+  explicit SoundFileSink(SoundFileSettings settings) : settings_(std::move(settings)) {}
+
+  std::int64_t FrameLimit() const override { return FormatFrameLimit(settings_.format); }
+  std::string TooLongMessage(const std::string& file) const override {
+    return FormatTooLongMessage(settings_.format, file);
+  }
+  bool Begin(const std::filesystem::path& path) override { return writer_.Open(path, settings_); }
+  bool TakeFrames(const std::int16_t* samples, std::size_t count) override {
+    return writer_.Write(samples, count);
+  }
+  bool Finish() override { return writer_.Close(); }
+  void Abandon() override { writer_.Abandon(); }
+  std::string SinkError() const override { return writer_.ErrorText(); }
+
+  // Frames taken since Begin.
+  std::int64_t FrameCount() const { return writer_.FrameCount(); }
+
+ private:
+  SoundFileSettings settings_;
+  SoundFileWriter writer_;
 };
 
 // "Speed 20 WPM, tone 800 Hz": the comment tag of a rendered file.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <mutex>
 
-#include "model/text.h"
 #include "send/realtime.h"
 
 namespace vellicord {
@@ -38,7 +37,10 @@ void SynthesizeTone(const KeyingCopy& k, double length_ms, std::int16_t* samples
 
 TCWSend::TCWSend(const CodeTable& table, std::unique_ptr<AudioDevice> device,
                  ErrorReporter report, bool start_suspended)
-    : table_(table), device_(std::move(device)), report_(std::move(report)) {
+    : table_(table),
+      device_(std::move(device)),
+      report_(std::move(report)),
+      keyer_(table, BlankCode::kLeadingBlank) {
   if (!start_suspended) Start();
 }
 
@@ -114,9 +116,8 @@ int TCWSend::OpenDevice(unsigned device_id) {
       write_index_.store(0, std::memory_order_relaxed);
       read_index_.store(0, std::memory_order_relaxed);
       waiting_.clear();
-      InGroup = false;
+      keyer_.Reset();
       PrevMark = false;
-      PrevQueuedMark = false;
       resync_ = true;
       device_open_.store(true, std::memory_order_release);  // the last store
     }
@@ -184,36 +185,17 @@ int TCWSend::PutElement(std::int8_t code) {
 int TCWSend::SendChar(std::string_view c) {
   if (!device_open_.load(std::memory_order_acquire)) return 2;
   if (FreeCount() <= table_.QueueMargin()) return 1;
-  if (c == "[") {
-    Token = "[";
-    InGroup = true;
-    return 0;
-  }
-  if (InGroup) {
-    Token += c;
-    if (c != "]") return 0;
-    InGroup = false;
-  } else {
-    Token = std::string(c);
-  }
-  const std::string code = table_.FindCode(UpperToken(Token));
-  if (code.empty()) return 0;
-  if (code.front() == ' ') {
-    PutElement(kWordSpace);
-    PrevQueuedMark = false;
-    return 0;
-  }
-  if (PrevQueuedMark) PutElement(kCharSpace);
-  PrevQueuedMark = false;
-  for (char e : code) {
-    if (e == '-') {
-      PutElement(kDush);
-      PrevQueuedMark = true;
-    } else if (e == '.') {
-      PutElement(kDot);
-      PrevQueuedMark = true;
+  // Mark spaces are the worker's: it puts one between two marks it plays.
+  keyer_.Feed(c, [this](Element element, const TextToken&) {
+    switch (element) {
+      case Element::kDot: PutElement(kDot); break;
+      case Element::kDash: PutElement(kDush); break;
+      case Element::kCharSpace: PutElement(kCharSpace); break;
+      case Element::kWordSpace: PutElement(kWordSpace); break;
+      case Element::kMarkSpace: break;
     }
-  }
+    return true;
+  });
   return 0;
 }
 

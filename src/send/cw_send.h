@@ -56,6 +56,7 @@
 #include <vector>
 
 #include "model/code_table.h"
+#include "model/keyer.h"
 #include "model/keying.h"
 #include "send/audio_device.h"
 
@@ -130,10 +131,8 @@ class TCWSend {
   // One device operation at a time: OpenDevice, CloseDevice (also Drain's).
   std::mutex device_mu_;
 
-  // SendChar's state (the queueing thread; reset by OpenDevice).
-  std::string Token;
-  bool InGroup = false;
-  bool PrevQueuedMark = false;
+  // SendChar's tokens and gap rule (the queueing thread; reset by OpenDevice).
+  Keyer keyer_;
 
   // Worker state (reset by OpenDevice while the worker is idle).
   bool PrevMark = false;

@@ -1,6 +1,7 @@
 // vellicord-screenshots OUTDIR [vellicord-cli keying options]: writes
 // main-window.png, weight-dialog.png, timing-diagram.png, code-table.png,
-// generate-text.png and about.png at 1:1 scale,
+// generate-text.png, about.png and main-window-saving.png (a save under way)
+// at the scale QT_SCALE_FACTOR gives (scripts/screenshots.sh sets 1),
 // for the speed, ratios, ramps and tone given (run offscreen). With
 // --text FILE the main window shows that file instead of the sample text.
 #include <cstdio>
@@ -10,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -22,6 +25,7 @@
 #include "dialogs/about_box.h"
 #include "dialogs/code_dialog.h"
 #include "dialogs/gen_text_dialog.h"
+#include "dialogs/prompts.h"
 #include "dialogs/weight_control_dialog.h"
 #include "model/startup.h"
 #include "model/text_file.h"
@@ -83,7 +87,6 @@ int main(int argc, char** argv) {
 
   vellicord::Workspace workspace(dir);
   vellicord::TFormMain window(workspace, [] { return std::make_unique<vellicord::VirtualDevice>(); });
-  window.FormCreate();
   if (text_file) {
     std::string text;
     if (vellicord::LoadTextFile(*text_file, &text, &error) != vellicord::TextFileResult::kOk) {
@@ -121,5 +124,25 @@ int main(int argc, char** argv) {
   ok = shoot(window.DialogMorseCode(), "code-table.png") && ok;
   ok = shoot(window.DialogGenText(), "generate-text.png") && ok;
   ok = shoot(window.AboutBox(), "about.png") && ok;
+
+  // The main window while a save runs, its counter beside the Cancel button;
+  // the save goes to the temporary folder and is cancelled.
+  vellicord::ui::ScriptedPrompts prompts;
+  prompts.file_names = {QString::fromStdString((dir / "saving.wav").string())};
+  window.MemoMain().setPlainText(window.MemoMain().toPlainText().repeated(50));
+  window.SavewavefileClick();
+  QElapsedTimer waited;
+  waited.start();
+  // Until the counter has moved on from its first "Chars: 0 / N".
+  const QString start = window.StatusCounter().text();
+  while (window.Saver().Busy() && window.StatusCounter().text() == start &&
+         waited.elapsed() < 5000) {
+    QApplication::processEvents();
+  }
+  ok = save(window, "main-window-saving.png") && window.Saver().Busy() && ok;
+  window.Saver().CancelAndWait();
+  for (const auto& shown : prompts.messages) {
+    std::fprintf(stderr, "vellicord-screenshots: %s\n", shown.text.toLocal8Bit().constData());
+  }
   return ok ? 0 : 1;
 }
