@@ -7,10 +7,13 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <vector>
 
+#include "model/code_table.h"
 #include "model/tone.h"
+#include "render/cw_write.h"
 #include "test_util.h"
 
 namespace vellicord {
@@ -119,6 +122,53 @@ INSTANTIATE_TEST_SUITE_P(Formats, SoundFileFormatTest,
                                            FormatCase{AudioFormat::kFlac, 44100},
                                            FormatCase{AudioFormat::kMp3, 44100}),
                          [](const auto& info) { return std::string(FormatName(info.param.format)); });
+
+// Through the renderer: the lossless FLAC file holds exactly the samples of
+// the WAV file's channels, and a cancelled render keeps the old file.
+TEST(SoundFileWriterTest, RenderIntoASinkGivesTheWaveFilesSamples) {
+  CodeTable table;
+  ASSERT_EQ(table.LoadCodeTable(testing::ShippedTable()), kTableOk);
+  TempDir dir;
+  KeyingCopy keying;
+  keying.Tone = 650;
+  TCWWrite writer(table);
+  const std::string text = "CQ [AR] 5NN ｲﾛﾊ";
+  ASSERT_EQ(writer.Render(dir / "out.wav", text, keying, nullptr, nullptr).outcome,
+            TCWWrite::RenderOutcome::kDone);
+  SoundFileSettings s;
+  s.format = AudioFormat::kFlac;
+  SoundFileSink sink(s);
+  const auto r = writer.Render(dir / "out.flac", text, keying, nullptr, nullptr, &sink);
+  ASSERT_EQ(r.outcome, TCWWrite::RenderOutcome::kDone) << r.error;
+
+  const std::string wav = ReadFile(dir / "out.wav");
+  ASSERT_GT(wav.size(), 44u);
+  const std::size_t frames = (wav.size() - 44) / 4;
+  EXPECT_EQ(sink.FrameCount(), static_cast<std::int64_t>(frames));
+  SF_INFO info{};
+  SNDFILE* sf = sf_open((dir / "out.flac").c_str(), SFM_READ, &info);
+  ASSERT_NE(sf, nullptr);
+  std::vector<std::int16_t> flac(frames + 1);
+  EXPECT_EQ(sf_read_short(sf, flac.data(), static_cast<sf_count_t>(flac.size())),
+            static_cast<sf_count_t>(frames));
+  sf_close(sf);
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < frames; ++i) {
+    std::int16_t left;
+    std::memcpy(&left, &wav[44 + 4 * i], 2);
+    differing += left != flac[i];
+  }
+  EXPECT_EQ(differing, 0u);
+
+  // Cancelled after the first character: the FLAC file stays as it was.
+  WriteFile(dir / "out.flac", "previous");
+  int asked = 0;
+  EXPECT_EQ(writer.Render(dir / "out.flac", text, keying, nullptr, [&] { return ++asked > 1; }, &sink)
+                .outcome,
+            TCWWrite::RenderOutcome::kCancelled);
+  EXPECT_EQ(ReadFile(dir / "out.flac"), "previous");
+  EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"out.flac", "out.wav"}));
+}
 
 TEST(SoundFileWriterTest, AbandonedOrDestroyedMidWayLeavesTheOldFile) {
   TempDir dir;
