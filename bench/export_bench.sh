@@ -68,4 +68,3 @@ best_of "vellicord-cli MP3" ours.mp3 "$CLI" render --wpm 20 --tone 800 text.txt 
 best_of "ebook2cw MP3 (-b 32)" eb.mp3 ebook2cw -w 20 -f 800 -s 44100 -b 32 -c - -o eb text.txt
 best_of "vellicord-cli Ogg Vorbis" ours.ogg "$CLI" render --wpm 20 --tone 800 text.txt ours.ogg
 best_of "ebook2cw Ogg Vorbis (-O)" eb.ogg ebook2cw -O -w 20 -f 800 -s 44100 -c - -o eb text.txt
-best_of "vellicord-cli WAV" ours.wav "$CLI" render --wpm 20 --tone 800 text.txt ours.wav
