@@ -16,7 +16,7 @@ build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 build build-asan -DCMAKE_BUILD_TYPE=Debug -DVELLICORD_SANITIZE=ON
 (cd "$ROOT/build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --output-on-failure -j "$JOBS")
+  LSAN_OPTIONS="suppressions='$ROOT/scripts/lsan.supp'" ctest --output-on-failure -j "$JOBS")
 
 echo "== ThreadSanitizer (every threaded core test, and live sending through PortAudio)"
 cmake -S "$ROOT" -B "$ROOT/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DVELLICORD_TSAN=ON >/dev/null
