@@ -7,7 +7,7 @@
 #
 # The program keeps Vellicord.dat and Vellicord.ini in its working folder, so
 # it runs in ${XDG_DATA_HOME:-$HOME/.local/share}/vellicord; the shipped code
-# table and a ReadMe.txt are copied there when missing.
+# table, the practice word list and a ReadMe.txt are copied there when missing.
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 
@@ -19,6 +19,7 @@ prepare_home() {
   mkdir -p "$HOME_DIR"
   [ -e "$HOME_DIR/Vellicord.dat" ] || cp "$ROOT/Vellicord.dat" "$HOME_DIR/Vellicord.dat"
   [ -e "$HOME_DIR/ReadMe.txt" ] || cp "$ROOT/data/ReadMe.txt" "$HOME_DIR/ReadMe.txt"
+  [ -e "$HOME_DIR/Vellicord-words.txt" ] || cp "$ROOT/data/Vellicord-words.txt" "$HOME_DIR/Vellicord-words.txt"
 }
 
 install_desktop_entry() {

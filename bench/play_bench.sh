@@ -5,8 +5,13 @@
 # (a tone lasts its buffer, a gap its length truncated to whole ms), aligned
 # by the median offset. A take is clean when every tone is there and whole
 # and every onset and length lies within 1 ms of the schedule. Then it
-# measures the time from OpenDevice to the first tone and how long Stop
-# (CloseDevice) takes after the element in play has ended.
+# measures the time from Play (OpenDevice) to the first tone by the sound
+# card's clock, and, in the recording, how long the sound goes on after the
+# element that sounded when Stop was asked (bench/stop_sound.py); last, the
+# lag of the window's mark of the sounding character behind each
+# character's first recorded tone, at 40 and at 5 WPM (bench/mark_lag.py),
+# and whether Play of a selection in the window sounds exactly its
+# characters.
 #
 #   bench/play_bench.sh [-l LOOPS] [-n TAKES] [-w "WPM..."] [BUILD_DIR]
 #
@@ -93,5 +98,28 @@ PY
   echo "$wpm WPM: $clean of $TAKES takes clean ($retaken retaken: the recording lost its start)"
 done
 
-"$SANDBOX" rec.wav -- "$BUILD/bench/vellicord-play-bench"
+"$SANDBOX" rec.wav -- "$BUILD/bench/vellicord-play-bench" events.json
+python3 "$ROOT/bench/stop_sound.py" rec.wav events.json | tail -2
+
+# The window's mark of the sounding character, against the recorded sound.
+for wpm in 40 5; do
+  mark_text="$text"
+  [ "$wpm" -ge 12 ] || mark_text="VVV DE JA1VLC [AR]"
+  "$SANDBOX" rec.wav -- "$BUILD/bench/vellicord-mark-bench" "$ROOT/Vellicord.dat" "$wpm" \
+    "$mark_text" marks.json >/dev/null 2>&1 || true
+  echo "$wpm WPM: $(python3 "$ROOT/bench/mark_lag.py" rec.wav marks.json 2>&1)"
+done
+
+# Play of a selection in the window sounds exactly its characters.
+python3 "$ROOT/bench/play_schedule.py" "$ROOT/Vellicord.dat" "${text:20:30}" 40 > expected.json
+"$SANDBOX" rec.wav -- "$BUILD/bench/vellicord-mark-bench" "$ROOT/Vellicord.dat" 40 "$text" \
+  marks.json 20 50 >/dev/null 2>&1 || true
+python3 "$ROOT/bench/onsets.py" rec.wav --expect expected.json > result.json || true
+python3 - <<'PY'
+import json
+r = json.load(open("result.json"))
+state = "clean" if r["clean"] else "NOT CLEAN"
+print(f"40 WPM, Play of a 30-character selection in the window: {state}: "
+      f"{r['found']}/{r['expected']} tones, onset error max {r['onset_error_ms']:.3f} ms")
+PY
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,7 +1,9 @@
 // Renders at least 30 minutes of Morse audio and, in the same run, a bare
 // loop that computes one std::sin per frame and writes 16-bit stereo frames
-// through a 64 KiB buffer to a file of the same length; prints both times,
-// the ratio, and the peak memory of the process.
+// through a 64 KiB buffer to a file of the same length; prints both times
+// (and how much of the renderer's went into closing the file, which syncs it
+// to disk; the bare loop does not), the ratio, and the peak memory of the
+// process.
 //
 // Usage: vellicord-bench [TABLE] [MINUTES]   (defaults: ./Vellicord.dat, 30)
 #include <sys/resource.h>
@@ -94,11 +96,14 @@ int main(int argc, char** argv) {
       ++chars;
     }
   }
+  const auto close_start = std::chrono::steady_clock::now();
   if (writer.CloseFile() != 0) {
     std::fprintf(stderr, "vellicord-bench: %s\n", writer.ErrorText().c_str());
     return 1;
   }
-  const double render_s = Seconds(std::chrono::steady_clock::now() - start);
+  const auto end = std::chrono::steady_clock::now();
+  const double render_s = Seconds(end - start);
+  const double close_s = Seconds(end - close_start);
   const long rss_after = PeakKiB();
   const std::int64_t frames = writer.FrameCount();
   const double audio_s = static_cast<double>(frames) / kFrameRate;
@@ -112,9 +117,10 @@ int main(int argc, char** argv) {
   }
   std::printf("audio:      %.1f min (%lld frames, %zu characters)\n", audio_s / 60,
               static_cast<long long>(frames), chars);
-  std::printf("renderer:   %.3f s  (%.0fx realtime)\n", render_s, audio_s / render_s);
+  std::printf("renderer:   %.3f s  (%.0fx realtime; %.3f s of it closing the file, to disk)\n",
+              render_s, audio_s / render_s, close_s);
   std::printf("bare loop:  %.3f s  (%.0fx realtime)\n", bare_s, audio_s / bare_s);
-  std::printf("speed ratio renderer/bare: %.2f (target >= 0.80)\n", bare_s / render_s);
+  std::printf("speed ratio renderer/bare: %.2f (target >= 2.00)\n", bare_s / render_s);
   std::printf("peak RSS:   %ld KiB before rendering, %ld KiB after\n", rss_before, rss_after);
   return 0;
 }

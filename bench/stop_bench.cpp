@@ -1,14 +1,19 @@
-// Live sending through the real sound output: the time from OpenDevice to the
-// first tone, and how long Stop (CloseDevice) takes after the element in play
-// has ended. Run it against a sound server (bench/play_bench.sh does, in a
-// private PulseAudio sandbox).
+// Live sending through the real sound output: the time from Play (OpenDevice)
+// to the first tone, and where Stop (CloseDevice) ends the sound, against the
+// element that sounded when Stop was asked (the sender says which, by the
+// sound card's clock). Run it against a sound server (bench/play_bench.sh
+// does, in a private PulseAudio sandbox, and compares the events it writes
+// with the recording: bench/stop_sound.py).
+//
+//   vellicord-play-bench [EVENTS.json]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -17,93 +22,83 @@
 #include "send/portaudio_device.h"
 
 using namespace vellicord;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(DeviceClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Seconds(TimePoint t) { return std::chrono::duration<double>(t.time_since_epoch()).count(); }
 
-// Forwards to the real device and notes when each buffer was written.
-class TimedDevice : public AudioDevice {
- public:
-  explicit TimedDevice(PortAudioDevice* real) : real_(real) {}
-  int Open(unsigned id, std::function<void()> done) override { return real_->Open(id, std::move(done)); }
-  int Prepare(DeviceBuffer& b) override { return real_->Prepare(b); }
-  int Write(DeviceBuffer& b, TimePoint start) override {
-    {
-      std::lock_guard<std::mutex> l(mu_);
-      writes_.push_back(Clock::now());
-    }
-    return real_->Write(b, start);
-  }
-  int Unprepare(DeviceBuffer& b) override { return real_->Unprepare(b); }
-  int Close() override { return real_->Close(); }
-  std::string ErrorText(int code) const override { return real_->ErrorText(code); }
-  TimePoint Now() const override { return real_->Now(); }
-  void SleepUntil(TimePoint t) override { real_->SleepUntil(t); }
-
-  std::vector<Clock::time_point> Writes() {
-    std::lock_guard<std::mutex> l(mu_);
-    return writes_;
-  }
-  double LeadMs() const { return real_->LeadMs(); }
-
- private:
-  PortAudioDevice* real_;
-  std::mutex mu_;
-  std::vector<Clock::time_point> writes_;
-};
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   CodeTable table;
   table.AddEntry(Category::Letter, {"T", "-"});
-  auto owned = std::make_unique<PortAudioDevice>();
-  auto timed_owned = std::make_unique<TimedDevice>(owned.get());
-  TimedDevice* timed = timed_owned.get();
   std::atomic<bool> failed{false};
-  // The sender owns the decorator; the real device outlives the sender.
-  TCWSend sender(table, std::move(timed_owned), [&](const std::string& m) {
+  TCWSend sender(table, std::make_unique<PortAudioDevice>(), [&](const std::string& m) {
     std::fprintf(stderr, "device: %s\n", m.c_str());
     failed = true;
   });
   const double dash_ms = 300, gap_ms = 300;  // 12 WPM
 
-  // First tone after OpenDevice, over several playbacks.
-  std::vector<double> first;
-  std::vector<double> overrun;  // Stop's return after the element in play ended
+  struct Trial {
+    TimePoint play, first_tone, asked, stop_point, returned;
+  };
+  std::vector<Trial> trials;
   std::mt19937 rng(12345);
   for (int trial = 0; trial < 20 && !failed; ++trial) {
-    const std::size_t before = timed->Writes().size();
-    const auto open_at = Clock::now();
+    Trial t;
+    t.play = sender.DeviceNow();
     sender.OpenDevice(0);
-    const double open_ms = Ms(Clock::now() - open_at);
     for (int i = 0; i < 8; ++i) sender.SendChar("T");
-    while (timed->Writes().size() == before && !failed) std::this_thread::sleep_for(std::chrono::microseconds(200));
-    const auto write_at = timed->Writes().back();
-    first.push_back(Ms(write_at - open_at) + timed->LeadMs());
-    if (first.back() > 250) {
-      std::printf("  trial %d: first tone %.1f ms (OpenDevice took %.1f ms)\n", trial, first.back(), open_ms);
+    std::optional<SoundingToken> first;
+    while (!(first = sender.SoundingNow()) && !failed) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+    if (!first) break;
+    t.first_tone = first->start;
 
-    // Stop at a random moment of the dash or of the character space after it.
+    // Stop at a random moment of the first dash or of the character space
+    // after it; the moment counts as it comes, however late this thread wakes.
     const double into = std::uniform_real_distribution<double>(0, dash_ms + gap_ms - 1)(rng);
-    std::this_thread::sleep_until(write_at + std::chrono::microseconds(static_cast<long>(into * 1000)));
+    std::this_thread::sleep_for(t.first_tone + SecondsToDuration(into / 1000) - sender.DeviceNow());
+    t.asked = sender.DeviceNow();
+    t.stop_point = sender.StopPoint(t.asked);
     sender.CloseDevice();
-    const auto back = Clock::now();
-    const double element_end = into < dash_ms ? dash_ms : dash_ms + gap_ms;  // ms after the write
-    overrun.push_back(Ms(back - write_at) - element_end);
+    t.returned = sender.DeviceNow();
+    trials.push_back(t);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // apart in the recording
   }
-  if (failed || first.empty()) {
+  if (failed || trials.empty()) {
     std::fprintf(stderr, "vellicord-play-bench: no sound device\n");
     return 1;
   }
-  std::sort(first.begin(), first.end());
-  std::sort(overrun.begin(), overrun.end());
-  std::printf("first tone after OpenDevice: median %.1f ms, max %.1f ms (lead %.1f ms; target <= 250)\n",
-              first[first.size() / 2], first.back(), timed->LeadMs());
-  std::printf("Stop returns after the element in play: median %.1f ms, max %.1f ms (target <= 20)\n",
-              overrun[overrun.size() / 2], overrun.back());
+  std::vector<double> first, returned;
+  for (const Trial& t : trials) {
+    first.push_back(Ms(t.first_tone - t.play));
+    returned.push_back(Ms(t.returned - t.stop_point));
+  }
+  std::printf("first tone after Play, by the card's clock: median %.1f ms, max %.1f ms (target <= 60)\n",
+              Median(first), Max(first));
+  std::printf("Stop returns after the element in play: median %.1f ms, max %.1f ms\n",
+              Median(returned), Max(returned));
+  if (argc > 1) {
+    FILE* f = std::fopen(argv[1], "w");
+    if (!f) return 1;
+    std::fprintf(f, "[\n");
+    for (std::size_t i = 0; i < trials.size(); ++i) {
+      const Trial& t = trials[i];
+      std::fprintf(f, "  {\"play\": %.6f, \"first_tone\": %.6f, \"asked\": %.6f, \"stop_point\": %.6f}%s\n",
+                   Seconds(t.play), Seconds(t.first_tone), Seconds(t.asked), Seconds(t.stop_point),
+                   i + 1 < trials.size() ? "," : "");
+    }
+    std::fprintf(f, "]\n");
+    std::fclose(f);
+  }
   return 0;
 }

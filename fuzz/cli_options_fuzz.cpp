@@ -55,6 +55,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  InRange(options.fall, 0, 1000, false),
              "an option value outside its range was accepted");
   if (options.help || options.version) return 0;
+  if (options.command == "lesson" || options.command == "score") {
+    FUZZ_CHECK(options.groups >= 1 && options.groups <= cli::kMaxGroups && options.group_size >= 0 &&
+                   options.group_size <= cli::kMaxGroupSize,
+               "a lesson shape outside its range was accepted");
+    FUZZ_CHECK(options.command == "score" || options.list || options.lesson >= 0,
+               "a lesson without a number");
+    FUZZ_CHECK(options.command == "lesson" || !(options.input == "-" && options.copied == "-"),
+               "both score texts from standard input");
+    return 0;
+  }
   FUZZ_CHECK(options.command == "render" || options.command == "play", options.command);
   FUZZ_CHECK(options.command == "render" || options.output.empty(), "play with an output file");
 

@@ -1,7 +1,9 @@
 // Rendering: a code table and a text from the input, keyed with lengths of a
 // few frames so that every run stays small. The WAV header agrees with the
 // frames written and the file's size, both channels are equal, a text keyed
-// one character per call gives the same file as in one call, the frames
+// one character per call gives the same file as in one call, the tone table
+// gives the same file and stops at the same frame as computing every sample
+// on its own, the frames
 // counted beforehand are the frames rendered, and a render past the frame
 // limit fails without touching the previous file or leaving a temporary one.
 #include <cstddef>
@@ -50,9 +52,11 @@ struct Result {
 };
 
 Result Render(const CodeTable& table, const KeyingCopy& keying, std::string_view text,
-              bool per_char, const std::filesystem::path& path) {
+              bool per_char, const std::filesystem::path& path,
+              TCWWrite::Synthesis synthesis = TCWWrite::Synthesis::kTable) {
   fuzz::WriteBytes(path, kPrevious);
   TCWWrite writer(table, kFrameLimit);
+  writer.SetSynthesis(synthesis);
   writer.Keying = keying;
   Result r;
   r.open = writer.OpenFile(path);
@@ -120,6 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Result piecewise = Render(table, keying, text, true, wav);
   FUZZ_CHECK(whole.frames == piecewise.frames && whole.file == piecewise.file,
              "one call and one call per character give different files");
+  const Result plain = Render(table, keying, text, false, wav, TCWWrite::Synthesis::kPerFrame);
+  FUZZ_CHECK(whole.write == plain.write && whole.frames == plain.frames &&
+                 whole.too_long == plain.too_long && whole.file == plain.file,
+             "the tone table and the per-frame synthesis give different files");
 
   // The count made before rendering, without writing, agrees with the render.
   const std::int64_t counted = CountTextFrames(table, keying, text);

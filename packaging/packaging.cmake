@@ -36,6 +36,7 @@ add_custom_target(vellicord_packaging_files ALL DEPENDS ${VELLICORD_GZIPPED})
 
 install(TARGETS vellicord vellicord-cli RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(FILES "${PROJECT_SOURCE_DIR}/Vellicord.dat" "${PROJECT_SOURCE_DIR}/data/ReadMe.txt"
+              "${PROJECT_SOURCE_DIR}/data/Vellicord-words.txt"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/vellicord")
 install(FILES "${PROJECT_SOURCE_DIR}/data/vellicord.desktop"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")

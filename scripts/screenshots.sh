@@ -3,11 +3,12 @@
 #   scripts/screenshots.sh OUTDIR [vellicord-cli keying options]
 # e.g. scripts/screenshots.sh shots --wpm 20 --dash-ratio 3.5
 # gives OUTDIR/main-window.png, weight-dialog.png, timing-diagram.png,
-# code-table.png, generate-text.png, about.png and main-window-saving.png
-# (the main window during a save, with its Cancel button).
+# code-table.png, generate-text.png, about.png, main-window-saving.png
+# (the main window during a save, with its Cancel button), practice.png,
+# practice-result.png and practice-stats.png.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-[ $# -ge 1 ] || { sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
+[ $# -ge 1 ] || { sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
 out="$1"
 shift
 install_missing "${PACKAGES[@]}"

@@ -24,11 +24,13 @@ class DeferredDevice : public AudioDevice {
   int Write(DeviceBuffer& buffer, TimePoint start) override;
   int Unprepare(DeviceBuffer& buffer) override;
   int Close() override;
+  void Cut() override;
   std::string ErrorText(int code) const override;
   TimePoint Now() const override;
   void SleepUntil(TimePoint when) override;
   std::uint64_t Underruns() const override;
   DeviceClock::duration WriteSlack() const override;
+  DeviceClock::duration OutputDelay() const override;
 
  private:
   AudioDevice& Device() const;

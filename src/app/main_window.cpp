@@ -11,6 +11,9 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -23,6 +26,7 @@
 #include "app/save_formats.h"
 #include "app/icons.h"
 #include "app/memo_text.h"
+#include "app/practice_window.h"
 #include "app/range_spin_box.h"
 #include "dialogs/about_box.h"
 #include "dialogs/code_dialog.h"
@@ -40,6 +44,11 @@ constexpr const char* kCaption = "Vellicord " VELLICORD_VERSION;
 constexpr const char* kSampleText =
     "PARIS PARIS PARIS PARIS PARIS PARIS \n"
     "CQ CQ CQ de N0CALL N0CALL N0CALL k\n";
+
+// The setting that turns the mark of the sounding character off: a section
+// of its own, so a settings file without it marks as before.
+constexpr const char* kLiveSection = "LIVE";
+constexpr const char* kMarkKey = "MarkSounding";
 
 QAction* AddCommand(QMenu* menu, const char* name, const QString& text,
                     std::optional<Picture> picture = std::nullopt) {
@@ -114,6 +123,7 @@ TFormMain::TFormMain(Workspace& workspace, const DeviceFactory& device, QWidget*
   connect(playback_.get(), &PlaybackDriver::Progress, counter_, &QLabel::setText);
   connect(playback_.get(), &PlaybackDriver::DeviceError, this,
           [this](const QString& message) { ShowError(SoundFailureText(message)); });
+  connect(playback_.get(), &PlaybackDriver::Sounding, this, &TFormMain::MarkSounding);
   connect(playback_.get(), &PlaybackDriver::StateChanged, this,
           [this](PlaybackDriver::State state) {
             state == PlaybackDriver::State::Idle ? UpdateStatus() : UpdateActions();
@@ -141,7 +151,11 @@ TFormMain::TFormMain(Workspace& workspace, const DeviceFactory& device, QWidget*
   FormCreate();
 }
 
-TFormMain::~TFormMain() = default;
+TFormMain::~TFormMain() {
+  // The practice window plays through the driver: it goes first.
+  delete practice_;
+  practice_ = nullptr;
+}
 
 void TFormMain::CreateActions() {
   QMenu* file = menuBar()->addMenu("&File");
@@ -167,6 +181,13 @@ void TFormMain::CreateActions() {
   stop_->setShortcut(QKeySequence(Qt::Key_F6));
   play_->setToolTip("Play (F5)");
   stop_->setToolTip("Stop (F6)");
+  sound->addSeparator();
+  mark_ = AddCommand(sound, "MarkSounding", "&Mark the sounding character");
+  mark_->setCheckable(true);
+  mark_->setChecked(workspace_.Settings().GetInt(kLiveSection, kMarkKey, 1) != 0);
+  sound->addSeparator();
+  practice_action_ = AddCommand(sound, "Practice", "P&ractice...");
+  practice_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
 
   QMenu* help = menuBar()->addMenu("&Help");
   help->setObjectName("Help");
@@ -189,9 +210,16 @@ void TFormMain::CreateActions() {
   connect(generate_, &QAction::triggered, this, [this] { gen_text_dialog_->exec(); });
   connect(morse_code_, &QAction::triggered, this, &TFormMain::MorseCodeClick);
   connect(weight_, &QAction::triggered, this, &TFormMain::WeightcontrolClick);
-  connect(play_, &QAction::triggered, this,
-          [this] { playback_->Play(KeyingText(*memo_), workspace_.Keying().Snapshot()); });
+  connect(play_, &QAction::triggered, this, &TFormMain::PlayClick);
+  connect(mark_, &QAction::toggled, this, [this](bool on) {
+    if (!on) memo_->setExtraSelections({});
+    std::string error;
+    if (!workspace_.Settings().WriteString(kLiveSection, kMarkKey, on ? "1" : "0", &error)) {
+      SettingsNotSaved(QString::fromStdString(error));
+    }
+  });
   connect(stop_, &QAction::triggered, playback_.get(), &PlaybackDriver::Stop);
+  connect(practice_action_, &QAction::triggered, this, [this] { practice_->Open(); });
   connect(readme, &QAction::triggered, this,
           [this] { OpenLink(QUrl::fromLocalFile(QString::fromStdString(workspace_.ReadMePath()))); });
   connect(website, &QAction::triggered, this, [this] { OpenLink(QUrl(links_.web_site)); });
@@ -262,6 +290,7 @@ void TFormMain::FormCreate() {
   code_dialog_ = new TDialogMorseCode(ws.Table(), ws.TablePath(), this);
   about_box_ = new TAboutBox(this);
   gen_text_dialog_ = new TDialogGenText(ws.Table(), *memo_, this);
+  practice_ = new PracticeWindow(ws, *playback_, [this] { return saver_->Busy(); }, this);
 
   {
     const QSignalBlocker speed_blocker(speed_), tone_blocker(tone_);
@@ -272,8 +301,10 @@ void TFormMain::FormCreate() {
   if (keying.SpeedWpm() != kDefaultSpeedWpm) ShowKeying();
   connect(speed_, &QSpinBox::valueChanged, this, &TFormMain::CSpinEditSpeedChange);
   connect(tone_, &QSpinBox::valueChanged, this, &TFormMain::CSpinEditToneChange);
+  ShowEffectiveSpeed();
   connect(&keying, &KeyingSettings::Changed, this, [this] {
     ShowKeying();
+    ShowEffectiveSpeed();
     SetChanged();
   });
   connect(&keying, &KeyingSettings::WriteFailed, this, &TFormMain::SettingsNotSaved);
@@ -296,6 +327,18 @@ void TFormMain::ShowKeying() {
   speed_->setValue(keying.SpeedWpm());
   tone_->setValue(keying.ToneHz());
   label_cpm_->setText(QStringLiteral(" WPM[%1CPM]").arg(5 * keying.SpeedWpm()));
+}
+
+void TFormMain::ShowEffectiveSpeed() {
+  // The first status panel says when the spaces are stretched.
+  const KeyingSettings& keying = workspace_.Keying();
+  QLabel* panel = empty_panels_[0];
+  const bool stretched = keying.Values().SpaceStretch() != 1;
+  panel->setText(stretched ? QStringLiteral("Effective %1 WPM").arg(keying.EffectiveSpeedWpm())
+                           : QString());
+  panel->setToolTip(stretched ? QStringLiteral("Effective (Farnsworth) speed: the characters "
+                                               "keep the speed, the spaces between them stretch")
+                              : QString());
 }
 
 void TFormMain::UpdateActions() {
@@ -323,11 +366,68 @@ void TFormMain::UpdateActions() {
   for (QLabel* panel : empty_panels_) panel->setVisible(!saving);
   cancel_save_->setVisible(saving);
   cancel_shortcut_->setEnabled(saving);
+  if (practice_) practice_->UpdateActions();
 }
 
 void TFormMain::UpdateStatus() {
   if (changed_) counter_->setText(CounterText(0, KeyingLength(*memo_)));
   UpdateActions();
+}
+
+// With a selection, its characters; else from the caret to the end, or the
+// whole text when the caret is at its end (as after typing).
+void TFormMain::PlayClick() {
+  if (playback_->Busy()) return;
+  const QTextCursor caret = memo_->textCursor();
+  const int length = memo_->document()->characterCount() - 1;
+  int from = 0, to = length;
+  if (caret.hasSelection()) {
+    from = caret.selectionStart();
+    to = caret.selectionEnd();
+  } else if (caret.position() < length) {
+    from = caret.position();
+  }
+  played_ = KeyingPartOf(*memo_, from, to);
+  counter_->setText(CounterText(0, static_cast<std::int64_t>(played_.positions.size()) - 1));
+  playback_->Play(played_.text, workspace_.Keying().Snapshot());
+}
+
+void TFormMain::MarkSounding(qint64 first_char, qint64 end_char) {
+  const auto n = static_cast<qint64>(played_.positions.size());
+  if (first_char < 0 || end_char >= n || first_char > end_char || !mark_->isChecked()) {
+    memo_->setExtraSelections({});
+    return;
+  }
+  QTextEdit::ExtraSelection mark;
+  mark.cursor = QTextCursor(memo_->document());
+  mark.cursor.setPosition(played_.positions[first_char]);
+  mark.cursor.setPosition(played_.positions[end_char], QTextCursor::KeepAnchor);
+  // The theme's selection colour, half see-through: readable on light and
+  // dark backgrounds alike, and told apart from a real selection.
+  QColor colour = memo_->palette().color(QPalette::Highlight);
+  colour.setAlpha(110);
+  mark.format.setBackground(colour);
+  memo_->setExtraSelections({mark});
+  ScrollIntoView(mark.cursor);
+  if (mark_observer_) mark_observer_(first_char, playback_->Sender().DeviceNow());
+}
+
+// Scrolls the text area (not moving the caret) so that the cursor's line is
+// in view: a line that left the view comes back a third of the way down.
+void TFormMain::ScrollIntoView(const QTextCursor& cursor) {
+  QTextCursor start(cursor);
+  start.setPosition(cursor.selectionStart());
+  QTextCursor end(cursor);
+  end.setPosition(cursor.selectionEnd());
+  const QRect shown = memo_->viewport()->rect();
+  if (shown.contains(memo_->cursorRect(start)) && shown.contains(memo_->cursorRect(end))) return;
+  const QTextBlock block = start.block();
+  int line = block.firstLineNumber();
+  if (const QTextLayout* layout = block.layout(); layout && layout->lineCount() > 0) {
+    line += layout->lineForTextPosition(start.position() - block.position()).lineNumber();
+  }
+  const int lines_shown = std::max(1, shown.height() / memo_->fontMetrics().lineSpacing());
+  memo_->verticalScrollBar()->setValue(std::max(0, line - lines_shown / 3));
 }
 
 void TFormMain::SetChanged() {
@@ -434,6 +534,7 @@ void TFormMain::OpenLink(const QUrl& url) {
 
 void TFormMain::closeEvent(QCloseEvent* event) {
   saver_->CancelAndWait();
+  practice_->close();  // stops a text of its own that still plays
   ProfileFile& settings = workspace_.Settings();
   settings.WriteString(kDisplaySection, "Top", std::to_string(pos().y()));
   settings.WriteString(kDisplaySection, "Left", std::to_string(pos().x()));

@@ -9,10 +9,12 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include <QMainWindow>
 
+#include "app/memo_text.h"
 #include "app/playback_driver.h"
 #include "app/wave_saver.h"
 #include "app/workspace.h"
@@ -20,12 +22,14 @@
 class QAction;
 class QLabel;
 class QPlainTextEdit;
+class QTextCursor;
 class QPushButton;
 class QSpinBox;
 
 namespace vellicord {
 
 class EditCommands;
+class PracticeWindow;
 class TAboutBox;
 class TDialogGenText;
 class TDialogMorseCode;
@@ -55,8 +59,15 @@ class TFormMain : public QMainWindow {
   TDialogMorseCode& DialogMorseCode() { return *code_dialog_; }
   TDialogGenText& DialogGenText() { return *gen_text_dialog_; }
   TAboutBox& AboutBox() { return *about_box_; }
+  PracticeWindow& Practice() { return *practice_; }
+
+  // A test option: called with the card-clock time of each move of the mark
+  // of the sounding character (first_char counted in the text played).
+  using MarkObserver = std::function<void(qint64 first_char, TimePoint card_time)>;
+  void SetMarkObserver(MarkObserver observer) { mark_observer_ = std::move(observer); }
 
   // Commands that tests drive directly.
+  void PlayClick();
   void OpentextfileClick();
   void SavewavefileClick();
   void WeightcontrolClick();
@@ -79,9 +90,13 @@ class TFormMain : public QMainWindow {
   void CSpinEditToneChange(int value);
   // The speed and tone boxes and the CPM label show the keying settings.
   void ShowKeying();
+  void ShowEffectiveSpeed();
   void SettingsNotSaved(const QString& error);
   void SaveFinished(WaveSaver::Outcome outcome, const QString& error);
   void OpenLink(const QUrl& url);
+  // The mark of the sounding token (first_char < 0: none).
+  void MarkSounding(qint64 first_char, qint64 end_char);
+  void ScrollIntoView(const QTextCursor& cursor);
 
   Workspace& workspace_;
   Links links_;
@@ -93,7 +108,9 @@ class TFormMain : public QMainWindow {
   QSpinBox* tone_ = nullptr;
   QLabel* label_cpm_ = nullptr;
   QLabel* counter_ = nullptr;
-  std::array<QLabel*, 2> empty_panels_{};  // the status bar's first and third
+  // The status bar's first panel (the effective speed, when it applies) and
+  // third; both make room for Cancel during a save.
+  std::array<QLabel*, 2> empty_panels_{};
   QPushButton* cancel_save_ = nullptr;
   EditCommands* edit_ = nullptr;
   QAction* open_ = nullptr;
@@ -104,16 +121,21 @@ class TFormMain : public QMainWindow {
   QAction* weight_ = nullptr;
   QAction* play_ = nullptr;
   QAction* stop_ = nullptr;
+  QAction* mark_ = nullptr;  // checkable: mark the sounding character
+  QAction* practice_action_ = nullptr;
   QAction* cancel_shortcut_ = nullptr;
   QList<QAction*> help_;
 
   std::unique_ptr<PlaybackDriver> playback_;
+  KeyingPart played_;  // the part of the text the last Play keyed
+  MarkObserver mark_observer_;
   std::unique_ptr<WaveSaver> saver_;
   // Children of the window, created once and kept between showings.
   TDialogWeightControl* weight_dialog_ = nullptr;
   TDialogMorseCode* code_dialog_ = nullptr;
   TAboutBox* about_box_ = nullptr;
   TDialogGenText* gen_text_dialog_ = nullptr;
+  PracticeWindow* practice_ = nullptr;  // a window of its own, not modal
 };
 
 }  // namespace vellicord

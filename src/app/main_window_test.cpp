@@ -46,6 +46,11 @@ class WindowTest : public ::testing::Test {
     if (with_table) std::filesystem::copy_file(testing::ShippedTable(), dir_ / "Vellicord.dat");
     if (!ini.empty()) WriteFile(dir_ / "Vellicord.ini", "[WAIGHT]\r\n" + ini);
     workspace_ = std::make_unique<Workspace>(dir_.path());
+    MakeWindow();
+  }
+  // A window over the same workspace (its settings file as it now is).
+  void MakeWindow() {
+    window_.reset();
     window_ = std::make_unique<TFormMain>(*workspace_, [this] {
       auto device = std::make_unique<VirtualDevice>();
       device_ = device.get();
@@ -245,7 +250,9 @@ std::string CliRender(const std::filesystem::path& dir, const std::string& text)
 }
 
 TEST_F(WindowTest, SaveWritesTheBytesOfTheCommandLineAndThenOffersNoSecondSave) {
-  Start("Speed=2500\r\nTone=650\r\nRetioOfDush=340\r\nRiseTime=50\r\n");
+  Start("Speed=2500\r\nTone=650\r\nRetioOfDush=340\r\nRiseTime=50\r\n"
+        "[KEYING]\r\nEffectiveSpeed=15\r\n");
+  EXPECT_EQ(window_->findChild<QLabel*>("StatusPanel1")->text(), "Effective 15 WPM");
   // Kana typed as the user would (keyClicks refuses non-ASCII).
   window_->MemoMain().setPlainText("cq [AR] de n0call\nE5 ");
   window_->MemoMain().moveCursor(QTextCursor::End);
@@ -392,7 +399,7 @@ TEST_F(WindowTest, CounterStaysWholeBesideTheCancelButton) {
   }
 }
 
-TEST_F(WindowTest, PlayLocksTheControlsAndCountsELineBreakAsThree) {
+TEST_F(WindowTest, PlayLocksTheControlsAndCountsSoundedCharacters) {
   Start();
   window_->MemoMain().setPlainText("E\n");
   QSignalSpy progress(&window_->Playback(), &PlaybackDriver::Progress);
@@ -400,13 +407,16 @@ TEST_F(WindowTest, PlayLocksTheControlsAndCountsELineBreakAsThree) {
   Action("Play")->trigger();
   ExpectLocked(true);
   ASSERT_TRUE(Soon([&] { return !device_->Plays().empty(); }));
-  ASSERT_TRUE(Soon([&] { return progress.count() == 3; }));
+  // The counter follows the sound, not the queue: the line break has been
+  // queued, but only the dot sounds.
+  ASSERT_TRUE(Soon([&] { return progress.count() == 1; }));
   EXPECT_EQ(progress[0][0].toString(), "Chars: 1 / 3");
-  EXPECT_EQ(progress[1][0].toString(), "Chars: 2 / 3");
-  EXPECT_EQ(progress[2][0].toString(), "Chars: 3 / 3");
+  QTest::qWait(30);
+  EXPECT_EQ(progress.count(), 1);
   ExpectLocked(true);  // the dot still sounds
   device_->ReleaseCompletions();
   ASSERT_TRUE(Soon([&] { return Idle(); }));
+  EXPECT_EQ(progress.back()[0].toString(), "Chars: 3 / 3");  // all of it has sounded
   ExpectLocked(false);
   EXPECT_EQ(Counter(), "Chars: 0 / 3");
   EXPECT_TRUE(Action("Savewavefile")->isEnabled());
@@ -426,6 +436,116 @@ TEST_F(WindowTest, PlayLocksTheControlsAndCountsELineBreakAsThree) {
   QTest::qWait(50);
   EXPECT_EQ(progress.count(), taken);
   EXPECT_LT(taken, 17);
+}
+
+// Play keys the selection, or from the caret to the end, or the whole text
+// when the caret is at the start or at the very end; the counter reads over
+// what is played.
+TEST_F(WindowTest, PlayFromTheCaretOrTheSelection) {
+  Start();
+  QPlainTextEdit& memo = window_->MemoMain();
+  memo.setPlainText("E T\nI");  // dot, dash, dot dot; the line break counts two
+  const struct {
+    int anchor, position;
+    std::vector<std::size_t> frames;  // the tones played
+    const char* counter;
+  } cases[] = {
+      {0, 0, {4410, 13229, 4410, 4410}, "Chars: 0 / 6"},  // the start: the whole text
+      {5, 5, {4410, 13229, 4410, 4410}, "Chars: 0 / 6"},  // the very end: the whole text
+      {2, 2, {13229, 4410, 4410}, "Chars: 0 / 4"},        // from the caret
+      {3, 2, {13229}, "Chars: 0 / 1"},                    // a selection, made backwards
+      {1, 4, {13229}, "Chars: 0 / 4"},                    // blank, T, line break
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.anchor) + "-" + std::to_string(c.position));
+    QTextCursor cursor = memo.textCursor();
+    cursor.setPosition(c.anchor);
+    cursor.setPosition(c.position, QTextCursor::KeepAnchor);
+    memo.setTextCursor(cursor);
+    const std::size_t before = device_->Plays().size();
+    window_->PlayClick();
+    EXPECT_EQ(Counter(), c.counter);
+    ASSERT_TRUE(Soon([&] { return Idle(); }));
+    std::vector<std::size_t> frames;
+    const auto plays = device_->Plays();
+    for (std::size_t i = before; i < plays.size(); ++i) frames.push_back(plays[i].frames);
+    EXPECT_EQ(frames, c.frames);
+    EXPECT_EQ(memo.textCursor().anchor(), c.anchor);  // the caret stays where it was
+  }
+}
+
+// A stretch of the text as keyed, and where its characters lie: a line
+// break is two characters at one position, a character outside the Basic
+// Multilingual Plane one character over two positions.
+TEST(KeyingPartTest, MapsCharactersToDocumentPositions) {
+  QPlainTextEdit memo;
+  memo.setPlainText(QStringLiteral("A\U0001F600\nB"));
+  const struct {
+    int from, to;
+    std::string text;
+    std::vector<int> positions;
+  } cases[] = {
+      {0, 5, "A\xF0\x9F\x98\x80\r\nB", {0, 1, 3, 3, 4, 5}},
+      {1, 3, "\xF0\x9F\x98\x80", {1, 3}},
+      {3, 9, "\r\nB", {3, 3, 4, 5}},  // clipped to the text
+      {5, 5, "", {5}},
+  };
+  for (const auto& c : cases) {
+    const KeyingPart part = KeyingPartOf(memo, c.from, c.to);
+    EXPECT_EQ(part.text, c.text) << c.from;
+    EXPECT_EQ(part.positions, c.positions) << c.from;
+  }
+}
+
+// During Play the sounding token is marked (a whole prosign, a kana), as an
+// extra selection: no undo step, the caret untouched; the setting turns it
+// off and is stored; after the end the mark goes.
+TEST_F(WindowTest, MarksTheSoundingToken) {
+  Start();
+  QPlainTextEdit& memo = window_->MemoMain();
+  memo.setPlainText(QStringLiteral("E [AR] \uFF72\n") + QString(30, 'E'));
+  ASSERT_FALSE(workspace_->Table().FindCode("\uFF72").empty());  // a kana of the table
+  std::vector<qint64> moves;
+  window_->SetMarkObserver([&](qint64 first, TimePoint) { moves.push_back(first); });
+  auto marked = [&] {
+    const auto marks = memo.extraSelections();
+    if (marks.size() != 1) return std::pair(-1, -1);
+    return std::pair(marks[0].cursor.selectionStart(), marks[0].cursor.selectionEnd());
+  };
+  const struct {
+    int from;
+    std::pair<int, int> mark;
+    const char* counter;
+  } cases[] = {{2, {2, 6}, "Chars: 4 / 38"}, {7, {7, 8}, "Chars: 1 / 33"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from);
+    QTextCursor cursor = memo.textCursor();
+    cursor.setPosition(c.from);
+    memo.setTextCursor(cursor);
+    device_->HoldCompletions();  // the token's first tone stays in play
+    window_->PlayClick();
+    ASSERT_TRUE(Soon([&] { return marked() == c.mark; }));
+    EXPECT_EQ(Counter(), c.counter);
+    EXPECT_EQ(memo.textCursor().position(), c.from);
+    EXPECT_FALSE(memo.document()->isUndoAvailable());
+    device_->ReleaseCompletions();
+    ASSERT_TRUE(Soon([&] { return Idle(); }));
+    EXPECT_EQ(marked(), std::pair(-1, -1));
+  }
+  EXPECT_FALSE(moves.empty());
+
+  // Turned off: nothing is marked, and the choice is kept.
+  EXPECT_TRUE(Action("MarkSounding")->isChecked());
+  Action("MarkSounding")->trigger();
+  EXPECT_EQ(workspace_->Settings().GetString("LIVE", "MarkSounding"), "0");
+  device_->HoldCompletions();
+  window_->PlayClick();
+  ASSERT_TRUE(Soon([&] { return Counter() == "Chars: 1 / 33"; }));
+  EXPECT_EQ(marked(), std::pair(-1, -1));
+  device_->ReleaseCompletions();
+  ASSERT_TRUE(Soon([&] { return Idle(); }));
+  MakeWindow();
+  EXPECT_FALSE(Action("MarkSounding")->isChecked());
 }
 
 TEST_F(WindowTest, DeviceFailuresShowTheFirstMessageOfEachPlay) {

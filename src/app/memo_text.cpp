@@ -3,6 +3,8 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 
+#include <algorithm>
+
 #include "model/text.h"
 
 namespace vellicord {
@@ -31,6 +33,27 @@ std::int64_t KeyingLength(const QPlainTextEdit& memo) {
     n += IsLineBreak(c) ? 2 : 1;
   }
   return n;
+}
+
+KeyingPart KeyingPartOf(const QPlainTextEdit& memo, int from, int to) {
+  const QString raw = memo.document()->toRawText();
+  to = std::min<int>(to, static_cast<int>(raw.size()));
+  KeyingPart part;
+  for (int i = std::max(0, from); i < to; ++i) {
+    const QChar c = raw[i];
+    if (IsLineBreak(c)) {
+      part.text += "\r\n";
+      part.positions.insert(part.positions.end(), 2, i);
+    } else if (c.isHighSurrogate() && i + 1 < to && raw[i + 1].isLowSurrogate()) {
+      part.text += QString(raw.constData() + i, 2).toStdString();
+      part.positions.push_back(i++);
+    } else {
+      part.text += QString(c).toStdString();
+      part.positions.push_back(i);
+    }
+  }
+  part.positions.push_back(to > from ? to : std::max(0, from));
+  return part;
 }
 
 QString MemoTextFromKeying(std::string_view text) {

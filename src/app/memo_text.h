@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <QString>
 
@@ -20,6 +21,19 @@ std::string KeyingText(const QPlainTextEdit& memo);
 
 // Number of characters of the text area's text, a line break counting two.
 std::int64_t KeyingLength(const QPlainTextEdit& memo);
+
+// A stretch of the text area's text as the keyers read it, and where each
+// of its characters lies in the document.
+struct KeyingPart {
+  std::string text;  // UTF-8 with CR LF line breaks, as KeyingText
+  // The document position of each character of text, and one past the end
+  // last: a line break's two characters share one position, a character
+  // outside the Basic Multilingual Plane takes two.
+  std::vector<int> positions;
+};
+
+// The document's characters [from, to) (document positions).
+KeyingPart KeyingPartOf(const QPlainTextEdit& memo, int from, int to);
 
 // A text read from a file (UTF-8, CR LF) in the form the text area takes.
 QString MemoTextFromKeying(std::string_view text);

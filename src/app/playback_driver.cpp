@@ -1,5 +1,8 @@
 #include "app/playback_driver.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "app/memo_text.h"
@@ -21,18 +24,48 @@ PlaybackDriver::PlaybackDriver(const CodeTable& table, std::unique_ptr<AudioDevi
   timer_.setInterval(10);
   timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, &PlaybackDriver::TimerSendTimer);
+  mark_timer_.setSingleShot(true);
+  mark_timer_.setTimerType(Qt::PreciseTimer);
+  connect(&mark_timer_, &QTimer::timeout, this, &PlaybackDriver::FollowSound);
   connect(&job_, &QFutureWatcher<void>::finished, this, &PlaybackDriver::JobFinished);
 }
 
 PlaybackDriver::~PlaybackDriver() {
   timer_.stop();
+  mark_timer_.stop();
   job_.waitForFinished();
   // The sender closes an open device as it goes.
 }
 
 void PlaybackDriver::SetState(State state) {
   state_ = state;
+  if (state == State::Idle) {
+    mark_timer_.stop();
+    if (marked_ >= 0) {
+      marked_ = -1;
+      emit Sounding(-1, -1);
+    }
+  }
   emit StateChanged(state);
+}
+
+void PlaybackDriver::FollowSound() {
+  if (state_ != State::Playing && state_ != State::Closing) return;
+  using std::chrono::milliseconds;
+  const TimePoint now = sender_->DeviceNow();
+  if (const auto token = sender_->SoundingAt(now); token && token->first_char != marked_) {
+    marked_ = token->first_char;
+    emit Sounding(token->first_char, token->end_char);
+    emit Progress(CounterText(token->end_char, total_));
+  }
+  // Wake as the next token begins (the sender has written it ahead), or
+  // look again soon.
+  milliseconds wait(10);
+  if (const auto next = sender_->NextSoundingAfter(now)) {
+    const auto until = std::chrono::ceil<milliseconds>(next->start - now);
+    wait = std::clamp(until, milliseconds(0), wait);
+  }
+  mark_timer_.start(wait);
 }
 
 void PlaybackDriver::RunJob(std::function<void()> job, std::function<void()> then) {
@@ -54,7 +87,6 @@ void PlaybackDriver::Play(std::string text, const KeyingCopy& keying) {
   stop_requested_ = false;
   text_ = std::move(text);
   pos_ = 0;
-  done_ = 0;
   total_ = static_cast<std::int64_t>(CountChars(text_));
   SetState(State::Opening);
   RunJob([this] { sender_->OpenDevice(0); },
@@ -65,6 +97,7 @@ void PlaybackDriver::Play(std::string text, const KeyingCopy& keying) {
            }
            SetState(State::Playing);
            timer_.start();
+           FollowSound();
          });
 }
 
@@ -81,7 +114,11 @@ void PlaybackDriver::Close(bool drain) {
   timer_.stop();
   SetState(State::Closing);
   RunJob([this, drain] { drain ? sender_->Drain() : sender_->CloseDevice(); },
-         [this] { SetState(State::Idle); });
+         [this, drain] {
+           // A drain returns once everything has sounded.
+           if (drain) emit Progress(CounterText(total_, total_));
+           SetState(State::Idle);
+         });
 }
 
 void PlaybackDriver::TimerSendTimer() {
@@ -93,7 +130,6 @@ void PlaybackDriver::TimerSendTimer() {
     if (sender_->FreeCount() > table_.QueueMargin() &&
         sender_->SendChar(std::string_view(text_).substr(pos_, n)) == 0) {
       pos_ += n;
-      emit Progress(CounterText(++done_, total_));
     }
   }
   // Everything handed over and played: close without waiting here.

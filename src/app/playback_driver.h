@@ -10,6 +10,11 @@
 // (Drain or CloseDevice job) -> Idle. Stop while Opening closes as soon as
 // the device is open.
 //
+// What sounds is followed by the sound card's clock, not by what was queued:
+// from Playing until Idle a single-shot timer wakes when the next token of
+// the text begins to sound (the sender knows it ahead) and reports it
+// (Sounding) and the characters sounded so far (Progress).
+//
 // Threads: every member function and signal, the user-interface thread.
 // The sender's error reporter may run on any thread; it only posts.
 #pragma once
@@ -59,8 +64,13 @@ class PlaybackDriver : public QObject {
 
  signals:
   void StateChanged(State state);
-  // "Chars: i / N" after a character was taken.
+  // "Chars: i / N": the characters sounded so far, a token's as its first
+  // tone begins; all of them once the playback has sounded to its end.
   void Progress(const QString& counter);
+  // The token sounding now: [first_char, end_char) of the text played
+  // (characters, a line break counting two); it stays through the gaps
+  // until the next one begins. (-1, -1) once the playback is over.
+  void Sounding(qint64 first_char, qint64 end_char);
   // The first device failure of a Play (later ones are dropped), in the
   // sender's words; the play stops as after Stop.
   void DeviceError(const QString& message);
@@ -71,10 +81,12 @@ class PlaybackDriver : public QObject {
   void JobFinished();
   void Close(bool drain);
   void OnReport(int play, const QString& message);
+  void FollowSound();  // the mark timer's tick
 
   std::unique_ptr<TCWSend> sender_;
   const CodeTable& table_;
   QTimer timer_;
+  QTimer mark_timer_;  // single shot, Playing and Closing only
   QFutureWatcher<void> job_;
   std::function<void()> then_;
 
@@ -82,8 +94,8 @@ class PlaybackDriver : public QObject {
   bool stop_requested_ = false;
   std::string text_;
   std::size_t pos_ = 0;     // byte offset of the next character
-  std::int64_t done_ = 0;   // characters taken
   std::int64_t total_ = 0;  // characters of the text, a line break counting two
+  std::int64_t marked_ = -1;  // first_char of the token last reported sounding
 
   std::atomic<int> play_{0};  // which Play device reports belong to
   bool error_shown_ = false;  // for play_

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "cli/options.h"
+#include "model/copy_score.h"
 #include "test_util.h"
 
 namespace vellicord {
@@ -145,6 +146,15 @@ TEST_F(CliTest, UsesTheSettingsFileAndOptions) {
   EXPECT_NE(from_settings, RenderText("PARIS"));
   EXPECT_EQ(DataFrames(RenderText("PARIS ", "--wpm 20")), 132301u);
 
+  // The effective speed: from its own key, or the option, which wins; a
+  // file without the key keys plainly (above).
+  const std::string farnsworth = RenderText("PARIS PARIS ", "--wpm 20 --effective-wpm 10");
+  EXPECT_EQ(DataFrames(farnsworth), 2u * 264600 + 1);
+  WriteFile(dir_ / "Vellicord.ini", "[WAIGHT]\r\nSpeed=2000\r\n[KEYING]\r\nEffectiveSpeed=10\r\n");
+  EXPECT_EQ(RenderText("PARIS PARIS "), farnsworth);
+  EXPECT_EQ(DataFrames(RenderText("PARIS ", "--effective-wpm 20")), 132301u);
+  std::filesystem::remove(dir_ / "Vellicord.ini");
+
   // Settings that make no valid length fall back to the defaults.
   const std::string defaults = RenderText("PARIS ");
   for (const char* ini : {"Speed=0", "Speed=-1200", "Speed=abc", "Speed=", "RetioOfDush=-5"}) {
@@ -185,6 +195,7 @@ TEST_F(CliTest, FailuresExitNonZeroWithAOneLineReason) {
       {"render in.txt /dev/full", "No space left on device"},
       {"render --wpm 0 in.txt out.wav", "--wpm"},
       {"render --tone x in.txt out.wav", "--tone"},
+      {"render --wpm 20 --effective-wpm 25 in.txt out.wav", "above the speed of 20 WPM"},
       {"render --bogus in.txt out.wav", "--bogus"},
       {"render --format aiff in.txt out.wav", "--format takes wav, ogg, opus, flac or mp3"},
       {"render --quality 1.5 in.txt out.wav", "--quality"},
@@ -349,6 +360,146 @@ TEST_F(CliTest, PlayWithoutASoundDeviceSaysSo) {
   EXPECT_NE(r.output.find("cannot play on the default sound output: Open "), std::string::npos)
       << r.output;
   EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+}
+
+TEST(OptionsTest, PracticeCommandsParseOrSayWhy) {
+  const struct {
+    std::vector<std::string> args;
+    std::string error;  // empty: parses
+  } cases[] = {
+      {{"lesson", "--list"}, ""},
+      {{"lesson", "--list", "--wabun"}, ""},
+      {{"lesson", "5", "--groups", "3", "--group-size=random", "--seed", "18446744073709551615"}, ""},
+      {{"score", "a.txt", "-", "--json"}, ""},
+      {{"lesson"}, "lesson needs a lesson number N, or --list"},
+      {{"lesson", "--list", "5"}, "lesson --list takes no lesson number"},
+      {{"lesson", "five"}, "lesson takes a lesson number from 2, not 'five'"},
+      {{"lesson", "5", "--groups", "0"}, "option --groups takes a whole number from 1 to 10000"},
+      {{"lesson", "5", "--groups", "10001"}, "option --groups takes"},
+      {{"lesson", "5", "--group-size", "-1"}, "option --group-size takes"},
+      {{"lesson", "5", "--group-size", "101"}, "option --group-size takes"},
+      {{"lesson", "5", "--seed", "18446744073709551616"}, "option --seed takes"},
+      {{"lesson", "5", "--seed"}, "option --seed needs a value"},
+      {{"lesson", "5", "--wpm", "20"}, "option --wpm applies to render and play, not to lesson"},
+      {{"lesson", "5", "--json"}, "option --json applies to score, not to lesson"},
+      {{"score", "a", "b", "--wabun"}, "option --wabun applies to lesson, not to score"},
+      {{"score", "a", "b", "--table", "t.dat"}, "option --table applies to render, play and lesson"},
+      {{"score", "a", "b", "--settings", "s.ini"}, "option --settings applies to render and play"},
+      {{"render", "in.txt", "out.wav", "--seed", "1"}, "option --seed applies to lesson, not to render"},
+      {{"score", "a"}, "score needs SENT and COPIED"},
+      {{"score", "-", "-"}, "score can read only one of SENT and COPIED from standard input"},
+  };
+  for (const auto& c : cases) {
+    std::string joined;
+    for (const auto& a : c.args) joined += a + " ";
+    cli::Options o;
+    std::string error;
+    const bool ok = cli::ParseOptions(c.args, &o, &error);
+    EXPECT_EQ(ok, c.error.empty()) << joined << error;
+    if (!ok) {
+      EXPECT_TRUE(error.starts_with(c.error)) << joined << "gave " << error;
+    }
+  }
+  cli::Options o;
+  std::string error;
+  ASSERT_TRUE(cli::ParseOptions({"lesson", "7", "--group-size", "random", "--seed", "9", "--wabun"},
+                                &o, &error));
+  EXPECT_EQ(o.lesson, 7);
+  EXPECT_EQ(o.group_size, 0);
+  EXPECT_EQ(o.groups, 20);
+  EXPECT_EQ(o.seed, 9u);
+  EXPECT_TRUE(o.wabun);
+}
+
+TEST_F(CliTest, LessonsListAndDraw) {
+  CliRun r = RunCli(dir_, "lesson --list");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output,
+            "K M U R E S N A P T L W I . J Z = F O Y , V G 5 / Q 9 2 H 3 8 B ? 4 7 C 1 D 6 0 X "
+            "[AR] [SK] [KN]\n");
+  r = RunCli(dir_, "lesson --list --wabun");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_TRUE(r.output.starts_with("ｲ ﾉ ﾝ ﾄ ")) << r.output;
+
+  // The defaults: 20 groups of 5 on one line; the same seed, the same text.
+  r = RunCli(dir_, "lesson 2 --seed 5");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  ASSERT_EQ(r.output.size(), 20 * 6u);
+  for (std::size_t i = 0; i < r.output.size(); ++i) {
+    const char c = r.output[i];
+    if (i % 6 == 5) {
+      EXPECT_EQ(c, i + 1 == r.output.size() ? '\n' : ' ') << r.output;
+    } else {
+      EXPECT_TRUE(c == 'K' || c == 'M') << r.output;
+    }
+  }
+  EXPECT_EQ(RunCli(dir_, "lesson 2 --seed 5").output, r.output);
+  EXPECT_NE(RunCli(dir_, "lesson 2 --seed 6").output, r.output);
+
+  r = RunCli(dir_, "lesson 44 --groups 3 --group-size 2 --seed 1 --wabun");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output.size(), 3 * (2 * 3 + 1u)) << r.output;  // half-width kana: 3 bytes
+
+  // Only what the table keys: a table of M and R alone has one lesson.
+  WriteFile(dir_ / "mr.dat", "~1\r\nM\r\n--\r\nR\r\n.-.\r\n~2\r\n~3\r\n~4\r\n~5\r\n~6\r\n");
+  EXPECT_EQ(RunCli(dir_, "lesson --list --table mr.dat").output, "M R\n");
+  r = RunCli(dir_, "lesson 3 --table mr.dat");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.output, "vellicord-cli: lesson 3: there are lessons 2 to 2, not 3\n");
+  r = RunCli(dir_, "lesson 45");
+  EXPECT_EQ(r.output, "vellicord-cli: lesson 45: there are lessons 2 to 44, not 45\n");
+}
+
+TEST_F(CliTest, ScoresACopy) {
+  WriteFile(dir_ / "sent.txt", "KMK MKU [AR] ｲﾛ\n");
+  WriteFile(dir_ / "copy.txt", "ktk nku [ar] ｲ");
+  CliRun r = RunCli(dir_, "score sent.txt copy.txt");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output,
+            "accuracy 66.7 % (3 errors, 9 sent, 8 copied)\n"
+            "K     sent 3, right 3\n"
+            "M     sent 2, right 0, taken for N 1, T 1\n"
+            "U     sent 1, right 1\n"
+            "[AR]  sent 1, right 1\n"
+            "ｲ     sent 1, right 1\n"
+            "ﾛ     sent 1, right 0, missed 1\n");
+
+  r = RunCli(dir_, "score - copy.txt --json < sent.txt");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output,
+            "{\"sent\": 9, \"copied\": 8, \"errors\": 3, \"accuracy\": 66.7, \"characters\": {"
+            "\"K\": {\"sent\": 3, \"right\": 3, \"taken_for\": {}}, "
+            "\"M\": {\"sent\": 2, \"right\": 0, \"taken_for\": {\"N\": 1, \"T\": 1}}, "
+            "\"U\": {\"sent\": 1, \"right\": 1, \"taken_for\": {}}, "
+            "\"[AR]\": {\"sent\": 1, \"right\": 1, \"taken_for\": {}}, "
+            "\"ｲ\": {\"sent\": 1, \"right\": 1, \"taken_for\": {}}, "
+            "\"ﾛ\": {\"sent\": 1, \"right\": 0, \"taken_for\": {}}}}\n");
+
+  // Quotes and backslashes are escaped.
+  WriteFile(dir_ / "q.txt", "\"\\");
+  WriteFile(dir_ / "q2.txt", "\\\\");
+  r = RunCli(dir_, "score q.txt q2.txt --json");
+  EXPECT_NE(r.output.find("\"\\\"\": {\"sent\": 1, \"right\": 0, \"taken_for\": {\"\\\\\": 1}}"),
+            std::string::npos)
+      << r.output;
+
+  // Failures say which file and why, on one line.
+  WriteFile(dir_ / "long.txt", std::string(kMaxScoredTokens + 1, 'E'));
+  const struct {
+    std::string args;
+    std::string says;
+  } failures[] = {
+      {"score missing.txt copy.txt", "missing.txt"},
+      {"score sent.txt missing.txt", "missing.txt"},
+      {"score long.txt copy.txt", "cannot score: the sent text has more than 5000 characters"},
+      {"score sent.txt /dev/zero", "'/dev/zero' is larger than the limit of 64 MiB"},
+  };
+  for (const auto& c : failures) {
+    r = RunCli(dir_, c.args);
+    EXPECT_EQ(r.exit_code, 1) << c.args;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << ": " << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+  }
 }
 
 }  // namespace

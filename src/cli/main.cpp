@@ -1,4 +1,5 @@
-// vellicord-cli: keys a text in Morse code into a WAV file.
+// vellicord-cli: keys a text in Morse code into a WAV file or live, prints
+// practice lessons, and scores a copy.
 #include <unistd.h>
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <thread>
 #include <string>
 #include <vector>
@@ -16,7 +18,11 @@
 #include "cli/options.h"
 #include "model/atomic_file.h"
 #include "model/code_table.h"
+#include "model/copy_score.h"
 #include "model/data_folder.h"
+#include "model/lessons.h"
+#include "model/practice_stats.h"
+#include "model/practice_text.h"
 #include "model/text.h"
 #include "model/text_file.h"
 #include "render/cw_write.h"
@@ -206,6 +212,111 @@ int RunPlay(const Options& options) {
   return 0;
 }
 
+// Prints the lesson order, or groups drawn from lesson N, on one line.
+int RunLesson(const Options& options) {
+  CodeTable table;
+  std::string error;
+  if (!LoadTable(options, &table, &error)) return Fail(error);
+  const LessonKind kind = options.wabun ? LessonKind::kWabun : LessonKind::kKoch;
+  const std::vector<std::string> order = LessonOrder(kind, table);
+  if (options.list) {
+    std::string line;
+    for (const std::string& token : order) line += (line.empty() ? "" : " ") + token;
+    std::printf("%s\n", line.c_str());
+    return 0;
+  }
+  std::vector<std::string> tokens;
+  if (!LessonTokens(order, options.lesson, &tokens, &error)) {
+    return Fail("lesson " + std::to_string(options.lesson) + ": " + error);
+  }
+  const std::uint64_t seed = options.seed ? *options.seed
+                                          : (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^
+                                                std::random_device{}();
+  const std::string text = DrawGroups(tokens, DrawWeights(tokens, {}, true), options.groups,
+                                      options.group_size, seed);
+  std::printf("%s\n", text.c_str());
+  return 0;
+}
+
+// A JSON string: quotes, backslashes and control characters escaped; bytes
+// that are not UTF-8 become U+FFFD.
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  if (!IsValidUtf8(text)) return out + "\\ufffd\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string ScoreJson(const CopyScore& score) {
+  std::string out = "{\"sent\": " + std::to_string(score.sent) +
+                    ", \"copied\": " + std::to_string(score.copied) +
+                    ", \"errors\": " + std::to_string(score.errors) +
+                    ", \"accuracy\": " + FormatAccuracy(score.accuracy) + ", \"characters\": {";
+  bool first = true;
+  for (const auto& [token, t] : score.chars) {
+    out += first ? "" : ", ";
+    first = false;
+    out += JsonString(token) + ": {\"sent\": " + std::to_string(t.sent) +
+           ", \"right\": " + std::to_string(t.right) + ", \"taken_for\": {";
+    bool first_taken = true;
+    for (const auto& [other, times] : t.taken_for) {
+      out += first_taken ? "" : ", ";
+      first_taken = false;
+      out += JsonString(other) + ": " + std::to_string(times);
+    }
+    out += "}}";
+  }
+  return out + "}}\n";
+}
+
+std::string ScoreText(const CopyScore& score) {
+  std::string out = "accuracy " + FormatAccuracy(score.accuracy) + " % (" +
+                    std::to_string(score.errors) + (score.errors == 1 ? " error, " : " errors, ") +
+                    std::to_string(score.sent) + " sent, " + std::to_string(score.copied) +
+                    " copied)\n";
+  for (const auto& [token, t] : score.chars) {
+    const std::size_t width = CountChars(token);
+    out += token + std::string(width < 6 ? 6 - width : 1, ' ') + "sent " +
+           std::to_string(t.sent) + ", right " + std::to_string(t.right);
+    std::int64_t wrong = 0;
+    std::string taken;
+    for (const auto& [other, times] : t.taken_for) {
+      taken += (taken.empty() ? "" : ", ") + other + " " + std::to_string(times);
+      wrong += times;
+    }
+    if (!taken.empty()) out += ", taken for " + taken;
+    if (const std::int64_t missed = t.sent - t.right - wrong; missed > 0) {
+      out += ", missed " + std::to_string(missed);
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+int RunScore(const Options& options) {
+  std::string sent, copied, error;
+  if (!ReadInput(options.input, &sent, &error) || !ReadInput(options.copied, &copied, &error)) {
+    Fail(error);
+    return g_interrupted.load() ? kInterruptedExit : 1;
+  }
+  CopyScore score;
+  if (!ScoreCopy(sent, copied, &score, &error)) return Fail("cannot score: " + error);
+  const std::string out = options.json ? ScoreJson(score) : ScoreText(score);
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return 0;
+}
+
 }  // namespace
 }  // namespace vellicord::cli
 
@@ -246,5 +357,7 @@ int main(int argc, char** argv) {
     }
   }
   if (options.command == "render") return RunRender(options);
+  if (options.command == "lesson") return RunLesson(options);
+  if (options.command == "score") return RunScore(options);
   return RunPlay(options);
 }

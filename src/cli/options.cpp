@@ -30,6 +30,7 @@ constexpr NumericOption kNumeric[] = {
     {"--word-space", &Options::word_space, 0, 100, false},
     {"--rise", &Options::rise, 0, 1000, false},
     {"--fall", &Options::fall, 0, 1000, false},
+    {"--effective-wpm", &Options::effective_wpm, 0, 200, true},
     {"--quality", &Options::quality, 0, 1, false},
 };
 
@@ -51,10 +52,47 @@ std::string DescribeFileType(mode_t mode) {
   return "not a file";
 }
 
+// A whole number from min to max, the whole text.
+std::optional<std::int64_t> ParseWhole(const std::string& text, std::int64_t min, std::int64_t max) {
+  if (text.empty() || text.size() > 18) return std::nullopt;
+  std::int64_t v = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    v = v * 10 + (text[i] - '0');
+  }
+  if (v < min || v > max) return std::nullopt;
+  return v;
+}
+
+std::optional<std::uint64_t> ParseSeed(const std::string& text) {
+  if (text.empty() || text.size() > 20) return std::nullopt;
+  std::uint64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+    if (v > (UINT64_MAX - digit) / 10) return std::nullopt;
+    v = v * 10 + digit;
+  }
+  return v;
+}
+
+// The commands each option applies to.
+struct Applies {
+  const char* name;
+  const char* commands;  // as the message says them
+  bool (*fits)(const std::string& command);
+};
+
+bool IsKeying(const std::string& c) { return c == "render" || c == "play"; }
+bool IsRender(const std::string& c) { return c == "render"; }
+
 bool Exists(const std::filesystem::path& path) {
   std::error_code ec;
   return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
 }
+bool IsLesson(const std::string& c) { return c == "lesson"; }
+bool IsScore(const std::string& c) { return c == "score"; }
+bool NeedsTable(const std::string& c) { return c != "score"; }
 
 std::string Format(double v) {
   char buf[32];
@@ -67,12 +105,21 @@ std::string Format(double v) {
 std::string UsageText() {
   return "Usage: vellicord-cli render [options] INPUT OUTPUT\n"
          "       vellicord-cli play [options] INPUT\n"
+         "       vellicord-cli lesson --list [--wabun]\n"
+         "       vellicord-cli lesson N [--groups K] [--group-size G] [--seed S] [--wabun]\n"
+         "       vellicord-cli score SENT COPIED [--json]\n"
          "\n"
          "Keys the text of INPUT (a UTF-8 or Shift-JIS text file, or - for standard\n"
          "input) in Morse code: 'render' writes an audio file, 'play' sends it live\n"
          "to the default sound output. The output's extension, or --format, names\n"
          "the format: .wav (16-bit stereo, 44.1 kHz), .ogg (Vorbis), .opus, .flac,\n"
          ".mp3 (all mono).\n"
+         "\n"
+         "'lesson --list' prints the Koch order (--wabun: the kana order); 'lesson N'\n"
+         "prints practice groups drawn from its first N characters, the newest more\n"
+         "often. 'score' compares a copy with the text sent (files, - for standard\n"
+         "input): accuracy, errors, and per character how often it was right and\n"
+         "what it was taken for.\n"
          "\n"
          "By default the code table is ./Vellicord.dat and the speed, ratios, ramps\n"
          "and tone are those of ./Vellicord.ini, as the desktop program uses them;\n"
@@ -90,11 +137,20 @@ std::string UsageText() {
          "  --word-space R      gap of a word space, in dots (7)\n"
          "  --rise MS           rise time of each tone in ms (2)\n"
          "  --fall MS           fall time of each tone in ms (4)\n"
+         "  --effective-wpm E   effective (Farnsworth) speed: character and word spaces\n"
+         "                      stretched so that PARIS takes 60000 / E ms; at most\n"
+         "                      the speed\n"
          "  --format NAME       render: wav, ogg, opus, flac or mp3\n"
          "  --quality Q         render: quality of Ogg, Opus and MP3, 0 (smallest)\n"
          "                      to 1 (best); default 0.4\n"
          "  --title TEXT        render: the title tag (default: INPUT's name)\n"
          "  --verbose           say which code table and settings are used\n"
+         "  --wabun             lesson: the kana order instead of the Koch order\n"
+         "  --groups K          lesson: number of groups (default 20, up to 10000)\n"
+         "  --group-size G      lesson: characters a group (default 5, up to 100),\n"
+         "                      or 'random' for 2 to 7\n"
+         "  --seed S            lesson: the same seed gives the same groups\n"
+         "  --json              score: print the result as a JSON object\n"
          "  --help              show this help and exit\n"
          "  --version           show the version and exit\n";
 }
@@ -102,6 +158,7 @@ std::string UsageText() {
 bool ParseOptions(const std::vector<std::string>& args, Options* out, std::string* error) {
   Options o;
   std::vector<std::string> positional;
+  std::vector<std::string> given;  // options that apply to some commands only
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
@@ -114,6 +171,11 @@ bool ParseOptions(const std::vector<std::string>& args, Options* out, std::strin
     }
     if (a == "--verbose") {
       o.verbose = true;
+      continue;
+    }
+    if (a == "--list" || a == "--wabun" || a == "--json") {
+      (a == "--list" ? o.list : a == "--wabun" ? o.wabun : o.json) = true;
+      given.push_back(a);
       continue;
     }
     if (a.size() > 2 && a.starts_with("--")) {
@@ -138,6 +200,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* out, std::strin
         if (name == "--table") {
           o.table = value;
           o.table_given = true;
+          given.push_back(name);
         } else {
           o.settings = value;
           o.settings_given = true;
@@ -146,6 +209,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* out, std::strin
       }
       if (name == "--format") {
         if (!take_value()) return false;
+        given.push_back(name);
         o.format = FormatFromName(value);
         if (!o.format) {
           *error = "option --format takes wav, ogg, opus, flac or mp3, not '" + value + "'";
@@ -155,7 +219,38 @@ bool ParseOptions(const std::vector<std::string>& args, Options* out, std::strin
       }
       if (name == "--title") {
         if (!take_value()) return false;
+        given.push_back(name);
         o.title = value;
+        continue;
+      }
+      if (name == "--groups" || name == "--group-size" || name == "--seed") {
+        if (!take_value()) return false;
+        given.push_back(name);
+        if (name == "--seed") {
+          o.seed = ParseSeed(value);
+          if (!o.seed) {
+            *error = "option --seed takes a whole number from 0 to 18446744073709551615, not '" +
+                     value + "'";
+            return false;
+          }
+        } else if (name == "--groups") {
+          const auto v = ParseWhole(value, 1, kMaxGroups);
+          if (!v) {
+            *error = "option --groups takes a whole number from 1 to " +
+                     std::to_string(kMaxGroups) + ", not '" + value + "'";
+            return false;
+          }
+          o.groups = static_cast<int>(*v);
+        } else {
+          const auto v = value == "random" ? std::optional<std::int64_t>(0)
+                                           : ParseWhole(value, 1, kMaxGroupSize);
+          if (!v) {
+            *error = "option --group-size takes a whole number from 1 to " +
+                     std::to_string(kMaxGroupSize) + " or 'random', not '" + value + "'";
+            return false;
+          }
+          o.group_size = static_cast<int>(*v);
+        }
         continue;
       }
       const NumericOption* opt = nullptr;
@@ -175,6 +270,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* out, std::strin
         return false;
       }
       o.*(opt->field) = *v;
+      given.push_back(name);
       continue;
     }
     positional.push_back(a);
@@ -188,11 +284,72 @@ bool ParseOptions(const std::vector<std::string>& args, Options* out, std::strin
     return false;
   }
   o.command = positional[0];
-  const std::size_t wanted = o.command == "render" ? 3 : o.command == "play" ? 2 : 0;
-  if (wanted == 0) {
+  if (!IsKeying(o.command) && !IsLesson(o.command) && !IsScore(o.command)) {
     *error = "unknown command '" + o.command + "' (see --help)";
     return false;
   }
+  static const Applies kApplies[] = {
+      {"--list", "lesson", IsLesson},         {"--wabun", "lesson", IsLesson},
+      {"--groups", "lesson", IsLesson},       {"--group-size", "lesson", IsLesson},
+      {"--seed", "lesson", IsLesson},         {"--json", "score", IsScore},
+      {"--table", "render, play and lesson", NeedsTable},
+      {"--format", "render", IsRender},       {"--quality", "render", IsRender},
+      {"--title", "render", IsRender},
+  };
+  for (const std::string& name : given) {
+    bool applies = IsKeying(o.command);  // the keying values
+    for (const Applies& a : kApplies) {
+      if (name == a.name) applies = a.fits(o.command);
+    }
+    if (!applies) {
+      const char* to = IsKeying(o.command) ? "" : "render and play";
+      for (const Applies& a : kApplies) {
+        if (name == a.name) to = a.commands;
+      }
+      *error = "option " + name + " applies to " + to + ", not to " + o.command;
+      return false;
+    }
+  }
+  if (o.settings_given && !IsKeying(o.command)) {
+    *error = "option --settings applies to render and play, not to " + o.command;
+    return false;
+  }
+  if (o.command == "lesson") {
+    if (o.list) {
+      if (positional.size() != 1) {
+        *error = "lesson --list takes no lesson number (see --help)";
+        return false;
+      }
+    } else {
+      if (positional.size() != 2) {
+        *error = "lesson needs a lesson number N, or --list (see --help)";
+        return false;
+      }
+      const auto n = ParseWhole(positional[1], 0, 1000);
+      if (!n) {
+        *error = "lesson takes a lesson number from 2, not '" + positional[1] + "'";
+        return false;
+      }
+      o.lesson = static_cast<int>(*n);
+    }
+    *out = o;
+    return true;
+  }
+  if (o.command == "score") {
+    if (positional.size() != 3) {
+      *error = "score needs SENT and COPIED (see --help)";
+      return false;
+    }
+    o.input = positional[1];
+    o.copied = positional[2];
+    if (o.input == "-" && o.copied == "-") {
+      *error = "score can read only one of SENT and COPIED from standard input";
+      return false;
+    }
+    *out = o;
+    return true;
+  }
+  const std::size_t wanted = o.command == "render" ? 3 : 2;
   if (positional.size() != wanted) {
     *error = o.command == "render" ? "render needs INPUT and OUTPUT (see --help)"
                                    : "play needs INPUT (see --help)";
@@ -274,6 +431,14 @@ bool ResolveKeying(const Options& options, KeyingCopy* keying, std::string* erro
   if (!p.ComputeLengths()) {
     *error = "the speed and ratios given make no valid dot length";
     return false;
+  }
+  if (options.effective_wpm) {
+    if (*options.effective_wpm > p.Speed) {
+      *error = "the effective speed " + Format(*options.effective_wpm) +
+               " WPM is above the speed of " + Format(p.Speed) + " WPM";
+      return false;
+    }
+    p.EffectiveSpeed = *options.effective_wpm;
   }
   if (options.rise) p.RiseTime = *options.rise;
   if (options.fall) p.FallTime = *options.fall;

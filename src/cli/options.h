@@ -1,6 +1,7 @@
 // Command-line options of vellicord-cli and the keying values they give.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,10 +12,23 @@
 
 namespace vellicord::cli {
 
+// Limits of the lesson command's numbers.
+inline constexpr int kMaxGroups = 10000;
+inline constexpr int kMaxGroupSize = 100;
+
 struct Options {
-  std::string command;  // "render", "play", or empty with --help/--version
-  std::string input;    // a file, or "-" for standard input
+  std::string command;  // "render", "play", "lesson", "score", or empty with --help/--version
+  std::string input;    // render, play: a file, or "-" for standard input; score: the sent text
   std::string output;   // render: the audio file
+  std::string copied;   // score: the copy, a file or "-"
+  bool json = false;    // score --json
+  // lesson: --list, or lesson N (0 with --list).
+  bool list = false;
+  int lesson = 0;
+  bool wabun = false;
+  int groups = 20;
+  int group_size = 5;  // kRandomGroupSize (0) for --group-size random
+  std::optional<std::uint64_t> seed;
   std::filesystem::path table = "Vellicord.dat";
   std::filesystem::path settings = "Vellicord.ini";
   bool table_given = false;
@@ -23,6 +37,7 @@ struct Options {
   bool version = false;
   bool verbose = false;
   std::optional<double> wpm, tone, dash_ratio, mark_space, char_space, word_space, rise, fall;
+  std::optional<double> effective_wpm;  // Farnsworth: spaces stretched to this speed
   // render: --format, else the output's extension, else WAV.
   std::optional<AudioFormat> format;
   std::optional<double> quality;     // 0 to 1, lossy formats only

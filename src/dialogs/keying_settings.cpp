@@ -20,6 +20,10 @@ int KeyingSettings::SpeedWpm() const { return SpeedBoxValue(weight_.Params().Spe
 
 int KeyingSettings::ToneHz() const { return static_cast<int>(weight_.Params().Tone); }
 
+int KeyingSettings::EffectiveSpeedWpm() const {
+  return static_cast<int>(weight_.Params().EffectiveSpeed);
+}
+
 void KeyingSettings::SetSpeed(int wpm) {
   wpm = std::clamp(wpm, kMinSpeedWpm, kMaxSpeedWpm);
   KeyingParameters& p = weight_.Params();
@@ -37,6 +41,15 @@ void KeyingSettings::SetTone(int hz) {
   weight_.Params().Tone = hz;
   std::string error;
   Written(WriteToneSetting(settings_, hz, &error), error);
+  emit Changed();
+}
+
+void KeyingSettings::SetEffectiveSpeed(int wpm) {
+  wpm = EffectiveSpeedValue(wpm);
+  if (weight_.Params().EffectiveSpeed == wpm) return;
+  weight_.Params().EffectiveSpeed = wpm;
+  std::string error;
+  Written(WriteEffectiveSpeedSetting(settings_, wpm, &error), error);
   emit Changed();
 }
 

@@ -35,22 +35,26 @@ class KeyingSettings : public QObject {
 
   int SpeedWpm() const;  // the speed as the tool bar shows it
   int ToneHz() const;
+  // The effective speed as stored: 0 for plain timing. It takes effect while
+  // it is below the speed.
+  int EffectiveSpeedWpm() const;
 
   // Each brings the value into range, stores it, writes its key and tells
   // the listeners; a value that is already held changes nothing.
   void SetSpeed(int wpm);
   void SetTone(int hz);
+  void SetEffectiveSpeed(int wpm);  // 0, or out of the speed range: plain
   // The weight dialog's OK: when its track bars changed anything, writes the
   // seven weight keys and tells the listeners. False when a write failed,
   // with the reason in *error (the dialog says so itself).
   bool WeightAccepted(std::string* error);
 
-  // The first failed write of the speed or tone since construction, or empty.
+  // The first failed write of the speed or tone at construction, or empty.
   const std::string& FirstWriteError() const { return first_write_error_; }
 
  signals:
   void Changed();
-  // A write of the speed or tone failed, with the reason (naming the file).
+  // A write of the speed, tone or effective speed failed, with the reason (naming the file).
   void WriteFailed(const QString& error);
 
  private:

@@ -47,12 +47,14 @@ ShippedFiles FindShippedFiles(const std::filesystem::path& executable,
     if (std::filesystem::is_regular_file(share / kCodeTableFileName, ec)) {
       files.table = share / kCodeTableFileName;
       files.readme = share / kReadMeFileName;
+      files.words = share / kWordListFileName;
       files.installed = true;
       return files;
     }
   }
   files.table = checkout / kCodeTableFileName;
   files.readme = checkout / "data" / kReadMeFileName;
+  files.words = checkout / "data" / kWordListFileName;
   return files;
 }
 
@@ -71,7 +73,8 @@ bool PrepareUserFolder(const std::filesystem::path& folder, const ShippedFiles& 
     return false;
   }
   return CopyIfMissing(shipped.table, folder / kCodeTableFileName, error) &&
-         CopyIfMissing(shipped.readme, folder / kReadMeFileName, error);
+         CopyIfMissing(shipped.readme, folder / kReadMeFileName, error) &&
+         CopyIfMissing(shipped.words, folder / kWordListFileName, error);
 }
 
 }  // namespace vellicord

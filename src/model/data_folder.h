@@ -15,6 +15,7 @@
 namespace vellicord {
 
 inline constexpr const char* kReadMeFileName = "ReadMe.txt";
+inline constexpr const char* kWordListFileName = "Vellicord-words.txt";
 
 // ${XDG_DATA_HOME:-$HOME/.local/share}/vellicord. A relative XDG_DATA_HOME
 // is ignored, as the XDG base directory rules say; empty when neither
@@ -24,20 +25,22 @@ std::filesystem::path UserDataFolder();
 struct ShippedFiles {
   std::filesystem::path table;   // the code table
   std::filesystem::path readme;  // the read-me
+  std::filesystem::path words;   // the practice word list
   bool installed = false;        // found under <prefix>/share/vellicord
 };
 
 // The shipped files for the program at executable: <prefix>/share/vellicord
 // when the program sits in <prefix>/bin and that folder holds the table;
-// otherwise checkout's Vellicord.dat and data/ReadMe.txt.
+// otherwise the checkout's Vellicord.dat, data/ReadMe.txt and
+// data/Vellicord-words.txt.
 ShippedFiles FindShippedFiles(const std::filesystem::path& executable,
                               const std::filesystem::path& checkout);
 
 // The running program's own file (/proc/self/exe); empty when unknown.
 std::filesystem::path ExecutablePath();
 
-// Creates folder (and its parents) and copies the shipped table and read-me
-// into it where they are missing; what is there stays. False with *error
+// Creates folder (and its parents) and copies the shipped table, read-me
+// and word list into it where they are missing; what is there stays. False with *error
 // naming the file and the reason.
 bool PrepareUserFolder(const std::filesystem::path& folder, const ShippedFiles& shipped,
                        std::string* error);

@@ -10,6 +10,18 @@ double KeyingParameters::ParisUnits() const {
   return ((DushRatio * 4 + 10) + MarkSpaceRatio * 9) + CharSpaceRatio * 4 + WordSpaceRatio;
 }
 
+double KeyingParameters::SpaceStretch() const {
+  if (!(EffectiveSpeed > 0) || !(EffectiveSpeed < Speed)) return 1;
+  // PARIS holds four character spaces and one word space.
+  const double space_units = CharSpaceRatio * 4 + WordSpaceRatio;
+  const double units = ParisUnits();
+  if (!(space_units > 0) || !(units > 0)) return 1;
+  // The word lasts units dots at Speed; the effective speed adds
+  // units × (Speed / EffectiveSpeed − 1) dots, all of them in the spaces.
+  const double stretch = 1 + units * (Speed / EffectiveSpeed - 1) / space_units;
+  return std::isfinite(stretch) ? stretch : 1;
+}
+
 bool KeyingParameters::ComputeLengths() {
   const double units = ParisUnits();
   if (!(Speed > 0) || !(units > 0)) return false;

@@ -24,6 +24,12 @@ struct KeyingParameters {
   double WordSpaceRatio = 7.0;
   double RiseTime = 2.0;  // ms
   double FallTime = 4.0;  // ms
+  // The effective (Farnsworth) speed, WPM: character and word spaces are
+  // stretched by one factor so that PARIS with its word space lasts
+  // 60000 / EffectiveSpeed ms, while dots, dashes and mark spaces keep their
+  // Speed lengths. 0, or anything not below Speed, keys plainly. The lengths
+  // below are always the plain ones; KeyingCopy::From stretches.
+  double EffectiveSpeed = 0;
   // Derived by ComputeLengths, ms.
   double DotLen = 100;
   double DushLen = 300;
@@ -33,6 +39,9 @@ struct KeyingParameters {
 
   // Length of one PARIS word with its word gap, in dots.
   double ParisUnits() const;
+  // The factor on the character and word spaces that the effective speed
+  // asks for (1 for plain timing, or where the spaces have no length).
+  double SpaceStretch() const;
 
   // Recomputes the five lengths from Speed and the ratios, without any
   // rounding. Values that give no positive, finite dot length (a speed of 0,
@@ -40,8 +49,8 @@ struct KeyingParameters {
   bool ComputeLengths();
 };
 
-// What the renderer and the sender each hold: the tone and the seven
-// timing values, copied from the authoritative parameters.
+// What a render or a playback keys with: the tone and the seven timing
+// values, taken from the authoritative parameters when it starts.
 struct KeyingCopy {
   double Tone = kDefaultToneHz;  // Hz
   double DotLen = 100;        // ms
@@ -52,9 +61,11 @@ struct KeyingCopy {
   double RiseTime = 2.0;      // ms
   double FallTime = 4.0;      // ms
 
+  // With the character and word spaces stretched for the effective speed.
   static KeyingCopy From(const KeyingParameters& p) {
-    return {p.Tone, p.DotLen, p.DushLen, p.MarkSpaceLen, p.CharSpaceLen, p.WordSpaceLen,
-            p.RiseTime, p.FallTime};
+    const double stretch = p.SpaceStretch();
+    return {p.Tone,    p.DotLen,   p.DushLen,  p.MarkSpaceLen, p.CharSpaceLen * stretch,
+            p.WordSpaceLen * stretch, p.RiseTime, p.FallTime};
   }
 };
 

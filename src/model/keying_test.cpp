@@ -57,5 +57,40 @@ TEST(KeyingTest, ValuesWithoutAValidLengthLeaveTheLengthsAlone) {
   EXPECT_EQ(p.DotLen, 100);
 }
 
+TEST(KeyingTest, EffectiveSpeedStretchesOnlyTheCharacterAndWordSpaces) {
+  struct Case {
+    double speed, effective, chr, word;
+    double stretch;  // 1: plain
+  };
+  const Case cases[] = {
+      {20, 10, 3, 7, 1 + 50.0 / 19},  // the extra time all in the 19 dots of spaces
+      {20, 20, 3, 7, 1},              // equal: plain
+      {20, 0, 3, 7, 1},               // none
+      {20, 25, 3, 7, 1},              // above the speed: plain
+      {18, 5, 3, 7, 1 + 50.0 * (18.0 / 5 - 1) / 19},
+      {20, 10, 0, 0, 1},  // no spaces to stretch
+      {12, 6, 5, 11, 1 + 62.0 / 31},
+  };
+  for (const Case& c : cases) {
+    KeyingParameters p;
+    p.Speed = c.speed;
+    p.EffectiveSpeed = c.effective;
+    p.CharSpaceRatio = c.chr;
+    p.WordSpaceRatio = c.word;
+    ASSERT_TRUE(p.ComputeLengths());
+    EXPECT_NEAR(p.SpaceStretch(), c.stretch, 1e-12) << c.speed << "/" << c.effective;
+    const KeyingCopy k = KeyingCopy::From(p);
+    // Marks and mark spaces keep the character speed; the word takes longer.
+    EXPECT_EQ(k.DotLen, p.DotLen);
+    EXPECT_EQ(k.DushLen, p.DushLen);
+    EXPECT_EQ(k.MarkSpaceLen, p.MarkSpaceLen);
+    EXPECT_NEAR(k.CharSpaceLen * c.word, k.WordSpaceLen * c.chr, 1e-9);  // still 3 : 7
+    const double paris =
+        10 * k.DotLen + 4 * k.DushLen + 9 * k.MarkSpaceLen + 4 * k.CharSpaceLen + k.WordSpaceLen;
+    const bool stretched = c.stretch != 1;
+    EXPECT_NEAR(paris, 60000 / (stretched ? c.effective : c.speed), 1e-9);
+  }
+}
+
 }  // namespace
 }  // namespace vellicord

@@ -82,6 +82,15 @@ bool WriteSpeedSetting(ProfileFile& settings, const KeyingParameters& params,
   return WriteWeightKey(settings, params, kWeightKeys[0], error);
 }
 
+int EffectiveSpeedValue(std::int64_t wpm) {
+  return wpm >= kMinSpeedWpm && wpm <= kMaxSpeedWpm ? static_cast<int>(wpm) : 0;
+}
+
+bool WriteEffectiveSpeedSetting(ProfileFile& settings, int wpm, std::string* error) {
+  return settings.WriteString(kKeyingSection, kEffectiveSpeedKey,
+                              std::to_string(EffectiveSpeedValue(wpm)), error);
+}
+
 bool WriteToneSetting(ProfileFile& settings, int tone_hz, std::string* error) {
   return settings.WriteString(kWeightSection, "Tone", std::to_string(tone_hz), error);
 }
@@ -106,6 +115,7 @@ StartupValues LoadStartupValues(const ProfileFile& settings, WeightModel& weight
     weight.LoadTrackBars();
   }
   p.Tone = out.tone_box;
+  p.EffectiveSpeed = EffectiveSpeedValue(settings.GetInt(kKeyingSection, kEffectiveSpeedKey, 0));
   out.producers = KeyingCopy::From(p);
   return out;
 }

@@ -14,6 +14,9 @@ inline constexpr const char* kSettingsFileName = "Vellicord.ini";
 inline constexpr const char* kCodeTableFileName = "Vellicord.dat";
 inline constexpr const char* kWeightSection = "WAIGHT";
 inline constexpr const char* kDisplaySection = "DISP";
+// Keying values beyond the weight section's, each under a key of its own.
+inline constexpr const char* kKeyingSection = "KEYING";
+inline constexpr const char* kEffectiveSpeedKey = "EffectiveSpeed";  // WPM; 0 or none: plain
 
 struct StartupValues {
   int tone_box = kDefaultToneHz;     // Hz, the tone box's value
@@ -27,7 +30,8 @@ struct StartupValues {
 // lets it snap them to its track bars, then applies the tone and speed boxes'
 // clamping and rounding. A value that cannot give a valid length (negative,
 // or a speed of 0) is replaced by its default; anything else out of range is
-// brought into range by the track bars.
+// brought into range by the track bars. The effective speed comes from its
+// own key: a whole WPM in the speed range, anything else keys plainly.
 StartupValues LoadStartupValues(const ProfileFile& settings, WeightModel& weight);
 
 // Reads one hundredfold key ("Speed", "RetioOfDush", ...) as a value:
@@ -49,6 +53,11 @@ bool WriteWeightSettings(ProfileFile& settings, const KeyingParameters& params,
 // The speed key alone, as WriteWeightSettings writes it.
 bool WriteSpeedSetting(ProfileFile& settings, const KeyingParameters& params,
                        std::string* error = nullptr);
+// The effective speed key, in whole WPM (0: plain timing).
+bool WriteEffectiveSpeedSetting(ProfileFile& settings, int wpm, std::string* error = nullptr);
+// The effective speed a stored or typed value stands for: within the speed
+// range, or 0 for plain timing.
+int EffectiveSpeedValue(std::int64_t wpm);
 // The tone key, in Hz.
 bool WriteToneSetting(ProfileFile& settings, int tone_hz, std::string* error = nullptr);
 

@@ -60,9 +60,11 @@ void WeightModel::LoadTrackBars() {
 }
 
 void WeightModel::SetDefaults() {
-  const double tone = params_.Tone;
+  // The tone and the effective speed are not the dialog's.
+  const double tone = params_.Tone, effective = params_.EffectiveSpeed;
   params_ = KeyingParameters{};
   params_.Tone = tone;
+  params_.EffectiveSpeed = effective;
   static constexpr std::array<int, kTrackBarCount> kDefaults{kDefaultSpeedWpm, 30, 10, 30, 70, 20, 40};
   for (int i = 0; i < kTrackBarCount; ++i) SetPosition(static_cast<TrackBar>(i), kDefaults[i]);
   params_changed_ = true;

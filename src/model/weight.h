@@ -43,7 +43,8 @@ class WeightModel {
   // the bar's grid or out of its range. Sets ParamsChanged.
   void LoadTrackBars();
 
-  // The defaults of 12 WPM with ratios 3, 1, 3, 7 and ramps 2 and 4 ms.
+  // The defaults of 12 WPM with ratios 3, 1, 3, 7 and ramps 2 and 4 ms
+  // (the tone and the effective speed stay).
   void SetDefaults();
 
   // The dialog is shown: remember the user values for Cancel.

@@ -1,6 +1,7 @@
 #include "render/cw_write.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -9,10 +10,19 @@
 namespace vellicord {
 namespace {
 
-constexpr std::size_t kBufferBytes = 64 * 1024;
-
 void PutLe(std::uint8_t* p, std::uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// A frame with sample in both channels, as its 4 bytes in file order
+// (little-endian left, then right), whatever the machine's byte order.
+std::uint32_t StereoFrame(std::int16_t sample) {
+  const auto u = static_cast<std::uint16_t>(sample);
+  const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8),
+                                 static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8)};
+  std::uint32_t frame;
+  std::memcpy(&frame, bytes, 4);
+  return frame;
 }
 
 }  // namespace
@@ -37,9 +47,10 @@ std::array<std::uint8_t, kWaveHeaderBytes> MakeWaveHeader(std::uint32_t frames) 
 }
 
 TCWWrite::TCWWrite(const CodeTable& table, std::int32_t frame_limit)
-    : table_(table), frame_limit_(frame_limit), keyer_(table, BlankCode::kExactlyBlank) {
-  buffer_.reserve(kBufferBytes);
-}
+    : table_(table),
+      frame_limit_(frame_limit),
+      buffer_(kBufferFrames),
+      keyer_(table, BlankCode::kExactlyBlank) {}
 
 TCWWrite::~TCWWrite() = default;
 
@@ -47,8 +58,9 @@ void TCWWrite::OpenSink(FrameSink& sink, const std::filesystem::path& path,
                         std::int64_t frame_limit) {
   AbandonFile();
   path_ = path;
+  buffered_ = 0;
   mono_.clear();
-  mono_.reserve(kBufferBytes / 2);
+  mono_.reserve(kBufferFrames);
   write_failed_ = false;
   too_long_ = false;
   error_.clear();
@@ -61,10 +73,14 @@ void TCWWrite::OpenSink(FrameSink& sink, const std::filesystem::path& path,
   sink_frames_ = 0;
 }
 
+// Hands the buffered frames to the sink, one channel of each.
 bool TCWWrite::FlushSink() {
-  if (mono_.empty()) return true;
-  const bool ok = sink_->TakeFrames(mono_.data(), mono_.size());
-  mono_.clear();
+  mono_.resize(static_cast<std::size_t>(buffered_));
+  for (std::int32_t i = 0; i < buffered_; ++i) {
+    mono_[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(buffer_[static_cast<std::size_t>(i)] & 0xffffu);
+  }
+  buffered_ = 0;
+  const bool ok = mono_.empty() || sink_->TakeFrames(mono_.data(), mono_.size());
   if (!ok) {
     error_ = sink_->SinkError();
     write_failed_ = true;
@@ -76,7 +92,7 @@ int TCWWrite::OpenFile(const std::filesystem::path& path) {
   sink_ = nullptr;
   file_.Abandon();
   path_ = path;
-  buffer_.clear();
+  buffered_ = 0;
   write_failed_ = false;
   too_long_ = false;
   error_.clear();
@@ -102,49 +118,57 @@ int TCWWrite::OpenFile(const std::filesystem::path& path) {
 }
 
 bool TCWWrite::Flush() {
-  if (buffer_.empty()) return true;
-  if (!file_.WriteAll(buffer_.data(), buffer_.size())) {
+  if (sink_ != nullptr) return FlushSink();
+  if (buffered_ == 0) return true;
+  const std::int32_t frames = buffered_;
+  buffered_ = 0;
+  if (!file_.WriteAll(buffer_.data(), 4 * static_cast<std::size_t>(frames))) {
     // Count only the frames that reached the file in full.
-    const auto unwritten = static_cast<std::int32_t>(buffer_.size() / 4);
-    frame_count_ -= unwritten;
+    frame_count_ -= frames;
     error_ = file_.Error();
     write_failed_ = true;
-    buffer_.clear();
     return false;
   }
-  buffer_.clear();
   return true;
 }
 
-bool TCWWrite::WriteFrame(std::int16_t sample) {
-  if (write_failed_) return false;
+std::int32_t TCWWrite::Room() {
+  if (write_failed_) return 0;
   if (sink_ != nullptr) {
     if (sink_frames_ >= sink_limit_) {
       too_long_ = true;
       write_failed_ = true;
       error_ = "the text is too long: '" + path_.string() + "' would pass the limit of " +
                std::to_string(sink_limit_) + " frames";
-      return false;
+      return 0;
     }
-    mono_.push_back(sample);
-    ++sink_frames_;
-    if (mono_.size() >= kBufferBytes / 2) return FlushSink();
-    return true;
+    return static_cast<std::int32_t>(
+        std::min<std::int64_t>(kBufferFrames - buffered_, sink_limit_ - sink_frames_));
   }
   if (frame_count_ >= frame_limit_) {
     too_long_ = true;
     write_failed_ = true;  // a failed render never replaces the target
     error_ = "the text is too long for one WAV file: '" + path_.string() +
              "' would pass the format's limit of " + std::to_string(frame_limit_) + " frames";
-    return false;
+    return 0;
   }
-  const auto u = static_cast<std::uint16_t>(sample);
-  const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8),
-                                 static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8)};
-  buffer_.insert(buffer_.end(), bytes, bytes + 4);
-  ++frame_count_;
-  if (buffer_.size() >= kBufferBytes) return Flush();
-  return true;
+  return std::min(kBufferFrames - buffered_, frame_limit_ - frame_count_);
+}
+
+bool TCWWrite::Append(std::int32_t n) {
+  buffered_ += n;
+  if (sink_ != nullptr) {
+    sink_frames_ += n;
+  } else {
+    frame_count_ += n;
+  }
+  return buffered_ < kBufferFrames || Flush();
+}
+
+bool TCWWrite::WriteFrame(std::int16_t sample) {
+  if (Room() == 0) return false;
+  buffer_[buffered_] = StereoFrame(sample);
+  return Append(1);
 }
 
 int TCWWrite::CloseFile() {
@@ -172,9 +196,8 @@ int TCWWrite::CloseFile() {
 
 void TCWWrite::AbandonFile() {
   sink_ = nullptr;
-  mono_.clear();
   file_.Abandon();
-  buffer_.clear();
+  buffered_ = 0;
   write_failed_ = true;  // no file: frames have nowhere to go
 }
 
@@ -183,7 +206,87 @@ std::int16_t TCWWrite::ToneSample(std::int32_t phase_index, double element_time_
   return KeyedSample(Keying, phase_index, element_time_ms, length_ms);
 }
 
+void TCWWrite::PrepareToneTable(std::int32_t phase_index, double time_ms, double length_ms) {
+  const auto tone_bits = std::bit_cast<std::uint64_t>(Keying.Tone);
+  if (tone_bits != table_tone_bits_) {
+    tone_wave_.clear();
+    full_frames_.clear();
+    table_tone_bits_ = tone_bits;
+  }
+  // The mark's frames, one or two more than the clock will take.
+  const double frames = (length_ms - time_ms) / kFramePeriodMs + 2;
+  const double last = std::min<double>(kToneTableFrames, phase_index + frames);
+  if (!(last > static_cast<double>(tone_wave_.size()))) return;
+  // Grow in doublings, so that a text of marks of rising length builds the
+  // table a few times at most.
+  const auto size = std::min<std::size_t>(
+      kToneTableFrames, std::max(static_cast<std::size_t>(std::ceil(last)), 2 * tone_wave_.size()));
+  for (std::size_t i = tone_wave_.size(); i < size; ++i) {
+    const double w = ToneWave(Keying.Tone, static_cast<std::int32_t>(i));
+    tone_wave_.push_back(w);
+    // At full amplitude EnvelopedSample's value is w truncated.
+    full_frames_.push_back(StereoFrame(static_cast<std::int16_t>(w)));
+  }
+}
+
 bool TCWWrite::WriteMark(double length_ms) {
+  if (synthesis_ == Synthesis::kPerFrame) return WriteMarkPerFrame(length_ms);
+  if (!(element_time_ms_ < length_ms)) {
+    element_time_ms_ -= length_ms;
+    return true;
+  }
+  PrepareToneTable(phase_index_, element_time_ms_, length_ms);
+  const KeyingCopy& k = Keying;
+  // The envelope's two tests, as EnvelopedSample makes them.
+  const double rise_end = k.RiseTime;
+  const double full_end = length_ms - k.FallTime;
+  const auto tabled = static_cast<std::int32_t>(tone_wave_.size());
+  const double* wave = tone_wave_.data();
+  const std::uint32_t* full = full_frames_.data();
+  double t = element_time_ms_;
+  std::int32_t p = phase_index_;
+  while (t < length_ms) {
+    const std::int32_t room = Room();
+    if (room == 0) return false;
+    std::uint32_t* out = buffer_.data() + buffered_;
+    std::int32_t n = 0;
+    // Frame by frame exactly as WriteMarkPerFrame steps the clock and the
+    // phase; only where a sample's value comes from differs.
+    for (; n < room && t < length_ms; ++n, ++p, t += kFramePeriodMs) {
+      if (p >= 0 && p < tabled) {
+        out[n] = t < rise_end || !(t <= full_end)
+                     ? StereoFrame(EnvelopedSample(k, wave[p], t, length_ms))
+                     : full[p];
+      } else {
+        out[n] = StereoFrame(KeyedSample(k, p, t, length_ms));
+      }
+    }
+    element_time_ms_ = t;
+    phase_index_ = p;
+    if (!Append(n)) return false;
+  }
+  element_time_ms_ = t - length_ms;
+  return true;
+}
+
+bool TCWWrite::WriteGap(double length_ms) {
+  if (synthesis_ == Synthesis::kPerFrame) return WriteGapPerFrame(length_ms);
+  double t = element_time_ms_;
+  while (t < length_ms) {
+    const std::int32_t room = Room();
+    if (room == 0) return false;
+    std::int32_t n = 0;
+    for (; n < room && t < length_ms; ++n) t += kFramePeriodMs;
+    std::fill_n(buffer_.data() + buffered_, n, StereoFrame(0));
+    element_time_ms_ = t;
+    if (!Append(n)) return false;
+  }
+  element_time_ms_ = t - length_ms;
+  phase_index_ = 0;
+  return true;
+}
+
+bool TCWWrite::WriteMarkPerFrame(double length_ms) {
   while (element_time_ms_ < length_ms) {
     if (!WriteFrame(ToneSample(phase_index_, element_time_ms_, length_ms))) return false;
     ++phase_index_;
@@ -193,7 +296,7 @@ bool TCWWrite::WriteMark(double length_ms) {
   return true;
 }
 
-bool TCWWrite::WriteGap(double length_ms) {
+bool TCWWrite::WriteGapPerFrame(double length_ms) {
   while (element_time_ms_ < length_ms) {
     if (!WriteFrame(0)) return false;
     element_time_ms_ += kFramePeriodMs;

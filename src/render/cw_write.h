@@ -120,6 +120,15 @@ class TCWWrite {
   bool WriteMark(double length_ms);
   bool WriteGap(double length_ms);
 
+  // How WriteMark and WriteGap produce their frames. kTable, the default,
+  // takes each frame's tone value from a table kept per tone (built as far
+  // as the longest mark needs, up to kToneTableFrames) and appends runs of
+  // frames to the buffer at once; kPerFrame computes every sample on its own
+  // and hands it to WriteFrame. Both write the same bytes and fail at the
+  // same frame; kPerFrame is the plain reference the tests compare with.
+  enum class Synthesis { kTable, kPerFrame };
+  void SetSynthesis(Synthesis synthesis) { synthesis_ = synthesis; }
+
   // The renderer's copy of the keying parameters.
   KeyingCopy Keying;
 
@@ -131,7 +140,25 @@ class TCWWrite {
   bool TooLong() const { return too_long_; }
 
  private:
+  static constexpr std::int32_t kBufferFrames = 16384;  // 64 KiB
+  // Longest run of a mark, from its first frame, the tone table covers;
+  // frames past it are computed on their own.
+  static constexpr std::int32_t kToneTableFrames = 1 << 18;  // 5.9 s
+
   bool Flush();
+  // Frames that may be appended to the buffer now (at most up to the
+  // buffer's end and the frame limit); 0 when the next frame would fail,
+  // the reason recorded as WriteFrame records it.
+  std::int32_t Room();
+  // Counts n frames just appended at the buffer's end; writes the buffer out
+  // when it is full. False when that write fails.
+  bool Append(std::int32_t n);
+  bool WriteMarkPerFrame(double length_ms);
+  bool WriteGapPerFrame(double length_ms);
+  // Makes the tone table hold Keying.Tone's values for phase indexes up to
+  // the last frame of a mark of length_ms starting at phase_index and time_ms
+  // (as far as kToneTableFrames allows).
+  void PrepareToneTable(std::int32_t phase_index, double time_ms, double length_ms);
 
   // Renders into sink instead of a file, up to frame_limit frames; path
   // only names the file in messages. CloseFile then hands over the last
@@ -144,12 +171,14 @@ class TCWWrite {
   FrameSink* sink_ = nullptr;
   std::int64_t sink_limit_ = 0;
   std::int64_t sink_frames_ = 0;
-  std::vector<std::int16_t> mono_;  // frames not yet handed to the sink
+  std::vector<std::int16_t> mono_;  // one channel of buffer_, for the sink
   AtomicFile file_;
   std::filesystem::path path_;
   std::uint32_t header_frames_ = 0;  // sizes in the provisional header
   std::int32_t frame_count_ = 0;     // frames accepted (buffered or written)
-  std::vector<std::uint8_t> buffer_;  // frames not yet handed to the file
+  // Frames not yet handed to the file, each as its 4 bytes in file order.
+  std::vector<std::uint32_t> buffer_;
+  std::int32_t buffered_ = 0;  // frames in buffer_
   bool write_failed_ = true;  // also while no file is open
   bool too_long_ = false;
   std::string error_;
@@ -159,6 +188,13 @@ class TCWWrite {
   Keyer keyer_;  // tokens and the gap rule, carried on from call to call
   double element_time_ms_ = 0;   // since the nominal start of the element
   std::int32_t phase_index_ = 0;  // frames since the current mark began
+
+  Synthesis synthesis_ = Synthesis::kTable;
+  // The tone table: for phase index i, ToneWave(tone, i) and the frame of
+  // that value at full amplitude. Rebuilt when Keying.Tone changes.
+  std::uint64_t table_tone_bits_ = 0;  // the tone's bits; meaningful once the table is filled
+  std::vector<double> tone_wave_;
+  std::vector<std::uint32_t> full_frames_;
 };
 
 }  // namespace vellicord

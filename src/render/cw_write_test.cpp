@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -118,6 +120,34 @@ TEST(CWWriteTest, CountTextFramesMatchesRendering) {
 
 // The clock's shortcut gives, bit for bit, what stepping frame by frame
 // gives, from any leftover time and for any length.
+TEST(CWWriteTest, EffectiveSpeedSpacesTheWordsAndKeepsTheDots) {
+  // 20 WPM with an effective 10: each PARIS with its word space takes 6 s,
+  // 264600 frames, while a dot keeps its 60 ms.
+  const CodeTable table = ShippedTable();
+  KeyingParameters p;
+  p.Speed = 20;
+  p.EffectiveSpeed = 10;
+  ASSERT_TRUE(p.ComputeLengths());
+  const KeyingCopy k = KeyingCopy::From(p);
+  EXPECT_DOUBLE_EQ(k.DotLen, 60);
+  std::string text;
+  std::int64_t previous = 0;
+  for (int word = 1; word <= 5; ++word) {
+    text += "PARIS ";
+    const std::int64_t frames = CountTextFrames(table, k, text);
+    // The running clock carries the first element's extra frame along.
+    EXPECT_EQ(frames - previous, word == 1 ? 264601 : 264600) << word;
+    previous = frames;
+  }
+  // The rendered file has the counted length, and its first mark (a dot of
+  // P) lasts 60 ms: 2646 frames and the clock's one extra.
+  const std::string wav = Render(table, "PARIS PARIS ", false, k);
+  EXPECT_EQ(Frames(wav), CountTextFrames(table, k, "PARIS PARIS "));
+  std::size_t first_silence = 1;
+  while (SampleAt(wav, first_silence) != 0 || SampleAt(wav, first_silence + 1) != 0) ++first_silence;
+  EXPECT_NEAR(static_cast<double>(first_silence), 2646, 2);
+}
+
 TEST(CWWriteTest, StepClockEqualsSteppingFrameByFrame) {
   std::uint64_t seed = 99;
   auto uniform = [&] {
@@ -209,6 +239,131 @@ TEST(CWWriteTest, SamplesFollowTheFormulas) {
   const double s = 9.0;
   EXPECT_EQ(w.ToneSample(5, s, 10),
             static_cast<std::int16_t>(std::sin(10 * kPi * 800 / 44100) * 32000 * (10 - s) / 4));
+}
+
+// The first frame at which two renders differ, or -1; a size difference
+// counts from the shorter file's end.
+long FirstDifferentFrame(const std::string& a, const std::string& b) {
+  const auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  if (ia == a.end() && ib == b.end()) return -1;
+  return (static_cast<long>(ia - a.begin()) - 44) / 4;
+}
+
+// Renders text with one synthesis into a writer of the given frame limit;
+// the file's bytes if it was written, else why not.
+struct Take {
+  int write = 0;
+  std::int32_t frames = 0;
+  bool too_long = false;
+  std::string file;
+};
+
+Take RenderWith(const CodeTable& table, std::string_view text, const KeyingCopy& keying,
+                TCWWrite::Synthesis synthesis, std::int32_t frame_limit = kMaxWaveFrames) {
+  TempDir dir;
+  TCWWrite w(table, frame_limit);
+  w.SetSynthesis(synthesis);
+  w.Keying = keying;
+  EXPECT_EQ(w.OpenFile(dir / "out.wav"), 0);
+  Take take;
+  take.write = w.WriteText(text);
+  take.frames = w.FrameCount();
+  take.too_long = w.TooLong();
+  if (w.CloseFile() == 0) take.file = ReadFile(dir / "out.wav");
+  return take;
+}
+
+// The table-driven synthesis writes, byte for byte, what computing every
+// sample on its own writes: at whole and fractional speeds, odd ratios, no
+// ramps, long ramps, ramps longer than the dot, and tones across the range.
+TEST(CWWriteTest, TableSynthesisEqualsPerFrameSynthesis) {
+  const CodeTable table = ShippedTable();
+  const struct {
+    double wpm, dush_ratio, mark_space_ratio, rise_ms, fall_ms, tone_hz;
+  } cases[] = {
+      {12, 3, 1, 2, 4, 800},  // the defaults
+      {5, 3, 1, 2, 4, 100},
+      {40, 3, 1, 0, 0, 3000},
+      {17.3, 4.7, 0, 0, 4, 1234.5},  // no gap between marks: the phase carries on
+      {23.7, 2.9, 1.3, 7.5, 0, 650},
+      {40, 3, 1, 40, 60, 2950},  // both ramps longer than the dot
+      {7.1, 3.3, 1, 25, 25, 333.3},
+      {31, 5.5, 0.5, 1.7, 3.3, 100.5},
+      {5.5, 8, 2, 0, 300, 2999.9},  // the fall longer than the dot, shorter than the dash
+  };
+  const char* text = "PARIS CQ [AR] 0?";
+  for (const auto& c : cases) {
+    KeyingParameters p;
+    p.Speed = c.wpm;
+    p.DushRatio = c.dush_ratio;
+    p.MarkSpaceRatio = c.mark_space_ratio;
+    p.RiseTime = c.rise_ms;
+    p.FallTime = c.fall_ms;
+    p.Tone = c.tone_hz;
+    ASSERT_TRUE(p.ComputeLengths());
+    const KeyingCopy keying = KeyingCopy::From(p);
+    const Take fast = RenderWith(table, text, keying, TCWWrite::Synthesis::kTable);
+    const Take plain = RenderWith(table, text, keying, TCWWrite::Synthesis::kPerFrame);
+    ASSERT_GT(plain.frames, 0);
+    EXPECT_EQ(FirstDifferentFrame(fast.file, plain.file), -1)
+        << c.wpm << " WPM, tone " << c.tone_hz << " Hz";
+  }
+}
+
+// The same from a writer driven mark by mark: two marks without a gap (the
+// phase does not restart), a tone changed between marks, a mark longer than
+// the tone table, gaps of odd and zero length.
+TEST(CWWriteTest, TableSynthesisFollowsTheToneAndLongMarks) {
+  std::string files[2];
+  for (int i = 0; i < 2; ++i) {
+    TempDir dir;
+    TCWWrite w{CodeTable{}};
+    w.SetSynthesis(i == 0 ? TCWWrite::Synthesis::kTable : TCWWrite::Synthesis::kPerFrame);
+    ASSERT_EQ(w.OpenFile(dir / "out.wav"), 0);
+    EXPECT_TRUE(w.WriteMark(100));
+    EXPECT_TRUE(w.WriteMark(37.3));
+    EXPECT_TRUE(w.WriteGap(0));
+    w.Keying.Tone = 1234.5;
+    EXPECT_TRUE(w.WriteMark(300));
+    EXPECT_TRUE(w.WriteGap(12.345));
+    w.Keying.Tone = 800;
+    w.Keying.RiseTime = 0;
+    EXPECT_TRUE(w.WriteMark(7000));  // 308,700 frames
+    EXPECT_TRUE(w.WriteGap(100));
+    EXPECT_TRUE(w.WriteMark(100));
+    ASSERT_EQ(w.CloseFile(), 0);
+    files[i] = ReadFile(dir / "out.wav");
+  }
+  EXPECT_GT(Frames(files[0]), 308700u);
+  EXPECT_EQ(FirstDifferentFrame(files[0], files[1]), -1);
+}
+
+// The frame limit stops both syntheses at the same frame, wherever it falls
+// against the 64 KiB buffer (16,384 frames), inside a mark or a gap; a
+// failed write of the buffer leaves both with the frames written before it.
+TEST(CWWriteTest, TableSynthesisStopsAtTheSameFrame) {
+  const CodeTable table = ShippedTable();
+  for (const int nth_write : {2, 3, 8}) {  // the first write is the header's
+    Take takes[2];
+    for (const auto synthesis : {TCWWrite::Synthesis::kTable, TCWWrite::Synthesis::kPerFrame}) {
+      InjectFileFault(FileOp::kWrite, nth_write, EIO);
+      takes[synthesis == TCWWrite::Synthesis::kPerFrame] = RenderWith(table, "PARIS", {}, synthesis);
+    }
+    InjectFileFault(FileOp::kCreate, 0, 0);
+    EXPECT_EQ(takes[0].write, 1);
+    EXPECT_EQ(takes[0].frames, 16384 * (nth_write - 2)) << nth_write;
+    EXPECT_EQ(takes[1].write, 1);
+    EXPECT_EQ(takes[1].frames, takes[0].frames) << nth_write;
+  }
+  for (const std::int32_t limit : {1, 4411, 4500, 16383, 16384, 16385, 40000, 189630, 189631}) {
+    const Take fast = RenderWith(table, "PARIS", {}, TCWWrite::Synthesis::kTable, limit);
+    const Take plain = RenderWith(table, "PARIS", {}, TCWWrite::Synthesis::kPerFrame, limit);
+    EXPECT_EQ(fast.write, plain.write) << limit;
+    EXPECT_EQ(fast.frames, plain.frames) << limit;
+    EXPECT_EQ(fast.too_long, plain.too_long) << limit;
+    EXPECT_EQ(fast.file, plain.file) << limit;
+    EXPECT_EQ(fast.write, limit < 189631 ? 1 : 0) << limit;
+  }
 }
 
 TEST(CWWriteTest, ZeroMarkSpaceWritesNoGapFrames) {

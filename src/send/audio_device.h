@@ -8,8 +8,8 @@
 // progress; Write from the sender's worker thread; the completion function
 // runs on a thread of the device's choosing, may run late (even after Close,
 // until the device is destroyed) and must take no lock that a caller of
-// Write may hold. ErrorText, Now, SleepUntil and Underruns may be called from
-// any thread.
+// Write may hold. ErrorText, Now, SleepUntil, Underruns, WriteSlack and
+// OutputDelay may be called from any thread.
 #pragma once
 
 #include <chrono>
@@ -60,6 +60,11 @@ class AudioDevice {
   virtual int Write(DeviceBuffer& buffer, TimePoint start) = 0;
   virtual int Unprepare(DeviceBuffer& buffer) = 0;
   virtual int Close() = 0;
+  // Ends the sound now: every buffer written that has not sounded yet, and
+  // every one written until the next Open, is dropped (it still completes
+  // when due). Called from the thread that closes, while Write may be in
+  // progress. Devices that sound a buffer as it is written need do nothing.
+  virtual void Cut() {}
   virtual std::string ErrorText(int code) const = 0;
 
   // The clock the device keeps time on; the sender times its gaps on it.
@@ -73,6 +78,11 @@ class AudioDevice {
   // How long after its start time a buffer may still be written and start on
   // time (what the output latency leaves to spare; zero where unknown).
   virtual DeviceClock::duration WriteSlack() const { return DeviceClock::duration::zero(); }
+
+  // How long after its start time a written buffer sounds, by the device's
+  // clock: the constant output latency plus however much the current
+  // playback as a whole was started late (zero where sound starts on time).
+  virtual DeviceClock::duration OutputDelay() const { return DeviceClock::duration::zero(); }
 };
 
 }  // namespace vellicord

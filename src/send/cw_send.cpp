@@ -119,6 +119,9 @@ int TCWSend::OpenDevice(unsigned device_id) {
       keyer_.Reset();
       PrevMark = false;
       resync_ = true;
+      token_ = {-1, -1, {}};
+      timeline_end_ = {};
+      sounding_.Reset();
       device_open_.store(true, std::memory_order_release);  // the last store
     }
     work_cv_.notify_all();
@@ -127,18 +130,35 @@ int TCWSend::OpenDevice(unsigned device_id) {
   return 0;
 }
 
-int TCWSend::CloseDevice() {
+int TCWSend::CloseDevice() { return Close(/*whole_timeline=*/false); }
+
+int TCWSend::Close(bool whole_timeline) {
   Messages messages;
   {
+    // What sounds now is what Stop ends after, however far ahead of the sound
+    // the worker has written.
+    const TimePoint asked = device_->Now();
     std::lock_guard<std::mutex> device_lock(device_mu_);
     {
-      std::unique_lock<std::mutex> l(queue_lock_);
+      std::lock_guard<std::mutex> l(queue_lock_);
       if (!device_open_.load(std::memory_order_acquire)) return 2;
       device_open_.store(false, std::memory_order_release);  // no further element starts
       waiting_.clear();
-      idle_cv_.notify_all();  // a Drain elsewhere stops waiting
-      idle_cv_.wait(l, [&] { return !playing_; });  // the element in play ends
     }
+    idle_cv_.notify_all();  // a Drain elsewhere stops waiting
+    if (!whole_timeline) {
+      // The tone that sounds ends; whatever was written beyond it is dropped.
+      if (const TimePoint stop = StopPoint(asked); device_->Now() < stop) device_->SleepUntil(stop);
+      device_->Cut();
+    }
+    TimePoint sound_end;
+    {
+      std::unique_lock<std::mutex> l(queue_lock_);
+      idle_cv_.wait(l, [&] { return !playing_; });  // the worker's element ends
+      sound_end = timeline_end_ + device_->OutputDelay();
+    }
+    // A drain ends once everything played has sounded.
+    if (whole_timeline && device_->Now() < sound_end) device_->SleepUntil(sound_end);
     // The worker waited for the last buffer's completion (or took the output
     // for dead), so no buffer is in the device's hands now.
     if (int rc = device_->Unprepare(dot_header_); rc != AudioDevice::kOk) {
@@ -162,38 +182,44 @@ int TCWSend::FreeCount() const {
   return free;
 }
 
-void TCWSend::StoreLocked(std::int8_t code) {
+void TCWSend::StoreLocked(const Slot& slot) {
   const int w = write_index_.load(std::memory_order_relaxed);
-  ring_[w] = code;
+  ring_[w] = slot;
   write_index_.store((w + 1) % kRingSize, std::memory_order_release);
 }
 
 int TCWSend::PutElement(std::int8_t code) {
+  Enqueue({code});
+  return 0;
+}
+
+void TCWSend::Enqueue(const Slot& slot) {
   {
     std::lock_guard<std::mutex> l(queue_lock_);
     // At most 18 slots are occupied; beyond that, elements wait in order.
     if (waiting_.empty() && FreeCount() > 2) {
-      StoreLocked(code);
+      StoreLocked(slot);
     } else {
-      waiting_.push_back(code);
+      waiting_.push_back(slot);
     }
   }
   work_cv_.notify_one();
-  return 0;
 }
 
 int TCWSend::SendChar(std::string_view c) {
   if (!device_open_.load(std::memory_order_acquire)) return 2;
   if (FreeCount() <= table_.QueueMargin()) return 1;
   // Mark spaces are the worker's: it puts one between two marks it plays.
-  keyer_.Feed(c, [this](Element element, const TextToken&) {
+  keyer_.Feed(c, [this](Element element, const TextToken& token) {
+    std::int8_t code = 0;
     switch (element) {
-      case Element::kDot: PutElement(kDot); break;
-      case Element::kDash: PutElement(kDush); break;
-      case Element::kCharSpace: PutElement(kCharSpace); break;
-      case Element::kWordSpace: PutElement(kWordSpace); break;
-      case Element::kMarkSpace: break;
+      case Element::kDot: code = kDot; break;
+      case Element::kDash: code = kDush; break;
+      case Element::kCharSpace: code = kCharSpace; break;
+      case Element::kWordSpace: code = kWordSpace; break;
+      case Element::kMarkSpace: return true;
     }
+    Enqueue({code, token.first_char, token.end_char});
     return true;
   });
   return 0;
@@ -212,7 +238,7 @@ int TCWSend::Drain() {
               waiting_.empty());
     });
   }
-  return CloseDevice();
+  return Close(/*whole_timeline=*/true);
 }
 
 void TCWSend::Execute() {
@@ -229,13 +255,14 @@ void TCWSend::Execute() {
     if (terminate_) return;
     // Take the element; play it without the lock.
     const int r = read_index_.load(std::memory_order_relaxed);
-    const std::int8_t code = ring_[r];
+    const Slot slot = ring_[r];
     playing_ = true;
     l.unlock();
-    Play(code);
+    Play(slot);
     l.lock();
     // Retire it: only now does its slot count as free.
     playing_ = false;
+    timeline_end_ = cursor_;
     read_index_.store((r + 1) % kRingSize, std::memory_order_release);
     while (!waiting_.empty() && FreeCount() > 2) {
       StoreLocked(waiting_.front());
@@ -248,7 +275,8 @@ void TCWSend::Execute() {
   }
 }
 
-void TCWSend::Play(std::int8_t code) {
+void TCWSend::Play(const Slot& slot) {
+  const std::int8_t code = slot.code;
   if (device_failed_.load()) return;  // nothing can sound: let the ring drain
   const TimePoint now = device_->Now();
   // Late by no more than the device's slack, the next buffer still sounds on
@@ -263,6 +291,12 @@ void TCWSend::Play(std::int8_t code) {
         device_->SleepUntil(cursor_);
       }
       DeviceBuffer& header = code == kDot ? dot_header_ : dush_header_;
+      if (slot.first_char != token_.first_char) {
+        token_ = {slot.first_char, slot.end_char, cursor_};  // the token's first tone
+      }
+      // Noted before it is written, so that the note is there before the
+      // tone can sound.
+      sounding_.Add({cursor_, cursor_ + FramesToDuration(header.frames)}, token_);
       if (WriteBuffer(header, code == kDot ? "DotWrite " : "DushWrite ")) {
         cursor_ += FramesToDuration(header.frames);
       }
@@ -312,6 +346,27 @@ bool TCWSend::WriteBuffer(DeviceBuffer& header, const char* label) {
   device_failed_.store(true);
   Deliver({std::string(label) + "the sound output stopped playing"});
   return false;
+}
+
+std::optional<SoundingToken> TCWSend::SoundingAt(TimePoint card_time) const {
+  // The log holds write times; a tone sounds the device's output delay later.
+  const DeviceClock::duration delay = device_->OutputDelay();
+  std::optional<SoundingToken> token = sounding_.TokenAt(card_time - delay);
+  if (token) token->start += delay;
+  return token;
+}
+
+std::optional<SoundingToken> TCWSend::NextSoundingAfter(TimePoint card_time) const {
+  const DeviceClock::duration delay = device_->OutputDelay();
+  std::optional<SoundingToken> token = sounding_.NextTokenAfter(card_time - delay);
+  if (token) token->start += delay;
+  return token;
+}
+
+TimePoint TCWSend::StopPoint(TimePoint card_time) const {
+  const DeviceClock::duration delay = device_->OutputDelay();
+  const std::optional<SoundingTone> tone = sounding_.ToneAt(card_time - delay);
+  return tone ? tone->end + delay : card_time;
 }
 
 void TCWSend::OnCompletion(std::uint64_t generation) {

@@ -18,12 +18,18 @@
 //   into the ring as the worker retires elements.
 // - OpenDevice, CloseDevice, Drain: any thread, one device operation at a
 //   time (a second one waits until the first has finished). CloseDevice
-//   waits until the element in play, tone or gap, has ended; Drain until the
-//   whole ring has been played. A window therefore calls them from a helper
-//   thread. A CloseDevice during a Drain on another thread ends the Drain
-//   after the element in play (Drain then returns 2). Once CloseDevice has
-//   begun, SendChar returns 2.
-// - FreeCount, DeviceOpen, Underruns: any thread.
+//   waits until the tone that sounds at the moment it was called has ended
+//   by the device's clock (its output delay included; between tones it does
+//   not wait), has the device drop whatever was written beyond it (Cut),
+//   then waits until the worker has finished its element; Drain waits until
+//   the whole ring has been played and has sounded. A window therefore calls
+//   them from a helper thread. A CloseDevice during a Drain on another
+//   thread ends the Drain as above (Drain then returns 2). Once CloseDevice
+//   has begun, SendChar returns 2.
+// - FreeCount, DeviceOpen, Underruns, DeviceNow, SoundingAt, SoundingNow,
+//   NextSoundingAfter, StopPoint: any thread. The sounding questions take
+//   only the sounding log's short lock (see sounding_log.h), never QueueLock.
+//   The worker notes each tone there before it writes it.
 // - Keying: written only while the device is closed, by the thread that then
 //   calls OpenDevice.
 // - The worker: Execute, Play, WriteBuffer. The device's completion function
@@ -50,6 +56,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -59,6 +66,7 @@
 #include "model/keyer.h"
 #include "model/keying.h"
 #include "send/audio_device.h"
+#include "send/sounding_log.h"
 
 namespace vellicord {
 
@@ -110,19 +118,47 @@ class TCWSend {
   // The sender's copy of the keying parameters.
   KeyingCopy Keying;
 
+  // Which token of the text sounds: the last one whose first tone had begun
+  // to sound by card_time (the device's clock, output delay included), with
+  // its span counted in characters from the start of the playback (the
+  // characters offered since OpenDevice). Empty before the first tone; after
+  // the playback, the last token played. Characters that key no tone (a
+  // blank, a character the table lacks) are never the sounding token; they
+  // count as sounded once the next token's tone begins.
+  std::optional<SoundingToken> SoundingAt(TimePoint card_time) const;
+  std::optional<SoundingToken> SoundingNow() const { return SoundingAt(DeviceNow()); }
+  // The first token that begins to sound after card_time, once the worker
+  // has written its first tone (it does so ahead of the sound).
+  std::optional<SoundingToken> NextSoundingAfter(TimePoint card_time) const;
+  // The device's clock, the one SoundingAt is asked by.
+  TimePoint DeviceNow() const { return device_->Now(); }
+  // Where a Stop asked at card_time ends the sound: the end of the tone
+  // sounding then, or card_time itself between tones (a gap ends at once:
+  // nothing of it can be heard).
+  TimePoint StopPoint(TimePoint card_time) const;
+
   // The two buffers of the current (or last) open; for inspection.
   const DeviceBuffer& DotBuffer() const { return dot_header_; }
   const DeviceBuffer& DushBuffer() const { return dush_header_; }
 
  private:
   using Messages = std::vector<std::string>;
+  // A ring slot: an element and the span of text of the token it belongs to
+  // (first_char < 0: an element of no token, as PutElement queues).
+  struct Slot {
+    std::int8_t code = 0;
+    std::int64_t first_char = -1;
+    std::int64_t end_char = -1;
+  };
   void Execute();
-  void Play(std::int8_t code);
+  void Play(const Slot& slot);
+  void Enqueue(const Slot& slot);
+  int Close(bool whole_timeline);
   bool WriteBuffer(DeviceBuffer& header, const char* label);
   void OnCompletion(std::uint64_t generation);
   void Collect(Messages& out, const char* label, int code) const;
   void Deliver(const Messages& messages) const;
-  void StoreLocked(std::int8_t code);  // needs queue_lock_ and a free slot
+  void StoreLocked(const Slot& slot);  // needs queue_lock_ and a free slot
 
   const CodeTable& table_;
   std::unique_ptr<AudioDevice> device_;
@@ -138,6 +174,9 @@ class TCWSend {
   bool PrevMark = false;
   TimePoint cursor_{};  // nominal end of the last element played
   bool resync_ = true;  // the next element starts the timeline afresh
+  SoundingToken token_;  // the token of the last tone written
+
+  SoundingLog sounding_;  // filled by the worker, reset by OpenDevice
 
   std::vector<std::int16_t> block_;  // both buffers, dot first
   DeviceBuffer dot_header_, dush_header_;
@@ -151,11 +190,12 @@ class TCWSend {
   mutable std::mutex queue_lock_;
   std::condition_variable work_cv_;  // the worker: work, or terminate
   std::condition_variable idle_cv_;  // an element retired, or the device closed
-  std::array<std::int8_t, kRingSize> ring_{};
+  std::array<Slot, kRingSize> ring_{};
   std::atomic<int> write_index_{0};
   std::atomic<int> read_index_{0};
-  std::deque<std::int8_t> waiting_;  // behind a full ring, in order
+  std::deque<Slot> waiting_;  // behind a full ring, in order
   bool playing_ = false;
+  TimePoint timeline_end_{};  // the worker's cursor when it last retired an element
   std::atomic<bool> device_open_{false};
   bool terminate_ = false;
 

@@ -338,6 +338,83 @@ TEST_F(SendTest, LateCompletionOfAnEarlierOpenIsIgnored) {
   EXPECT_TRUE(Reports().empty());
 }
 
+// The sounding token, by the device's clock: each token from its first tone
+// until the next token's first tone, spans counted in characters (a kana is
+// one, a line break two, a bracketed prosign all of it), the device's output
+// delay added; blanks and characters without a code are never sounding.
+TEST_F(SendTest, ReportsTheTokenSoundingByTheDeviceClock) {
+  table_.AddEntry(Category::Letter, {"\u30A2", "--.--"});  // katakana A
+  for (const long long delay_us : {0LL, 235000LL}) {
+    SCOPED_TRACE(delay_us);
+    device_->output_delay_us = delay_us;
+    const auto delay = std::chrono::microseconds(delay_us);
+    const std::size_t before = device_->Plays().size();
+    ASSERT_EQ(sender_->OpenDevice(0), 0);
+    EXPECT_FALSE(sender_->SoundingNow());
+    Send("E \u30A2\r\n~[ar]T");  // E, blank, kana, line break, no code, prosign, T
+    ASSERT_EQ(sender_->Drain(), 0);
+    auto plays = device_->Plays();
+    plays.erase(plays.begin(), plays.begin() + before);
+    ASSERT_EQ(plays.size(), 1u + 5 + 5 + 1);
+    const TimePoint e = plays[0].start + delay, kana = plays[1].start + delay,
+                    ar = plays[6].start + delay, t = plays[11].start + delay;
+    const milliseconds ms(1);
+    const struct {
+      TimePoint at;
+      std::int64_t first, end;  // first < 0: nothing sounding yet
+    } cases[] = {
+        {e - ms, -1, -1},       {e, 0, 1},          {kana - ms, 0, 1},  // through the word space
+        {kana, 2, 3},           {kana + 10 * ms * 100, 2, 3},  // through its own tones
+        {ar - ms, 2, 3},        {ar, 6, 10},        {t - ms, 6, 10},
+        {t, 10, 11},            {t + 10000 * ms, 10, 11},
+    };
+    for (const auto& c : cases) {
+      const auto got = sender_->SoundingAt(c.at);
+      if (c.first < 0) {
+        EXPECT_FALSE(got);
+        continue;
+      }
+      ASSERT_TRUE(got);
+      EXPECT_EQ(got->first_char, c.first);
+      EXPECT_EQ(got->end_char, c.end);
+      EXPECT_EQ(got->start, c.first == 0 ? e : c.first == 2 ? kana : c.first == 6 ? ar : t);
+    }
+    // What comes next is known ahead: the window times its mark by it.
+    EXPECT_EQ(sender_->NextSoundingAfter(e)->start, kana);
+    EXPECT_EQ(sender_->NextSoundingAfter(kana)->first_char, 6);
+    EXPECT_FALSE(sender_->NextSoundingAfter(t));
+    // Elements queued without a token (PutElement) sound but report nothing.
+    ASSERT_EQ(sender_->OpenDevice(0), 0);
+    sender_->PutElement(kDot);
+    ASSERT_EQ(sender_->Drain(), 0);
+    EXPECT_FALSE(sender_->SoundingAt(device_->Plays().back().start + delay));
+  }
+}
+
+// Another thread asks what sounds while the sender plays (for
+// ThreadSanitizer): the answers only ever move forward through the text.
+TEST_F(SendTest, SoundingCanBeAskedFromAnotherThreadWhilePlaying) {
+  ASSERT_EQ(sender_->OpenDevice(0), 0);
+  std::atomic<bool> done{false};
+  std::thread window([&] {
+    std::int64_t last = -1;
+    while (!done.load()) {
+      if (const auto s = sender_->SoundingNow()) {
+        EXPECT_GE(s->first_char, last);
+        last = s->first_char;
+      }
+    }
+  });
+  Send("PARIS PARIS [ar] PARIS");
+  ASSERT_EQ(sender_->Drain(), 0);
+  done = true;
+  window.join();
+  const auto last = sender_->SoundingNow();
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->first_char, 21);
+  EXPECT_EQ(last->end_char, 22);
+}
+
 // An output that stops reporting completions is noticed a second after the
 // tone's end, reported once, and the playback drains without sound.
 TEST_F(SendTest, DeadOutputIsReportedOnce) {

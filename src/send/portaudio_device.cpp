@@ -35,9 +35,6 @@ constexpr double kStreamLatencyS = 0.120;
 constexpr double kRenderAheadPerLatency = 1.3;
 constexpr double kRenderAheadMarginS = 0.015;
 constexpr double kLeadS = 0.235;
-// How long a closed stream keeps running after the last buffer's end by the
-// card's clock, for what the clock has not yet caught up with.
-constexpr double kTailMarginS = 0.05;
 constexpr double kLingerS = 10;  // a closed stream stays ready for the next Open
 // A stream whose callback has not run for this long is not playing: the
 // completions of its buffers are held back until it runs again.
@@ -132,6 +129,22 @@ struct PortAudioDevice::Impl {
   // Set by Open, taken by the callback with the playback's first buffer.
   std::atomic<bool> new_playback{true};
 
+  // Set by Cut: the callback plays silence and drops every buffer queued;
+  // cleared by Open.
+  std::atomic<bool> dropping{false};
+
+  // For a stream that was stopped and is about to start again: the clock is
+  // taken afresh. Only while the callback is not running.
+  void Restart() {
+    origin0_s = 0;
+    frames_rendered = 0;
+    callbacks = 0;
+    pace = PaceTracker();
+    playback_shift = 0;
+    placed_any = false;
+    new_playback.store(true, std::memory_order_release);
+  }
+
   void UpdateClock(const PaStreamCallbackTimeInfo* time) {
     const double now = SecondsNow();
     const double frame_time = static_cast<double>(frames_rendered) / kFrameRate;
@@ -156,13 +169,21 @@ struct PortAudioDevice::Impl {
   int Callback(std::int16_t* out, unsigned long n, const PaStreamCallbackTimeInfo* time,
                PaStreamCallbackFlags flags) {
     shared->last_callback_s.store(SecondsNow(), std::memory_order_relaxed);
-    if (flags & paOutputUnderflow) shared->underruns.fetch_add(1, std::memory_order_relaxed);
+    // While the stream fills its buffers it has nothing to run dry of.
+    if ((flags & paOutputUnderflow) && callbacks >= priming_callbacks) {
+      shared->underruns.fetch_add(1, std::memory_order_relaxed);
+    }
     UpdateClock(time);
     std::memset(out, 0, n * 2 * sizeof(std::int16_t));
     const std::int64_t first = frames_rendered;
     const std::int64_t end = first + static_cast<std::int64_t>(n);
     std::uint32_t t = tail.load(std::memory_order_relaxed);
     const std::uint32_t h = head.load(std::memory_order_acquire);
+    if (dropping.load(std::memory_order_acquire)) {
+      tail.store(h, std::memory_order_release);
+      frames_rendered = end;
+      return paContinue;
+    }
     for (std::uint32_t i = t; i != h; ++i) {
       Scheduled& s = queue[i % kQueueSlots];
       if (!s.resolved) {
@@ -173,6 +194,7 @@ struct PortAudioDevice::Impl {
           // it fills its buffers, say), the whole playback starts that much
           // later rather than its first tone alone.
           playback_shift = std::max<std::int64_t>(0, first - planned);
+          shared->playback_shift.store(playback_shift, std::memory_order_relaxed);
         }
         const std::int64_t at = planned + playback_shift;
         placed_any = true;
@@ -253,7 +275,6 @@ void PortAudioDevice::CloserLoop() {
       Lingering gone = std::move(linger_);
       linger_ = {};
       l.unlock();
-      std::this_thread::sleep_until(gone.tail_until);  // the last tone sounds out
       {
         std::lock_guard<std::mutex> pa(PaLock());
         // Only silence is left in it: drop it rather than wait for it to
@@ -282,9 +303,19 @@ int PortAudioDevice::Open(unsigned device_id, std::function<void()> on_done) {
   }
   {
     std::lock_guard<std::mutex> l(linger_mu_);
+    if (linger_.stream) {
+      std::lock_guard<std::mutex> pa(PaLock());
+      if (Pa_IsStreamActive(static_cast<PaStream*>(linger_.stream)) != 1) {
+        // It did not start again after a Cut: a new one is opened below.
+        Pa_CloseStream(static_cast<PaStream*>(linger_.stream));
+        linger_ = {};
+      }
+    }
     if (linger_.stream) {  // the last stream is still running: take it back
       stream_ = linger_.stream;
       impl_ = std::move(linger_.impl);
+      shared_.playback_shift.store(0, std::memory_order_relaxed);
+      impl_->dropping.store(false, std::memory_order_release);
       impl_->new_playback.store(true, std::memory_order_release);
       linger_ = {};
       return paNoError;
@@ -339,7 +370,8 @@ int PortAudioDevice::OpenStream(unsigned device_id) {
     impl_->fallback_latency_s = si->outputLatency;
   }
   latency_s_ = impl_->fallback_latency_s;
-  lead_s_ = std::max(kLeadS, kRenderAheadPerLatency * latency_s_ + kRenderAheadMarginS);
+  shared_.lead_s.store(std::max(kLeadS, kRenderAheadPerLatency * latency_s_ + kRenderAheadMarginS));
+  shared_.playback_shift.store(0, std::memory_order_relaxed);
   // The first callbacks fill the buffer at once; the pace means nothing yet.
   impl_->priming_callbacks =
       16 + static_cast<int>(2 * impl_->fallback_latency_s * kFrameRate / kFramesPerCallback);
@@ -348,8 +380,14 @@ int PortAudioDevice::OpenStream(unsigned device_id) {
 }
 
 DeviceClock::duration PortAudioDevice::WriteSlack() const {
-  return SecondsToDuration(std::max(0.0, lead_s_ - kRenderAheadPerLatency * latency_s_ -
+  return SecondsToDuration(std::max(0.0, shared_.lead_s.load() - kRenderAheadPerLatency * latency_s_ -
                                              kRenderAheadMarginS));
+}
+
+DeviceClock::duration PortAudioDevice::OutputDelay() const {
+  return SecondsToDuration(
+      shared_.lead_s.load(std::memory_order_relaxed) +
+      static_cast<double>(shared_.playback_shift.load(std::memory_order_relaxed)) / kFrameRate);
 }
 
 DeviceClock::duration PortAudioDevice::Offset() const {
@@ -381,7 +419,7 @@ int PortAudioDevice::Write(DeviceBuffer& buffer, TimePoint start) {
   if (h - impl_->tail.load(std::memory_order_acquire) >= kQueueSlots) return kQueueFull;
   const double start_s = std::chrono::duration<double>(start.time_since_epoch()).count();
   impl_->queue[h % kQueueSlots] = {copy->samples.data(), static_cast<std::int64_t>(buffer.frames),
-                                   start_s + lead_s_, 0, false};  // card time
+                                   start_s + shared_.lead_s.load(), 0, false};  // card time
   impl_->head.store(h + 1, std::memory_order_release);
   {
     std::lock_guard<std::mutex> l(timer_mu_);
@@ -400,15 +438,30 @@ int PortAudioDevice::Unprepare(DeviceBuffer& buffer) {
   return paNoError;
 }
 
+void PortAudioDevice::Cut() {
+  std::lock_guard<std::mutex> pa(PaLock());
+  if (!stream_) return;
+  // The stream stops at once, losing what it had rendered ahead of the card,
+  // and starts again, silent, dropping whatever is queued or still written
+  // until the next Open. The completions of dropped buffers still come when
+  // they are due, so the sender waits for nothing that never ends.
+  auto* stream = static_cast<PaStream*>(stream_);
+  impl_->dropping.store(true, std::memory_order_release);
+  Pa_AbortStream(stream);
+  impl_->Restart();
+  shared_.last_callback_s.store(SecondsNow());
+  Pa_StartStream(stream);  // a failure shows as a silent stream; Close closes it
+}
+
 int PortAudioDevice::Close() {
   if (!stream_) return kNotOpen;
-  // The stream keeps running (the tail of the last buffer plays out) and is
-  // closed in the background later, unless Open takes it back first.
+  // The stream keeps running (silent: the sender closes once what it keeps
+  // has sounded) and is closed in the background later, unless Open takes
+  // it back first.
   {
     std::lock_guard<std::mutex> l(linger_mu_);
     const TimePoint now = DeviceClock::now();
-    linger_ = {stream_, std::move(impl_), now + SecondsToDuration(lead_s_ + kTailMarginS),
-               now + SecondsToDuration(kLingerS)};
+    linger_ = {stream_, std::move(impl_), now + SecondsToDuration(kLingerS)};
   }
   linger_cv_.notify_all();
   stream_ = nullptr;

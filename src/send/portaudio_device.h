@@ -2,9 +2,11 @@
 // 44,100 frames/s, 16-bit stereo).
 //
 // The stream runs from Open, playing silence between buffers, until some
-// seconds after Close, so that the next Open is instant (and the last tone
-// sounds out). Prepared buffers are copied: the stream reads them for a lead
-// after the completion the sender waits for.
+// seconds after Close, so that the next Open is instant. Cut drops what was
+// written and has not sounded yet (the stream is stopped, losing what it had
+// rendered ahead, and started again, silent). Prepared buffers are copied:
+// the stream reads them for a lead after the completion the sender waits
+// for.
 //
 // Timing: the device's clock (Now, SleepUntil) is the sound card's: card time
 // advances by exactly one second per 44,100 frames played, and runs beside the
@@ -46,6 +48,7 @@ class PortAudioDevice : public AudioDevice {
   int Write(DeviceBuffer& buffer, TimePoint start) override;
   int Unprepare(DeviceBuffer& buffer) override;
   int Close() override;
+  void Cut() override;
   std::string ErrorText(int code) const override;
   // Underflows PortAudio reported to the stream callback.
   std::uint64_t Underruns() const override { return shared_.underruns.load(); }
@@ -54,8 +57,9 @@ class PortAudioDevice : public AudioDevice {
   void SleepUntil(TimePoint when) override;
 
   DeviceClock::duration WriteSlack() const override;
+  DeviceClock::duration OutputDelay() const override;
   // The constant delay from a Write's start time to the sound (ms).
-  double LeadMs() const { return lead_s_ * 1000; }
+  double LeadMs() const { return shared_.lead_s.load(std::memory_order_relaxed) * 1000; }
 
   // Our own error codes (PortAudio's are negative).
   enum Error : int { kNotOpen = 1, kQueueFull = 2, kNoDevice = 3, kNotPrepared = 4 };
@@ -68,6 +72,11 @@ class PortAudioDevice : public AudioDevice {
     std::atomic<double> offset_s{0};         // monotonic time less card time, s
     std::atomic<double> last_callback_s{0};  // monotonic s of the last callback
     std::atomic<std::uint64_t> underruns{0};
+    // Set by Open: the constant delay from a Write's start time to the sound.
+    std::atomic<double> lead_s{0.03};
+    // Set by the callback when it places a playback's first buffer: frames
+    // the playback as a whole starts late by; cleared by Open.
+    std::atomic<std::int64_t> playback_shift{0};
   };
 
  private:
@@ -80,7 +89,6 @@ class PortAudioDevice : public AudioDevice {
   Shared shared_;
   std::unique_ptr<Impl> impl_;
   void* stream_ = nullptr;  // PaStream*
-  double lead_s_ = 0.03;
   double latency_s_ = 0.02;  // the stream's output latency
   std::function<void()> on_done_;
 
@@ -92,7 +100,6 @@ class PortAudioDevice : public AudioDevice {
   struct Lingering {
     void* stream = nullptr;  // PaStream*
     std::unique_ptr<Impl> impl;
-    TimePoint tail_until{};  // not stopped before the last buffer has sounded
     TimePoint close_at{};    // closed then unless Open takes it back
   };
   std::mutex linger_mu_;

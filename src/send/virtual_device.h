@@ -38,6 +38,9 @@ class VirtualDevice : public AudioDevice {
   TimePoint Now() const override;
   void SleepUntil(TimePoint when) override;
   std::uint64_t Underruns() const override { return underruns.load(); }
+  DeviceClock::duration OutputDelay() const override {
+    return std::chrono::microseconds(output_delay_us.load());
+  }
 
   // Test controls.
   TimePoint Epoch() const { return epoch_; }
@@ -51,6 +54,7 @@ class VirtualDevice : public AudioDevice {
   std::atomic<bool> fail_open{false}, fail_prepare{false}, fail_write{false},
       fail_unprepare{false}, fail_close{false};
   std::atomic<std::uint64_t> underruns{0};  // what Underruns reports
+  std::atomic<long long> output_delay_us{0};  // what OutputDelay reports
 
   int open_count() const;
   // Calls the completion function of the open before this one, as a device

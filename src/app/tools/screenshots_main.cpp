@@ -1,7 +1,10 @@
 // vellicord-screenshots OUTDIR [vellicord-cli keying options]: writes
 // main-window.png, weight-dialog.png, timing-diagram.png, code-table.png,
-// generate-text.png, about.png and main-window-saving.png (a save under way)
-// at the scale QT_SCALE_FACTOR gives (scripts/screenshots.sh sets 1),
+// generate-text.png, about.png, main-window-saving.png (a save under way),
+// and the window during Play with a prosign and with a kana marked as
+// sounding (playing-prosign.png, playing-kana.png), practice.png (a lesson
+// playing), practice-result.png and practice-stats.png at the scale
+// QT_SCALE_FACTOR gives (scripts/screenshots.sh sets 1),
 // for the speed, ratios, ramps and tone given (run offscreen). With
 // --text FILE the main window shows that file instead of the sample text.
 #include <cstdio>
@@ -14,12 +17,17 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include "app/application.h"
 #include "app/main_window.h"
 #include "app/memo_text.h"
+#include "app/practice_window.h"
 #include "app/workspace.h"
 #include "cli/options.h"
 #include "dialogs/about_box.h"
@@ -27,6 +35,7 @@
 #include "dialogs/gen_text_dialog.h"
 #include "dialogs/prompts.h"
 #include "dialogs/weight_control_dialog.h"
+#include "model/practice_stats.h"
 #include "model/startup.h"
 #include "model/text_file.h"
 #include "send/virtual_device.h"
@@ -54,6 +63,40 @@ std::string SettingsText(const vellicord::cli::Options& o) {
   put("FallTime", o.fall);
   if (o.tone) s += "Tone=" + std::to_string(static_cast<int>(*o.tone)) + "\r\n";
   return s;
+}
+
+// Some weeks of practice: lessons 2 to 9, accuracy rising, K and M mixed up
+// now and then.
+vellicord::PracticeStats SampleStats() {
+  vellicord::PracticeStats stats;
+  const char* const copies[][2] = {
+      {"KMKMM KKMKM MKMMK", "KMKMM KKMKM MKMMK"}, {"KMUKM UUKMK MUKMU", "KMUKM UUKKK MUKMU"},
+      {"RUKMR URKMR MRKUR", "RUKMR URKMR MRKUR"}, {"EREKU MEERK UMEER", "ERIKU MEERK UMEE"},
+      {"SESRK MUSES KRSEM", "SESRK MUSES KRSEM"}, {"NSENU RKNMS ENNSU", "NSENU RKNMS ENNSU"},
+      {"ANASN EAKMA RNAUS", "ANASN EAKMA RNAUS"}, {"PAPNT SPEKA PMRPN", "PAPNT SPEKA PMRPN"},
+      {"KMUPS ANERS PUMKA", "KMUPS ANERS PUMKA"}, {"TPATE NTSMU KTTRE", "TPATE NTSMU KTTRE"},
+      {"SEATP NUMKR TEPAS", "SEATP NUMKR TEPAS"}, {"UNKPT RAESM TTPKN", "UNKPT RAESM TTPKN"},
+      {"AEPTK MNSRU EKATP", "AEPTK MNSRU EKATP"}};
+  int lesson = 2, day = 1;
+  for (const auto& pair : copies) {
+    vellicord::CopyScore score;
+    std::string error;
+    vellicord::ScoreCopy(pair[0], pair[1], &score, &error);
+    char when[32];
+    std::snprintf(when, sizeof when, "2026-12-%02d 19:30", day++);
+    stats.Add(score, when, "Koch " + std::to_string(lesson));
+    if (score.accuracy >= 90 && lesson < 10) ++lesson;
+  }
+  return stats;
+}
+
+// Runs the event loop until done() holds (at most 20 s).
+template <typename F>
+bool Await(F done) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
 }
 
 }  // namespace
@@ -86,7 +129,12 @@ int main(int argc, char** argv) {
   std::ofstream(dir / "Vellicord.ini", std::ios::binary) << SettingsText(options);
 
   vellicord::Workspace workspace(dir);
-  vellicord::TFormMain window(workspace, [] { return std::make_unique<vellicord::VirtualDevice>(); });
+  vellicord::VirtualDevice* device = nullptr;
+  vellicord::TFormMain window(workspace, [&device] {
+    auto made = std::make_unique<vellicord::VirtualDevice>();
+    device = made.get();
+    return made;
+  });
   if (text_file) {
     std::string text;
     if (vellicord::LoadTextFile(*text_file, &text, &error) != vellicord::TextFileResult::kOk) {
@@ -144,5 +192,55 @@ int main(int argc, char** argv) {
   for (const auto& shown : prompts.messages) {
     std::fprintf(stderr, "vellicord-screenshots: %s\n", shown.text.toLocal8Bit().constData());
   }
+
+  // During Play: the first token played from the caret sounds (its first
+  // tone is held in play) and is marked.
+  QPlainTextEdit& memo = window.MemoMain();
+  memo.setPlainText(QStringLiteral("CQ CQ DE JA1VLC [AR]\n\uFF72\uFF9B\uFF8A 599 73 [SK]\n"));
+  auto playing = [&](const QString& from, const char* name) {
+    QTextCursor caret = memo.textCursor();
+    caret.setPosition(static_cast<int>(memo.toPlainText().indexOf(from)));
+    memo.setTextCursor(caret);
+    device->HoldCompletions();
+    window.PlayClick();
+    QElapsedTimer waited;
+    waited.start();
+    while (memo.extraSelections().isEmpty() && waited.elapsed() < 5000) {
+      QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    const bool saved = !memo.extraSelections().isEmpty() && save(window, name);
+    device->ReleaseCompletions();
+    while (window.Playback().Busy()) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return saved;
+  };
+  ok = playing("[AR]", "playing-prosign.png") && ok;
+  ok = playing(QStringLiteral("\uFF72"), "playing-kana.png") && ok;
+  // Receiving practice: a lesson while it plays, its result, the statistics.
+  std::string error_text;
+  vellicord::SavePracticeFile(dir / vellicord::kPracticeFileName, SampleStats(), &error_text);
+  vellicord::PracticeWindow& practice = window.Practice();
+  practice.resize(760, 620);
+  practice.SetNextSeed(2026);
+  practice.Open();
+  practice.findChild<QSpinBox*>("PracticeLesson")->setValue(5);
+  practice.findChild<QSpinBox*>("PracticeGroups")->setValue(6);
+  practice.findChild<QPushButton*>("PracticeStart")->click();
+  auto* copy = practice.findChild<QPlainTextEdit*>("PracticeCopy");
+  const std::string sent = practice.SentText();
+  copy->setPlainText(QString::fromStdString(sent.substr(0, 14)));
+  QApplication::processEvents();
+  ok = save(practice, "practice.png") && ok;
+  Await([&] { return !window.Playback().Busy(); });
+  // Two errors: one character taken for another, one missed.
+  std::string copied = sent;
+  copied[3] = copied[3] == 'E' ? 'I' : 'E';
+  copied.erase(20, 1);
+  copy->setPlainText(QString::fromStdString(copied));
+  practice.findChild<QPushButton*>("PracticeCheck")->click();
+  QApplication::processEvents();
+  ok = save(practice, "practice-result.png") && ok;
+  practice.findChild<QTabWidget*>("PracticeTabs")->setCurrentIndex(1);
+  QApplication::processEvents();
+  ok = save(practice, "practice-stats.png") && ok;
   return ok ? 0 : 1;
 }

@@ -1,0 +1,143 @@
+// PracticeWindow: receiving practice. The learner picks what to practise
+// (a Koch or Wabun lesson, chosen characters, callsigns, words, a QSO),
+// starts it, and types what is heard into the copy field while the text
+// plays hidden; Check scores the copy, shows the sent text aligned with it
+// (green right, red missed, wrong or extra) and records the session in the
+// practice statistics beside the settings file. At 90 % or more in a lesson
+// the next lesson is offered, or taken when the learner chose so. The
+// statistics tab shows per-character accuracy and the sessions' accuracy.
+//
+// A window of its own beside the main window, never modal: it plays through
+// the main window's playback driver (one sound output), so while it plays
+// the main window's own playing is locked, and the other way round. The
+// speed, effective speed and tone boxes show and set the keying settings,
+// as the main window's boxes do.
+// User-interface thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QDateTime>
+#include <QWidget>
+
+#include "app/playback_driver.h"
+#include "app/workspace.h"
+#include "model/copy_score.h"
+#include "model/practice_session.h"
+#include "model/practice_stats.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QTextEdit;
+
+namespace vellicord {
+
+class AccuracyChart;
+class SessionChart;
+
+class PracticeWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kMaxMinutes = 30;
+
+  // busy_elsewhere says when the sound output or the table is in other use
+  // (a wave file being saved).
+  PracticeWindow(Workspace& workspace, PlaybackDriver& playback,
+                 std::function<bool()> busy_elsewhere, QWidget* parent = nullptr);
+
+  // Reads the practice statistics (once; a damaged file is set aside and
+  // said) and shows the window.
+  void Open();
+
+  // For tests: the seed of the next Start (otherwise random) and the clock
+  // that stamps sessions.
+  void SetNextSeed(std::uint64_t seed) { next_seed_ = seed; }
+  void SetClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
+
+  const std::string& SentText() const { return sent_; }
+  const std::optional<CopyScore>& LastScore() const { return score_; }
+  const PracticeStats& Stats() const { return stats_; }
+  PracticeChoice Choice() const;
+
+  // Enables what can be done now; the main window calls it when its own
+  // state changes.
+  void UpdateActions();
+
+ signals:
+  // A session was scored (and recorded, where the file could be written).
+  void Scored(double accuracy);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildPracticeTab(QWidget* tab);
+  void BuildStatsTab(QWidget* tab);
+  void ModeChanged();
+  bool ByMinutes() const;
+  void FillChosen();
+  void ShowKeying();
+  void Start();
+  void Stop();
+  void Check();
+  void NextLesson();
+  void PlaybackState(PlaybackDriver::State state);
+  void ShowResult(const CopyScore& score);
+  void ShowStats();
+  void Say(const QString& text);
+  void Tell(const QString& text);  // a message box
+
+  Workspace& workspace_;
+  PlaybackDriver& playback_;
+  std::function<bool()> busy_elsewhere_;
+  std::function<QDateTime()> clock_ = [] { return QDateTime::currentDateTime(); };
+  std::optional<std::uint64_t> next_seed_;
+
+  bool stats_read_ = false;
+  bool stats_writable_ = true;
+  PracticeStats stats_;
+  std::vector<std::string> words_;
+
+  bool ours_ = false;      // the driver plays our text
+  bool finished_ = false;  // our text has played to its end or was stopped
+  std::string sent_;
+  std::string sent_what_;
+  std::optional<CopyScore> score_;
+
+  QTabWidget* tabs_;
+  QComboBox* mode_;
+  QSpinBox* lesson_;
+  QLabel* lesson_chars_;
+  QListWidget* chosen_;
+  QSpinBox* speed_;
+  QSpinBox* effective_;
+  QSpinBox* tone_;
+  QSpinBox* group_size_;
+  QSpinBox* groups_;  // groups, calls or words; or minutes
+  QComboBox* length_unit_;
+  QCheckBox* advance_;
+  QPushButton* start_;
+  QPushButton* stop_;
+  QPushButton* check_;
+  QPushButton* next_;
+  QLabel* status_;
+  QPlainTextEdit* copy_;
+  QTextEdit* result_;
+  QLabel* accuracy_;
+  AccuracyChart* accuracy_chart_;
+  SessionChart* session_chart_;
+  QLabel* stats_file_;
+};
+
+}  // namespace vellicord

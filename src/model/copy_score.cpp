@@ -1,0 +1,151 @@
+#include "model/copy_score.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+
+#include "model/keyer.h"
+#include "model/text.h"
+
+namespace vellicord {
+namespace {
+
+bool IsWhitespace(std::string_view c) {
+  return c == " " || c == "\t" || c == "\r" || c == "\n" || c == "\v" || c == "\f" ||
+         c == "\u3000";  // the full-width space a Japanese input method types
+}
+
+// Which step of the alignment reaches a cell of the table.
+enum Step : std::uint8_t { kDiagonal, kUp /* a sent token missed */, kLeft /* an extra */ };
+
+}  // namespace
+
+bool ScoringTokens(std::string_view text, std::vector<std::string>* tokens, std::string* error,
+                   int max_tokens) {
+  tokens->clear();
+  TokenCollector collector;
+  bool too_many = false;
+  ForEachChar(text, [&](std::string_view c) {
+    if (too_many || IsWhitespace(c)) return;
+    if (!collector.Take(c)) return;
+    if (static_cast<int>(tokens->size()) >= max_tokens) {
+      too_many = true;
+      return;
+    }
+    tokens->push_back(collector.Token().token);
+  });
+  if (too_many) {
+    tokens->clear();
+    *error = "more than " + std::to_string(max_tokens) + " characters to score";
+    return false;
+  }
+  return true;
+}
+
+bool ScoreCopy(std::string_view sent, std::string_view copied, CopyScore* score,
+               std::string* error) {
+  std::vector<std::string> s, c;
+  std::string why;
+  if (!ScoringTokens(sent, &s, &why)) {
+    *error = "the sent text has " + why;
+    return false;
+  }
+  if (!ScoringTokens(copied, &c, &why)) {
+    *error = "the copy has " + why;
+    return false;
+  }
+  *score = ScoreTokens(s, c);
+  return true;
+}
+
+CopyScore ScoreTokens(const std::vector<std::string>& sent,
+                      const std::vector<std::string>& copied) {
+  const std::size_t n = sent.size(), m = copied.size();
+  // Tokens as numbers, so the table compares integers rather than strings.
+  std::unordered_map<std::string_view, int> ids;
+  auto number = [&](const std::vector<std::string>& tokens) {
+    std::vector<int> out;
+    out.reserve(tokens.size());
+    for (const std::string& t : tokens) {
+      out.push_back(ids.emplace(t, static_cast<int>(ids.size())).first->second);
+    }
+    return out;
+  };
+  const std::vector<int> s = number(sent), c = number(copied);
+  // Edit distances row by row; the steps are kept whole for the alignment.
+  std::vector<int> prev(m + 1), cur(m + 1);
+  std::vector<std::uint8_t> steps((n + 1) * (m + 1), kDiagonal);
+  auto step = [&](std::size_t i, std::size_t j) -> std::uint8_t& { return steps[i * (m + 1) + j]; };
+  for (std::size_t j = 0; j <= m; ++j) {
+    prev[j] = static_cast<int>(j);
+    step(0, j) = kLeft;
+  }
+  for (std::size_t i = 1; i <= n; ++i) {
+    cur[0] = static_cast<int>(i);
+    step(i, 0) = kUp;
+    for (std::size_t j = 1; j <= m; ++j) {
+      // Equal tokens always pair. Otherwise, on a tie a miss or an extra
+      // goes before a substitution: tracing back from the end, this puts
+      // misses and extras as late as possible, where a learner who fell
+      // behind lost them, and two neighbours heard in the wrong order come
+      // out as one extra and one miss rather than two wrong tokens.
+      int best;
+      std::uint8_t how;
+      if (s[i - 1] == c[j - 1]) {
+        best = prev[j - 1];
+        how = kDiagonal;
+      } else {
+        best = prev[j] + 1;
+        how = kUp;
+        if (cur[j - 1] + 1 < best) {
+          best = cur[j - 1] + 1;
+          how = kLeft;
+        }
+        if (prev[j - 1] + 1 < best) {
+          best = prev[j - 1] + 1;
+          how = kDiagonal;
+        }
+      }
+      cur[j] = best;
+      step(i, j) = how;
+    }
+    std::swap(prev, cur);
+  }
+
+  CopyScore score;
+  score.sent = static_cast<int>(n);
+  score.copied = static_cast<int>(m);
+  score.errors = prev[m];
+  if (n == 0) {
+    score.accuracy = score.errors == 0 ? 100 : 0;
+  } else {
+    score.accuracy = std::max<double>(0, static_cast<double>(n) - score.errors) * 100 /
+                     static_cast<double>(n);
+  }
+
+  for (std::size_t i = n, j = m; i > 0 || j > 0;) {
+    const std::uint8_t how = step(i, j);
+    if (how == kDiagonal) {
+      --i, --j;
+      const bool same = sent[i] == copied[j];
+      score.alignment.push_back({sent[i], copied[j], same ? CopyMark::kRight : CopyMark::kWrong});
+    } else if (how == kUp) {
+      --i;
+      score.alignment.push_back({sent[i], "", CopyMark::kMissed});
+    } else {
+      --j;
+      score.alignment.push_back({"", copied[j], CopyMark::kExtra});
+    }
+  }
+  std::reverse(score.alignment.begin(), score.alignment.end());
+  for (const AlignedToken& a : score.alignment) {
+    if (a.mark == CopyMark::kExtra) continue;
+    CharTally& t = score.chars[a.sent];
+    ++t.sent;
+    if (a.mark == CopyMark::kRight) ++t.right;
+    if (a.mark == CopyMark::kWrong) ++t.taken_for[a.copied];
+  }
+  return score;
+}
+
+}  // namespace vellicord

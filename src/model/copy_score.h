@@ -1,0 +1,73 @@
+// Scoring a copy against the text that was sent.
+//
+// Both texts are upper-cased, their whitespace removed, and split into
+// tokens by the keyer's rule (a bracketed prosign or a kana is one token).
+// The errors are the fewest substitutions, insertions and deletions that
+// turn the sent tokens into the copied ones; the accuracy is
+// max(0, N - errors) / N x 100 with N sent tokens (with nothing sent: 100
+// when nothing was copied either, 0 otherwise). The alignment behind the
+// count says for each sent token whether it was copied right, taken for
+// another token, or missed, and which copied tokens were extra.
+//
+// Pure functions; thread-safe.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vellicord {
+
+// Scoring takes time and memory in proportion to the product of the two
+// token counts; a text with more tokens than this is refused.
+inline constexpr int kMaxScoredTokens = 5000;
+
+enum class CopyMark : std::int8_t {
+  kRight,   // sent and copied alike
+  kWrong,   // sent, and another token copied in its place
+  kMissed,  // sent, nothing copied for it
+  kExtra,   // copied, nothing sent there
+};
+
+// One step of the alignment: sent is empty for kExtra, copied for kMissed.
+struct AlignedToken {
+  std::string sent;
+  std::string copied;
+  CopyMark mark = CopyMark::kRight;
+  bool operator==(const AlignedToken&) const = default;
+};
+
+// Totals for one sent token.
+struct CharTally {
+  std::int64_t sent = 0;
+  std::int64_t right = 0;
+  std::map<std::string, std::int64_t> taken_for;  // copied token -> times
+  bool operator==(const CharTally&) const = default;
+};
+
+struct CopyScore {
+  int sent = 0;    // N
+  int copied = 0;  // M
+  int errors = 0;
+  double accuracy = 100;  // percent
+  std::vector<AlignedToken> alignment;
+  std::map<std::string, CharTally> chars;  // by sent token
+};
+
+// The tokens a text is scored by: upper-cased, whitespace removed, split by
+// the keyer's rule. False with *error when there are more than max_tokens
+// (the count stops there, so a huge text costs no memory).
+bool ScoringTokens(std::string_view text, std::vector<std::string>* tokens, std::string* error,
+                   int max_tokens = kMaxScoredTokens);
+
+// Scores copied against sent. False with *error (which names which text is
+// too long) when either has more than kMaxScoredTokens tokens.
+bool ScoreCopy(std::string_view sent, std::string_view copied, CopyScore* score,
+               std::string* error);
+
+// The same for texts already split.
+CopyScore ScoreTokens(const std::vector<std::string>& sent, const std::vector<std::string>& copied);
+
+}  // namespace vellicord

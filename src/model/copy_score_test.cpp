@@ -1,0 +1,102 @@
+#include "model/copy_score.h"
+
+#include <gtest/gtest.h>
+
+namespace vellicord {
+namespace {
+
+// The alignment in short: "K" right, "M>T" M taken for T, "-U" U missed,
+// "+X" X extra; steps separated by blanks.
+std::string Steps(const CopyScore& s) {
+  std::string out;
+  for (const AlignedToken& a : s.alignment) {
+    if (!out.empty()) out += ' ';
+    switch (a.mark) {
+      case CopyMark::kRight: out += a.sent; break;
+      case CopyMark::kWrong: out += a.sent + ">" + a.copied; break;
+      case CopyMark::kMissed: out += "-" + a.sent; break;
+      case CopyMark::kExtra: out += "+" + a.copied; break;
+    }
+  }
+  return out;
+}
+
+TEST(CopyScoreTest, ErrorsAccuracyAndAlignment) {
+  const struct {
+    const char* what;
+    const char* sent;
+    const char* copied;
+    int n;
+    int errors;
+    double accuracy;
+    const char* steps;
+  } cases[] = {
+      {"perfect", "KMURE SNAPT", "KMURE SNAPT", 10, 0, 100, "K M U R E S N A P T"},
+      {"case and spacing", "kmu re\r\n s", " K M\tURES ", 6, 0, 100, "K M U R E S"},
+      {"one swapped for another", "KMURE", "KMTRE", 5, 1, 80, "K M U>T R E"},
+      {"one missed", "KMURE", "KMRE", 5, 1, 80, "K M -U R E"},
+      {"one extra", "KMURE", "KMUXRE", 5, 1, 80, "K M U +X R E"},
+      // Two neighbours heard in the wrong order: one extra, one missed.
+      {"neighbours exchanged", "KMURE", "KMRUE", 5, 2, 60, "K M +R U -R E"},
+      {"copy stopped early", "KMURE", "KM", 5, 3, 40, "K M -U -R -E"},
+      {"one wrong and one short", "KM", "X", 2, 2, 0, "K>X -M"},
+      {"empty copy", "KMURE", "", 5, 5, 0, "-K -M -U -R -E"},
+      {"more errors than sent", "KM", "XYZW", 2, 4, 0, "K>X M>Y +Z +W"},
+      {"nothing sent, nothing copied", " \n", "", 0, 0, 100, ""},
+      {"nothing sent, something copied", "", "E", 0, 1, 0, "+E"},
+      // A prosign is one token: copying its letters is one wrong and one extra.
+      {"prosign right", "K[AR]M", "k[ar]m", 3, 0, 100, "K [AR] M"},
+      {"prosign as letters", "[AR]K", "ARK", 2, 2, 0, "[AR]>A +R K"},
+      {"prosign missed", "[SK]E", "E", 2, 1, 50, "-[SK] E"},
+      // Spacing inside a bracketed group is whitespace too.
+      {"prosign spaced", "[AR]", "[A R]", 1, 0, 100, "[AR]"},
+      {"kana", "ｲﾛﾊﾆ", "ｲﾛﾆ", 4, 1, 75, "ｲ ﾛ -ﾊ ﾆ"},
+      // A voiced mark is a token of its own.
+      {"kana with voiced mark", "ｶﾞｷ", "ｶｷ", 3, 1, 100.0 * 2 / 3, "ｶ -ﾞ ｷ"},
+      {"kana taken for another", "ｲﾛﾊ", "ｲﾛﾎ", 3, 1, 100.0 * 2 / 3, "ｲ ﾛ ﾊ>ﾎ"},
+      {"full-width space ignored", "ｲﾛ", "ｲ\u3000ﾛ", 2, 0, 100, "ｲ ﾛ"},
+      {"lower-case kept only for a to z", "Ä", "ä", 1, 1, 0, "Ä>ä"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CopyScore s;
+    std::string error;
+    ASSERT_TRUE(ScoreCopy(c.sent, c.copied, &s, &error)) << error;
+    EXPECT_EQ(s.sent, c.n);
+    EXPECT_EQ(s.errors, c.errors);
+    EXPECT_DOUBLE_EQ(s.accuracy, c.accuracy);
+    EXPECT_EQ(Steps(s), c.steps);
+  }
+}
+
+TEST(CopyScoreTest, PerCharacterTotals) {
+  CopyScore s;
+  std::string error;
+  ASSERT_TRUE(ScoreCopy("KMK MKU K", "KTK NKU", &s, &error)) << error;
+  // K K K K sent: the last missed; M taken once for T, once for N.
+  EXPECT_EQ(s.errors, 3);
+  EXPECT_EQ(s.chars.at("K"), (CharTally{4, 3, {}}));
+  EXPECT_EQ(s.chars.at("M"), (CharTally{2, 0, {{"N", 1}, {"T", 1}}}));
+  EXPECT_EQ(s.chars.at("U"), (CharTally{1, 1, {}}));
+  EXPECT_EQ(s.chars.size(), 3u);  // copied-only tokens have no entry
+}
+
+TEST(CopyScoreTest, RefusesTextsTooLongToScore) {
+  const std::string fine(kMaxScoredTokens, 'E');
+  const std::string too_long(kMaxScoredTokens + 1, 'E');
+  CopyScore s;
+  std::string error;
+  EXPECT_TRUE(ScoreCopy(fine, fine + "  \n", &s, &error)) << error;
+  EXPECT_EQ(s.errors, 0);
+  EXPECT_FALSE(ScoreCopy(too_long, "E", &s, &error));
+  EXPECT_EQ(error, "the sent text has more than 5000 characters to score");
+  EXPECT_FALSE(ScoreCopy("E", too_long, &s, &error));
+  EXPECT_EQ(error, "the copy has more than 5000 characters to score");
+
+  // A huge text is refused by counting, not by splitting it whole first.
+  const std::string huge(64u << 20, 'E');
+  EXPECT_FALSE(ScoreCopy(huge, "E", &s, &error));
+}
+
+}  // namespace
+}  // namespace vellicord

@@ -1,0 +1,180 @@
+#include "model/practice_text.h"
+
+#include <algorithm>
+#include <iterator>
+#include <numeric>
+
+#include "model/text.h"
+#include "model/text_file.h"
+#include "model/text_generator.h"
+
+namespace vellicord {
+namespace {
+
+// A number in [0, n) from the random source.
+int Below(Random31& random, int n) { return random.Next() % n; }
+
+template <typename T, std::size_t N>
+const T& Pick(Random31& random, const T (&items)[N]) {
+  return items[Below(random, static_cast<int>(N))];
+}
+
+std::string Letters(Random31& random, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += static_cast<char>('A' + Below(random, 26));
+  return out;
+}
+
+std::string Callsign(Random31& random) {
+  // Prefixes in use: one letter (the United States, the United Kingdom,
+  // France, Italy...), two letters, or a letter and a figure either way.
+  static const char* const kPrefixes[] = {
+      "K",  "W",  "N",  "G",  "M",  "F",  "I",  "R",  "DL", "DK", "DJ", "JA", "JH", "JR",
+      "VK", "VE", "ZL", "ZS", "PA", "ON", "OZ", "SM", "OH", "LA", "EA", "OK", "SP", "HB",
+      "UA", "YU", "LU", "PY", "EI", "GM", "OE", "YO", "KA", "WB", "9A", "S5", "4X", "2E"};
+  // One, two or three letters of suffix, the longer ones more common.
+  static const int kSuffixLengths[] = {1, 2, 2, 2, 3, 3, 3, 3, 3, 3};
+  std::string call = Pick(random, kPrefixes);
+  call += static_cast<char>('0' + Below(random, 10));
+  call += Letters(random, Pick(random, kSuffixLengths));
+  if (Below(random, 10) == 0) call += "/P";
+  return call;
+}
+
+}  // namespace
+
+std::vector<double> DrawWeights(const std::vector<std::string>& tokens, const CharTallies& tallies,
+                                bool newest_first) {
+  std::vector<double> weights;
+  weights.reserve(tokens.size());
+  for (const std::string& token : tokens) {
+    double rate = 0.5;
+    if (auto it = tallies.find(token); it != tallies.end() && it->second.sent > 0) {
+      const CharTally& t = it->second;
+      const double wrong = static_cast<double>(t.sent - std::min(t.right, t.sent));
+      rate = (wrong + 1) / (static_cast<double>(t.sent) + 2);
+    }
+    weights.push_back(std::max(kWeightFloor, rate));
+  }
+  if (newest_first && !weights.empty()) {
+    weights.back() *= 1 + static_cast<double>(weights.size()) / 4;
+  }
+  return weights;
+}
+
+std::string DrawGroups(const std::vector<std::string>& tokens, const std::vector<double>& weights,
+                       int groups, int group_size, std::uint64_t seed) {
+  std::vector<double> cumulative(weights.size());
+  std::partial_sum(weights.begin(), weights.end(), cumulative.begin());
+  const double total = cumulative.empty() ? 0 : cumulative.back();
+  if (tokens.empty() || tokens.size() != weights.size() || !(total > 0)) return "";
+
+  Random31 random(seed);
+  std::string text;
+  for (int g = 0; g < groups; ++g) {
+    if (g > 0) text += ' ';
+    const int size = group_size == kRandomGroupSize
+                         ? kMinRandomGroup + Below(random, kMaxRandomGroup - kMinRandomGroup + 1)
+                         : group_size;
+    for (int i = 0; i < size; ++i) {
+      const double r = static_cast<double>(random.Next()) / 2147483648.0 * total;
+      auto it = std::upper_bound(cumulative.begin(), cumulative.end(), r);
+      if (it == cumulative.end()) --it;
+      text += tokens[static_cast<std::size_t>(it - cumulative.begin())];
+    }
+  }
+  return text;
+}
+
+std::string DrawCallsigns(int count, std::uint64_t seed) {
+  Random31 random(seed);
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) text += ' ';
+    text += Callsign(random);
+  }
+  return text;
+}
+
+std::string DrawWords(const std::vector<std::string>& words, int count, std::uint64_t seed) {
+  if (words.empty()) return "";
+  Random31 random(seed);
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) text += ' ';
+    text += words[static_cast<std::size_t>(Below(random, static_cast<int>(words.size())))];
+  }
+  return text;
+}
+
+std::string DrawQso(std::uint64_t seed) {
+  static const char* const kNames[] = {"HANS", "JOHN", "PETER", "MARIA", "TOM",  "YUKI",
+                                       "KEN",  "ANNA", "BOB",   "JIM",   "PAUL", "LUC",
+                                       "ERIK", "OLGA", "SAM",   "MIKE",  "ROSA", "IVAN"};
+  static const char* const kPlaces[] = {"LONDON", "BERLIN", "PARIS",  "TOKYO",  "SYDNEY",
+                                        "OSLO",   "MADRID", "BOSTON", "DENVER", "ROME",
+                                        "PRAGUE", "WARSAW", "DUBLIN", "VIENNA", "OSAKA"};
+  static const char* const kRigs[] = {"HOMEBREW TCVR", "KIT TCVR", "TCVR", "QRP TCVR"};
+  static const char* const kPowers[] = {"5W", "10W", "50W", "100W", "400W"};
+  static const char* const kAntennas[] = {"DIPOLE", "VERTICAL", "YAGI", "LOOP", "LONG WIRE"};
+  static const char* const kWeather[] = {"SUNNY", "CLOUDY", "RAIN", "SNOW", "FOG", "WINDY"};
+  static const char* const kGreetings[] = {"GM", "GA", "GE"};
+  static const char* const kReports[] = {"599", "589", "579", "569", "559", "449"};
+
+  Random31 random(seed);
+  const std::string a = Callsign(random), b = Callsign(random);
+  const std::string greeting = Pick(random, kGreetings);
+  auto station = [&] {
+    struct Station {
+      std::string rst, name, qth, rig, wx;
+    } s;
+    s.rst = Pick(random, kReports);
+    s.name = Pick(random, kNames);
+    s.qth = Pick(random, kPlaces);
+    s.rig = std::string(Pick(random, kRigs)) + " " + Pick(random, kPowers) + " ES " +
+            Pick(random, kAntennas);
+    s.wx = std::string(Pick(random, kWeather)) + " TEMP " + std::to_string(Below(random, 36)) + "C";
+    return s;
+  };
+  const auto sa = station(), sb = station();
+  std::string qso;
+  qso += "CQ CQ CQ DE " + a + " " + a + " K\n";
+  qso += a + " DE " + b + " " + b + " K\n";
+  qso += b + " DE " + a + " = " + greeting + " OM TNX FER CALL = UR RST " + sa.rst + " " + sa.rst +
+         " = NAME " + sa.name + " " + sa.name + " = QTH " + sa.qth + " " + sa.qth + " = HW? " + b +
+         " DE " + a + " K\n";
+  qso += a + " DE " + b + " = R " + greeting + " " + sa.name + " TNX FER RPRT = UR RST " + sb.rst +
+         " = NAME " + sb.name + " = QTH " + sb.qth + " = RIG " + sb.rig + " = WX " + sb.wx +
+         " = 73 [AR] " + a + " DE " + b + " K\n";
+  qso += b + " DE " + a + " = R TNX " + sb.name + " = RIG " + sa.rig + " = WX " + sa.wx +
+         " = 73 ES GL [SK] " + b + " DE " + a + " E E";
+  return qso;
+}
+
+bool LoadWordList(const std::filesystem::path& path, std::vector<std::string>* words,
+                  std::string* error) {
+  std::string text;
+  if (LoadTextFile(path, &text, error, 1u << 20) != TextFileResult::kOk) return false;
+  std::vector<std::string> list;
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    std::size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
+    const auto first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '#') continue;
+    line = line.substr(first, line.find_last_not_of(" \t") + 1 - first);
+    std::string word;
+    ForEachChar(line, [&](std::string_view c) { word += UpperToken(c); });
+    list.push_back(std::move(word));
+  }
+  if (list.empty()) {
+    *error = "the word list '" + path.string() + "' holds no word";
+    return false;
+  }
+  *words = std::move(list);
+  return true;
+}
+
+}  // namespace vellicord

@@ -1,0 +1,63 @@
+// Practice texts: groups drawn from a lesson's characters, callsigns, words
+// and QSO exchanges. Every generator takes a seed: the same seed gives the
+// same text.
+//
+// Pure functions; thread-safe.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "model/copy_score.h"
+
+namespace vellicord {
+
+// Per character: how often it was sent, copied right, and taken for what.
+using CharTallies = std::map<std::string, CharTally>;
+
+// No character's weight falls below this, however well it is copied.
+inline constexpr double kWeightFloor = 0.05;
+
+// How often each token is drawn, relative to the others. Every token's
+// weight is its error rate from tallies, counting one right and one wrong
+// copy more than recorded (so an unseen token has 0.5), never below
+// kWeightFloor. With newest_first, the last token (the one the lesson
+// adds) weighs 1 + n / 4 times more, n being the number of tokens.
+std::vector<double> DrawWeights(const std::vector<std::string>& tokens, const CharTallies& tallies,
+                                bool newest_first);
+
+// Group sizes: a fixed number of tokens, or each group 2 to 7 at random.
+inline constexpr int kRandomGroupSize = 0;
+inline constexpr int kMinRandomGroup = 2;
+inline constexpr int kMaxRandomGroup = 7;
+
+// `groups` groups of tokens drawn by weight (weights as many as tokens,
+// none negative, some positive), separated by single blanks.
+std::string DrawGroups(const std::vector<std::string>& tokens, const std::vector<double>& weights,
+                       int groups, int group_size, std::uint64_t seed);
+
+// `count` callsigns of real shape: a prefix of one or two letters or a
+// figure and a letter, a digit, a suffix of one to three letters, now and
+// then "/P" (DL1ABC, K7XY, JA1ZZZ, 9A3BC/P).
+std::string DrawCallsigns(int count, std::uint64_t seed);
+
+// `count` words drawn from the list, separated by single blanks.
+std::string DrawWords(const std::vector<std::string>& words, int count, std::uint64_t seed);
+
+// One QSO: a call, the answer, and the exchange of RST, name, QTH, rig and
+// weather, closed with 73; lines separated by "\n".
+std::string DrawQso(std::uint64_t seed);
+
+// The word list file's name, beside the code table.
+inline constexpr char kWordListName[] = "Vellicord-words.txt";
+
+// Reads a word list: one word a line; blank lines and lines starting with
+// "#" are skipped; a word is upper-cased. False with *error naming the file
+// when it cannot be read or holds no word.
+bool LoadWordList(const std::filesystem::path& path, std::vector<std::string>* words,
+                  std::string* error);
+
+}  // namespace vellicord

@@ -1,0 +1,189 @@
+#include "model/practice_text.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+
+#include "model/code_table.h"
+#include "model/keyer.h"
+#include "test_util.h"
+
+namespace vellicord {
+namespace {
+
+std::vector<std::string> Words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+std::map<std::string, int> CountTokens(const std::string& text) {
+  std::map<std::string, int> counts;
+  for (const TextToken& t : SplitTokens(text)) {
+    if (t.token != " ") ++counts[t.token];
+  }
+  return counts;
+}
+
+// Every token of text has a code in the shipped table.
+void ExpectKeyable(const std::string& text) {
+  CodeTable table;
+  ASSERT_EQ(table.LoadCodeTable(testing::ShippedTable()), kTableOk);
+  for (const TextToken& t : SplitTokens(text)) {
+    if (t.token == "\n") continue;
+    EXPECT_NE(table.FindCode(t.token), "") << "'" << t.token << "'";
+  }
+}
+
+TEST(PracticeTextTest, WeightsFollowTheErrorRateWithAFloor) {
+  const CharTallies tallies = {
+      {"K", {10, 10, {}}},         // (0 + 1) / 12
+      {"M", {10, 0, {{"T", 4}}}},  // (10 + 1) / 12
+      {"U", {1000, 1000, {}}},     // 1 / 1002: the floor
+      {"R", {0, 0, {}}},           // never sent: as unseen
+  };
+  const auto w = DrawWeights({"K", "M", "U", "R", "E"}, tallies, false);
+  ASSERT_EQ(w.size(), 5u);
+  EXPECT_DOUBLE_EQ(w[0], 1.0 / 12);
+  EXPECT_DOUBLE_EQ(w[1], 11.0 / 12);
+  EXPECT_DOUBLE_EQ(w[2], kWeightFloor);
+  EXPECT_DOUBLE_EQ(w[3], 0.5);
+  EXPECT_DOUBLE_EQ(w[4], 0.5);
+  // The newest token of a lesson of 8 weighs three times as much.
+  const std::vector<std::string> lesson = {"K", "M", "U", "R", "E", "S", "N", "A"};
+  const auto nw = DrawWeights(lesson, {}, true);
+  EXPECT_DOUBLE_EQ(nw.back(), 1.5);
+  EXPECT_DOUBLE_EQ(nw.front(), 0.5);
+}
+
+TEST(PracticeTextTest, GroupsHaveTheirShapeAndRepeatBySeed) {
+  const std::vector<std::string> tokens = {"K", "M", "[AR]", "ﾞ"};
+  const std::vector<double> weights(4, 1.0);
+  const std::string text = DrawGroups(tokens, weights, 20, 5, 42);
+  const auto groups = Words(text);
+  ASSERT_EQ(groups.size(), 20u);
+  EXPECT_EQ(text.find("  "), std::string::npos);
+  EXPECT_NE(text.back(), ' ');
+  for (const std::string& g : groups) EXPECT_EQ(SplitTokens(g).size(), 5u) << g;
+  for (const auto& [token, n] : CountTokens(text)) {
+    EXPECT_TRUE(std::count(tokens.begin(), tokens.end(), token)) << token;
+  }
+  EXPECT_EQ(CountTokens(text).size(), 4u);
+  EXPECT_EQ(DrawGroups(tokens, weights, 20, 5, 42), text);
+  EXPECT_NE(DrawGroups(tokens, weights, 20, 5, 43), text);
+
+  std::set<std::size_t> sizes;
+  for (const std::string& g : Words(DrawGroups(tokens, weights, 300, kRandomGroupSize, 7))) {
+    sizes.insert(SplitTokens(g).size());
+  }
+  EXPECT_EQ(sizes, (std::set<std::size_t>{2, 3, 4, 5, 6, 7}));
+
+  // Nothing to draw from gives nothing.
+  EXPECT_EQ(DrawGroups({}, {}, 5, 5, 1), "");
+  EXPECT_EQ(DrawGroups(tokens, std::vector<double>(4, 0.0), 5, 5, 1), "");
+}
+
+TEST(PracticeTextTest, DrawsFollowTheWeights) {
+  // Lesson 10 without statistics: the newest comes about 3.5 times as often
+  // as each of the others.
+  const std::vector<std::string> lesson = {"K", "M", "U", "R", "E", "S", "N", "A", "P", "T"};
+  auto counts = CountTokens(DrawGroups(lesson, DrawWeights(lesson, {}, true), 2000, 5, 1));
+  EXPECT_GT(counts["T"], 2.5 * counts["K"]);
+  EXPECT_LT(counts["T"], 4.5 * counts["K"]);
+
+  // A character often missed comes back more; one always right still comes.
+  const CharTallies tallies = {{"K", {100, 20, {{"R", 60}}}}, {"M", {5000, 5000, {}}}};
+  counts = CountTokens(DrawGroups(lesson, DrawWeights(lesson, tallies, false), 2000, 5, 1));
+  EXPECT_GT(counts["K"], counts["U"]);
+  EXPECT_GT(counts["U"], counts["M"]);
+  EXPECT_GT(counts["M"], 50);  // about 100 of 10000 draws at 0.05 / 4.84
+}
+
+// A prefix of two letters, a letter and a figure, a figure and a letter, or
+// one letter; a digit; one to three letters; perhaps "/P".
+bool CallsignShape(std::string call) {
+  if (call.ends_with("/P")) call.resize(call.size() - 2);
+  auto letter = [](char c) { return c >= 'A' && c <= 'Z'; };
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  // The suffix: the letters at the end, after the last digit.
+  std::size_t suffix = call.size();
+  while (suffix > 0 && letter(call[suffix - 1])) --suffix;
+  const std::size_t letters = call.size() - suffix;
+  if (letters < 1 || letters > 3 || suffix < 2 || !digit(call[suffix - 1])) return false;
+  const std::string prefix = call.substr(0, suffix - 1);
+  if (prefix.size() == 1) return letter(prefix[0]);
+  return prefix.size() == 2 && (letter(prefix[0]) || letter(prefix[1])) &&
+         (letter(prefix[0]) || digit(prefix[0])) && (letter(prefix[1]) || digit(prefix[1]));
+}
+
+TEST(PracticeTextTest, CallsignsHaveRealShape) {
+  for (const char* good : {"DL1ABC", "K7XY", "JA1ZZZ", "9A3BC/P", "S51A", "G4ABC"}) {
+    EXPECT_TRUE(CallsignShape(good)) << good;
+  }
+  for (const char* bad : {"DL1", "DLX1ABC", "K7ABCD", "71ABC", "DL1ABC/M", "DLA"}) {
+    EXPECT_FALSE(CallsignShape(bad)) << bad;
+  }
+  const std::string text = DrawCallsigns(300, 5);
+  const auto calls = Words(text);
+  ASSERT_EQ(calls.size(), 300u);
+  std::set<std::size_t> lengths;
+  int portable = 0;
+  for (const std::string& call : calls) {
+    EXPECT_TRUE(CallsignShape(call)) << call;
+    lengths.insert(call.size());
+    portable += call.ends_with("/P");
+  }
+  EXPECT_GT(portable, 0);
+  EXPECT_LT(portable, 100);
+  EXPECT_GE(lengths.size(), 4u);
+  EXPECT_EQ(DrawCallsigns(300, 5), text);
+  ExpectKeyable(text);
+}
+
+TEST(PracticeTextTest, TheShippedWordListLoadsAndKeys) {
+  std::vector<std::string> words;
+  std::string error;
+  ASSERT_TRUE(LoadWordList(std::filesystem::path(VELLICORD_SOURCE_DIR) / "data" / kWordListName,
+                           &words, &error))
+      << error;
+  EXPECT_GT(words.size(), 200u);
+  for (const char* w : {"THE", "QTH", "73", "TNX"}) {
+    EXPECT_TRUE(std::count(words.begin(), words.end(), w)) << w;
+  }
+  const std::string text = DrawWords(words, 100, 3);
+  EXPECT_EQ(Words(text).size(), 100u);
+  for (const std::string& w : Words(text)) EXPECT_TRUE(std::count(words.begin(), words.end(), w));
+  ExpectKeyable(text);
+}
+
+TEST(PracticeTextTest, WordListFileRules) {
+  testing::TempDir dir;
+  testing::WriteFile(dir / "w.txt", "# note\r\n\r\n  qth \r\nTnx\n\t73\n");
+  std::vector<std::string> words;
+  std::string error;
+  ASSERT_TRUE(LoadWordList(dir / "w.txt", &words, &error)) << error;
+  EXPECT_EQ(words, (std::vector<std::string>{"QTH", "TNX", "73"}));
+
+  testing::WriteFile(dir / "empty.txt", "# only a note\n\n");
+  EXPECT_FALSE(LoadWordList(dir / "empty.txt", &words, &error));
+  EXPECT_NE(error.find("empty.txt' holds no word"), std::string::npos) << error;
+  EXPECT_FALSE(LoadWordList(dir / "missing.txt", &words, &error));
+  EXPECT_NE(error.find("missing.txt"), std::string::npos) << error;
+}
+
+TEST(PracticeTextTest, QsoIsAFullExchange) {
+  const std::string qso = DrawQso(11);
+  EXPECT_TRUE(qso.starts_with("CQ CQ CQ DE ")) << qso;
+  for (const char* part : {" RST ", " NAME ", " QTH ", " RIG ", " WX ", " 73 ", "[SK]"}) {
+    EXPECT_NE(qso.find(part), std::string::npos) << part << "\n" << qso;
+  }
+  EXPECT_EQ(std::count(qso.begin(), qso.end(), '\n'), 4);
+  EXPECT_EQ(DrawQso(11), qso);
+  EXPECT_NE(DrawQso(12), qso);
+  ExpectKeyable(qso);
+}
+
+}  // namespace
+}  // namespace vellicord
