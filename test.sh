@@ -2,7 +2,8 @@
 # Installs what is missing, builds Vellicord and runs every test: once in a
 # normal build, once more under AddressSanitizer + UndefinedBehaviorSanitizer,
 # the core's tests with live sending through PortAudio under ThreadSanitizer,
-# and a few seconds of each fuzz target (clang).
+# a few seconds of each fuzz target (clang), and the Debian package with its
+# checks (lintian, the desktop entry, the AppStream metadata).
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 
@@ -15,7 +16,7 @@ build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 build build-asan -DCMAKE_BUILD_TYPE=Debug -DVELLICORD_SANITIZE=ON
 (cd "$ROOT/build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --output-on-failure -j "$JOBS")
+  LSAN_OPTIONS="suppressions='$ROOT/scripts/lsan.supp'" ctest --output-on-failure -j "$JOBS")
 
 echo "== ThreadSanitizer (every threaded core test, and live sending through PortAudio)"
 cmake -S "$ROOT" -B "$ROOT/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DVELLICORD_TSAN=ON >/dev/null
@@ -26,3 +27,6 @@ cmake --build "$ROOT/build-tsan" -j "$JOBS" --target vellicord_tests vellicord-c
 
 echo "== fuzzing (a few seconds per target; scripts/fuzz.sh SECONDS for longer)"
 "$ROOT/scripts/fuzz.sh" 5
+
+echo "== Debian package (lintian, desktop-file-validate, appstreamcli validate)"
+"$ROOT/scripts/package.sh" --check

@@ -7,10 +7,19 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 # Debian packages the build, the tests and the program need: the toolchain,
 # GoogleTest, PortAudio with ALSA, Qt 6 Widgets with a font that covers the
 # half-width kana, and for the end-to-end sound test a private PulseAudio
-# server with its ALSA plugin.
+# server with its ALSA plugin; libsndfile for the compressed audio formats.
 PACKAGES=(cmake g++ make pkg-config libgtest-dev portaudio19-dev libasound2-dev
           libasound2-plugins pulseaudio pulseaudio-utils python3
-          qt6-base-dev libgl-dev fonts-vlgothic)
+          qt6-base-dev libgl-dev fonts-vlgothic libsndfile1-dev)
+
+# What scripts/package.sh needs besides: the Debian package tools and the
+# validators of the package, its desktop entry and its AppStream file.
+PACKAGING_PACKAGES=(dpkg-dev file gzip lintian desktop-file-utils appstream)
+
+# What bench/export_bench.sh and bench/export_check.sh compare with and
+# decode by: the peer ebook2cw, ffmpeg, bc, and the independent decoder
+# morse2ascii.
+BENCH_PACKAGES=(ebook2cw ffmpeg bc morse2ascii)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then

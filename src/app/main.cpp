@@ -1,13 +1,50 @@
 // The desktop program: the main window over the files of the working folder.
+//
+// Run from its build tree, it works in the folder it was started in (run.sh
+// starts it in the user's data folder). Installed, it works in the user's
+// data folder itself, copying the shipped code table and read-me there at
+// the first start.
 #include <csignal>
 #include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <system_error>
 
 #include "app/application.h"
+#include "model/data_folder.h"
+
+namespace {
+
+// The folder to work in; throws with the reason when it cannot be prepared.
+std::filesystem::path WorkingFolder() {
+  const vellicord::ShippedFiles shipped =
+      vellicord::FindShippedFiles(vellicord::ExecutablePath(), VELLICORD_CHECKOUT_DIR);
+  if (!shipped.installed) return std::filesystem::current_path();
+  const std::filesystem::path folder = vellicord::UserDataFolder();
+  if (folder.empty()) {
+    throw std::runtime_error("Cannot find the data folder: neither XDG_DATA_HOME nor HOME is set");
+  }
+  std::string error;
+  if (!vellicord::PrepareUserFolder(folder, shipped, &error)) throw std::runtime_error(error);
+  // File dialogs start where the program's files are, as with run.sh.
+  std::error_code ignored;
+  std::filesystem::current_path(folder, ignored);
+  return folder;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // A file-size limit (ulimit -f) makes a write fail with EFBIG, reported as
   // an ordinary write error, instead of killing the program mid-save.
   std::signal(SIGXFSZ, SIG_IGN);
   vellicord::Application app(argc, argv);
-  return vellicord::RunDesktop(std::filesystem::current_path());
+  std::filesystem::path folder;
+  try {
+    folder = WorkingFolder();
+  } catch (...) {
+    vellicord::ShowException(std::current_exception());
+    return 1;
+  }
+  return vellicord::RunDesktop(folder);
 }

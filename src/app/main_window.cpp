@@ -23,6 +23,7 @@
 #include <QToolBar>
 
 #include "app/edit_commands.h"
+#include "app/save_formats.h"
 #include "app/icons.h"
 #include "app/memo_text.h"
 #include "app/practice_window.h"
@@ -474,13 +475,15 @@ void TFormMain::OpentextfileClick() {
 
 void TFormMain::SavewavefileClick() {
   ui::Prompts& prompts = ui::Prompts::Current();
+  QString filter = SaveFilter(RememberedFormat(workspace_.Settings()));
   QString name = prompts.SaveFileName(this, "Save wave file",
-                                      QString::fromStdString(workspace_.Folder()),
-                                      "Wave file(*.wav)", "wav");
+                                      QString::fromStdString(workspace_.Folder()), SaveFilters(),
+                                      "wav", &filter);
   if (name.isEmpty()) return;
+  const AudioFormat format = ChosenFormat(name, filter);
   if (QFileInfo(name).suffix().isEmpty()) {
     // The dialog asked about the name as typed, not about the file written.
-    name += ".wav";
+    name += "." + QString::fromLatin1(FormatName(format).data());
     if (QFileInfo::exists(name) &&
         !prompts.Confirm(this, "Save wave file",
                          QStringLiteral("%1 already exists.\nDo you want to replace it?")
@@ -488,9 +491,13 @@ void TFormMain::SavewavefileClick() {
       return;
     }
   }
+  RememberFormat(workspace_.Settings(), format);
   const std::int64_t total = KeyingLength(*memo_);
   counter_->setText(CounterText(0, total));
-  saver_->Start(name.toStdString(), KeyingText(*memo_), total, workspace_.Keying().Snapshot());
+  const KeyingCopy keying = workspace_.Keying().Snapshot();
+  saver_->Start(name.toStdString(), KeyingText(*memo_), total, keying,
+                CompressedSettingsFor(format, name, workspace_.Keying().Values().Speed,
+                                      keying.Tone));
   UpdateActions();
 }
 

@@ -1,4 +1,5 @@
-// Writes a text as a wave file through the renderer on a worker thread, so
+// Writes a text as a wave file (or, given compressed settings, an Ogg
+// Vorbis, Opus, FLAC or MP3 file) through the renderer on a worker thread, so
 // the window keeps repainting and can offer Cancel. Progress is polled ten
 // times a second or more; Cancel abandons the file, leaving any existing
 // file of that name as it was.
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <QFutureWatcher>
@@ -21,6 +23,7 @@
 #include <QTimer>
 
 #include "render/cw_write.h"
+#include "render/sound_file_writer.h"
 
 namespace vellicord {
 
@@ -37,9 +40,10 @@ class WaveSaver : public QObject {
 
   // Starts keying text (UTF-8, CR LF) into path with keying, the values of
   // the moment; total is its length as the counter shows it (a line break
-  // counting two).
+  // counting two). Without compressed settings the file is a WAV file.
   void Start(std::filesystem::path path, std::string text, std::int64_t total,
-             const KeyingCopy& keying);
+             const KeyingCopy& keying,
+             std::optional<SoundFileSettings> compressed = std::nullopt);
   void Cancel();
   // Cancels and waits until the job has ended; Finished has been emitted.
   void CancelAndWait();
@@ -56,7 +60,7 @@ class WaveSaver : public QObject {
     std::string error;
   };
   Result Run(const std::filesystem::path& path, const std::string& text,
-             const KeyingCopy& keying);
+             const KeyingCopy& keying, const std::optional<SoundFileSettings>& compressed);
   void ReportProgress();
   void JobFinished();
 

@@ -29,10 +29,12 @@ struct CliRun {
 };
 
 // Runs the CLI in dir with the given arguments (already shell-quoted) and
-// environment assignments.
+// environment assignments. The user's own data folder is kept out unless
+// env names one.
 CliRun RunCli(const TempDir& dir, const std::string& args, const std::string& env = "") {
-  const std::string cmd = "cd '" + dir.path().string() + "' && " + env + " '" VELLICORD_CLI
-                          "' </dev/null " + args + " 2>&1";
+  const std::string cmd = "cd '" + dir.path().string() +
+                          "' && export XDG_DATA_HOME=/nonexistent/vellicord-test && " + env +
+                          " '" VELLICORD_CLI "' </dev/null " + args + " 2>&1";
   CliRun r{-1, ""};
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
@@ -65,6 +67,49 @@ class CliTest : public ::testing::Test {
   }
   TempDir dir_;
 };
+
+// Without ./Vellicord.dat and ./Vellicord.ini the desktop program's files
+// in the user's data folder are used, and failing those the shipped table
+// and the defaults; --verbose says which.
+TEST(CliDataFilesTest, WorkingFolderThenUserFolderThenShipped) {
+  TempDir work, data;
+  WriteFile(work / "in.txt", "PARIS ");
+  const std::string env = "XDG_DATA_HOME='" + data.path().string() + "'";
+  const std::filesystem::path user = data / "vellicord";
+  const std::string shipped = std::string(VELLICORD_SOURCE_DIR) + "/Vellicord.dat";
+  auto frames = [&](const CliRun& r) {
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    return DataFrames(ReadFile(work / "out.wav"));
+  };
+
+  CliRun r = RunCli(work, "render --verbose in.txt out.wav", env);
+  EXPECT_NE(r.output.find("code table: " + shipped + " (the shipped one)"), std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("settings: none found, the defaults"), std::string::npos) << r.output;
+  EXPECT_EQ(frames(r), 220501u);  // PARIS at 12 WPM
+
+  std::filesystem::create_directories(user);
+  WriteFile(user / "Vellicord.dat", ReadFile(testing::ShippedTable()));
+  WriteFile(user / "Vellicord.ini", "[WAIGHT]\r\nSpeed=2400\r\n");
+  r = RunCli(work, "render --verbose in.txt out.wav", env);
+  EXPECT_NE(r.output.find("code table: " + (user / "Vellicord.dat").string() +
+                          " (the desktop program's)"),
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("settings: " + (user / "Vellicord.ini").string()), std::string::npos)
+      << r.output;
+  EXPECT_EQ(frames(r), 110251u);  // at 24 WPM
+
+  // The working folder's own files win; without --verbose nothing is said.
+  WriteFile(work / "Vellicord.dat", ReadFile(testing::ShippedTable()));
+  WriteFile(work / "Vellicord.ini", "[WAIGHT]\r\nSpeed=1200\r\n");
+  r = RunCli(work, "render in.txt out.wav", env);
+  EXPECT_EQ(r.output.find("code table"), std::string::npos) << r.output;
+  EXPECT_EQ(frames(r), 220501u);
+  r = RunCli(work, "render --verbose in.txt out.wav", env);
+  EXPECT_NE(r.output.find("code table: Vellicord.dat (the working folder's)"), std::string::npos)
+      << r.output;
+}
 
 TEST_F(CliTest, RendersParisAtTheDefaults) {
   WriteFile(dir_ / "in.txt", "PARIS ");
@@ -123,6 +168,9 @@ TEST_F(CliTest, FailuresExitNonZeroWithAOneLineReason) {
   std::string long_text;
   for (int i = 0; i < 31000; ++i) long_text += "E ";
   WriteFile(dir_ / "long.txt", long_text);
+  std::string longer;
+  for (int i = 0; i < 850000; ++i) longer += "E ";
+  WriteFile(dir_ / "longer.txt", longer);
   WriteFile(dir_ / "garbage.dat", "\x7f" "ELF binary junk\n");
   WriteFile(dir_ / "cut.dat", "~1\r\nA\r\n.-\r\n~2\r\n");
   WriteFile(dir_ / "empty.dat", "~1\r\n~2\r\n~3\r\n~4\r\n~5\r\n~6\r\n");
@@ -149,6 +197,12 @@ TEST_F(CliTest, FailuresExitNonZeroWithAOneLineReason) {
       {"render --tone x in.txt out.wav", "--tone"},
       {"render --wpm 20 --effective-wpm 25 in.txt out.wav", "above the speed of 20 WPM"},
       {"render --bogus in.txt out.wav", "--bogus"},
+      {"render --format aiff in.txt out.wav", "--format takes wav, ogg, opus, flac or mp3"},
+      {"render --quality 1.5 in.txt out.wav", "--quality"},
+      // At 5 WPM "E " takes about 84674 frames: past the 68719476735
+      // frames of one compressed file.
+      {"render --wpm 5 longer.txt out.wav --format mp3",
+       "too long for one MP3 file: it would take more than the 68719476735 frames (432 h 51 min)"},
       {"render in.txt", "render needs"},
       {"dance", "unknown command"},
   };
@@ -185,6 +239,62 @@ TEST_F(CliTest, FileSizeLimitsAndLongNames) {
 
 // Ctrl+C or SIGTERM ends a run that waits for its input: a FIFO that no
 // one opens for writing, or a pipe that never ends.
+// The format comes from the extension (any case) or --format; each file
+// starts as its format does, and --format wav is the WAV writer's file.
+TEST_F(CliTest, RendersEachFormatByExtensionOrOption) {
+  WriteFile(dir_ / "in.txt", "PARIS ");
+  const struct {
+    std::string args;
+    std::string file;
+    std::string magic;
+  } cases[] = {
+      {"", "out.ogg", "OggS"},        {"", "out.opus", "OggS"},
+      {"", "out.flac", "fLaC"},       {"", "out.mp3", "\xFF\xFB"},
+      {"", "OUT.MP3", "\xFF\xFB"},         {"--format flac", "out.audio", "fLaC"},
+      {"--format wav", "out.ogg.wav", "RIFF"}, {"--format wav", "as-wav.mp3", "RIFF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args + " " + c.file);
+    CliRun r = RunCli(dir_, "render " + c.args + " --quality 0.5 --title T in.txt " + c.file);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("220501 frames, 5.000 s"), std::string::npos) << r.output;
+    EXPECT_EQ(ReadFile(dir_ / c.file).substr(0, c.magic.size()), c.magic);
+  }
+  CliRun r = RunCli(dir_, "render in.txt out.wav");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(ReadFile(dir_ / "as-wav.mp3"), ReadFile(dir_ / "out.wav"));
+}
+
+// Ctrl+C in the middle of a compressed render leaves the existing file as
+// it was and nothing beside it.
+TEST_F(CliTest, InterruptedCompressedRenderKeepsTheOldFile) {
+  std::string text;
+  for (int i = 0; i < 4000; ++i) text += "PARIS ";
+  WriteFile(dir_ / "in.txt", text);
+  WriteFile(dir_ / "out.mp3", "previous");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir_.path().c_str()) != 0) ::_exit(100);
+    const int out = ::open("/dev/null", O_WRONLY);
+    ::dup2(out, 2);
+    ::execl(VELLICORD_CLI, VELLICORD_CLI, "render", "--wpm", "40", "in.txt", "out.mp3", nullptr);
+    ::_exit(101);
+  }
+  // Signal once the temporary file is there (the render has begun).
+  bool begun = false;
+  for (int i = 0; i < 10000 && !begun; ++i) {
+    begun = Names(dir_.path()).size() > 3;
+    if (!begun) ::usleep(1000);
+  }
+  ASSERT_TRUE(begun);
+  ::kill(pid, SIGINT);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+  EXPECT_EQ(ReadFile(dir_ / "out.mp3"), "previous");
+  EXPECT_EQ(Names(dir_.path()), (std::set<std::string>{"Vellicord.dat", "in.txt", "out.mp3"}));
+}
+
 TEST_F(CliTest, SignalsEndAWaitForInput) {
   ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
   int never_ending[2];

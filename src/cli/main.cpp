@@ -9,6 +9,7 @@
 #include <iostream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 #include <string>
@@ -18,12 +19,14 @@
 #include "model/atomic_file.h"
 #include "model/code_table.h"
 #include "model/copy_score.h"
+#include "model/data_folder.h"
 #include "model/lessons.h"
 #include "model/practice_stats.h"
 #include "model/practice_text.h"
 #include "model/text.h"
 #include "model/text_file.h"
 #include "render/cw_write.h"
+#include "render/sound_file_writer.h"
 #include "send/cw_send.h"
 #include "send/portaudio_device.h"
 
@@ -85,12 +88,27 @@ class Progress {
 struct Job {
   CodeTable table;
   KeyingCopy keying;
+  double speed_wpm = 0;
   std::string text;
 };
 
 bool PrepareJob(const Options& options, Job* job, std::string* error) {
-  return LoadTable(options, &job->table, error) && ResolveKeying(options, &job->keying, error) &&
+  return LoadTable(options, &job->table, error) &&
+         ResolveKeying(options, &job->keying, error, &job->speed_wpm) &&
          ReadInput(options.input, &job->text, error);
+}
+
+// The settings of a compressed file: the quality asked for, the title
+// (--title, else the input file's name without its extension, else the
+// output's) and a comment with the keying.
+SoundFileSettings CompressedSettings(const Options& options, AudioFormat format, const Job& job) {
+  SoundFileSettings s;
+  s.format = format;
+  s.quality = options.quality.value_or(kDefaultQuality);
+  const std::filesystem::path named = options.input == "-" ? options.output : options.input;
+  s.title = options.title.value_or(named.stem().string());
+  s.comment = AudioComment(job.speed_wpm, job.keying.Tone);
+  return s;
 }
 
 // Exit status of a run that Ctrl+C or SIGTERM ended.
@@ -106,19 +124,24 @@ int RunRender(const Options& options) {
   const std::string& text = job.text;
 
   TCWWrite writer(job.table);
+  // WAV is the renderer's own file; the others are encoded as it renders.
+  const AudioFormat format = OutputFormat(options);
+  std::optional<SoundFileSink> compressed;
+  if (format != AudioFormat::kWav) compressed.emplace(CompressedSettings(options, format, job));
   Progress progress(CountChars(text));
   const TCWWrite::RenderResult result = writer.Render(
       options.output, text, job.keying,
       [&](std::int64_t done) { progress.Update(static_cast<std::size_t>(done)); },
-      [] { return g_interrupted.load(); });
+      [] { return g_interrupted.load(); }, compressed ? &*compressed : nullptr);
   progress.Finish();
   if (result.outcome == TCWWrite::RenderOutcome::kCancelled) {
     Fail("interrupted; '" + options.output + "' was not written");
     return kInterruptedExit;
   }
   if (result.outcome == TCWWrite::RenderOutcome::kFailed) return Fail(result.error);
-  const double seconds = static_cast<double>(writer.FrameCount()) / kFrameRate;
-  std::printf("%s: %d frames, %.3f s\n", options.output.c_str(), writer.FrameCount(), seconds);
+  const long long frames = compressed ? compressed->FrameCount() : writer.FrameCount();
+  const double seconds = static_cast<double>(frames) / kFrameRate;
+  std::printf("%s: %lld frames, %.3f s\n", options.output.c_str(), frames, seconds);
   return 0;
 }
 
@@ -323,6 +346,16 @@ int main(int argc, char** argv) {
   // like any failed write, instead of the signal killing the render and
   // leaving its temporary file behind.
   std::signal(SIGXFSZ, SIG_IGN);
+  const std::string chosen = ChooseDataFiles(
+      &options, vellicord::UserDataFolder(),
+      vellicord::FindShippedFiles(vellicord::ExecutablePath(), VELLICORD_CHECKOUT_DIR).table);
+  if (options.verbose) {
+    for (std::size_t at = 0; at < chosen.size();) {
+      const std::size_t end = chosen.find('\n', at);
+      std::cerr << "vellicord-cli: " << chosen.substr(at, end - at) << "\n";
+      at = end + 1;
+    }
+  }
   if (options.command == "render") return RunRender(options);
   if (options.command == "lesson") return RunLesson(options);
   if (options.command == "score") return RunScore(options);

@@ -31,6 +31,7 @@ constexpr NumericOption kNumeric[] = {
     {"--rise", &Options::rise, 0, 1000, false},
     {"--fall", &Options::fall, 0, 1000, false},
     {"--effective-wpm", &Options::effective_wpm, 0, 200, true},
+    {"--quality", &Options::quality, 0, 1, false},
 };
 
 std::optional<double> ParseNumber(const std::string& text) {
@@ -83,6 +84,12 @@ struct Applies {
 };
 
 bool IsKeying(const std::string& c) { return c == "render" || c == "play"; }
+bool IsRender(const std::string& c) { return c == "render"; }
+
+bool Exists(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
 bool IsLesson(const std::string& c) { return c == "lesson"; }
 bool IsScore(const std::string& c) { return c == "score"; }
 bool NeedsTable(const std::string& c) { return c != "score"; }
@@ -96,15 +103,17 @@ std::string Format(double v) {
 }  // namespace
 
 std::string UsageText() {
-  return "Usage: vellicord-cli render [options] INPUT OUTPUT.wav\n"
+  return "Usage: vellicord-cli render [options] INPUT OUTPUT\n"
          "       vellicord-cli play [options] INPUT\n"
          "       vellicord-cli lesson --list [--wabun]\n"
          "       vellicord-cli lesson N [--groups K] [--group-size G] [--seed S] [--wabun]\n"
          "       vellicord-cli score SENT COPIED [--json]\n"
          "\n"
          "Keys the text of INPUT (a UTF-8 or Shift-JIS text file, or - for standard\n"
-         "input) in Morse code: 'render' writes a WAV file (16-bit stereo, 44.1 kHz),\n"
-         "'play' sends it live to the default sound output.\n"
+         "input) in Morse code: 'render' writes an audio file, 'play' sends it live\n"
+         "to the default sound output. The output's extension, or --format, names\n"
+         "the format: .wav (16-bit stereo, 44.1 kHz), .ogg (Vorbis), .opus, .flac,\n"
+         ".mp3 (all mono).\n"
          "\n"
          "'lesson --list' prints the Koch order (--wabun: the kana order); 'lesson N'\n"
          "prints practice groups drawn from its first N characters, the newest more\n"
@@ -113,11 +122,13 @@ std::string UsageText() {
          "what it was taken for.\n"
          "\n"
          "By default the code table is ./Vellicord.dat and the speed, ratios, ramps\n"
-         "and tone are those of ./Vellicord.ini, as the desktop program uses them.\n"
+         "and tone are those of ./Vellicord.ini, as the desktop program uses them;\n"
+         "without them, those of the desktop program's data folder\n"
+         "(${XDG_DATA_HOME:-~/.local/share}/vellicord), and the shipped code table.\n"
          "\n"
          "Options:\n"
-         "  --table FILE        code table file (default ./Vellicord.dat)\n"
-         "  --settings FILE     settings file (default ./Vellicord.ini)\n"
+         "  --table FILE        code table file\n"
+         "  --settings FILE     settings file\n"
          "  --wpm N             speed in words per minute (PARIS)\n"
          "  --tone HZ           tone frequency in Hz\n"
          "  --dash-ratio R      dash length in dots (default 3)\n"
@@ -129,6 +140,11 @@ std::string UsageText() {
          "  --effective-wpm E   effective (Farnsworth) speed: character and word spaces\n"
          "                      stretched so that PARIS takes 60000 / E ms; at most\n"
          "                      the speed\n"
+         "  --format NAME       render: wav, ogg, opus, flac or mp3\n"
+         "  --quality Q         render: quality of Ogg, Opus and MP3, 0 (smallest)\n"
+         "                      to 1 (best); default 0.4\n"
+         "  --title TEXT        render: the title tag (default: INPUT's name)\n"
+         "  --verbose           say which code table and settings are used\n"
          "  --wabun             lesson: the kana order instead of the Koch order\n"
          "  --groups K          lesson: number of groups (default 20, up to 10000)\n"
          "  --group-size G      lesson: characters a group (default 5, up to 100),\n"
@@ -151,6 +167,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options* out, std::strin
     }
     if (a == "--version") {
       o.version = true;
+      continue;
+    }
+    if (a == "--verbose") {
+      o.verbose = true;
       continue;
     }
     if (a == "--list" || a == "--wabun" || a == "--json") {
@@ -179,11 +199,28 @@ bool ParseOptions(const std::vector<std::string>& args, Options* out, std::strin
         if (!take_value()) return false;
         if (name == "--table") {
           o.table = value;
+          o.table_given = true;
           given.push_back(name);
         } else {
           o.settings = value;
           o.settings_given = true;
         }
+        continue;
+      }
+      if (name == "--format") {
+        if (!take_value()) return false;
+        given.push_back(name);
+        o.format = FormatFromName(value);
+        if (!o.format) {
+          *error = "option --format takes wav, ogg, opus, flac or mp3, not '" + value + "'";
+          return false;
+        }
+        continue;
+      }
+      if (name == "--title") {
+        if (!take_value()) return false;
+        given.push_back(name);
+        o.title = value;
         continue;
       }
       if (name == "--groups" || name == "--group-size" || name == "--seed") {
@@ -256,6 +293,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* out, std::strin
       {"--groups", "lesson", IsLesson},       {"--group-size", "lesson", IsLesson},
       {"--seed", "lesson", IsLesson},         {"--json", "score", IsScore},
       {"--table", "render, play and lesson", NeedsTable},
+      {"--format", "render", IsRender},       {"--quality", "render", IsRender},
+      {"--title", "render", IsRender},
   };
   for (const std::string& name : given) {
     bool applies = IsKeying(o.command);  // the keying values
@@ -312,7 +351,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* out, std::strin
   }
   const std::size_t wanted = o.command == "render" ? 3 : 2;
   if (positional.size() != wanted) {
-    *error = o.command == "render" ? "render needs INPUT and OUTPUT.wav (see --help)"
+    *error = o.command == "render" ? "render needs INPUT and OUTPUT (see --help)"
                                    : "play needs INPUT (see --help)";
     return false;
   }
@@ -322,7 +361,43 @@ bool ParseOptions(const std::vector<std::string>& args, Options* out, std::strin
   return true;
 }
 
-bool ResolveKeying(const Options& options, KeyingCopy* keying, std::string* error) {
+AudioFormat OutputFormat(const Options& options) {
+  if (options.format) return *options.format;
+  return FormatFromPath(options.output).value_or(AudioFormat::kWav);
+}
+
+std::string ChooseDataFiles(Options* options, const std::filesystem::path& user_folder,
+                            const std::filesystem::path& shipped_table) {
+  std::string said;
+  if (options->table_given) {
+    said += "code table: " + options->table.string() + " (--table)\n";
+  } else if (Exists(kCodeTableFileName)) {
+    options->table = kCodeTableFileName;
+    said += "code table: " + options->table.string() + " (the working folder's)\n";
+  } else if (!user_folder.empty() && Exists(user_folder / kCodeTableFileName)) {
+    options->table = user_folder / kCodeTableFileName;
+    said += "code table: " + options->table.string() + " (the desktop program's)\n";
+  } else {
+    options->table = shipped_table;
+    said += "code table: " + options->table.string() + " (the shipped one)\n";
+  }
+  if (options->settings_given) {
+    said += "settings: " + options->settings.string() + " (--settings)\n";
+  } else if (Exists(kSettingsFileName)) {
+    options->settings = kSettingsFileName;
+    said += "settings: " + options->settings.string() + " (the working folder's)\n";
+  } else if (!user_folder.empty() && Exists(user_folder / kSettingsFileName)) {
+    options->settings = user_folder / kSettingsFileName;
+    said += "settings: " + options->settings.string() + " (the desktop program's)\n";
+  } else {
+    options->settings = kSettingsFileName;
+    said += "settings: none found, the defaults\n";
+  }
+  return said;
+}
+
+bool ResolveKeying(const Options& options, KeyingCopy* keying, std::string* error,
+                   double* speed_wpm) {
   if (options.settings_given) {
     // Settings are read key by key, so they must be a regular file; say
     // plainly what else was given.
@@ -369,6 +444,7 @@ bool ResolveKeying(const Options& options, KeyingCopy* keying, std::string* erro
   if (options.fall) p.FallTime = *options.fall;
   p.Tone = options.tone ? *options.tone : start.tone_box;
   *keying = KeyingCopy::From(p);
+  if (speed_wpm) *speed_wpm = p.Speed;
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/keying.h"
+#include "render/audio_format.h"
 
 namespace vellicord::cli {
 
@@ -18,7 +19,7 @@ inline constexpr int kMaxGroupSize = 100;
 struct Options {
   std::string command;  // "render", "play", "lesson", "score", or empty with --help/--version
   std::string input;    // render, play: a file, or "-" for standard input; score: the sent text
-  std::string output;   // render: the WAV file
+  std::string output;   // render: the audio file
   std::string copied;   // score: the copy, a file or "-"
   bool json = false;    // score --json
   // lesson: --list, or lesson N (0 with --list).
@@ -30,12 +31,22 @@ struct Options {
   std::optional<std::uint64_t> seed;
   std::filesystem::path table = "Vellicord.dat";
   std::filesystem::path settings = "Vellicord.ini";
+  bool table_given = false;
   bool settings_given = false;
   bool help = false;
   bool version = false;
+  bool verbose = false;
   std::optional<double> wpm, tone, dash_ratio, mark_space, char_space, word_space, rise, fall;
   std::optional<double> effective_wpm;  // Farnsworth: spaces stretched to this speed
+  // render: --format, else the output's extension, else WAV.
+  std::optional<AudioFormat> format;
+  std::optional<double> quality;     // 0 to 1, lossy formats only
+  std::optional<std::string> title;  // the file's title tag
 };
+
+// The format render writes: --format, else the one the output's extension
+// names, else WAV.
+AudioFormat OutputFormat(const Options& options);
 
 // Parses argv[1..]; on a mistake returns false and says why in *error.
 bool ParseOptions(const std::vector<std::string>& args, Options* out, std::string* error);
@@ -43,10 +54,20 @@ bool ParseOptions(const std::vector<std::string>& args, Options* out, std::strin
 // The usage text printed by --help.
 std::string UsageText();
 
+// Where the code table and the settings come from unless --table and
+// --settings name them: the working folder's Vellicord.dat when there is one,
+// else the one in user_folder (the desktop program's), else shipped_table;
+// the working folder's Vellicord.ini, else the one in user_folder, else none
+// (the defaults). Sets options->table and options->settings and returns
+// what --verbose says about the choice, one line each.
+std::string ChooseDataFiles(Options* options, const std::filesystem::path& user_folder,
+                            const std::filesystem::path& shipped_table);
+
 // The tone and timing values to key with: the settings file's, derived as
 // the desktop program derives them at start-up, then the options' overrides.
 // False with *error when the settings file given cannot be read or an
-// override gives no valid length.
-bool ResolveKeying(const Options& options, KeyingCopy* keying, std::string* error);
+// override gives no valid length. *speed_wpm, when given, gets the speed.
+bool ResolveKeying(const Options& options, KeyingCopy* keying, std::string* error,
+                   double* speed_wpm = nullptr);
 
 }  // namespace vellicord::cli

@@ -25,9 +25,12 @@ class Prompts {
   virtual QString OpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                                const QString& filter) = 0;
   // default_suffix (without the dot) is added to a name typed without one
-  // before the dialog asks whether to replace an existing file.
+  // before the dialog asks whether to replace an existing file; it follows
+  // the filter the user picks. selected_filter, when given, is the filter
+  // offered first and gets the one the user chose.
   virtual QString SaveFileName(QWidget* parent, const QString& caption, const QString& dir,
-                               const QString& filter, const QString& default_suffix) = 0;
+                               const QString& filter, const QString& default_suffix,
+                               QString* selected_filter = nullptr) = 0;
   // A yes/no question whose default and Esc answer is no; true for yes.
   virtual bool Confirm(QWidget* parent, const QString& title, const QString& text) = 0;
   // Opens a file or link with the desktop's handler; false when none took it.
@@ -60,8 +63,13 @@ class ScriptedPrompts : public Prompts {
   QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override {
     return NextFileName();
   }
-  QString SaveFileName(QWidget*, const QString&, const QString&, const QString&,
-                       const QString&) override {
+  QString SaveFileName(QWidget*, const QString&, const QString&, const QString& filter,
+                       const QString&, QString* selected_filter = nullptr) override {
+    save_filters = filter;
+    if (selected_filter) {
+      offered_filter = *selected_filter;
+      if (!chosen_filter.isEmpty()) *selected_filter = chosen_filter;
+    }
     return NextFileName();
   }
   bool Confirm(QWidget*, const QString&, const QString& text) override {
@@ -78,6 +86,9 @@ class ScriptedPrompts : public Prompts {
 
   std::vector<Shown> messages;
   std::deque<QString> file_names;  // answers, in order; empty means Cancel
+  QString save_filters;    // the filter list the last save dialog offered
+  QString offered_filter;  // the filter it offered first
+  QString chosen_filter;   // the filter to answer with (none: the offered one)
   std::vector<QUrl> urls;
   std::vector<QString> questions;  // texts of the yes/no questions asked
   std::deque<bool> answers;        // in order; empty means no

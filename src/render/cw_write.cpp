@@ -54,7 +54,42 @@ TCWWrite::TCWWrite(const CodeTable& table, std::int32_t frame_limit)
 
 TCWWrite::~TCWWrite() = default;
 
+void TCWWrite::OpenSink(FrameSink& sink, const std::filesystem::path& path,
+                        std::int64_t frame_limit) {
+  AbandonFile();
+  path_ = path;
+  buffered_ = 0;
+  mono_.clear();
+  mono_.reserve(kBufferFrames);
+  write_failed_ = false;
+  too_long_ = false;
+  error_.clear();
+  frame_count_ = 0;
+  element_time_ms_ = 0.0;
+  phase_index_ = 0;
+  keyer_.Reset();
+  sink_ = &sink;
+  sink_limit_ = frame_limit;
+  sink_frames_ = 0;
+}
+
+// Hands the buffered frames to the sink, one channel of each.
+bool TCWWrite::FlushSink() {
+  mono_.resize(static_cast<std::size_t>(buffered_));
+  for (std::int32_t i = 0; i < buffered_; ++i) {
+    mono_[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(buffer_[static_cast<std::size_t>(i)] & 0xffffu);
+  }
+  buffered_ = 0;
+  const bool ok = mono_.empty() || sink_->TakeFrames(mono_.data(), mono_.size());
+  if (!ok) {
+    error_ = sink_->SinkError();
+    write_failed_ = true;
+  }
+  return ok;
+}
+
 int TCWWrite::OpenFile(const std::filesystem::path& path) {
+  sink_ = nullptr;
   file_.Abandon();
   path_ = path;
   buffered_ = 0;
@@ -83,6 +118,7 @@ int TCWWrite::OpenFile(const std::filesystem::path& path) {
 }
 
 bool TCWWrite::Flush() {
+  if (sink_ != nullptr) return FlushSink();
   if (buffered_ == 0) return true;
   const std::int32_t frames = buffered_;
   buffered_ = 0;
@@ -98,6 +134,17 @@ bool TCWWrite::Flush() {
 
 std::int32_t TCWWrite::Room() {
   if (write_failed_) return 0;
+  if (sink_ != nullptr) {
+    if (sink_frames_ >= sink_limit_) {
+      too_long_ = true;
+      write_failed_ = true;
+      error_ = "the text is too long: '" + path_.string() + "' would pass the limit of " +
+               std::to_string(sink_limit_) + " frames";
+      return 0;
+    }
+    return static_cast<std::int32_t>(
+        std::min<std::int64_t>(kBufferFrames - buffered_, sink_limit_ - sink_frames_));
+  }
   if (frame_count_ >= frame_limit_) {
     too_long_ = true;
     write_failed_ = true;  // a failed render never replaces the target
@@ -110,7 +157,11 @@ std::int32_t TCWWrite::Room() {
 
 bool TCWWrite::Append(std::int32_t n) {
   buffered_ += n;
-  frame_count_ += n;
+  if (sink_ != nullptr) {
+    sink_frames_ += n;
+  } else {
+    frame_count_ += n;
+  }
   return buffered_ < kBufferFrames || Flush();
 }
 
@@ -121,6 +172,12 @@ bool TCWWrite::WriteFrame(std::int16_t sample) {
 }
 
 int TCWWrite::CloseFile() {
+  if (sink_ != nullptr) {
+    const bool ok = !write_failed_ && FlushSink();
+    sink_ = nullptr;
+    write_failed_ = true;
+    return ok ? 0 : 1;
+  }
   if (!file_.is_open()) {
     if (error_.empty()) error_ = "no file is open";
     return 1;
@@ -138,6 +195,7 @@ int TCWWrite::CloseFile() {
 }
 
 void TCWWrite::AbandonFile() {
+  sink_ = nullptr;
   file_.Abandon();
   buffered_ = 0;
   write_failed_ = true;  // no file: frames have nowhere to go
@@ -262,28 +320,44 @@ int TCWWrite::WriteText(std::string_view text) {
 TCWWrite::RenderResult TCWWrite::Render(const std::filesystem::path& path, std::string_view text,
                                         const KeyingCopy& keying,
                                         const std::function<void(std::int64_t)>& progress,
-                                        const std::function<bool()>& cancelled) {
+                                        const std::function<bool()>& cancelled,
+                                        FrameSink* sink) {
   Keying = keying;
   // A text too long for the format is refused before the file is created.
-  if (CountTextFrames(table_, Keying, text) > kMaxWaveFrames) {
-    return {RenderOutcome::kFailed, TextTooLongMessage(path.string())};
+  const std::int64_t limit = sink ? sink->FrameLimit() : kMaxWaveFrames;
+  if (CountTextFrames(table_, Keying, text, limit) > limit) {
+    return {RenderOutcome::kFailed,
+            sink ? sink->TooLongMessage(path.string()) : TextTooLongMessage(path.string())};
   }
-  if (OpenFile(path) != 0) return {RenderOutcome::kFailed, error_};
+  if (sink) {
+    if (!sink->Begin(path)) return {RenderOutcome::kFailed, sink->SinkError()};
+    OpenSink(*sink, path, limit);
+  } else if (OpenFile(path) != 0) {
+    return {RenderOutcome::kFailed, error_};
+  }
+  auto abandon = [&] {
+    AbandonFile();
+    if (sink) sink->Abandon();
+  };
   std::int64_t done = 0;
   for (std::size_t pos = 0; pos < text.size();) {
     if (cancelled && cancelled()) {
-      AbandonFile();
+      abandon();
       return {RenderOutcome::kCancelled, {}};
     }
     const std::size_t n = CharLength(text, pos);
     if (WriteText(text.substr(pos, n)) != 0) {
-      AbandonFile();
+      abandon();
       return {RenderOutcome::kFailed, error_};
     }
     pos += n;
     if (progress) progress(++done);
   }
-  if (CloseFile() != 0) return {RenderOutcome::kFailed, error_};
+  if (CloseFile() != 0) {
+    abandon();
+    return {RenderOutcome::kFailed, error_};
+  }
+  if (sink && !sink->Finish()) return {RenderOutcome::kFailed, sink->SinkError()};
   return {RenderOutcome::kDone, {}};
 }
 
@@ -331,13 +405,13 @@ std::int64_t StepClock(double* time_ms, double length_ms, std::int64_t max_frame
 }
 
 std::int64_t CountTextFrames(const CodeTable& table, const KeyingCopy& keying,
-                             std::string_view text) {
+                             std::string_view text, std::int64_t limit) {
   Keyer keyer(table, BlankCode::kExactlyBlank);
   double element_time = 0;  // ms, the synthesis clock, stepped as WriteMark and WriteGap do
   std::int64_t frames = 0;
   keyer.Feed(text, [&](Element element, const TextToken&) {
-    frames += StepClock(&element_time, ElementLength(keying, element), kMaxWaveFrames + 1 - frames);
-    return frames <= kMaxWaveFrames;
+    frames += StepClock(&element_time, ElementLength(keying, element), limit + 1 - frames);
+    return frames <= limit;
   });
   return frames;
 }

@@ -50,15 +50,34 @@ std::int64_t StepClock(double* time_ms, double length_ms, std::int64_t max_frame
 // (the same running clock, gaps and lookups, without synthesis or file),
 // so that a caller can refuse a text too long for one WAV file before it
 // creates the file. It walks the text once, in time proportional to its length. Counting
-// stops early once past kMaxWaveFrames; any result above kMaxWaveFrames
-// means "too long". Pure; safe from any thread that may read the table.
+// stops early once past limit; any result above limit means "too long".
+// Pure; safe from any thread that may read the table.
 std::int64_t CountTextFrames(const CodeTable& table, const KeyingCopy& keying,
-                             std::string_view text);
+                             std::string_view text, std::int64_t limit = kMaxWaveFrames);
 
 // Why a text whose CountTextFrames passes kMaxWaveFrames is refused, naming
 // the file that was not written.
 std::string TextTooLongMessage(const std::string& file);
 
+
+// Where a render's frames go instead of a WAV file (a compressed file's
+// encoder): mono samples, since the WAV file's two channels are equal.
+// TCWWrite::Render drives it on its own thread: Begin, TakeFrames any
+// number of times, then Finish or Abandon.
+class FrameSink {
+ public:
+  virtual ~FrameSink() = default;
+  // The most frames one file may take, and why a longer text is refused.
+  virtual std::int64_t FrameLimit() const = 0;
+  virtual std::string TooLongMessage(const std::string& file) const = 0;
+  // Creates the file (beside path, moved into place by Finish).
+  virtual bool Begin(const std::filesystem::path& path) = 0;
+  virtual bool TakeFrames(const std::int16_t* samples, std::size_t count) = 0;
+  virtual bool Finish() = 0;
+  virtual void Abandon() = 0;  // the target stays as it was
+  // Why the last failing call failed, naming the file.
+  virtual std::string SinkError() const = 0;
+};
 
 class TCWWrite {
  public:
@@ -90,10 +109,12 @@ class TCWWrite {
   // character cancelled() is asked (a true answer abandons the file); after
   // each, progress(characters done) is told. A failed or cancelled render
   // leaves an existing file of that name as it was. Either function may be
-  // empty. Runs on the caller's thread; both are called on it.
+  // empty. Runs on the caller's thread; both are called on it. With a sink,
+  // the frames go there instead of a WAV file, within its frame limit; the
+  // sink counts them (FrameCount stays 0).
   RenderResult Render(const std::filesystem::path& path, std::string_view text,
                       const KeyingCopy& keying, const std::function<void(std::int64_t)>& progress,
-                      const std::function<bool()>& cancelled);
+                      const std::function<bool()>& cancelled, FrameSink* sink = nullptr);
 
   std::int16_t ToneSample(std::int32_t phase_index, double element_time_ms, double length_ms) const;
   bool WriteMark(double length_ms);
@@ -139,8 +160,18 @@ class TCWWrite {
   // (as far as kToneTableFrames allows).
   void PrepareToneTable(std::int32_t phase_index, double time_ms, double length_ms);
 
+  // Renders into sink instead of a file, up to frame_limit frames; path
+  // only names the file in messages. CloseFile then hands over the last
+  // frames (Render finishes the sink's file); AbandonFile lets go of it.
+  void OpenSink(FrameSink& sink, const std::filesystem::path& path, std::int64_t frame_limit);
+  bool FlushSink();
+
   const CodeTable& table_;
   const std::int32_t frame_limit_;
+  FrameSink* sink_ = nullptr;
+  std::int64_t sink_limit_ = 0;
+  std::int64_t sink_frames_ = 0;
+  std::vector<std::int16_t> mono_;  // one channel of buffer_, for the sink
   AtomicFile file_;
   std::filesystem::path path_;
   std::uint32_t header_frames_ = 0;  // sizes in the provisional header

@@ -11,6 +11,7 @@
 #include "model/code_table.h"
 #include "model/profile.h"
 #include "render/cw_write.h"
+#include "render/sound_file_writer.h"
 #include "test_util.h"
 
 namespace vellicord {
@@ -29,7 +30,7 @@ struct WritePath {
 };
 
 std::vector<WritePath> WritePaths(const CodeTable& table) {
-  return {
+  std::vector<WritePath> paths = {
       {"wav", "out.wav",
        [&table](const std::filesystem::path& p, std::string* error) {
          TCWWrite w(table);
@@ -46,6 +47,23 @@ std::vector<WritePath> WritePaths(const CodeTable& table) {
          return ProfileFile(p).WriteString("WAIGHT", "Speed", "2500", error);
        }},
   };
+  static const std::string names[] = {"out.ogg", "out.opus", "out.flac", "out.mp3"};
+  const AudioFormat formats[] = {AudioFormat::kOgg, AudioFormat::kOpus, AudioFormat::kFlac,
+                                 AudioFormat::kMp3};
+  for (int i = 0; i < 4; ++i) {
+    const AudioFormat format = formats[i];
+    paths.push_back({names[i].c_str(), names[i].c_str(),
+                     [format](const std::filesystem::path& p, std::string* error) {
+                       SoundFileWriter w;
+                       SoundFileSettings s;
+                       s.format = format;
+                       const std::vector<std::int16_t> tone(20000, 1000);
+                       const bool ok = w.Open(p, s) && w.Write(tone.data(), tone.size()) && w.Close();
+                       *error = w.ErrorText();
+                       return ok;
+                     }});
+  }
+  return paths;
 }
 
 constexpr FileOp kFailingOps[] = {FileOp::kCreate, FileOp::kChmod, FileOp::kWrite, FileOp::kSeek,

@@ -1,0 +1,48 @@
+// Where the programs find their files outside the working folder.
+//
+// The user's data folder, ${XDG_DATA_HOME:-$HOME/.local/share}/vellicord,
+// is where the installed desktop program works: it holds the user's code
+// table, settings and read-me. The shipped files are the code table and the
+// read-me the package installs under <prefix>/share/vellicord (beside
+// <prefix>/bin), or, for a program run from its build tree, the checkout's.
+//
+// Plain functions; safe from any thread (they read the environment).
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace vellicord {
+
+inline constexpr const char* kReadMeFileName = "ReadMe.txt";
+inline constexpr const char* kWordListFileName = "Vellicord-words.txt";
+
+// ${XDG_DATA_HOME:-$HOME/.local/share}/vellicord. A relative XDG_DATA_HOME
+// is ignored, as the XDG base directory rules say; empty when neither
+// variable gives an absolute folder.
+std::filesystem::path UserDataFolder();
+
+struct ShippedFiles {
+  std::filesystem::path table;   // the code table
+  std::filesystem::path readme;  // the read-me
+  std::filesystem::path words;   // the practice word list
+  bool installed = false;        // found under <prefix>/share/vellicord
+};
+
+// The shipped files for the program at executable: <prefix>/share/vellicord
+// when the program sits in <prefix>/bin and that folder holds the table;
+// otherwise the checkout's Vellicord.dat, data/ReadMe.txt and
+// data/Vellicord-words.txt.
+ShippedFiles FindShippedFiles(const std::filesystem::path& executable,
+                              const std::filesystem::path& checkout);
+
+// The running program's own file (/proc/self/exe); empty when unknown.
+std::filesystem::path ExecutablePath();
+
+// Creates folder (and its parents) and copies the shipped table, read-me
+// and word list into it where they are missing; what is there stays. False with *error
+// naming the file and the reason.
+bool PrepareUserFolder(const std::filesystem::path& folder, const ShippedFiles& shipped,
+                       std::string* error);
+
+}  // namespace vellicord
