@@ -496,8 +496,7 @@ void TFormMain::SavewavefileClick() {
   counter_->setText(CounterText(0, total));
   const KeyingCopy keying = workspace_.Keying().Snapshot();
   saver_->Start(name.toStdString(), KeyingText(*memo_), total, keying,
-                CompressedSettingsFor(format, name, workspace_.Keying().Values().Speed,
-                                      keying.Tone));
+                CompressedSettingsFor(format, name, workspace_.Keying().Values()));
   UpdateActions();
 }
 

@@ -41,12 +41,12 @@ bool RememberFormat(ProfileFile& settings, AudioFormat format) {
 }
 
 std::optional<SoundFileSettings> CompressedSettingsFor(AudioFormat format, const QString& name,
-                                                       double speed_wpm, double tone_hz) {
+                                                       const KeyingParameters& values) {
   if (format == AudioFormat::kWav) return std::nullopt;
   SoundFileSettings s;
   s.format = format;
   s.title = QFileInfo(name).completeBaseName().toStdString();
-  s.comment = AudioComment(speed_wpm, tone_hz);
+  s.comment = AudioComment(values);
   return s;
 }
 

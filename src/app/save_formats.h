@@ -34,9 +34,9 @@ AudioFormat RememberedFormat(const ProfileFile& settings);
 bool RememberFormat(ProfileFile& settings, AudioFormat format);
 
 // What a compressed file of the window's carries: the default quality, the
-// file's name as its title, and the speed and tone in the comment. nullopt
+// file's name as its title, and the speeds and tone in the comment. nullopt
 // for WAV, which the renderer writes itself.
 std::optional<SoundFileSettings> CompressedSettingsFor(AudioFormat format, const QString& name,
-                                                       double speed_wpm, double tone_hz);
+                                                       const KeyingParameters& values);
 
 }  // namespace vellicord

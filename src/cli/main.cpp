@@ -88,13 +88,13 @@ class Progress {
 struct Job {
   CodeTable table;
   KeyingCopy keying;
-  double speed_wpm = 0;
+  KeyingParameters values;  // what keying was made from
   std::string text;
 };
 
 bool PrepareJob(const Options& options, Job* job, std::string* error) {
   return LoadTable(options, &job->table, error) &&
-         ResolveKeying(options, &job->keying, error, &job->speed_wpm) &&
+         ResolveKeying(options, &job->keying, error, &job->values) &&
          ReadInput(options.input, &job->text, error);
 }
 
@@ -107,7 +107,7 @@ SoundFileSettings CompressedSettings(const Options& options, AudioFormat format,
   s.quality = options.quality.value_or(kDefaultQuality);
   const std::filesystem::path named = options.input == "-" ? options.output : options.input;
   s.title = options.title.value_or(named.stem().string());
-  s.comment = AudioComment(job.speed_wpm, job.keying.Tone);
+  s.comment = AudioComment(job.values);
   return s;
 }
 

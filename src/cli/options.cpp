@@ -397,7 +397,7 @@ std::string ChooseDataFiles(Options* options, const std::filesystem::path& user_
 }
 
 bool ResolveKeying(const Options& options, KeyingCopy* keying, std::string* error,
-                   double* speed_wpm) {
+                   KeyingParameters* values) {
   if (options.settings_given) {
     // Settings are read key by key, so they must be a regular file; say
     // plainly what else was given.
@@ -444,7 +444,7 @@ bool ResolveKeying(const Options& options, KeyingCopy* keying, std::string* erro
   if (options.fall) p.FallTime = *options.fall;
   p.Tone = options.tone ? *options.tone : start.tone_box;
   *keying = KeyingCopy::From(p);
-  if (speed_wpm) *speed_wpm = p.Speed;
+  if (values) *values = p;
   return true;
 }
 

@@ -66,8 +66,9 @@ std::string ChooseDataFiles(Options* options, const std::filesystem::path& user_
 // The tone and timing values to key with: the settings file's, derived as
 // the desktop program derives them at start-up, then the options' overrides.
 // False with *error when the settings file given cannot be read or an
-// override gives no valid length. *speed_wpm, when given, gets the speed.
+// override gives no valid length. *values, when given, gets the parameters
+// keying was made from (the speed and effective speed for a comment tag).
 bool ResolveKeying(const Options& options, KeyingCopy* keying, std::string* error,
-                   double* speed_wpm = nullptr);
+                   KeyingParameters* values = nullptr);
 
 }  // namespace vellicord::cli

@@ -71,10 +71,14 @@ sf_count_t IoTell(void* user) {
 
 }  // namespace
 
-std::string AudioComment(double speed_wpm, double tone_hz) {
-  char buf[96];
-  // The effective (Farnsworth) speed joins these once the renderer keys it.
-  std::snprintf(buf, sizeof buf, "Speed %g WPM, tone %g Hz", speed_wpm, tone_hz);
+std::string AudioComment(const KeyingParameters& values) {
+  char effective[48] = "";
+  if (values.SpaceStretch() != 1) {
+    std::snprintf(effective, sizeof effective, ", effective %g WPM", values.EffectiveSpeed);
+  }
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "Speed %g WPM%s, tone %g Hz", values.Speed, effective,
+                values.Tone);
   return buf;
 }
 

@@ -112,7 +112,8 @@ class SoundFileSink : public FrameSink {
   SoundFileWriter writer_;
 };
 
-// "Speed 20 WPM, tone 800 Hz": the comment tag of a rendered file.
-std::string AudioComment(double speed_wpm, double tone_hz);
+// "Speed 20 WPM, effective 10 WPM, tone 800 Hz": the comment tag of a
+// rendered file (the effective speed only where it stretches the spaces).
+std::string AudioComment(const KeyingParameters& values);
 
 }  // namespace vellicord

@@ -87,7 +87,12 @@ TEST_P(SoundFileFormatTest, DecodesToTheKeyedLengthMarksAndTags) {
   SoundFileSettings s;
   s.format = c.format;
   s.title = "Lesson 1";
-  s.comment = AudioComment(20, 800);
+  KeyingParameters values;
+  values.Speed = 20;
+  EXPECT_EQ(AudioComment(values), "Speed 20 WPM, tone 800 Hz");
+  values.EffectiveSpeed = 10;
+  s.comment = AudioComment(values);
+  EXPECT_EQ(s.comment, "Speed 20 WPM, effective 10 WPM, tone 800 Hz");
   ASSERT_TRUE(w.Open(path, s)) << w.ErrorText();
   // In uneven pieces, as characters come.
   for (std::size_t at = 0; at < keyed.size();) {
@@ -113,7 +118,7 @@ TEST_P(SoundFileFormatTest, DecodesToTheKeyedLengthMarksAndTags) {
   }
   EXPECT_EQ(d.title, "Lesson 1");
   EXPECT_EQ(d.artist, "Vellicord");
-  EXPECT_EQ(d.comment, "Speed 20 WPM, tone 800 Hz");
+  EXPECT_EQ(d.comment, "Speed 20 WPM, effective 10 WPM, tone 800 Hz");
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SoundFileFormatTest,
