@@ -54,13 +54,9 @@ TCWWrite::TCWWrite(const CodeTable& table, std::int32_t frame_limit)
 
 TCWWrite::~TCWWrite() = default;
 
-void TCWWrite::OpenSink(FrameSink& sink, const std::filesystem::path& path,
-                        std::int64_t frame_limit) {
-  AbandonFile();
+void TCWWrite::StartRender(const std::filesystem::path& path) {
   path_ = path;
   buffered_ = 0;
-  mono_.clear();
-  mono_.reserve(kBufferFrames);
   write_failed_ = false;
   too_long_ = false;
   error_.clear();
@@ -68,6 +64,14 @@ void TCWWrite::OpenSink(FrameSink& sink, const std::filesystem::path& path,
   element_time_ms_ = 0.0;
   phase_index_ = 0;
   keyer_.Reset();
+}
+
+void TCWWrite::OpenSink(FrameSink& sink, const std::filesystem::path& path,
+                        std::int64_t frame_limit) {
+  AbandonFile();
+  StartRender(path);
+  mono_.clear();
+  mono_.reserve(kBufferFrames);
   sink_ = &sink;
   sink_limit_ = frame_limit;
   sink_frames_ = 0;
@@ -91,15 +95,7 @@ bool TCWWrite::FlushSink() {
 int TCWWrite::OpenFile(const std::filesystem::path& path) {
   sink_ = nullptr;
   file_.Abandon();
-  path_ = path;
-  buffered_ = 0;
-  write_failed_ = false;
-  too_long_ = false;
-  error_.clear();
-  frame_count_ = 0;
-  element_time_ms_ = 0.0;
-  phase_index_ = 0;
-  keyer_.Reset();
+  StartRender(path);
   if (!file_.Open(path)) {
     error_ = file_.Error();
     write_failed_ = true;

@@ -145,6 +145,8 @@ class TCWWrite {
   // frames past it are computed on their own.
   static constexpr std::int32_t kToneTableFrames = 1 << 18;  // 5.9 s
 
+  // A fresh start for a render into path: clock, keyer, counts, errors.
+  void StartRender(const std::filesystem::path& path);
   bool Flush();
   // Frames that may be appended to the buffer now (at most up to the
   // buffer's end and the frame limit); 0 when the next frame would fail,
