@@ -151,11 +151,7 @@ TFormMain::TFormMain(Workspace& workspace, const DeviceFactory& device, QWidget*
   FormCreate();
 }
 
-TFormMain::~TFormMain() {
-  // The practice window plays through the driver: it goes first.
-  delete practice_;
-  practice_ = nullptr;
-}
+TFormMain::~TFormMain() = default;
 
 void TFormMain::CreateActions() {
   QMenu* file = menuBar()->addMenu("&File");
@@ -290,7 +286,8 @@ void TFormMain::FormCreate() {
   code_dialog_ = new TDialogMorseCode(ws.Table(), ws.TablePath(), this);
   about_box_ = new TAboutBox(this);
   gen_text_dialog_ = new TDialogGenText(ws.Table(), *memo_, this);
-  practice_ = new PracticeWindow(ws, *playback_, [this] { return saver_->Busy(); }, this);
+  practice_ = std::make_unique<PracticeWindow>(ws, *playback_, [this] { return saver_->Busy(); },
+                                               this);
 
   {
     const QSignalBlocker speed_blocker(speed_), tone_blocker(tone_);

@@ -135,7 +135,9 @@ class TFormMain : public QMainWindow {
   TDialogMorseCode* code_dialog_ = nullptr;
   TAboutBox* about_box_ = nullptr;
   TDialogGenText* gen_text_dialog_ = nullptr;
-  PracticeWindow* practice_ = nullptr;  // a window of its own, not modal
+  // A window of its own, not modal. It plays through the driver, so it is
+  // declared after it and goes first.
+  std::unique_ptr<PracticeWindow> practice_;
 };
 
 }  // namespace vellicord
