@@ -54,11 +54,18 @@ trap 'exit 130' INT TERM
 
 # The server keeps its state, cookie and socket in the temporary folder.
 # Clients may connect without a cookie; only the socket's owner can reach it.
+# The null sink renders ahead in blocks as long as the recorder's latency
+# (below). It never rewinds: a sink that rewinds takes back what it had
+# already handed to the monitor, and the recording then loses the start of a
+# new stream and, now and then, whole seconds before it, though nothing was
+# lost in what was played. So a new stream joins at the next block, and
+# what is flushed goes on to the end of the block rendered: as a PipeWire
+# server does, which plays in quanta of about 20 ms.
 (
   export HOME="$dir" XDG_RUNTIME_DIR="$dir" XDG_CONFIG_HOME="$dir/config" XDG_STATE_HOME="$dir/state"
   exec "${rt[@]}" pulseaudio --daemonize=no --system=no -n --use-pid-file=no --exit-idle-time=-1 \
     --disallow-exit --disable-shm=yes --no-cpu-limit --log-target=file:"$dir/server.log" \
-    -L "module-null-sink sink_name=sandbox rate=44100 channels=2 format=s16le" \
+    -L "module-null-sink sink_name=sandbox rate=44100 channels=2 format=s16le norewinds=1" \
     -L "module-native-protocol-unix socket=$socket auth-anonymous=1" \
     </dev/null >/dev/null 2>&1
 ) &
@@ -86,10 +93,13 @@ ctl.pulse { type pulse server "unix:$socket" }
 EOF
 export ALSA_CONFIG_PATH="$dir/asound.conf"
 
-# The recorder's latency: long enough that a stall of the recorder on a busy
-# machine loses nothing (the monitor drops what is not read in time), short
-# enough that the last moments arrive within the wait after the command.
-"${rt[@]}" parecord --device=sandbox.monitor --latency-msec=100 --file-format=wav --format=s16le \
+# The recorder's latency, which is also the sink's block (20 ms, or
+# RECORD_LATENCY_MS): long enough that a stall of the recorder on a busy
+# machine loses nothing (the monitor drops what is not read in time; the
+# recorder runs at real-time priority where it may), short enough that the
+# sink plays new sound and ends flushed sound within about as long as a
+# desktop's sound server does.
+"${rt[@]}" parecord --device=sandbox.monitor --latency-msec="${RECORD_LATENCY_MS:-20}" --file-format=wav --format=s16le \
   --rate=44100 --channels=2 "$recording" </dev/null &
 recorder_pid=$!
 
