@@ -20,11 +20,14 @@ int DeferredDevice::Write(DeviceBuffer& buffer, TimePoint start) {
 int DeferredDevice::Unprepare(DeviceBuffer& buffer) { return Device().Unprepare(buffer); }
 int DeferredDevice::Close() { return Device().Close(); }
 void DeferredDevice::Cut() { Device().Cut(); }
+void DeferredDevice::Commit() { Device().Commit(); }
 std::string DeferredDevice::ErrorText(int code) const { return Device().ErrorText(code); }
 TimePoint DeferredDevice::Now() const { return Device().Now(); }
 void DeferredDevice::SleepUntil(TimePoint when) { Device().SleepUntil(when); }
 std::uint64_t DeferredDevice::Underruns() const { return Device().Underruns(); }
 DeviceClock::duration DeferredDevice::WriteSlack() const { return Device().WriteSlack(); }
 DeviceClock::duration DeferredDevice::OutputDelay() const { return Device().OutputDelay(); }
+DeviceClock::duration DeferredDevice::WriteAhead() const { return Device().WriteAhead(); }
+TimePoint DeferredDevice::EarliestStart() const { return Device().EarliestStart(); }
 
 }  // namespace vellicord

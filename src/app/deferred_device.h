@@ -25,12 +25,15 @@ class DeferredDevice : public AudioDevice {
   int Unprepare(DeviceBuffer& buffer) override;
   int Close() override;
   void Cut() override;
+  void Commit() override;
   std::string ErrorText(int code) const override;
   TimePoint Now() const override;
   void SleepUntil(TimePoint when) override;
   std::uint64_t Underruns() const override;
   DeviceClock::duration WriteSlack() const override;
   DeviceClock::duration OutputDelay() const override;
+  DeviceClock::duration WriteAhead() const override;
+  TimePoint EarliestStart() const override;
 
  private:
   AudioDevice& Device() const;

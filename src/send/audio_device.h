@@ -8,8 +8,8 @@
 // progress; Write from the sender's worker thread; the completion function
 // runs on a thread of the device's choosing, may run late (even after Close,
 // until the device is destroyed) and must take no lock that a caller of
-// Write may hold. ErrorText, Now, SleepUntil, Underruns, WriteSlack and
-// OutputDelay may be called from any thread.
+// Write may hold. ErrorText, Now, SleepUntil, Underruns, WriteSlack,
+// OutputDelay, WriteAhead and EarliestStart may be called from any thread.
 #pragma once
 
 #include <chrono>
@@ -61,10 +61,16 @@ class AudioDevice {
   virtual int Unprepare(DeviceBuffer& buffer) = 0;
   virtual int Close() = 0;
   // Ends the sound now: every buffer written that has not sounded yet, and
-  // every one written until the next Open, is dropped (it still completes
-  // when due). Called from the thread that closes, while Write may be in
+  // every one written until the next Open, is dropped (it completes when due,
+  // or at once). Called from the thread that closes, while Write may be in
   // progress. Devices that sound a buffer as it is written need do nothing.
   virtual void Cut() {}
+  // Everything written since Open may begin to sound. A device whose output
+  // begins with the first buffers of a playback (so that its first tone
+  // sounds at once, with the tones after it already queued behind) starts
+  // the output at the first Commit, or earlier once enough is written;
+  // others ignore it. Called by the thread that writes.
+  virtual void Commit() {}
   virtual std::string ErrorText(int code) const = 0;
 
   // The clock the device keeps time on; the sender times its gaps on it.
@@ -83,6 +89,18 @@ class AudioDevice {
   // clock: the constant output latency plus however much the current
   // playback as a whole was started late (zero where sound starts on time).
   virtual DeviceClock::duration OutputDelay() const { return DeviceClock::duration::zero(); }
+
+  // How far ahead of its start time the sender writes each buffer. Zero: at
+  // its start time, and the next one only once it has completed. A device
+  // that keeps a reserve of sound in the sound server against a stalled
+  // machine asks for the tones that far ahead; the buffers it holds are then
+  // dropped by Cut.
+  virtual DeviceClock::duration WriteAhead() const { return DeviceClock::duration::zero(); }
+  // The earliest start time at which a buffer written now still sounds
+  // whole and on time: the output may already have rendered some way ahead
+  // (silence, where nothing was written). Now, where it renders nothing
+  // ahead.
+  virtual TimePoint EarliestStart() const { return Now(); }
 };
 
 }  // namespace vellicord

@@ -14,6 +14,15 @@ using std::chrono::milliseconds;
 // instead of shortening the following gaps to catch up.
 constexpr milliseconds kMaxLag{50};
 
+// Written ahead, a playback's first buffers wait this long at most for more
+// of the text before the output starts with them (the window offers a
+// character every 10 ms).
+constexpr milliseconds kGather{25};
+
+// How long after the end of the tone sounding when Stop was asked the sound
+// is cut, at most (half a mark space at high speeds).
+constexpr milliseconds kStopGrace{15};
+
 milliseconds TruncatedMs(double ms) {
   return milliseconds(ms > 0 ? static_cast<long long>(ms) : 0);
 }
@@ -87,6 +96,7 @@ int TCWSend::OpenDevice(unsigned device_id) {
       std::lock_guard<std::mutex> l(completion_mu_);
       generation = ++generation_;
       written_ = completed_ = 0;
+      completion_deadlines_.clear();
     }
     device_failed_.store(false);
     underruns_at_open_.store(device_->Underruns());
@@ -119,6 +129,9 @@ int TCWSend::OpenDevice(unsigned device_id) {
       keyer_.Reset();
       PrevMark = false;
       resync_ = true;
+      committed_ = false;
+      commit_by_.reset();
+      cursor_ = {};  // a new playback's timeline starts where it can
       token_ = {-1, -1, {}};
       timeline_end_ = {};
       sounding_.Reset();
@@ -148,19 +161,46 @@ int TCWSend::Close(bool whole_timeline) {
     idle_cv_.notify_all();  // a Drain elsewhere stops waiting
     if (!whole_timeline) {
       // The tone that sounds ends; whatever was written beyond it is dropped.
-      if (const TimePoint stop = StopPoint(asked); device_->Now() < stop) device_->SleepUntil(stop);
+      // A sound server may play a little behind the device's clock, so the
+      // cut comes a little after the tone's end, well before the next tone.
+      TimePoint stop = StopPoint(asked);
+      if (stop > asked) {
+        stop += std::min<DeviceClock::duration>(kStopGrace, TruncatedMs(Keying.MarkSpaceLen / 2));
+      }
+      if (device_->Now() < stop) device_->SleepUntil(stop);
       device_->Cut();
     }
-    TimePoint sound_end;
+    TimePoint sound_end;  // of the timeline, then of the sound
+    bool commit = false;
     {
       std::unique_lock<std::mutex> l(queue_lock_);
       idle_cv_.wait(l, [&] { return !playing_; });  // the worker's element ends
-      sound_end = timeline_end_ + device_->OutputDelay();
+      sound_end = timeline_end_;
+      // A text shorter than the wait for more has not been committed yet.
+      commit = whole_timeline && commit_by_.has_value();
+      if (commit) {
+        commit_by_.reset();
+        committed_ = true;
+      }
     }
+    if (commit) device_->Commit();
+    sound_end += device_->OutputDelay();
     // A drain ends once everything played has sounded.
     if (whole_timeline && device_->Now() < sound_end) device_->SleepUntil(sound_end);
-    // The worker waited for the last buffer's completion (or took the output
-    // for dead), so no buffer is in the device's hands now.
+    // Buffers written ahead complete as they sound, or at once once cut; one
+    // that never completes means a dead output, already reported or not
+    // worth waiting for any longer.
+    {
+      std::unique_lock<std::mutex> l(completion_mu_);
+      if (!completion_cv_.wait_until(l, DeviceClock::now() + kDeadOutput, [&] {
+            return completed_ >= written_ || device_failed_.load();
+          })) {
+        // Everything was written ahead and nothing more came to notice it.
+        device_failed_.store(true);
+        messages.push_back("Write the sound output stopped playing");
+      }
+    }
+    // No buffer is in the device's hands now (or the output is dead).
     if (int rc = device_->Unprepare(dot_header_); rc != AudioDevice::kOk) {
       Collect(messages, "DotUnprep ", rc);
     }
@@ -246,12 +286,31 @@ void TCWSend::Execute() {
   // the system allows, ordinary work (a compiler, a browser) yields to it.
   TryRealtimePriority();
   std::unique_lock<std::mutex> l(queue_lock_);
+  const auto has_work = [&] {
+    return terminate_ || (device_open_.load(std::memory_order_relaxed) &&
+                          read_index_.load(std::memory_order_relaxed) !=
+                              write_index_.load(std::memory_order_relaxed));
+  };
   for (;;) {
-    work_cv_.wait(l, [&] {
-      return terminate_ || (device_open_.load(std::memory_order_relaxed) &&
-                            read_index_.load(std::memory_order_relaxed) !=
-                                write_index_.load(std::memory_order_relaxed));
-    });
+    if (commit_by_) {
+      // The playback's first buffers are written but not yet committed:
+      // wait a little for more of the text before the output starts.
+      if (!work_cv_.wait_until(l, *commit_by_, has_work)) {
+        if (device_open_.load(std::memory_order_relaxed)) {
+          playing_ = true;  // a device call: CloseDevice waits for it
+          l.unlock();
+          CommitWritten();
+          l.lock();
+          playing_ = false;
+          idle_cv_.notify_all();
+        } else {
+          commit_by_.reset();
+        }
+        continue;
+      }
+    } else {
+      work_cv_.wait(l, has_work);
+    }
     if (terminate_) return;
     // Take the element; play it without the lock.
     const int r = read_index_.load(std::memory_order_relaxed);
@@ -275,20 +334,53 @@ void TCWSend::Execute() {
   }
 }
 
+void TCWSend::CommitWritten() {
+  commit_by_.reset();
+  committed_ = true;
+  device_->Commit();
+}
+
+void TCWSend::SleepUntilDue(TimePoint start, DeviceClock::duration ahead) {
+  if (ahead > DeviceClock::duration::zero() && device_->Now() < start - ahead && !committed_) {
+    CommitWritten();  // everything up to the horizon is written: let it sound
+  }
+  if (ahead == DeviceClock::duration::zero()) {
+    device_->SleepUntil(start);
+    return;
+  }
+  // Written ahead, a Stop need not wait out the rest of this element: the
+  // sleep ends early once the device is closing.
+  constexpr milliseconds kSlice{10};
+  for (TimePoint until = start - ahead; device_open_.load(std::memory_order_acquire);) {
+    const TimePoint now = device_->Now();
+    if (now >= until) break;
+    device_->SleepUntil(std::min(until, now + kSlice));
+  }
+}
+
 void TCWSend::Play(const Slot& slot) {
   const std::int8_t code = slot.code;
   if (device_failed_.load()) return;  // nothing can sound: let the ring drain
   const TimePoint now = device_->Now();
-  // Late by no more than the device's slack, the next buffer still sounds on
-  // time: only beyond it does the timeline start afresh.
-  if (resync_ || now - cursor_ > kMaxLag + device_->WriteSlack()) cursor_ = now;
+  const DeviceClock::duration ahead = device_->WriteAhead();
+  if (ahead > DeviceClock::duration::zero()) {
+    // Written ahead, the timeline goes on as long as its end has not been
+    // rendered yet, however often the ring ran dry; beyond that it starts
+    // afresh where a buffer written now still sounds whole.
+    const TimePoint earliest = device_->EarliestStart();
+    if (resync_ && cursor_ < earliest) cursor_ = earliest;
+  } else if (resync_ || now - cursor_ > kMaxLag + device_->WriteSlack()) {
+    // Late by no more than the device's slack, the next buffer still sounds
+    // on time: only beyond it does the timeline start afresh.
+    cursor_ = now;
+  }
   resync_ = false;
   switch (code) {
     case kDot:
     case kDush: {
       if (PrevMark) {
         cursor_ += TruncatedMs(Keying.MarkSpaceLen);
-        device_->SleepUntil(cursor_);
+        SleepUntilDue(cursor_, ahead);
       }
       DeviceBuffer& header = code == kDot ? dot_header_ : dush_header_;
       if (slot.first_char != token_.first_char) {
@@ -306,7 +398,7 @@ void TCWSend::Play(const Slot& slot) {
     case kCharSpace:
     case kWordSpace:
       cursor_ += TruncatedMs(code == kCharSpace ? Keying.CharSpaceLen : Keying.WordSpaceLen);
-      device_->SleepUntil(cursor_);
+      SleepUntilDue(cursor_, ahead);
       PrevMark = false;
       break;
     default:
@@ -334,6 +426,13 @@ bool TCWSend::WriteBuffer(DeviceBuffer& header, const char* label) {
     Deliver(m);
     return false;
   }
+  if (device_->WriteAhead() > DeviceClock::duration::zero()) {
+    // Written ahead: the worker goes on with the next element at once. The
+    // output is taken for dead only when a buffer that should long have
+    // ended has not completed.
+    if (!committed_ && !commit_by_) commit_by_ = std::chrono::steady_clock::now() + kGather;
+    return CheckOutputAlive(cursor_ + FramesToDuration(header.frames), label);
+  }
   // The tone ends at cursor_ + its length on the device's clock; give the
   // completion that long in real time, from whichever is later, plus the
   // allowance for a sound output that has stopped.
@@ -343,6 +442,24 @@ bool TCWSend::WriteBuffer(DeviceBuffer& header, const char* label) {
   std::unique_lock<std::mutex> l(completion_mu_);
   if (completion_cv_.wait_until(l, deadline, [&] { return completed_ >= target; })) return true;
   l.unlock();
+  device_failed_.store(true);
+  Deliver({std::string(label) + "the sound output stopped playing"});
+  return false;
+}
+
+bool TCWSend::CheckOutputAlive(TimePoint end, const char* label) {
+  // The buffer ends that long from now, in real time; its completion may
+  // come a dead output's allowance later.
+  const auto until_end = std::max(end - device_->Now(), DeviceClock::duration::zero());
+  {
+    std::lock_guard<std::mutex> l(completion_mu_);
+    completion_deadlines_.push_back(DeviceClock::now() + until_end + kDeadOutput);
+    // Completions come in order: the oldest deadlines are the completed ones.
+    while (completion_deadlines_.size() > written_ - completed_) completion_deadlines_.pop_front();
+    if (completion_deadlines_.empty() || completion_deadlines_.front() > DeviceClock::now()) {
+      return true;
+    }
+  }
   device_failed_.store(true);
   Deliver({std::string(label) + "the sound output stopped playing"});
   return false;

@@ -9,6 +9,14 @@
 // An element stays in its slot until it has been played, so the ring's free
 // count says how far the sound lags behind what was queued.
 //
+// A device that keeps a reserve of sound in the sound server (WriteAhead)
+// gets each tone that far ahead of its start instead: the worker sleeps
+// only until an element's start less the reserve and does not wait for
+// completions, so an element's slot is free once it has been written. The
+// playback's first buffers are committed (the device starts its output)
+// once the worker has written as far as it can, or kGather after the first
+// if the text comes more slowly; the rhythm is the same either way.
+//
 // Threads and blocking:
 // - SendChar, PutElement: one thread at a time (the window's), never
 //   overlapping OpenDevice. They never wait for the sound: they take only
@@ -43,8 +51,8 @@
 // or CloseDevice's caller, or the worker for a write), never while the
 // sender holds a lock; it must not block (post the message elsewhere) and
 // must not call OpenDevice, CloseDevice or Drain. A sound output that stops
-// reporting completions is noticed within a second of the tone's end and
-// reported once ("DotWrite " or "DushWrite " and the reason); the rest of
+// reporting completions is noticed within a second of the tone's end (when
+// writing ahead: at the next write after that) and reported once ("DotWrite " or "DushWrite " and the reason); the rest of
 // the playback then drains silently.
 #pragma once
 
@@ -155,6 +163,9 @@ class TCWSend {
   void Enqueue(const Slot& slot);
   int Close(bool whole_timeline);
   bool WriteBuffer(DeviceBuffer& header, const char* label);
+  bool CheckOutputAlive(TimePoint end, const char* label);
+  void SleepUntilDue(TimePoint start, DeviceClock::duration ahead);
+  void CommitWritten();
   void OnCompletion(std::uint64_t generation);
   void Collect(Messages& out, const char* label, int code) const;
   void Deliver(const Messages& messages) const;
@@ -175,6 +186,10 @@ class TCWSend {
   TimePoint cursor_{};  // nominal end of the last element played
   bool resync_ = true;  // the next element starts the timeline afresh
   SoundingToken token_;  // the token of the last tone written
+  // Written ahead: whether the device has been told to start sounding, and
+  // until when the first buffers wait for more before it is.
+  bool committed_ = false;
+  std::optional<std::chrono::steady_clock::time_point> commit_by_;
 
   SoundingLog sounding_;  // filled by the worker, reset by OpenDevice
 
@@ -206,6 +221,9 @@ class TCWSend {
   std::uint64_t generation_ = 0;
   std::uint64_t written_ = 0;
   std::uint64_t completed_ = 0;
+  // Written ahead: for each buffer outstanding, the real time by which its
+  // completion is due at the latest.
+  std::deque<TimePoint> completion_deadlines_;
 
   std::thread worker_;
 };

@@ -110,10 +110,18 @@ TEST_F(SendTest, OpenSynthesisesBothBuffersOnce) {
   EXPECT_TRUE(Reports().empty());
 }
 
+// The same rhythm whether each tone is written at its start time or, for a
+// device that keeps a reserve of sound, far ahead of it.
 TEST_F(SendTest, PlaysTheRhythmOfTheRenderer) {
+ for (const long long ahead_us : {0LL, 700000LL}) {
+  SCOPED_TRACE(ahead_us);
+  MakeSender(false);
+  device_->write_ahead_us = ahead_us;
   ASSERT_EQ(sender_->OpenDevice(0), 0);
   Send("PARIS [ar]\r\nE");
   ASSERT_EQ(sender_->Drain(), 0);
+  // Written ahead, the device was told to start sounding once.
+  EXPECT_EQ(device_->commits.load(), ahead_us ? 1 : 0);
 
   // The schedule: each tone lasts its buffer; gaps are whole milliseconds:
   // 100 between elements, 300 between characters, 700 alone for a blank.
@@ -139,11 +147,35 @@ TEST_F(SendTest, PlaysTheRhythmOfTheRenderer) {
     prev_mark = true;
   }
   const auto got = Timeline();
-  ASSERT_EQ(got.size(), expected.size());
+  ASSERT_EQ(got.size(), expected.size()) << (Reports().empty() ? "" : Reports()[0]);
   for (std::size_t i = 0; i < got.size(); ++i) {
     EXPECT_NEAR(got[i].first, expected[i].first, 1e-5) << "element " << i;
     EXPECT_EQ(got[i].second, expected[i].second) << "element " << i;
   }
+  EXPECT_TRUE(Reports().empty());
+ }
+}
+
+// Written ahead, the worker does not wait for a tone to sound before it
+// writes the next: the sound server holds them all. Stop still ends after
+// the tone sounding, and the next playback starts afresh.
+TEST_F(SendTest, WritesAheadWithoutWaitingForEachTone) {
+  device_->write_ahead_us = 2000000;
+  device_->HoldCompletions();
+  ASSERT_EQ(sender_->OpenDevice(0), 0);
+  Send("TEE");
+  EXPECT_TRUE(device_->WaitForPlays(3, milliseconds(5000)));  // none has completed
+  device_->ReleaseCompletions();
+  ASSERT_EQ(sender_->CloseDevice(), 0);
+  EXPECT_TRUE(Reports().empty());
+
+  ASSERT_EQ(sender_->OpenDevice(0), 0);
+  const TimePoint second_play = device_->Now();
+  Send("E");
+  ASSERT_EQ(sender_->Drain(), 0);
+  const auto plays = device_->Plays();
+  ASSERT_EQ(plays.size(), 4u);
+  EXPECT_EQ(plays[3].start, second_play);  // not after the first playback's timeline
   EXPECT_TRUE(Reports().empty());
 }
 

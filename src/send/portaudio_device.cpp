@@ -17,25 +17,29 @@
 namespace vellicord {
 namespace {
 
-// Buffers written and not yet wholly rendered: a lead's worth of the shortest
-// elements, and more while the output is held up.
-constexpr int kQueueSlots = 64;
+// Buffers written and not yet wholly rendered: everything the sender writes
+// ahead, at the shortest elements.
+constexpr int kQueueSlots = 256;
 constexpr unsigned long kFramesPerCallback = 256;
 // Live sending has two reserves against a machine that stops our threads now
 // and then (a virtual machine's host sometimes stops a whole processor for
 // 100 ms and more, real-time priority or not):
-// - the stream's buffer carries the sound over a stall of the callback;
-// - the lead less the stream's render-ahead lets the sender's worker and the
-//   completion timer wake late and still queue each buffer in time.
-// The first tone comes a lead after Play, so the lead is kept within a
-// quarter of a second, and the buffer splits it about evenly.
+// - the stream's buffer, rendered ahead from the tones the sender has
+//   written, carries the sound over a stall of the callback and of the sound
+//   server's client thread;
+// - the sender writes its tones further ahead still, so that its worker and
+//   the completion timer may wake late and the callback still finds them.
+// Neither delays the first tone: every playback opens a stream of its own,
+// and its first callbacks render the first tones at once.
 constexpr double kStreamLatencyS = 0.120;
 // The callback renders up to about 1.3 times the stream's latency ahead of
 // the speaker (measured through ALSA and PulseAudio), plus a margin.
 constexpr double kRenderAheadPerLatency = 1.3;
 constexpr double kRenderAheadMarginS = 0.015;
-constexpr double kLeadS = 0.235;
-constexpr double kLingerS = 10;  // a closed stream stays ready for the next Open
+// How much further ahead than the stream renders the sender writes.
+constexpr double kWakeSlackS = 0.25;
+// A stream closed without a cut runs this long (s) before it is stopped.
+constexpr double kPlayOutS = 0.2;
 // A stream whose callback has not run for this long is not playing: the
 // completions of its buffers are held back until it runs again.
 constexpr double kSilentStreamS = 0.3 + 2 * kStreamLatencyS;
@@ -116,8 +120,10 @@ struct PortAudioDevice::Impl {
   std::array<Scheduled, kQueueSlots> queue{};
   std::atomic<std::uint32_t> head{0};  // written by Write
   std::atomic<std::uint32_t> tail{0};  // written by the callback
-  // Set before the stream starts.
-  double fallback_latency_s = 0.02;
+  // Set before the stream starts: how far ahead of the first callback its
+  // first frame sounds, where the host does not say. A fresh stream sounds
+  // what it renders first at once.
+  double fallback_latency_s = 0;
   int priming_callbacks = 16;  // while the stream fills its buffers
   // Callback-only state.
   double origin0_s = 0;  // monotonic s when frame 0 sounds, as first reported
@@ -132,18 +138,6 @@ struct PortAudioDevice::Impl {
   // Set by Cut: the callback plays silence and drops every buffer queued;
   // cleared by Open.
   std::atomic<bool> dropping{false};
-
-  // For a stream that was stopped and is about to start again: the clock is
-  // taken afresh. Only while the callback is not running.
-  void Restart() {
-    origin0_s = 0;
-    frames_rendered = 0;
-    callbacks = 0;
-    pace = PaceTracker();
-    playback_shift = 0;
-    placed_any = false;
-    new_playback.store(true, std::memory_order_release);
-  }
 
   void UpdateClock(const PaStreamCallbackTimeInfo* time) {
     const double now = SecondsNow();
@@ -190,9 +184,8 @@ struct PortAudioDevice::Impl {
         const std::int64_t planned = std::llround((s.start_card_s - origin0_s) * kFrameRate);
         if (new_playback.exchange(false, std::memory_order_acq_rel)) {
           // The first tone of a playback has no tone before it to keep time
-          // with: if the stream renders further ahead than the lead (while
-          // it fills its buffers, say), the whole playback starts that much
-          // later rather than its first tone alone.
+          // with: it falls on the stream's first frame, and the whole
+          // playback is shifted by as much.
           playback_shift = std::max<std::int64_t>(0, first - planned);
           shared->playback_shift.store(playback_shift, std::memory_order_relaxed);
         }
@@ -212,6 +205,9 @@ struct PortAudioDevice::Impl {
     }
     tail.store(t, std::memory_order_release);
     frames_rendered = end;
+    // The start time that falls on the next frame to render.
+    shared->render_end_s.store(origin0_s + static_cast<double>(end - playback_shift) / kFrameRate,
+                               std::memory_order_release);
     return paContinue;
   }
 };
@@ -243,9 +239,16 @@ PaError EnsureInitialized() {
 }  // namespace
 
 PortAudioDevice::PortAudioDevice() : impl_(std::make_unique<Impl>(&shared_)) {
-  // Probing the sound system takes tens of ms: do it now, not at the first
-  // Play. A failure shows at Open.
-  EnsureInitialized();
+  // Probing the sound system takes tens of ms, and so does the first stream
+  // (it loads the output's plugins and connects to the sound server): both
+  // now, not at the first Play. A failure shows at Open.
+  if (EnsureInitialized() == paNoError) {
+    std::lock_guard<std::mutex> pa(PaLock());
+    if (OpenStream(0) == paNoError) {
+      Pa_CloseStream(static_cast<PaStream*>(stream_));
+      stream_ = nullptr;
+    }
+  }
   timer_ = std::thread([this] { TimerLoop(); });
   closer_ = std::thread([this] { CloserLoop(); });
 }
@@ -253,10 +256,10 @@ PortAudioDevice::PortAudioDevice() : impl_(std::make_unique<Impl>(&shared_)) {
 PortAudioDevice::~PortAudioDevice() {
   if (stream_) Close();
   {
-    std::lock_guard<std::mutex> l(linger_mu_);
-    linger_stop_ = true;
+    std::lock_guard<std::mutex> l(closer_mu_);
+    closer_stop_ = true;
   }
-  linger_cv_.notify_all();
+  closer_cv_.notify_all();
   closer_.join();
   {
     std::lock_guard<std::mutex> l(timer_mu_);
@@ -266,19 +269,19 @@ PortAudioDevice::~PortAudioDevice() {
   timer_.join();
 }
 
-// A closed stream lingers, still running silent, so that the next Open is
-// instant; it is really closed after kLingerS, or at destruction.
+// A closed stream is stopped and closed here, off the caller's thread.
 void PortAudioDevice::CloserLoop() {
-  std::unique_lock<std::mutex> l(linger_mu_);
+  std::unique_lock<std::mutex> l(closer_mu_);
   for (;;) {
-    if (linger_.stream && (linger_stop_ || DeviceClock::now() >= linger_.close_at)) {
-      Lingering gone = std::move(linger_);
-      linger_ = {};
+    // Even at destruction, a stream plays out what it holds.
+    if (!closing_.empty() && DeviceClock::now() >= closing_.front().close_at) {
+      Closing gone = std::move(closing_.front());
+      closing_.pop_front();
       l.unlock();
       {
         std::lock_guard<std::mutex> pa(PaLock());
-        // Only silence is left in it: drop it rather than wait for it to
-        // play (it never does on an output that has stopped).
+        // Drop rather than wait for it to play (it never does on an output
+        // that has stopped).
         Pa_AbortStream(static_cast<PaStream*>(gone.stream));
         Pa_CloseStream(static_cast<PaStream*>(gone.stream));
       }
@@ -286,11 +289,11 @@ void PortAudioDevice::CloserLoop() {
       l.lock();
       continue;
     }
-    if (linger_stop_) return;
-    if (linger_.stream) {
-      linger_cv_.wait_until(l, linger_.close_at);
+    if (closing_.empty()) {
+      if (closer_stop_) return;
+      closer_cv_.wait(l);
     } else {
-      linger_cv_.wait(l);
+      closer_cv_.wait_until(l, closing_.front().close_at);
     }
   }
 }
@@ -300,26 +303,8 @@ int PortAudioDevice::Open(unsigned device_id, std::function<void()> on_done) {
   {
     std::lock_guard<std::mutex> l(timer_mu_);
     on_done_ = std::move(on_done);
-  }
-  {
-    std::lock_guard<std::mutex> l(linger_mu_);
-    if (linger_.stream) {
-      std::lock_guard<std::mutex> pa(PaLock());
-      if (Pa_IsStreamActive(static_cast<PaStream*>(linger_.stream)) != 1) {
-        // It did not start again after a Cut: a new one is opened below.
-        Pa_CloseStream(static_cast<PaStream*>(linger_.stream));
-        linger_ = {};
-      }
-    }
-    if (linger_.stream) {  // the last stream is still running: take it back
-      stream_ = linger_.stream;
-      impl_ = std::move(linger_.impl);
-      shared_.playback_shift.store(0, std::memory_order_relaxed);
-      impl_->dropping.store(false, std::memory_order_release);
-      impl_->new_playback.store(true, std::memory_order_release);
-      linger_ = {};
-      return paNoError;
-    }
+    cut_ = false;
+    flushed_ = 0;
   }
   if (PaError rc = EnsureInitialized(); rc != paNoError) return rc;
   std::lock_guard<std::mutex> pa(PaLock());
@@ -338,13 +323,27 @@ int PortAudioDevice::Open(unsigned device_id, std::function<void()> on_done) {
   if (Pa_GetHostApiInfo(Pa_GetDefaultHostApi())->type == paALSA) {
     PaAlsa_EnableRealtimeScheduling(static_cast<PaStream*>(stream_), 1);
   }
-  shared_.last_callback_s.store(SecondsNow());  // it has had no chance yet
-  if (rc = Pa_StartStream(static_cast<PaStream*>(stream_)); rc != paNoError) {
-    Pa_CloseStream(static_cast<PaStream*>(stream_));
-    stream_ = nullptr;
-    return rc;
-  }
+  // The stream starts at the first Commit, or once the tones written cover
+  // what its first callbacks render.
+  started_.store(false, std::memory_order_release);
+  start_error_ = paNoError;
+  first_start_s_ = -1;
   return paNoError;
+}
+
+void PortAudioDevice::Commit() {
+  std::lock_guard<std::mutex> pa(PaLock());
+  StartLocked();
+}
+
+// Needs PaLock.
+void PortAudioDevice::StartLocked() {
+  if (!stream_ || started_.load(std::memory_order_acquire)) return;
+  shared_.last_callback_s.store(SecondsNow());  // it has had no chance yet
+  started_.store(true, std::memory_order_release);
+  // A failure is the answer to the next Write; a stream that starts and
+  // never plays shows as buffers that never complete.
+  start_error_ = Pa_StartStream(static_cast<PaStream*>(stream_));
 }
 
 // Needs PaLock.
@@ -369,24 +368,31 @@ int PortAudioDevice::OpenStream(unsigned device_id) {
   if (const PaStreamInfo* si = Pa_GetStreamInfo(stream)) {
     impl_->fallback_latency_s = si->outputLatency;
   }
-  latency_s_ = impl_->fallback_latency_s;
-  shared_.lead_s.store(std::max(kLeadS, kRenderAheadPerLatency * latency_s_ + kRenderAheadMarginS));
+  const double latency_s = impl_->fallback_latency_s;
+  impl_->fallback_latency_s = 0;
+  render_ahead_s_.store(kRenderAheadPerLatency * latency_s + kRenderAheadMarginS);
   shared_.playback_shift.store(0, std::memory_order_relaxed);
   // The first callbacks fill the buffer at once; the pace means nothing yet.
   impl_->priming_callbacks =
-      16 + static_cast<int>(2 * impl_->fallback_latency_s * kFrameRate / kFramesPerCallback);
+      16 + static_cast<int>(2 * latency_s * kFrameRate / kFramesPerCallback);
   stream_ = stream;
   return paNoError;
 }
 
-DeviceClock::duration PortAudioDevice::WriteSlack() const {
-  return SecondsToDuration(std::max(0.0, shared_.lead_s.load() - kRenderAheadPerLatency * latency_s_ -
-                                             kRenderAheadMarginS));
+DeviceClock::duration PortAudioDevice::WriteAhead() const {
+  return SecondsToDuration(render_ahead_s_.load() + kWakeSlackS);
+}
+
+TimePoint PortAudioDevice::EarliestStart() const {
+  const TimePoint now = Now();
+  if (!started_.load(std::memory_order_acquire)) return now;
+  const double end_s = shared_.render_end_s.load(std::memory_order_acquire);
+  const TimePoint end = TimePoint(SecondsToDuration(end_s)) + FramesToDuration(kFramesPerCallback);
+  return std::max(now, end);
 }
 
 DeviceClock::duration PortAudioDevice::OutputDelay() const {
   return SecondsToDuration(
-      shared_.lead_s.load(std::memory_order_relaxed) +
       static_cast<double>(shared_.playback_shift.load(std::memory_order_relaxed)) / kFrameRate);
 }
 
@@ -415,17 +421,37 @@ int PortAudioDevice::Write(DeviceBuffer& buffer, TimePoint start) {
   if (!stream_) return kNotOpen;
   const auto* copy = static_cast<const Impl::Copy*>(buffer.device_handle);
   if (!buffer.prepared || !copy) return kNotPrepared;
+  {
+    std::lock_guard<std::mutex> pa(PaLock());
+    if (start_error_ != paNoError) return start_error_;
+  }
+  {
+    std::lock_guard<std::mutex> l(timer_mu_);
+    if (cut_) {  // dropped: it completes at once
+      ++flushed_;
+      timer_cv_.notify_all();
+      return paNoError;
+    }
+  }
   const std::uint32_t h = impl_->head.load(std::memory_order_relaxed);
   if (h - impl_->tail.load(std::memory_order_acquire) >= kQueueSlots) return kQueueFull;
   const double start_s = std::chrono::duration<double>(start.time_since_epoch()).count();
   impl_->queue[h % kQueueSlots] = {copy->samples.data(), static_cast<std::int64_t>(buffer.frames),
-                                   start_s + shared_.lead_s.load(), 0, false};  // card time
+                                   start_s, 0, false};  // card time
   impl_->head.store(h + 1, std::memory_order_release);
   {
     std::lock_guard<std::mutex> l(timer_mu_);
     deadlines_.push_back(start + FramesToDuration(buffer.frames));
   }
   timer_cv_.notify_all();
+  // Once the tones written cover what the first callbacks render, the
+  // stream need wait no longer.
+  const double end_s = start_s + static_cast<double>(buffer.frames) / kFrameRate;
+  if (first_start_s_ < 0) first_start_s_ = start_s;
+  if (!started_.load(std::memory_order_acquire) &&
+      end_s - first_start_s_ >= render_ahead_s_.load()) {
+    Commit();
+  }
   return paNoError;
 }
 
@@ -439,31 +465,36 @@ int PortAudioDevice::Unprepare(DeviceBuffer& buffer) {
 }
 
 void PortAudioDevice::Cut() {
+  {
+    // Whatever is queued or still written until the next Open is dropped
+    // and completes at once, so the sender waits for nothing that never
+    // sounds.
+    std::lock_guard<std::mutex> l(timer_mu_);
+    cut_ = true;
+    flushed_ += deadlines_.size();
+    deadlines_.clear();
+  }
+  timer_cv_.notify_all();
   std::lock_guard<std::mutex> pa(PaLock());
   if (!stream_) return;
-  // The stream stops at once, losing what it had rendered ahead of the card,
-  // and starts again, silent, dropping whatever is queued or still written
-  // until the next Open. The completions of dropped buffers still come when
-  // they are due, so the sender waits for nothing that never ends.
-  auto* stream = static_cast<PaStream*>(stream_);
+  // The stream stops at once, losing what it had rendered ahead of the card.
   impl_->dropping.store(true, std::memory_order_release);
-  Pa_AbortStream(stream);
-  impl_->Restart();
-  shared_.last_callback_s.store(SecondsNow());
-  Pa_StartStream(stream);  // a failure shows as a silent stream; Close closes it
+  if (started_.load(std::memory_order_acquire)) Pa_AbortStream(static_cast<PaStream*>(stream_));
 }
 
 int PortAudioDevice::Close() {
   if (!stream_) return kNotOpen;
-  // The stream keeps running (silent: the sender closes once what it keeps
-  // has sounded) and is closed in the background later, unless Open takes
-  // it back first.
+  // The stream is stopped and closed in the background (only silence is
+  // left in it now), so that Close returns at once.
   {
-    std::lock_guard<std::mutex> l(linger_mu_);
-    const TimePoint now = DeviceClock::now();
-    linger_ = {stream_, std::move(impl_), now + SecondsToDuration(kLingerS)};
+    // A stream that was not cut plays out what the sound server still holds
+    // (it may play a little behind the card's clock) before it is stopped.
+    std::lock_guard<std::mutex> l(closer_mu_);
+    const bool cut = impl_->dropping.load(std::memory_order_acquire);
+    closing_.push_back({stream_, std::move(impl_),
+                        DeviceClock::now() + SecondsToDuration(cut ? 0 : kPlayOutS)});
   }
-  linger_cv_.notify_all();
+  closer_cv_.notify_all();
   stream_ = nullptr;
   impl_ = std::make_unique<Impl>(&shared_);
   {
@@ -471,6 +502,7 @@ int PortAudioDevice::Close() {
     // buffer whose stream had stopped) must not reach the next Open.
     std::lock_guard<std::mutex> l(timer_mu_);
     deadlines_.clear();
+    flushed_ = 0;
   }
   return paNoError;
 }
@@ -493,6 +525,14 @@ void PortAudioDevice::TimerLoop() {
   std::unique_lock<std::mutex> l(timer_mu_);
   for (;;) {
     if (timer_stop_) return;
+    if (flushed_ > 0) {  // dropped by Cut: complete at once
+      --flushed_;
+      auto done = on_done_;
+      l.unlock();
+      if (done) done();
+      l.lock();
+      continue;
+    }
     if (deadlines_.empty()) {
       timer_cv_.wait(l);
       continue;

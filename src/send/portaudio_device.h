@@ -1,21 +1,23 @@
 // The system's default sound output through PortAudio (a callback stream,
 // 44,100 frames/s, 16-bit stereo).
 //
-// The stream runs from Open, playing silence between buffers, until some
-// seconds after Close, so that the next Open is instant. Cut drops what was
-// written and has not sounded yet (the stream is stopped, losing what it had
-// rendered ahead, and started again, silent). Prepared buffers are copied:
-// the stream reads them for a lead after the completion the sender waits
-// for.
+// Every playback (Open to Close) has a stream of its own. The sender writes
+// its tones ahead (WriteAhead); the stream starts once they cover what its
+// first callbacks render (or at Commit), so the first tone sounds as soon as
+// the stream does, and from then on the stream's whole buffer holds the
+// tones that follow: the sound server has them in hand when this process
+// stalls. Cut stops the stream at once, dropping what was rendered ahead;
+// Close has it closed in the background. Prepared buffers are copied: the
+// stream reads them until their last frame is rendered.
 //
 // Timing: the device's clock (Now, SleepUntil) is the sound card's: card time
 // advances by exactly one second per 44,100 frames played, and runs beside the
 // system clock at an offset the callback keeps up to date. Write schedules a
-// buffer to start at the frame that sounds at start + a fixed lead (enough for
-// the buffer to be queued before the callback renders that frame), and a
-// timer thread reports its completion at start + its length, on the same
-// clock. So the gaps the sender sleeps on this clock come out frame-exact,
-// and the whole rhythm is only shifted by the constant lead.
+// buffer to start at the frame that falls on its start time; a playback's
+// first buffer falls on the stream's first frame, and the playback as a
+// whole is shifted by as much as that moves it (OutputDelay). A timer thread
+// reports each buffer's completion at start + its length, on the same clock.
+// So the gaps come out frame-exact.
 //
 // Threads as in AudioDevice; the PortAudio callback takes no lock (it shares
 // only atomics and a single-producer single-consumer queue with Write). The
@@ -56,10 +58,10 @@ class PortAudioDevice : public AudioDevice {
   TimePoint Now() const override;
   void SleepUntil(TimePoint when) override;
 
-  DeviceClock::duration WriteSlack() const override;
+  void Commit() override;
   DeviceClock::duration OutputDelay() const override;
-  // The constant delay from a Write's start time to the sound (ms).
-  double LeadMs() const { return shared_.lead_s.load(std::memory_order_relaxed) * 1000; }
+  DeviceClock::duration WriteAhead() const override;
+  TimePoint EarliestStart() const override;
 
   // Our own error codes (PortAudio's are negative).
   enum Error : int { kNotOpen = 1, kQueueFull = 2, kNoDevice = 3, kNotPrepared = 4 };
@@ -72,11 +74,12 @@ class PortAudioDevice : public AudioDevice {
     std::atomic<double> offset_s{0};         // monotonic time less card time, s
     std::atomic<double> last_callback_s{0};  // monotonic s of the last callback
     std::atomic<std::uint64_t> underruns{0};
-    // Set by Open: the constant delay from a Write's start time to the sound.
-    std::atomic<double> lead_s{0.03};
     // Set by the callback when it places a playback's first buffer: frames
     // the playback as a whole starts late by; cleared by Open.
     std::atomic<std::int64_t> playback_shift{0};
+    // Written by the callback: a buffer starting before this start time (s,
+    // the sender's clock) would no longer sound whole and on time.
+    std::atomic<double> render_end_s{0};
   };
 
  private:
@@ -89,23 +92,30 @@ class PortAudioDevice : public AudioDevice {
   Shared shared_;
   std::unique_ptr<Impl> impl_;
   void* stream_ = nullptr;  // PaStream*
-  double latency_s_ = 0.02;  // the stream's output latency
+  // How far ahead of the speaker the callback renders (s); set by Open.
+  std::atomic<double> render_ahead_s_{0.35};
+  std::atomic<bool> started_{false};  // the stream of this playback runs
+  int start_error_ = 0;                // Pa_StartStream's (PaLock)
+  double first_start_s_ = -1;         // the playback's first buffer (Write's thread)
   std::function<void()> on_done_;
+  void StartLocked();
 
   std::mutex timer_mu_;
   std::condition_variable timer_cv_;
   std::deque<TimePoint> deadlines_;
+  bool cut_ = false;           // since Cut, writes are dropped
+  std::size_t flushed_ = 0;    // dropped buffers still to complete
   bool timer_stop_ = false;
   std::thread timer_;
-  struct Lingering {
+  struct Closing {
     void* stream = nullptr;  // PaStream*
     std::unique_ptr<Impl> impl;
-    TimePoint close_at{};    // closed then unless Open takes it back
+    TimePoint close_at{};  // system time
   };
-  std::mutex linger_mu_;
-  std::condition_variable linger_cv_;
-  Lingering linger_;
-  bool linger_stop_ = false;
+  std::mutex closer_mu_;
+  std::condition_variable closer_cv_;
+  std::deque<Closing> closing_;
+  bool closer_stop_ = false;
   std::thread closer_;
 };
 

@@ -40,7 +40,8 @@ int VirtualDevice::Write(DeviceBuffer& buffer, TimePoint start) {
     if (!open_) return kNotOpen;
     if (!buffer.prepared) return kNotPrepared;
     if (fail_write) return kInjected;
-    AdvanceTo(start);
+    // A buffer written at its start time starts now; one written ahead waits.
+    if (write_ahead_us.load() == 0) AdvanceTo(start);
     plays_.push_back({start, buffer.frames, buffer.data});
     pending_.push_back(start + FramesToDuration(buffer.frames));
   }

@@ -41,6 +41,10 @@ class VirtualDevice : public AudioDevice {
   DeviceClock::duration OutputDelay() const override {
     return std::chrono::microseconds(output_delay_us.load());
   }
+  DeviceClock::duration WriteAhead() const override {
+    return std::chrono::microseconds(write_ahead_us.load());
+  }
+  void Commit() override { ++commits; }
 
   // Test controls.
   TimePoint Epoch() const { return epoch_; }
@@ -55,6 +59,8 @@ class VirtualDevice : public AudioDevice {
       fail_unprepare{false}, fail_close{false};
   std::atomic<std::uint64_t> underruns{0};  // what Underruns reports
   std::atomic<long long> output_delay_us{0};  // what OutputDelay reports
+  std::atomic<long long> write_ahead_us{0};   // what WriteAhead reports
+  std::atomic<int> commits{0};                // Commit calls
 
   int open_count() const;
   // Calls the completion function of the open before this one, as a device
