@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
   window.SetMarkObserver([&](qint64 first_char, vellicord::TimePoint card_time) {
     moves.emplace_back(first_char, Seconds(card_time));
   });
+  const vellicord::TimePoint play_at = window.Playback().Sender().DeviceNow();
   window.PlayClick();
   RunUntil([&] { return !window.Playback().Busy(); });
 
@@ -83,7 +84,7 @@ int main(int argc, char** argv) {
     }
     std::fprintf(f, "]%s\n", last ? "" : ",");
   };
-  std::fprintf(f, "{\n");
+  std::fprintf(f, "{\n  \"play\": %.6f,\n", Seconds(play_at));
   list("tokens", tokens, false);
   list("moves", moves, true);
   std::fprintf(f, "}\n");

@@ -4,12 +4,14 @@ recording of vellicord-mark-bench.
 
   mark_lag.py RECORDING.wav EVENTS.json
 
-EVENTS.json holds the tokens' starts as the sender reported them and the
-moves of the window's mark, both on the sound card's clock (s). Each token's
+EVENTS.json holds the moment of Play, the tokens' starts as the sender
+reported them and the moves of the window's mark, all on the sound card's
+clock (s). Each token's
 first tone is the recorded burst nearest to its start once the recording is
 laid onto the card's clock by the median offset; the lag is the mark's move
 less that burst's onset. Prints the lags' median and maximum, the tokens the
-mark never reached, and how far the onsets lie from the sender's report.
+mark never reached, how far the onsets lie from the sender's report, and the
+time from Play to the first tone by the card's clock.
 Python standard library only.
 """
 import json
@@ -45,7 +47,8 @@ def main():
     print(f"mark lag over {len(lags)} characters: median {lags_sorted[len(lags) // 2]:.1f} ms, "
           f"min {lags_sorted[0]:.1f} ms, max {lags_sorted[-1]:.1f} ms (target <= 20); "
           f"never marked: {len(missed)}; recorded onsets within {report_error:.1f} ms of "
-          f"the sender's report")
+          f"the sender's report; first tone {(tokens[0][1] - events['play']) * 1000:.1f} ms "
+          f"after Play, by the card's clock")
 
 
 if __name__ == "__main__":

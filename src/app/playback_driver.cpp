@@ -97,6 +97,7 @@ void PlaybackDriver::Play(std::string text, const KeyingCopy& keying) {
            }
            SetState(State::Playing);
            timer_.start();
+           TimerSendTimer();  // the first character at once, not a tick later
            FollowSound();
          });
 }
