@@ -38,6 +38,7 @@ dir="$(mktemp -d "${TMPDIR:-/tmp}/vellicord-pulse.XXXXXX")"
 socket="$dir/native"
 server_pid=""
 recorder_pid=""
+feeder_pid=""
 
 stop() {  # stop PID SIGNAL: signal one of our own children and reap it
   [ -n "$1" ] || return 0
@@ -46,6 +47,7 @@ stop() {  # stop PID SIGNAL: signal one of our own children and reap it
 }
 cleanup() {
   stop "$recorder_pid" INT  # parecord writes the WAV header's sizes on SIGINT
+  stop "$feeder_pid" TERM
   stop "$server_pid" TERM
   rm -rf "$dir"
 }
@@ -92,6 +94,16 @@ pcm.pulse { type pulse server "unix:$socket" }
 ctl.pulse { type pulse server "unix:$socket" }
 EOF
 export ALSA_CONFIG_PATH="$dir/asound.conf"
+
+# The sink always plays something: a client feeds it a constant of one
+# least step, far below any tone. With nothing to play, the sink's monitor
+# hands the recorder holes, which it skips, and the recording comes out
+# short by that much.
+python3 -c 'import sys
+block = b"\x01\x00" * 2 * 4410
+while True: sys.stdout.buffer.write(block)' 2>/dev/null |
+  pacat --raw --format=s16le --rate=44100 --channels=2 --latency-msec=100 2>/dev/null &
+feeder_pid=$!
 
 # The recorder's latency, which is also the sink's block (20 ms, or
 # RECORD_LATENCY_MS): long enough that a stall of the recorder on a busy
