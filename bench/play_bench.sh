@@ -65,21 +65,13 @@ cd "$work"  # no Vellicord.ini here: the defaults apply
 for wpm in $SPEEDS; do
   python3 "$ROOT/bench/play_schedule.py" "$ROOT/Vellicord.dat" "$text" "$wpm" > expected.json
   clean=0
-  retaken=0
   for take in $(seq 1 "$TAKES"); do
-    for attempt in 1 2 3; do
-      "$SANDBOX" rec.wav -- "$CLI" play --table "$ROOT/Vellicord.dat" --wpm "$wpm" text.txt \
-        >/dev/null 2>stderr.txt || true
-      python3 "$ONSETS" rec.wav --expect expected.json > result.json || true
-      # The sandbox records a second before the command starts, so the first
-      # tone lies more than a second into the recording. Now and then the
-      # recording loses its start (the file is short by that much; the sound
-      # server's monitor, not the player): such a take says nothing, so it
-      # is taken again, and counted.
-      python3 -c 'import json,sys; sys.exit(json.load(open("result.json"))["latency_ms"] < 900)' && break
-      echo "$wpm WPM take $take: the recording lost its start; taken again"
-      retaken=$((retaken + 1))
-    done
+    "$SANDBOX" rec.wav -- "$CLI" play --table "$ROOT/Vellicord.dat" --wpm "$wpm" text.txt \
+      >/dev/null 2>stderr.txt || true
+    # Onsets are compared after the median offset is taken out, so a
+    # recording that misses some of the silence before the first tone (the
+    # sandbox's monitor does that now and then) counts like any other.
+    python3 "$ONSETS" rec.wav --expect expected.json > result.json || true
     underruns=$(grep -o 'underran [0-9]*' stderr.txt | grep -o '[0-9]*' || echo 0)
     if python3 - "$wpm" "$take" "$underruns" <<'PY'
 import json, sys
@@ -95,7 +87,7 @@ PY
     then clean=$((clean + 1)); fi
     grep -v 'underran' stderr.txt >&2 || true
   done
-  echo "$wpm WPM: $clean of $TAKES takes clean ($retaken retaken: the recording lost its start)"
+  echo "$wpm WPM: $clean of $TAKES takes clean"
 done
 
 "$SANDBOX" rec.wav -- "$BUILD/bench/vellicord-play-bench" events.json

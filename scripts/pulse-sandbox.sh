@@ -38,7 +38,6 @@ dir="$(mktemp -d "${TMPDIR:-/tmp}/vellicord-pulse.XXXXXX")"
 socket="$dir/native"
 server_pid=""
 recorder_pid=""
-feeder_pid=""
 
 stop() {  # stop PID SIGNAL: signal one of our own children and reap it
   [ -n "$1" ] || return 0
@@ -47,7 +46,6 @@ stop() {  # stop PID SIGNAL: signal one of our own children and reap it
 }
 cleanup() {
   stop "$recorder_pid" INT  # parecord writes the WAV header's sizes on SIGINT
-  stop "$feeder_pid" TERM
   stop "$server_pid" TERM
   rm -rf "$dir"
 }
@@ -58,9 +56,8 @@ trap 'exit 130' INT TERM
 # Clients may connect without a cookie; only the socket's owner can reach it.
 # The null sink renders ahead in blocks as long as the recorder's latency
 # (below). It never rewinds: a sink that rewinds takes back what it had
-# already handed to the monitor, and the recording then loses the start of a
-# new stream and, now and then, whole seconds before it, though nothing was
-# lost in what was played. So a new stream joins at the next block, and
+# already handed to the monitor, and the recording then loses the start of
+# every new stream, though nothing was lost in what was played. So a new stream joins at the next block, and
 # what is flushed goes on to the end of the block rendered: as a PipeWire
 # server does, which plays in quanta of about 20 ms.
 (
@@ -94,16 +91,6 @@ pcm.pulse { type pulse server "unix:$socket" }
 ctl.pulse { type pulse server "unix:$socket" }
 EOF
 export ALSA_CONFIG_PATH="$dir/asound.conf"
-
-# The sink always plays something: a client feeds it a constant of one
-# least step, far below any tone. With nothing to play, the sink's monitor
-# hands the recorder holes, which it skips, and the recording comes out
-# short by that much.
-python3 -c 'import sys
-block = b"\x01\x00" * 2 * 4410
-while True: sys.stdout.buffer.write(block)' 2>/dev/null |
-  pacat --raw --format=s16le --rate=44100 --channels=2 --latency-msec=100 2>/dev/null &
-feeder_pid=$!
 
 # The recorder's latency, which is also the sink's block (20 ms, or
 # RECORD_LATENCY_MS): long enough that a stall of the recorder on a busy
