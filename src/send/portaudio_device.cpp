@@ -326,7 +326,8 @@ int PortAudioDevice::Open(unsigned device_id, std::function<void()> on_done) {
   // The stream starts at the first Commit, or once the tones written cover
   // what its first callbacks render.
   started_.store(false, std::memory_order_release);
-  start_error_ = paNoError;
+  start_error_.store(paNoError, std::memory_order_release);
+  shared_.render_end_s.store(0, std::memory_order_release);  // nothing rendered yet
   first_start_s_ = -1;
   return paNoError;
 }
@@ -343,7 +344,7 @@ void PortAudioDevice::StartLocked() {
   started_.store(true, std::memory_order_release);
   // A failure is the answer to the next Write; a stream that starts and
   // never plays shows as buffers that never complete.
-  start_error_ = Pa_StartStream(static_cast<PaStream*>(stream_));
+  start_error_.store(Pa_StartStream(static_cast<PaStream*>(stream_)), std::memory_order_release);
 }
 
 // Needs PaLock.
@@ -421,10 +422,7 @@ int PortAudioDevice::Write(DeviceBuffer& buffer, TimePoint start) {
   if (!stream_) return kNotOpen;
   const auto* copy = static_cast<const Impl::Copy*>(buffer.device_handle);
   if (!buffer.prepared || !copy) return kNotPrepared;
-  {
-    std::lock_guard<std::mutex> pa(PaLock());
-    if (start_error_ != paNoError) return start_error_;
-  }
+  if (const int rc = start_error_.load(std::memory_order_acquire); rc != paNoError) return rc;
   {
     std::lock_guard<std::mutex> l(timer_mu_);
     if (cut_) {  // dropped: it completes at once

@@ -95,7 +95,7 @@ class PortAudioDevice : public AudioDevice {
   // How far ahead of the speaker the callback renders (s); set by Open.
   std::atomic<double> render_ahead_s_{0.35};
   std::atomic<bool> started_{false};  // the stream of this playback runs
-  int start_error_ = 0;                // Pa_StartStream's (PaLock)
+  std::atomic<int> start_error_{0};    // what Pa_StartStream returned
   double first_start_s_ = -1;         // the playback's first buffer (Write's thread)
   std::function<void()> on_done_;
   void StartLocked();
