@@ -15,11 +15,14 @@ PaceTracker::Change PaceTracker::Add(double pace_s) {
     return {};
   }
   const double change = Least() - ref_s_;
-  if (settling_ > 0 || std::abs(change) > kStepS) {
+  // Only a later sound is a step: an output never plays ahead of itself, and
+  // callbacks that come earlier than before (a sound server that took more
+  // at once) leave the sound where it was.
+  if (settling_ > 0 || change > kStepS) {
     // The least pace moves over a few callbacks as the ones from before the
     // step leave the window: report it once, when it has settled.
     if (settling_ == 0) settling_ = kSettle;
-    if (--settling_ > 0 || std::abs(change) <= kStepS) return {};
+    if (--settling_ > 0 || change <= kStepS) return {};
     ref_s_ += change;
     return {change, 0};
   }

@@ -14,7 +14,9 @@
 // - in a step, when the output ran dry and now sounds later (an underrun,
 //   which the host does not always report): once the least pace has settled,
 //   Add reports the step once, so that the frames after it can be moved back
-//   onto their times.
+//   onto their times. A least pace that comes earlier is no step (a sound
+//   server that asked for more at once for a while); it is followed as drift
+//   at most.
 //
 // Not thread-safe: one thread (the output's callback) makes every call.
 #pragma once

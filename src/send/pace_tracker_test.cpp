@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -54,6 +55,17 @@ TEST(PaceTrackerTest, AnUnderrunIsReportedOnceItHasSettled) {
   ASSERT_EQ(out.changes.size(), 1u);
   EXPECT_NEAR(out.steps_s, 0.020, 1e-9);
   EXPECT_EQ(out.drift_s, 0);
+}
+
+TEST(PaceTrackerTest, CallbacksThatComeEarlierForAWhileMoveNothing) {
+  Output out;
+  out.Play(400, [](int) { return 1.5; }, [](int) { return 0.0; });
+  // For about a second the server asks 3 ms earlier than before; the sound
+  // stays where it was.
+  out.Play(
+      600, [](int) { return 1.5; }, [](int b) { return b < 440 ? -0.003 : 0.0; }, 400);
+  EXPECT_TRUE(out.changes.empty());  // not a step there and one back
+  EXPECT_LT(std::abs(out.drift_s), 0.0005);
 }
 
 TEST(PaceTrackerTest, DriftIsFollowedSlowlyAndNeverAsAStep) {
