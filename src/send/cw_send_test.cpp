@@ -179,6 +179,30 @@ TEST_F(SendTest, WritesAheadWithoutWaitingForEachTone) {
   EXPECT_TRUE(Reports().empty());
 }
 
+// Stop during a tone cuts a little after the tone's end, where a sound
+// server that plays a little behind the card's clock has finished it, but
+// never as far as the next tone.
+TEST_F(SendTest, StopCutsJustAfterTheToneInPlay) {
+  for (const auto& [mark_space_ms, grace_us] : {std::pair{100.0, 15000LL}, {20.0, 10000LL}}) {
+    MakeSender(false);
+    sender_->Keying.MarkSpaceLen = mark_space_ms;
+    device_->write_ahead_us = 2000000;
+    device_->HoldCompletions();  // the clock stays at the first tone's start
+    ASSERT_EQ(sender_->OpenDevice(0), 0);
+    Send("T");
+    ASSERT_TRUE(device_->WaitForPlays(1, milliseconds(5000)));
+    std::thread stopper([&] { sender_->CloseDevice(); });
+    while (device_->cut_at_us.load() < 0) std::this_thread::sleep_for(milliseconds(1));
+    device_->ReleaseCompletions();
+    stopper.join();
+    const auto play = device_->Plays().at(0);
+    const long long dash_end_us = (play.start - device_->Epoch() + FramesToDuration(play.frames)) /
+                                  std::chrono::microseconds(1);
+    EXPECT_EQ(device_->cut_at_us.load() - dash_end_us, grace_us) << mark_space_ms;
+    EXPECT_TRUE(Reports().empty());
+  }
+}
+
 TEST_F(SendTest, WordSpaceAloneAndTruncatedGaps) {
   sender_->Keying.MarkSpaceLen = 92.59;
   ASSERT_EQ(sender_->OpenDevice(0), 0);

@@ -45,6 +45,7 @@ class VirtualDevice : public AudioDevice {
     return std::chrono::microseconds(write_ahead_us.load());
   }
   void Commit() override { ++commits; }
+  void Cut() override { cut_at_us = (Now() - epoch_) / std::chrono::microseconds(1); }
 
   // Test controls.
   TimePoint Epoch() const { return epoch_; }
@@ -61,6 +62,7 @@ class VirtualDevice : public AudioDevice {
   std::atomic<long long> output_delay_us{0};  // what OutputDelay reports
   std::atomic<long long> write_ahead_us{0};   // what WriteAhead reports
   std::atomic<int> commits{0};                // Commit calls
+  std::atomic<long long> cut_at_us{-1};       // when Cut was called, since Epoch
 
   int open_count() const;
   // Calls the completion function of the open before this one, as a device
