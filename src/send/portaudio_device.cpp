@@ -323,8 +323,8 @@ int PortAudioDevice::Open(unsigned device_id, std::function<void()> on_done) {
   if (Pa_GetHostApiInfo(Pa_GetDefaultHostApi())->type == paALSA) {
     PaAlsa_EnableRealtimeScheduling(static_cast<PaStream*>(stream_), 1);
   }
-  // The stream starts at the first Commit, or once the tones written cover
-  // what its first callbacks render.
+  // The stream starts at the first Commit, or once the tones written reach
+  // as far ahead as the sender writes.
   started_.store(false, std::memory_order_release);
   start_error_.store(paNoError, std::memory_order_release);
   shared_.render_end_s.store(0, std::memory_order_release);  // nothing rendered yet
@@ -442,12 +442,13 @@ int PortAudioDevice::Write(DeviceBuffer& buffer, TimePoint start) {
     deadlines_.push_back(start + FramesToDuration(buffer.frames));
   }
   timer_cv_.notify_all();
-  // Once the tones written cover what the first callbacks render, the
-  // stream need wait no longer.
+  // Once the tones written reach as far ahead as the sender writes (well
+  // beyond what the first callbacks render at once, whose frames a tone
+  // written after the start would miss), the stream need wait no longer.
   const double end_s = start_s + static_cast<double>(buffer.frames) / kFrameRate;
   if (first_start_s_ < 0) first_start_s_ = start_s;
   if (!started_.load(std::memory_order_acquire) &&
-      end_s - first_start_s_ >= render_ahead_s_.load()) {
+      end_s - first_start_s_ >= render_ahead_s_.load() + kWakeSlackS) {
     Commit();
   }
   return paNoError;

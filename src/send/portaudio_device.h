@@ -2,8 +2,8 @@
 // 44,100 frames/s, 16-bit stereo).
 //
 // Every playback (Open to Close) has a stream of its own. The sender writes
-// its tones ahead (WriteAhead); the stream starts once they cover what its
-// first callbacks render (or at Commit), so the first tone sounds as soon as
+// its tones ahead (WriteAhead); the stream starts once they reach that far
+// (or at Commit), so the first tone sounds as soon as
 // the stream does, and from then on the stream's whole buffer holds the
 // tones that follow: the sound server has them in hand when this process
 // stalls. Cut stops the stream at once, dropping what was rendered ahead;
