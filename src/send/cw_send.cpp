@@ -23,6 +23,10 @@ constexpr milliseconds kGather{25};
 // is cut, at most (half a mark space at high speeds).
 constexpr milliseconds kStopGrace{15};
 
+std::string DeadOutputMessage(const char* label) {
+  return std::string(label) + "the sound output stopped playing";
+}
+
 milliseconds TruncatedMs(double ms) {
   return milliseconds(ms > 0 ? static_cast<long long>(ms) : 0);
 }
@@ -197,7 +201,7 @@ int TCWSend::Close(bool whole_timeline) {
           })) {
         // Everything was written ahead and nothing more came to notice it.
         device_failed_.store(true);
-        messages.push_back("Write the sound output stopped playing");
+        messages.push_back(DeadOutputMessage("Write "));
       }
     }
     // No buffer is in the device's hands now (or the output is dead).
@@ -431,29 +435,31 @@ bool TCWSend::WriteBuffer(DeviceBuffer& header, const char* label) {
     // output is taken for dead only when a buffer that should long have
     // ended has not completed.
     if (!committed_ && !commit_by_) commit_by_ = std::chrono::steady_clock::now() + kGather;
-    return CheckOutputAlive(cursor_ + FramesToDuration(header.frames), label);
+    return CheckOutputAlive(CompletionDeadline(header.frames), label);
   }
-  // The tone ends at cursor_ + its length on the device's clock; give the
-  // completion that long in real time, from whichever is later, plus the
-  // allowance for a sound output that has stopped.
-  const auto until_end = std::max(cursor_ - device_->Now(), DeviceClock::duration::zero());
-  const auto deadline =
-      DeviceClock::now() + until_end + FramesToDuration(header.frames) + kDeadOutput;
   std::unique_lock<std::mutex> l(completion_mu_);
-  if (completion_cv_.wait_until(l, deadline, [&] { return completed_ >= target; })) return true;
+  if (completion_cv_.wait_until(l, CompletionDeadline(header.frames),
+                                [&] { return completed_ >= target; })) {
+    return true;
+  }
   l.unlock();
   device_failed_.store(true);
-  Deliver({std::string(label) + "the sound output stopped playing"});
+  Deliver({DeadOutputMessage(label)});
   return false;
 }
 
-bool TCWSend::CheckOutputAlive(TimePoint end, const char* label) {
-  // The buffer ends that long from now, in real time; its completion may
-  // come a dead output's allowance later.
-  const auto until_end = std::max(end - device_->Now(), DeviceClock::duration::zero());
+// The tone written at cursor_ ends its length after cursor_ on the device's
+// clock: its completion is due that long in real time from whichever is
+// later, plus the allowance for a sound output that has stopped.
+TimePoint TCWSend::CompletionDeadline(std::size_t frames) const {
+  const auto until_start = std::max(cursor_ - device_->Now(), DeviceClock::duration::zero());
+  return DeviceClock::now() + until_start + FramesToDuration(frames) + kDeadOutput;
+}
+
+bool TCWSend::CheckOutputAlive(TimePoint deadline, const char* label) {
   {
     std::lock_guard<std::mutex> l(completion_mu_);
-    completion_deadlines_.push_back(DeviceClock::now() + until_end + kDeadOutput);
+    completion_deadlines_.push_back(deadline);
     // Completions come in order: the oldest deadlines are the completed ones.
     while (completion_deadlines_.size() > written_ - completed_) completion_deadlines_.pop_front();
     if (completion_deadlines_.empty() || completion_deadlines_.front() > DeviceClock::now()) {
@@ -461,7 +467,7 @@ bool TCWSend::CheckOutputAlive(TimePoint end, const char* label) {
     }
   }
   device_failed_.store(true);
-  Deliver({std::string(label) + "the sound output stopped playing"});
+  Deliver({DeadOutputMessage(label)});
   return false;
 }
 

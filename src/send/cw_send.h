@@ -163,7 +163,10 @@ class TCWSend {
   void Enqueue(const Slot& slot);
   int Close(bool whole_timeline);
   bool WriteBuffer(DeviceBuffer& header, const char* label);
-  bool CheckOutputAlive(TimePoint end, const char* label);
+  // Written ahead: notes the real time by which the buffer just written must
+  // have completed, and whether the oldest outstanding one is past its own.
+  bool CheckOutputAlive(TimePoint deadline, const char* label);
+  TimePoint CompletionDeadline(std::size_t frames) const;
   void SleepUntilDue(TimePoint start, DeviceClock::duration ahead);
   void CommitWritten();
   void OnCompletion(std::uint64_t generation);

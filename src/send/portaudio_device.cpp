@@ -103,8 +103,8 @@ struct PortAudioDevice::Impl {
     bool resolved;
   };
   // Prepared buffers are copied: the stream reads a buffer until its last
-  // frame has been rendered, a lead after the completion the sender waits
-  // for, so the caller's memory may be gone by then. A copy is released once
+  // frame has been rendered, which may be after the sender has unprepared
+  // it, so the caller's memory may be gone by then. A copy is released once
   // unprepared and no scheduled buffer can refer to it (Prepare, Unprepare;
   // never the callback).
   struct Copy {
@@ -120,10 +120,6 @@ struct PortAudioDevice::Impl {
   std::array<Scheduled, kQueueSlots> queue{};
   std::atomic<std::uint32_t> head{0};  // written by Write
   std::atomic<std::uint32_t> tail{0};  // written by the callback
-  // Set before the stream starts: how far ahead of the first callback its
-  // first frame sounds, where the host does not say. A fresh stream sounds
-  // what it renders first at once.
-  double fallback_latency_s = 0;
   int priming_callbacks = 16;  // while the stream fills its buffers
   // Callback-only state.
   double origin0_s = 0;  // monotonic s when frame 0 sounds, as first reported
@@ -146,9 +142,11 @@ struct PortAudioDevice::Impl {
     if (k < priming_callbacks) {
       // Frames already placed keep the mapping they were placed by.
       if (placed_any) return;
+      // Where the host does not say, a fresh stream sounds what it renders
+      // first at once.
       const double ahead = time && time->outputBufferDacTime > 0 && time->currentTime > 0
                                ? time->outputBufferDacTime - time->currentTime
-                               : fallback_latency_s;
+                               : 0;
       origin0_s = now + std::max(0.0, ahead) - frame_time;
       return;
     }
@@ -323,12 +321,12 @@ int PortAudioDevice::Open(unsigned device_id, std::function<void()> on_done) {
   if (Pa_GetHostApiInfo(Pa_GetDefaultHostApi())->type == paALSA) {
     PaAlsa_EnableRealtimeScheduling(static_cast<PaStream*>(stream_), 1);
   }
-  // The stream starts at the first Commit, or once the tones written reach
-  // as far ahead as the sender writes.
+  // The stream starts at the first Commit: the sender makes it once it has
+  // written as far ahead as it writes, beyond what the first callbacks
+  // render at once (a tone written after the start would miss its frames).
   started_.store(false, std::memory_order_release);
   start_error_.store(paNoError, std::memory_order_release);
   shared_.render_end_s.store(0, std::memory_order_release);  // nothing rendered yet
-  first_start_s_ = -1;
   return paNoError;
 }
 
@@ -366,11 +364,8 @@ int PortAudioDevice::OpenStream(unsigned device_id) {
                          StreamCallback, impl_.get());
   });
   if (rc != paNoError) return rc;
-  if (const PaStreamInfo* si = Pa_GetStreamInfo(stream)) {
-    impl_->fallback_latency_s = si->outputLatency;
-  }
-  const double latency_s = impl_->fallback_latency_s;
-  impl_->fallback_latency_s = 0;
+  const PaStreamInfo* si = Pa_GetStreamInfo(stream);
+  const double latency_s = si ? si->outputLatency : kStreamLatencyS;
   render_ahead_s_.store(kRenderAheadPerLatency * latency_s + kRenderAheadMarginS);
   shared_.playback_shift.store(0, std::memory_order_relaxed);
   // The first callbacks fill the buffer at once; the pace means nothing yet.
@@ -425,32 +420,20 @@ int PortAudioDevice::Write(DeviceBuffer& buffer, TimePoint start) {
   if (const int rc = start_error_.load(std::memory_order_acquire); rc != paNoError) return rc;
   {
     std::lock_guard<std::mutex> l(timer_mu_);
-    if (cut_) {  // dropped: it completes at once
-      ++flushed_;
-      timer_cv_.notify_all();
-      return paNoError;
+    if (cut_) {
+      ++flushed_;  // dropped: it completes at once
+    } else {
+      const std::uint32_t h = impl_->head.load(std::memory_order_relaxed);
+      if (h - impl_->tail.load(std::memory_order_acquire) >= kQueueSlots) return kQueueFull;
+      const double start_s = std::chrono::duration<double>(start.time_since_epoch()).count();
+      impl_->queue[h % kQueueSlots] = {copy->samples.data(),
+                                       static_cast<std::int64_t>(buffer.frames), start_s, 0,
+                                       false};  // card time
+      impl_->head.store(h + 1, std::memory_order_release);
+      deadlines_.push_back(start + FramesToDuration(buffer.frames));
     }
   }
-  const std::uint32_t h = impl_->head.load(std::memory_order_relaxed);
-  if (h - impl_->tail.load(std::memory_order_acquire) >= kQueueSlots) return kQueueFull;
-  const double start_s = std::chrono::duration<double>(start.time_since_epoch()).count();
-  impl_->queue[h % kQueueSlots] = {copy->samples.data(), static_cast<std::int64_t>(buffer.frames),
-                                   start_s, 0, false};  // card time
-  impl_->head.store(h + 1, std::memory_order_release);
-  {
-    std::lock_guard<std::mutex> l(timer_mu_);
-    deadlines_.push_back(start + FramesToDuration(buffer.frames));
-  }
   timer_cv_.notify_all();
-  // Once the tones written reach as far ahead as the sender writes (well
-  // beyond what the first callbacks render at once, whose frames a tone
-  // written after the start would miss), the stream need wait no longer.
-  const double end_s = start_s + static_cast<double>(buffer.frames) / kFrameRate;
-  if (first_start_s_ < 0) first_start_s_ = start_s;
-  if (!started_.load(std::memory_order_acquire) &&
-      end_s - first_start_s_ >= render_ahead_s_.load() + kWakeSlackS) {
-    Commit();
-  }
   return paNoError;
 }
 

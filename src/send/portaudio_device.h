@@ -2,10 +2,9 @@
 // 44,100 frames/s, 16-bit stereo).
 //
 // Every playback (Open to Close) has a stream of its own. The sender writes
-// its tones ahead (WriteAhead); the stream starts once they reach that far
-// (or at Commit), so the first tone sounds as soon as
-// the stream does, and from then on the stream's whole buffer holds the
-// tones that follow: the sound server has them in hand when this process
+// its tones ahead (WriteAhead) and starts the stream (Commit) once they reach
+// that far, so the first tone sounds as soon as the stream does, and from
+// then on the stream's whole buffer holds the tones that follow: the sound server has them in hand when this process
 // stalls. Cut stops the stream at once, dropping what was rendered ahead;
 // Close has it closed in the background. Prepared buffers are copied: the
 // stream reads them until their last frame is rendered.
@@ -96,7 +95,6 @@ class PortAudioDevice : public AudioDevice {
   std::atomic<double> render_ahead_s_{0.35};
   std::atomic<bool> started_{false};  // the stream of this playback runs
   std::atomic<int> start_error_{0};    // what Pa_StartStream returned
-  double first_start_s_ = -1;         // the playback's first buffer (Write's thread)
   std::function<void()> on_done_;
   void StartLocked();
 
