@@ -480,7 +480,7 @@ void TFormMain::SavewavefileClick() {
   const AudioFormat format = ChosenFormat(name, filter);
   if (QFileInfo(name).suffix().isEmpty()) {
     // The dialog asked about the name as typed, not about the file written.
-    name += "." + QString::fromLatin1(FormatName(format).data());
+    name += "." + FormatSuffix(format);
     if (QFileInfo::exists(name) &&
         !prompts.Confirm(this, "Save wave file",
                          QStringLiteral("%1 already exists.\nDo you want to replace it?")

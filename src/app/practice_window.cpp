@@ -20,8 +20,10 @@
 #include "dialogs/accuracy_chart.h"
 #include "dialogs/prompts.h"
 #include "dialogs/session_chart.h"
+#include "model/data_folder.h"
 #include "model/lessons.h"
 #include "model/practice_text.h"
+#include "model/text.h"
 
 namespace vellicord {
 namespace {
@@ -50,16 +52,6 @@ QString Cell(const std::string& token, bool right, int width) {
   }
   const int shown = token.empty() ? 1 : static_cast<int>(QString::fromStdString(token).size());
   return span + QString(std::max(0, width - shown) + 1, ' ');
-}
-
-// CR LF line breaks, as the driver keys them.
-std::string WithCrLf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
 }
 
 }  // namespace
@@ -300,6 +292,11 @@ void PracticeWindow::FillChosen() {
 }
 
 void PracticeWindow::ModeChanged() {
+  EnableChoice();
+  ShowLessonChars();
+}
+
+void PracticeWindow::EnableChoice() {
   const auto mode = static_cast<PracticeMode>(mode_->currentIndex());
   const bool lesson = mode == PracticeMode::kKoch || mode == PracticeMode::kWabun;
   lesson_->setEnabled(lesson);
@@ -313,7 +310,12 @@ void PracticeWindow::ModeChanged() {
                      : mode == PracticeMode::kCallsigns ? " calls"
                      : mode == PracticeMode::kWords     ? " words"
                                                         : " groups");
-  if (!lesson) return;
+}
+
+// The lesson's characters, from the code table as it is now.
+void PracticeWindow::ShowLessonChars() {
+  const auto mode = static_cast<PracticeMode>(mode_->currentIndex());
+  if (mode != PracticeMode::kKoch && mode != PracticeMode::kWabun) return;
   const auto order = LessonOrder(mode == PracticeMode::kKoch ? LessonKind::kKoch
                                                              : LessonKind::kWabun,
                                  workspace_.Table());
@@ -342,8 +344,8 @@ void PracticeWindow::UpdateActions() {
   start_->setEnabled(!busy);
   stop_->setEnabled(ours_ && playback_.CanStop());
   check_->setEnabled(finished_ && !score_);
-  const PracticeChoice choice = Choice();
-  const bool lesson = choice.mode == PracticeMode::kKoch || choice.mode == PracticeMode::kWabun;
+  const auto mode = static_cast<PracticeMode>(mode_->currentIndex());
+  const bool lesson = mode == PracticeMode::kKoch || mode == PracticeMode::kWabun;
   next_->setEnabled(!ours_ && lesson && score_ && score_->accuracy >= kNextLessonAt &&
                     lesson_->value() < lesson_->maximum());
   // The choice stays as it is while its text plays.
@@ -354,7 +356,10 @@ void PracticeWindow::UpdateActions() {
       w->setEnabled(false);
     }
   } else {
-    ModeChanged();
+    EnableChoice();
+    // A hidden window's lesson is shown afresh when it opens; the main
+    // window calls this on every keystroke.
+    if (isVisible()) ShowLessonChars();
   }
   speed_->setReadOnly(busy);
   effective_->setReadOnly(busy);
@@ -368,7 +373,7 @@ void PracticeWindow::Start() {
   if (by_minutes) choice.groups = GroupsForMinutes(groups_->value());
   std::string error;
   if (choice.mode == PracticeMode::kWords && words_.empty() &&
-      !LoadWordList(workspace_.Folder() / kWordListName, &words_, &error)) {
+      !LoadWordList(workspace_.Folder() / kWordListFileName, &words_, &error)) {
     Say(QString::fromStdString(error) + ".");
     return;
   }
@@ -381,7 +386,7 @@ void PracticeWindow::Start() {
   }
   const KeyingCopy keying = workspace_.Keying().Snapshot();
   if (by_minutes) text = KeepMinutes(text, workspace_.Table(), keying, groups_->value());
-  sent_ = WithCrLf(text);
+  sent_ = NormalizeLineBreaks(text);  // CR LF, as the driver keys them
   sent_what_ = DescribeChoice(choice);
   score_.reset();
   result_->clear();

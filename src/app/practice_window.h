@@ -84,7 +84,9 @@ class PracticeWindow : public QWidget {
  private:
   void BuildPracticeTab(QWidget* tab);
   void BuildStatsTab(QWidget* tab);
-  void ModeChanged();
+  void ModeChanged();  // EnableChoice, then ShowLessonChars
+  void EnableChoice();
+  void ShowLessonChars();
   bool ByMinutes() const;
   void FillChosen();
   void ShowKeying();

@@ -19,6 +19,7 @@
 
 #include "app/main_window.h"
 #include "dialogs/prompts.h"
+#include "model/data_folder.h"
 #include "model/keyer.h"
 #include "send/virtual_device.h"
 #include "test_util.h"
@@ -220,8 +221,8 @@ TEST_F(PracticeTest, ADamagedStatisticsFileIsSetAsideAndSaid) {
 }
 
 TEST_F(PracticeTest, EachModeMakesItsText) {
-  std::filesystem::copy_file(std::filesystem::path(VELLICORD_SOURCE_DIR) / "data" / kWordListName,
-                             dir_ / kWordListName);
+  std::filesystem::copy_file(std::filesystem::path(VELLICORD_SOURCE_DIR) / "data" / kWordListFileName,
+                             dir_ / kWordListFileName);
   Start();
   Type(Find<QSpinBox>("PracticeGroups"), "3");
   auto* mode = Find<QComboBox>("PracticeMode");

@@ -4,13 +4,17 @@
 
 namespace vellicord {
 
+QString FormatSuffix(AudioFormat format) {
+  const std::string_view name = FormatName(format);
+  return QString::fromLatin1(name.data(), static_cast<int>(name.size()));
+}
+
 QString SaveFilter(AudioFormat format) {
-  const QString ext = QString::fromLatin1(FormatName(format).data(),
-                                          static_cast<int>(FormatName(format).size()));
   // The WAV entry keeps the words the menu has always used.
   if (format == AudioFormat::kWav) return "Wave file(*.wav)";
   const std::string_view title = FormatTitle(format);
-  return QString::fromLatin1(title.data(), static_cast<int>(title.size())) + " file(*." + ext + ")";
+  return QString::fromLatin1(title.data(), static_cast<int>(title.size())) + " file(*." +
+         FormatSuffix(format) + ")";
 }
 
 QString SaveFilters() {

@@ -19,6 +19,8 @@ inline constexpr const char* kExportFormatKey = "Format";
 
 // "Wave file(*.wav);;Ogg Vorbis(*.ogg);;...", WAV first.
 QString SaveFilters();
+// The file name suffix of format ("wav", "ogg", ...).
+QString FormatSuffix(AudioFormat format);
 // The entry of SaveFilters for format.
 QString SaveFilter(AudioFormat format);
 
