@@ -21,6 +21,7 @@
 #include "model/copy_score.h"
 #include "model/data_folder.h"
 #include "model/lessons.h"
+#include "model/practice_session.h"
 #include "model/practice_stats.h"
 #include "model/practice_text.h"
 #include "model/text.h"
@@ -217,23 +218,24 @@ int RunLesson(const Options& options) {
   CodeTable table;
   std::string error;
   if (!LoadTable(options, &table, &error)) return Fail(error);
-  const LessonKind kind = options.wabun ? LessonKind::kWabun : LessonKind::kKoch;
-  const std::vector<std::string> order = LessonOrder(kind, table);
   if (options.list) {
+    const LessonKind kind = options.wabun ? LessonKind::kWabun : LessonKind::kKoch;
     std::string line;
-    for (const std::string& token : order) line += (line.empty() ? "" : " ") + token;
+    for (const std::string& token : LessonOrder(kind, table)) {
+      line += (line.empty() ? "" : " ") + token;
+    }
     std::printf("%s\n", line.c_str());
     return 0;
-  }
-  std::vector<std::string> tokens;
-  if (!LessonTokens(order, options.lesson, &tokens, &error)) {
-    return Fail("lesson " + std::to_string(options.lesson) + ": " + error);
   }
   const std::uint64_t seed = options.seed ? *options.seed
                                           : (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^
                                                 std::random_device{}();
-  const std::string text = DrawGroups(tokens, DrawWeights(tokens, {}, true), options.groups,
-                                      options.group_size, seed);
+  const PracticeChoice choice{options.wabun ? PracticeMode::kWabun : PracticeMode::kKoch,
+                              options.lesson, {}, options.groups, options.group_size};
+  std::string text;
+  if (!MakePracticeText(choice, table, {}, {}, seed, &text, &error)) {
+    return Fail("lesson " + std::to_string(options.lesson) + ": " + error);
+  }
   std::printf("%s\n", text.c_str());
   return 0;
 }

@@ -51,9 +51,6 @@ std::string DrawWords(const std::vector<std::string>& words, int count, std::uin
 // weather, closed with 73; lines separated by "\n".
 std::string DrawQso(std::uint64_t seed);
 
-// The word list file's name, beside the code table.
-inline constexpr char kWordListName[] = "Vellicord-words.txt";
-
 // Reads a word list: one word a line; blank lines and lines starting with
 // "#" are skipped; a word is upper-cased. False with *error naming the file
 // when it cannot be read or holds no word.

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "model/code_table.h"
+#include "model/data_folder.h"
 #include "model/keyer.h"
 #include "test_util.h"
 
@@ -145,7 +146,7 @@ TEST(PracticeTextTest, CallsignsHaveRealShape) {
 TEST(PracticeTextTest, TheShippedWordListLoadsAndKeys) {
   std::vector<std::string> words;
   std::string error;
-  ASSERT_TRUE(LoadWordList(std::filesystem::path(VELLICORD_SOURCE_DIR) / "data" / kWordListName,
+  ASSERT_TRUE(LoadWordList(std::filesystem::path(VELLICORD_SOURCE_DIR) / "data" / kWordListFileName,
                            &words, &error))
       << error;
   EXPECT_GT(words.size(), 200u);
