@@ -17,6 +17,11 @@
 //   onto their times. A least pace that comes earlier is no step (a sound
 //   server that asked for more at once for a while); it is followed as drift
 //   at most.
+// An output runs dry only after its callbacks have stopped for longer than
+// its buffer lasts, so a step is looked for only after Stalled. Otherwise the
+// least pace wanders on its own by milliseconds: a server that plays in
+// blocks asks for more only at the end of a block, and where in a burst's
+// length that falls beats slowly against the blocks.
 //
 // Not thread-safe: one thread (the output's callback) makes every call.
 #pragma once
@@ -43,6 +48,10 @@ class PaceTracker {
   // One callback's pace (s).
   Change Add(double pace_s);
 
+  // The output may have run dry before the next callback: this one came
+  // about when what was rendered ran out, or the host reported an underrun.
+  void Stalled() { stalled_left_ = kWindow + 2 * kSettle; }
+
  private:
   double Least() const;
 
@@ -50,6 +59,7 @@ class PaceTracker {
   int count_ = 0;
   double ref_s_ = 0;  // the least pace that the reports so far stand for
   int settling_ = 0;  // callbacks left before a step is reported
+  int stalled_left_ = 0;  // callbacks left in which a step is looked for
 };
 
 }  // namespace vellicord

@@ -50,11 +50,36 @@ TEST(PaceTrackerTest, AnUnderrunIsReportedOnceItHasSettled) {
   out.Play(400, [](int) { return 1.5; }, [](int) { return 0.0; });
   // The output stalls for 120 ms and sounds 20 ms later from then on; the
   // bursts that catch up run late.
+  out.tracker.Stalled();
   out.Play(
       400, [](int) { return 1.52; }, [](int b) { return b < 410 ? 0.1 : 0.0; }, 400);
   ASSERT_EQ(out.changes.size(), 1u);
   EXPECT_NEAR(out.steps_s, 0.020, 1e-9);
   EXPECT_EQ(out.drift_s, 0);
+}
+
+TEST(PaceTrackerTest, ALaterPaceWithoutAStallIsNoStep) {
+  // A server that plays in 20 ms blocks asks, at the end of a block, for
+  // twelve callbacks' frames once its buffer has room for them. They last
+  // 69.7 ms, so where a request falls within a block beats slowly against
+  // the blocks, and the least pace wanders by milliseconds with nothing lost.
+  PaceTracker tracker;
+  constexpr double kBufferS = 0.26;
+  constexpr long kBurstFrames = 12 * 256;
+  double steps_s = 0, drift_s = 0;
+  long frames = 0;  // written; frame f sounds at f / 44100 s
+  for (int block = 1; block < 5000; ++block) {
+    const double now_s = block * (882 / 44100.0);
+    if (frames / 44100.0 - now_s > kBufferS - kBurstFrames / 44100.0) continue;  // no room
+    for (int i = 0; i < 12; ++i) {
+      const PaceTracker::Change c = tracker.Add(now_s - frames / 44100.0);
+      steps_s += c.step_s;
+      drift_s += c.drift_s;
+      frames += 256;
+    }
+  }
+  EXPECT_EQ(steps_s, 0);
+  EXPECT_LT(std::abs(drift_s), 0.001);
 }
 
 TEST(PaceTrackerTest, CallbacksThatComeEarlierForAWhileMoveNothing) {

@@ -31,7 +31,10 @@ constexpr unsigned long kFramesPerCallback = 256;
 //   the completion timer may wake late and the callback still finds them.
 // Neither delays the first tone: every playback opens a stream of its own,
 // and its first callbacks render the first tones at once.
-constexpr double kStreamLatencyS = 0.120;
+// The callbacks fill the buffer in bursts, so it is at its lowest about one
+// burst below its latency when a stall begins. Beside two compile loops the
+// callbacks stopped for up to 200 ms; a 120 ms buffer ran dry at 137 ms.
+constexpr double kStreamLatencyS = 0.200;
 // The callback renders up to about 1.3 times the stream's latency ahead of
 // the speaker (measured through ALSA and PulseAudio), plus a margin.
 constexpr double kRenderAheadPerLatency = 1.3;
@@ -126,6 +129,10 @@ struct PortAudioDevice::Impl {
   std::int64_t frames_rendered = 0;
   int callbacks = 0;
   PaceTracker pace;
+  // A callback that comes less than this (s) before the frames rendered so
+  // far run out may have let the output run dry: the sound server takes
+  // them some time before they sound.
+  double dry_margin_s = kStreamLatencyS / 4;
   std::int64_t playback_shift = 0;  // frames the playback starts late by
   bool placed_any = false;          // a buffer has been given its frames
   // Set by Open, taken by the callback with the playback's first buffer.
@@ -160,11 +167,18 @@ struct PortAudioDevice::Impl {
 
   int Callback(std::int16_t* out, unsigned long n, const PaStreamCallbackTimeInfo* time,
                PaStreamCallbackFlags flags) {
-    shared->last_callback_s.store(SecondsNow(), std::memory_order_relaxed);
+    const double now_s = SecondsNow();
     // While the stream fills its buffers it has nothing to run dry of.
-    if ((flags & paOutputUnderflow) && callbacks >= priming_callbacks) {
-      shared->underruns.fetch_add(1, std::memory_order_relaxed);
+    if (callbacks >= priming_callbacks) {
+      const bool underflow = flags & paOutputUnderflow;
+      if (underflow) shared->underruns.fetch_add(1, std::memory_order_relaxed);
+      // The frames rendered so far sound until then, by the clock as it
+      // stands; a callback that comes (nearly) that late may have come too
+      // late, whether the host says so or not.
+      const double rendered_until_s = origin0_s + static_cast<double>(frames_rendered) / kFrameRate;
+      if (underflow || now_s > rendered_until_s - dry_margin_s) pace.Stalled();
     }
+    shared->last_callback_s.store(now_s, std::memory_order_relaxed);
     UpdateClock(time);
     std::memset(out, 0, n * 2 * sizeof(std::int16_t));
     const std::int64_t first = frames_rendered;
@@ -367,6 +381,7 @@ int PortAudioDevice::OpenStream(unsigned device_id) {
   const PaStreamInfo* si = Pa_GetStreamInfo(stream);
   const double latency_s = si ? si->outputLatency : kStreamLatencyS;
   render_ahead_s_.store(kRenderAheadPerLatency * latency_s + kRenderAheadMarginS);
+  impl_->dry_margin_s = latency_s / 4;
   shared_.playback_shift.store(0, std::memory_order_relaxed);
   // The first callbacks fill the buffer at once; the pace means nothing yet.
   impl_->priming_callbacks =
