@@ -31,7 +31,7 @@ class DeferredDevice : public AudioDevice {
   void SleepUntil(TimePoint when) override;
   std::uint64_t Underruns() const override;
   DeviceClock::duration WriteSlack() const override;
-  DeviceClock::duration OutputDelay() const override;
+  std::optional<DeviceClock::duration> OutputDelay() const override;
   DeviceClock::duration WriteAhead() const override;
   TimePoint EarliestStart() const override;
 

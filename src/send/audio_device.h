@@ -13,6 +13,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -88,7 +89,10 @@ class AudioDevice {
   // How long after its start time a written buffer sounds, by the device's
   // clock: the constant output latency plus however much the current
   // playback as a whole was started late (zero where sound starts on time).
-  virtual DeviceClock::duration OutputDelay() const { return DeviceClock::duration::zero(); }
+  // Nothing while that is not known yet: the playback has not begun to sound.
+  virtual std::optional<DeviceClock::duration> OutputDelay() const {
+    return DeviceClock::duration::zero();
+  }
 
   // How far ahead of its start time the sender writes each buffer. Zero: at
   // its start time, and the next one only once it has completed. A device

@@ -188,7 +188,8 @@ int TCWSend::Close(bool whole_timeline) {
       }
     }
     if (commit) device_->Commit();
-    sound_end += device_->OutputDelay();
+    // (A playback that has not begun to sound yet is waited for below.)
+    sound_end += device_->OutputDelay().value_or(DeviceClock::duration::zero());
     // A drain ends once everything played has sounded.
     if (whole_timeline && device_->Now() < sound_end) device_->SleepUntil(sound_end);
     // Buffers written ahead complete as they sound, or at once once cut; one
@@ -473,23 +474,27 @@ bool TCWSend::CheckOutputAlive(TimePoint deadline, const char* label) {
 
 std::optional<SoundingToken> TCWSend::SoundingAt(TimePoint card_time) const {
   // The log holds write times; a tone sounds the device's output delay later.
-  const DeviceClock::duration delay = device_->OutputDelay();
-  std::optional<SoundingToken> token = sounding_.TokenAt(card_time - delay);
-  if (token) token->start += delay;
+  // Until that is known, the playback has not begun to sound.
+  const std::optional<DeviceClock::duration> delay = device_->OutputDelay();
+  if (!delay) return std::nullopt;
+  std::optional<SoundingToken> token = sounding_.TokenAt(card_time - *delay);
+  if (token) token->start += *delay;
   return token;
 }
 
 std::optional<SoundingToken> TCWSend::NextSoundingAfter(TimePoint card_time) const {
-  const DeviceClock::duration delay = device_->OutputDelay();
-  std::optional<SoundingToken> token = sounding_.NextTokenAfter(card_time - delay);
-  if (token) token->start += delay;
+  const std::optional<DeviceClock::duration> delay = device_->OutputDelay();
+  if (!delay) return std::nullopt;
+  std::optional<SoundingToken> token = sounding_.NextTokenAfter(card_time - *delay);
+  if (token) token->start += *delay;
   return token;
 }
 
 TimePoint TCWSend::StopPoint(TimePoint card_time) const {
-  const DeviceClock::duration delay = device_->OutputDelay();
-  const std::optional<SoundingTone> tone = sounding_.ToneAt(card_time - delay);
-  return tone ? tone->end + delay : card_time;
+  const std::optional<DeviceClock::duration> delay = device_->OutputDelay();
+  if (!delay) return card_time;  // nothing has sounded yet
+  const std::optional<SoundingTone> tone = sounding_.ToneAt(card_time - *delay);
+  return tone ? tone->end + *delay : card_time;
 }
 
 void TCWSend::OnCompletion(std::uint64_t generation) {

@@ -445,6 +445,18 @@ TEST_F(SendTest, ReportsTheTokenSoundingByTheDeviceClock) {
     ASSERT_EQ(sender_->Drain(), 0);
     EXPECT_FALSE(sender_->SoundingAt(device_->Plays().back().start + delay));
   }
+  // Until the device knows how late the playback starts, nothing sounds yet:
+  // a mark moved then would come before the sound.
+  device_->output_delay_us = -1;
+  ASSERT_EQ(sender_->OpenDevice(0), 0);
+  Send("E");
+  ASSERT_EQ(sender_->Drain(), 0);
+  const TimePoint e = device_->Plays().back().start;
+  EXPECT_FALSE(sender_->SoundingAt(e));
+  EXPECT_FALSE(sender_->NextSoundingAfter(e - milliseconds(1)));
+  EXPECT_EQ(sender_->StopPoint(e), e);
+  device_->output_delay_us = 0;
+  EXPECT_TRUE(sender_->SoundingAt(e));
 }
 
 // Another thread asks what sounds while the sender plays (for

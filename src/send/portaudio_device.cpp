@@ -199,7 +199,7 @@ struct PortAudioDevice::Impl {
           // with: it falls on the stream's first frame, and the whole
           // playback is shifted by as much.
           playback_shift = std::max<std::int64_t>(0, first - planned);
-          shared->playback_shift.store(playback_shift, std::memory_order_relaxed);
+          shared->playback_shift.store(playback_shift, std::memory_order_release);
         }
         const std::int64_t at = planned + playback_shift;
         placed_any = true;
@@ -382,7 +382,7 @@ int PortAudioDevice::OpenStream(unsigned device_id) {
   const double latency_s = si ? si->outputLatency : kStreamLatencyS;
   render_ahead_s_.store(kRenderAheadPerLatency * latency_s + kRenderAheadMarginS);
   impl_->dry_margin_s = latency_s / 4;
-  shared_.playback_shift.store(0, std::memory_order_relaxed);
+  shared_.playback_shift.store(-1, std::memory_order_release);  // not placed yet
   // The first callbacks fill the buffer at once; the pace means nothing yet.
   impl_->priming_callbacks =
       16 + static_cast<int>(2 * latency_s * kFrameRate / kFramesPerCallback);
@@ -402,9 +402,10 @@ TimePoint PortAudioDevice::EarliestStart() const {
   return std::max(now, end);
 }
 
-DeviceClock::duration PortAudioDevice::OutputDelay() const {
-  return SecondsToDuration(
-      static_cast<double>(shared_.playback_shift.load(std::memory_order_relaxed)) / kFrameRate);
+std::optional<DeviceClock::duration> PortAudioDevice::OutputDelay() const {
+  const std::int64_t shift = shared_.playback_shift.load(std::memory_order_acquire);
+  if (shift < 0) return std::nullopt;
+  return SecondsToDuration(static_cast<double>(shift) / kFrameRate);
 }
 
 DeviceClock::duration PortAudioDevice::Offset() const {

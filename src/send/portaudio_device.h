@@ -58,7 +58,7 @@ class PortAudioDevice : public AudioDevice {
   void SleepUntil(TimePoint when) override;
 
   void Commit() override;
-  DeviceClock::duration OutputDelay() const override;
+  std::optional<DeviceClock::duration> OutputDelay() const override;
   DeviceClock::duration WriteAhead() const override;
   TimePoint EarliestStart() const override;
 
@@ -74,8 +74,8 @@ class PortAudioDevice : public AudioDevice {
     std::atomic<double> last_callback_s{0};  // monotonic s of the last callback
     std::atomic<std::uint64_t> underruns{0};
     // Set by the callback when it places a playback's first buffer: frames
-    // the playback as a whole starts late by; cleared by Open.
-    std::atomic<std::int64_t> playback_shift{0};
+    // the playback as a whole starts late by; -1 from Open until then.
+    std::atomic<std::int64_t> playback_shift{-1};
     // Written by the callback: a buffer starting before this start time (s,
     // the sender's clock) would no longer sound whole and on time.
     std::atomic<double> render_end_s{0};

@@ -38,7 +38,8 @@ class VirtualDevice : public AudioDevice {
   TimePoint Now() const override;
   void SleepUntil(TimePoint when) override;
   std::uint64_t Underruns() const override { return underruns.load(); }
-  DeviceClock::duration OutputDelay() const override {
+  std::optional<DeviceClock::duration> OutputDelay() const override {
+    if (output_delay_us.load() < 0) return std::nullopt;
     return std::chrono::microseconds(output_delay_us.load());
   }
   DeviceClock::duration WriteAhead() const override {
@@ -59,7 +60,7 @@ class VirtualDevice : public AudioDevice {
   std::atomic<bool> fail_open{false}, fail_prepare{false}, fail_write{false},
       fail_unprepare{false}, fail_close{false};
   std::atomic<std::uint64_t> underruns{0};  // what Underruns reports
-  std::atomic<long long> output_delay_us{0};  // what OutputDelay reports
+  std::atomic<long long> output_delay_us{0};  // what OutputDelay reports; < 0: not known
   std::atomic<long long> write_ahead_us{0};   // what WriteAhead reports
   std::atomic<int> commits{0};                // Commit calls
   std::atomic<long long> cut_at_us{-1};       // when Cut was called, since Epoch
