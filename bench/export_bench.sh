@@ -19,7 +19,7 @@ while getopts "w:n:" opt; do
   case "$opt" in
     w) WORDS="$OPTARG" ;;
     n) TAKES="$OPTARG" ;;
-    *) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+    *) usage; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))

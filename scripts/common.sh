@@ -21,6 +21,12 @@ PACKAGING_PACKAGES=(dpkg-dev file gzip lintian desktop-file-utils appstream)
 # morse2ascii.
 BENCH_PACKAGES=(ebook2cw ffmpeg bc morse2ascii)
 
+# Prints the calling script's header comment (from its second line up to
+# "set -euo pipefail") as its usage.
+usage() {
+  sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'
+}
+
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then
     "$@"

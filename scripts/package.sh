@@ -12,7 +12,7 @@ source "$(dirname "$0")/common.sh"
 
 case "${1:-}" in
   ""|--check) ;;
-  *) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+  *) usage; exit 2 ;;
 esac
 
 install_missing "${PACKAGES[@]}" "${PACKAGING_PACKAGES[@]}"

@@ -8,7 +8,7 @@
 # practice-result.png and practice-stats.png.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-[ $# -ge 1 ] || { sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
+[ $# -ge 1 ] || { usage; exit 2; }
 out="$1"
 shift
 install_missing "${PACKAGES[@]}"
