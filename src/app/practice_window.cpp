@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "dialogs/accuracy_chart.h"
+#include "dialogs/chart_style.h"
 #include "dialogs/prompts.h"
 #include "dialogs/session_chart.h"
 #include "model/data_folder.h"
@@ -28,11 +29,8 @@
 namespace vellicord {
 namespace {
 
-const char* const kRight = "#1a7f37";
-const char* const kWrong = "#cf222e";
 const char* const kGap = "#8c959f";
 constexpr int kStepsPerLine = 25;  // aligned characters a line of the result
-constexpr double kNextLessonAt = 90;
 
 QString Escaped(const std::string& token) { return QString::fromStdString(token).toHtmlEscaped(); }
 
@@ -44,11 +42,11 @@ QString Cell(const std::string& token, bool right, int width) {
   if (token.empty()) {
     span = QStringLiteral("<span style=\"color:%1\">·</span>").arg(kGap);
   } else if (right) {
-    span = QStringLiteral("<span style=\"color:%1\">%2</span>").arg(kRight, Escaped(token));
+    span = QStringLiteral("<span style=\"color:%1\">%2</span>").arg(kRightColour.name(), Escaped(token));
   } else {
     span = QStringLiteral("<span style=\"color:%1;font-weight:bold;text-decoration:underline\">"
                           "%2</span>")
-               .arg(kWrong, Escaped(token));
+               .arg(kWrongColour.name(), Escaped(token));
   }
   const int shown = token.empty() ? 1 : static_cast<int>(QString::fromStdString(token).size());
   return span + QString(std::max(0, width - shown) + 1, ' ');
@@ -134,7 +132,7 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   length_unit_->setObjectName("PracticeLengthUnit");
   length_unit_->addItems({"by count", "minutes"});
   length_unit_->setAccessibleName("Length unit");
-  advance_ = new QCheckBox("&Go on to the next lesson at 90 %");
+  advance_ = new QCheckBox(QStringLiteral("&Go on to the next lesson at %1 %").arg(kPassPercent));
   advance_->setObjectName("PracticeAdvance");
 
   start_ = new QPushButton("&Start");
@@ -346,7 +344,7 @@ void PracticeWindow::UpdateActions() {
   check_->setEnabled(finished_ && !score_);
   const auto mode = static_cast<PracticeMode>(mode_->currentIndex());
   const bool lesson = mode == PracticeMode::kKoch || mode == PracticeMode::kWabun;
-  next_->setEnabled(!ours_ && lesson && score_ && score_->accuracy >= kNextLessonAt &&
+  next_->setEnabled(!ours_ && lesson && score_ && score_->accuracy >= kPassPercent &&
                     lesson_->value() < lesson_->maximum());
   // The choice stays as it is while its text plays.
   mode_->setEnabled(!ours_);
@@ -440,15 +438,17 @@ void PracticeWindow::Check() {
 
   const PracticeChoice choice = Choice();
   const bool lesson = choice.mode == PracticeMode::kKoch || choice.mode == PracticeMode::kWabun;
-  if (lesson && score.accuracy >= kNextLessonAt && lesson_->value() < lesson_->maximum()) {
+  if (lesson && score.accuracy >= kPassPercent && lesson_->value() < lesson_->maximum()) {
     if (advance_->isChecked()) {
       lesson_->setValue(lesson_->value() + 1);
-      Say(QStringLiteral("90 % or more: on to lesson %1.").arg(lesson_->value()));
+      Say(QStringLiteral("%1 % or more: on to lesson %2.").arg(kPassPercent).arg(lesson_->value()));
     } else {
-      Say(QStringLiteral("90 % or more: lesson %1 is open (Next lesson).").arg(lesson_->value() + 1));
+      Say(QStringLiteral("%1 % or more: lesson %2 is open (Next lesson).")
+              .arg(kPassPercent)
+              .arg(lesson_->value() + 1));
     }
-  } else if (lesson && score.accuracy < kNextLessonAt) {
-    Say(QStringLiteral("Below 90 %: practise lesson %1 again.").arg(lesson_->value()));
+  } else if (lesson && score.accuracy < kPassPercent) {
+    Say(QStringLiteral("Below %1 %: practise lesson %2 again.").arg(kPassPercent).arg(lesson_->value()));
   } else {
     Say("Scored.");
   }

@@ -1,5 +1,5 @@
 // A bar chart of each character's accuracy in practice: one bar per
-// character, 0 to 100 %, the character under its bar, a line at 90 %.
+// character, 0 to 100 %, the character under its bar, a line at the pass mark.
 // The geometry comes from the core's LayoutAccuracyBars; this only paints.
 // User-interface thread only.
 #pragma once

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "dialogs/chart_style.h"
+
 namespace vellicord {
 
 SessionChart::SessionChart(QWidget* parent) : QWidget(parent) {
@@ -35,15 +37,9 @@ ChartRect SessionChart::PlotArea() const {
   return {left, top, std::max(1.0, width() - left - 12), std::max(1.0, height() - top - bottom)};
 }
 
-QSize SessionChart::sizeHint() const {
-  const QFontMetrics m = fontMetrics();
-  return {m.horizontalAdvance("M") * 60, m.height() * 10};
-}
+QSize SessionChart::sizeHint() const { return ChartSizeHint(*this); }
 
-QSize SessionChart::minimumSizeHint() const {
-  const QFontMetrics m = fontMetrics();
-  return {m.horizontalAdvance("M") * 20, m.height() * 6};
-}
+QSize SessionChart::minimumSizeHint() const { return ChartMinimumSizeHint(*this); }
 
 void SessionChart::paintEvent(QPaintEvent*) {
   QPainter p(this);
@@ -51,15 +47,7 @@ void SessionChart::paintEvent(QPaintEvent*) {
   const ChartRect area = PlotArea();
   const QFontMetrics m = fontMetrics();
   const QColor text = palette().color(QPalette::WindowText);
-  for (int percent : {0, 50, 90, 100}) {
-    const double y = PercentY(percent, area);
-    p.setPen(text);
-    p.drawText(QRectF(0, y - m.height() / 2.0, area.x - 6, m.height()),
-               Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("%1 %").arg(percent));
-    p.setPen(percent == 90 ? QPen(text, 1, Qt::DashLine) : QPen(palette().color(QPalette::Mid)));
-    p.drawLine(QPointF(area.x, y), QPointF(area.x + area.w, y));
-  }
-  p.setPen(text);
+  PaintPercentGrid(p, *this, area);
   if (shown_.empty()) {
     p.drawText(QRectF(area.x, area.y, area.w, area.h), Qt::AlignCenter, "No sessions yet");
     return;

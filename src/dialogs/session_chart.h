@@ -1,5 +1,5 @@
 // A line of the accuracy of each practice session, oldest on the left, with
-// a line at 90 %. The geometry comes from the core's LayoutSessionPlot.
+// a line at the pass mark. The geometry comes from the core's LayoutSessionPlot.
 // User-interface thread only.
 #pragma once
 

@@ -28,6 +28,10 @@ namespace vellicord {
 
 inline constexpr char kPracticeFileName[] = "Vellicord-practice.tsv";
 
+// A lesson copied with this accuracy (percent) or better is passed: the next
+// one is offered, and the charts draw a line there.
+inline constexpr double kPassPercent = 90;
+
 // No practice file larger than this is read; a larger one is set aside.
 inline constexpr std::uint64_t kMaxPracticeFileBytes = 16ull << 20;
 

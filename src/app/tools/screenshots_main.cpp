@@ -84,7 +84,7 @@ vellicord::PracticeStats SampleStats() {
     char when[32];
     std::snprintf(when, sizeof when, "2026-12-%02d 19:30", day++);
     stats.Add(score, when, "Koch " + std::to_string(lesson));
-    if (score.accuracy >= 90 && lesson < 10) ++lesson;
+    if (score.accuracy >= vellicord::kPassPercent && lesson < 10) ++lesson;
   }
   return stats;
 }
