@@ -57,9 +57,10 @@ trap 'exit 130' INT TERM
 # The null sink renders ahead in blocks as long as the recorder's latency
 # (below). It never rewinds: a sink that rewinds takes back what it had
 # already handed to the monitor, and the recording then loses the start of
-# every new stream, though nothing was lost in what was played. So a new stream joins at the next block, and
-# what is flushed goes on to the end of the block rendered: as a PipeWire
-# server does, which plays in quanta of about 20 ms.
+# every new stream, though nothing was lost in what was played. So a new
+# stream joins at the next block, and what is flushed goes on to the end of
+# the block rendered: as a PipeWire server does, which plays in quanta of
+# about 20 ms.
 (
   export HOME="$dir" XDG_RUNTIME_DIR="$dir" XDG_CONFIG_HOME="$dir/config" XDG_STATE_HOME="$dir/state"
   exec "${rt[@]}" pulseaudio --daemonize=no --system=no -n --use-pid-file=no --exit-idle-time=-1 \

@@ -26,7 +26,9 @@ TimePoint DeferredDevice::Now() const { return Device().Now(); }
 void DeferredDevice::SleepUntil(TimePoint when) { Device().SleepUntil(when); }
 std::uint64_t DeferredDevice::Underruns() const { return Device().Underruns(); }
 DeviceClock::duration DeferredDevice::WriteSlack() const { return Device().WriteSlack(); }
-std::optional<DeviceClock::duration> DeferredDevice::OutputDelay() const { return Device().OutputDelay(); }
+std::optional<DeviceClock::duration> DeferredDevice::OutputDelay() const {
+  return Device().OutputDelay();
+}
 DeviceClock::duration DeferredDevice::WriteAhead() const { return Device().WriteAhead(); }
 TimePoint DeferredDevice::EarliestStart() const { return Device().EarliestStart(); }
 

@@ -42,7 +42,8 @@ QString Cell(const std::string& token, bool right, int width) {
   if (token.empty()) {
     span = QStringLiteral("<span style=\"color:%1\">·</span>").arg(kGap);
   } else if (right) {
-    span = QStringLiteral("<span style=\"color:%1\">%2</span>").arg(kRightColour.name(), Escaped(token));
+    span = QStringLiteral("<span style=\"color:%1\">%2</span>")
+               .arg(kRightColour.name(), Escaped(token));
   } else {
     span = QStringLiteral("<span style=\"color:%1;font-weight:bold;text-decoration:underline\">"
                           "%2</span>")
@@ -255,9 +256,13 @@ void PracticeWindow::Open() {
   activateWindow();
 }
 
+PracticeMode PracticeWindow::Mode() const {
+  return static_cast<PracticeMode>(mode_->currentIndex());
+}
+
 PracticeChoice PracticeWindow::Choice() const {
   PracticeChoice choice;
-  choice.mode = static_cast<PracticeMode>(mode_->currentIndex());
+  choice.mode = Mode();
   choice.lesson = lesson_->value();
   for (int i = 0; i < chosen_->count(); ++i) {
     const QListWidgetItem* item = chosen_->item(i);
@@ -295,8 +300,8 @@ void PracticeWindow::ModeChanged() {
 }
 
 void PracticeWindow::EnableChoice() {
-  const auto mode = static_cast<PracticeMode>(mode_->currentIndex());
-  const bool lesson = mode == PracticeMode::kKoch || mode == PracticeMode::kWabun;
+  const PracticeMode mode = Mode();
+  const bool lesson = LessonKindOf(mode).has_value();
   lesson_->setEnabled(lesson);
   chosen_->setEnabled(true);
   lesson_chars_->setVisible(lesson);
@@ -312,11 +317,9 @@ void PracticeWindow::EnableChoice() {
 
 // The lesson's characters, from the code table as it is now.
 void PracticeWindow::ShowLessonChars() {
-  const auto mode = static_cast<PracticeMode>(mode_->currentIndex());
-  if (mode != PracticeMode::kKoch && mode != PracticeMode::kWabun) return;
-  const auto order = LessonOrder(mode == PracticeMode::kKoch ? LessonKind::kKoch
-                                                             : LessonKind::kWabun,
-                                 workspace_.Table());
+  const std::optional<LessonKind> kind = LessonKindOf(Mode());
+  if (!kind) return;
+  const auto order = LessonOrder(*kind, workspace_.Table());
   {
     const QSignalBlocker blocker(lesson_);
     lesson_->setMaximum(std::max<int>(2, static_cast<int>(order.size())));
@@ -342,8 +345,7 @@ void PracticeWindow::UpdateActions() {
   start_->setEnabled(!busy);
   stop_->setEnabled(ours_ && playback_.CanStop());
   check_->setEnabled(finished_ && !score_);
-  const auto mode = static_cast<PracticeMode>(mode_->currentIndex());
-  const bool lesson = mode == PracticeMode::kKoch || mode == PracticeMode::kWabun;
+  const bool lesson = LessonKindOf(Mode()).has_value();
   next_->setEnabled(!ours_ && lesson && score_ && score_->accuracy >= kPassPercent &&
                     lesson_->value() < lesson_->maximum());
   // The choice stays as it is while its text plays.
@@ -436,8 +438,7 @@ void PracticeWindow::Check() {
   }
   ShowStats();
 
-  const PracticeChoice choice = Choice();
-  const bool lesson = choice.mode == PracticeMode::kKoch || choice.mode == PracticeMode::kWabun;
+  const bool lesson = LessonKindOf(Mode()).has_value();
   if (lesson && score.accuracy >= kPassPercent && lesson_->value() < lesson_->maximum()) {
     if (advance_->isChecked()) {
       lesson_->setValue(lesson_->value() + 1);
@@ -448,7 +449,9 @@ void PracticeWindow::Check() {
               .arg(lesson_->value() + 1));
     }
   } else if (lesson && score.accuracy < kPassPercent) {
-    Say(QStringLiteral("Below %1 %: practise lesson %2 again.").arg(kPassPercent).arg(lesson_->value()));
+    Say(QStringLiteral("Below %1 %: practise lesson %2 again.")
+            .arg(kPassPercent)
+            .arg(lesson_->value()));
   } else {
     Say("Scored.");
   }

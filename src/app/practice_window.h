@@ -68,6 +68,7 @@ class PracticeWindow : public QWidget {
   const std::string& SentText() const { return sent_; }
   const std::optional<CopyScore>& LastScore() const { return score_; }
   const PracticeStats& Stats() const { return stats_; }
+  PracticeMode Mode() const;
   PracticeChoice Choice() const;
 
   // Enables what can be done now; the main window calls it when its own

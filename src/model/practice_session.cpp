@@ -24,16 +24,25 @@ std::string DescribeChoice(const PracticeChoice& choice) {
   return "";
 }
 
+std::optional<LessonKind> LessonKindOf(PracticeMode mode) {
+  switch (mode) {
+    case PracticeMode::kKoch: return LessonKind::kKoch;
+    case PracticeMode::kWabun: return LessonKind::kWabun;
+    default: return std::nullopt;
+  }
+}
+
 bool MakePracticeText(const PracticeChoice& choice, const CodeTable& table,
                       const CharTallies& tallies, const std::vector<std::string>& words,
                       std::uint64_t seed, std::string* text, std::string* error) {
   switch (choice.mode) {
     case PracticeMode::kKoch:
     case PracticeMode::kWabun: {
-      const LessonKind kind =
-          choice.mode == PracticeMode::kKoch ? LessonKind::kKoch : LessonKind::kWabun;
       std::vector<std::string> tokens;
-      if (!LessonTokens(LessonOrder(kind, table), choice.lesson, &tokens, error)) return false;
+      if (!LessonTokens(LessonOrder(*LessonKindOf(choice.mode), table), choice.lesson, &tokens,
+                        error)) {
+        return false;
+      }
       *text = DrawGroups(tokens, DrawWeights(tokens, tallies, true), choice.groups,
                          choice.group_size, seed);
       return true;

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "model/code_table.h"
 #include "model/keying.h"
+#include "model/lessons.h"
 #include "model/practice_text.h"
 
 namespace vellicord {
@@ -22,6 +24,9 @@ struct PracticeChoice {
   int groups = 20;                   // groups, callsigns or words; a QSO is one exchange
   int group_size = 5;                // kRandomGroupSize for 2 to 7
 };
+
+// The lesson order a mode draws from; none for the modes without lessons.
+std::optional<LessonKind> LessonKindOf(PracticeMode mode);
 
 // "Koch 5", "Wabun 12", "Chosen KMR", "Callsigns", "Words", "QSO": what the
 // statistics file records for a session.

@@ -52,8 +52,9 @@
 // sender holds a lock; it must not block (post the message elsewhere) and
 // must not call OpenDevice, CloseDevice or Drain. A sound output that stops
 // reporting completions is noticed within a second of the tone's end (when
-// writing ahead: at the next write after that) and reported once ("DotWrite " or "DushWrite " and the reason); the rest of
-// the playback then drains silently.
+// writing ahead: at the next write after that) and reported once
+// ("DotWrite " or "DushWrite " and the reason); the rest of the playback then
+// drains silently.
 #pragma once
 
 #include <array>

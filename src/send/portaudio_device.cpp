@@ -131,8 +131,8 @@ struct PortAudioDevice::Impl {
   PaceTracker pace;
   // A callback that comes less than this (s) before the frames rendered so
   // far run out may have let the output run dry: the sound server takes
-  // them some time before they sound.
-  double dry_margin_s = kStreamLatencyS / 4;
+  // them some time before they sound. Set by OpenStream.
+  double dry_margin_s = 0;
   std::int64_t playback_shift = 0;  // frames the playback starts late by
   bool placed_any = false;          // a buffer has been given its frames
   // Set by Open, taken by the callback with the playback's first buffer.

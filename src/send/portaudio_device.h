@@ -4,8 +4,8 @@
 // Every playback (Open to Close) has a stream of its own. The sender writes
 // its tones ahead (WriteAhead) and starts the stream (Commit) once they reach
 // that far, so the first tone sounds as soon as the stream does, and from
-// then on the stream's whole buffer holds the tones that follow: the sound server has them in hand when this process
-// stalls. Cut stops the stream at once, dropping what was rendered ahead;
+// then on the stream's whole buffer holds the tones that follow: the sound
+// server has them in hand when this process stalls. Cut stops the stream at once, dropping what was rendered ahead;
 // Close has it closed in the background. Prepared buffers are copied: the
 // stream reads them until their last frame is rendered.
 //
