@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <string>
 
-#include "model/copy_score.h"
-#include "model/practice_text.h"
+#include "practice/copy_score.h"
+#include "practice/practice_text.h"
 
 using namespace vellicord;
 

@@ -22,8 +22,8 @@
 #include "dialogs/prompts.h"
 #include "dialogs/session_chart.h"
 #include "model/data_folder.h"
-#include "model/lessons.h"
-#include "model/practice_text.h"
+#include "practice/lessons.h"
+#include "practice/practice_text.h"
 #include "model/text.h"
 
 namespace vellicord {

@@ -26,9 +26,9 @@
 
 #include "app/playback_driver.h"
 #include "app/workspace.h"
-#include "model/copy_score.h"
-#include "model/practice_session.h"
-#include "model/practice_stats.h"
+#include "practice/copy_score.h"
+#include "practice/practice_session.h"
+#include "practice/practice_stats.h"
 
 class QCheckBox;
 class QComboBox;

@@ -12,7 +12,7 @@
 #include <cstdio>
 
 #include "cli/options.h"
-#include "model/copy_score.h"
+#include "practice/copy_score.h"
 #include "test_util.h"
 
 namespace vellicord {

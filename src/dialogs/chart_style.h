@@ -5,7 +5,7 @@
 #include <QColor>
 #include <QSize>
 
-#include "model/practice_charts.h"
+#include "practice/practice_charts.h"
 
 class QPainter;
 class QWidget;

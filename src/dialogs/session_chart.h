@@ -7,7 +7,7 @@
 
 #include <QWidget>
 
-#include "model/practice_charts.h"
+#include "practice/practice_charts.h"
 
 namespace vellicord {
 

@@ -34,7 +34,7 @@
 #include "dialogs/gen_text_dialog.h"
 #include "dialogs/prompts.h"
 #include "dialogs/weight_control_dialog.h"
-#include "model/practice_stats.h"
+#include "practice/practice_stats.h"
 #include "model/startup.h"
 #include "model/text_file.h"
 #include "send/virtual_device.h"

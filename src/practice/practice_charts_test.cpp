@@ -1,4 +1,4 @@
-#include "model/practice_charts.h"
+#include "practice/practice_charts.h"
 
 #include <gtest/gtest.h>
 

@@ -21,8 +21,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model/copy_score.h"
-#include "model/practice_text.h"
+#include "practice/copy_score.h"
+#include "practice/practice_text.h"
 
 namespace vellicord {
 

@@ -1,4 +1,4 @@
-#include "model/copy_score.h"
+#include "practice/copy_score.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,10 +1,10 @@
-#include "model/practice_session.h"
+#include "practice/practice_session.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "model/keyer.h"
-#include "model/lessons.h"
+#include "practice/lessons.h"
 
 namespace vellicord {
 

@@ -1,4 +1,4 @@
-#include "model/practice_stats.h"
+#include "practice/practice_stats.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "model/lessons.h"
+#include "practice/lessons.h"
 
 namespace vellicord {
 

@@ -1,4 +1,4 @@
-#include "model/practice_text.h"
+#include "practice/practice_text.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "model/copy_score.h"
+#include "practice/copy_score.h"
 
 namespace vellicord {
 

@@ -1,4 +1,4 @@
-#include "model/practice_session.h"
+#include "practice/practice_session.h"
 
 #include <gtest/gtest.h>
 

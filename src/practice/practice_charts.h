@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "model/practice_stats.h"
+#include "practice/practice_stats.h"
 
 namespace vellicord {
 

@@ -10,8 +10,8 @@
 
 #include "model/code_table.h"
 #include "model/keying.h"
-#include "model/lessons.h"
-#include "model/practice_text.h"
+#include "practice/lessons.h"
+#include "practice/practice_text.h"
 
 namespace vellicord {
 
