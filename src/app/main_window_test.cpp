@@ -19,6 +19,7 @@
 
 #include "app/application.h"
 #include "app/memo_text.h"
+#include "app/window_test_util.h"
 #include "dialogs/prompts.h"
 #include "dialogs/weight_control_dialog.h"
 #include "model/startup.h"
@@ -29,33 +30,17 @@ namespace vellicord {
 namespace {
 
 using testing::ReadFile;
-using testing::TempDir;
+using testing::Soon;
 using testing::WriteFile;
-
-// Runs the event loop until done() holds (QTRY_* would not report to gtest).
-template <typename F>
-bool Soon(F done) {
-  return QTest::qWaitFor(done, 20000);
-}
 
 // A window over a fresh folder holding the shipped table and, if given, a
 // settings file; sound goes to a virtual device.
-class WindowTest : public ::testing::Test {
+class WindowTest : public testing::WindowFixture {
  protected:
   void Start(const std::string& ini = {}, bool with_table = true) {
-    if (with_table) std::filesystem::copy_file(testing::ShippedTable(), dir_ / "Vellicord.dat");
+    if (with_table) CopyTable();
     if (!ini.empty()) WriteFile(dir_ / "Vellicord.ini", "[WAIGHT]\r\n" + ini);
-    workspace_ = std::make_unique<Workspace>(dir_.path());
-    MakeWindow();
-  }
-  // A window over the same workspace (its settings file as it now is).
-  void MakeWindow() {
-    window_.reset();
-    window_ = std::make_unique<TFormMain>(*workspace_, [this] {
-      auto device = std::make_unique<VirtualDevice>();
-      device_ = device.get();
-      return device;
-    });
+    MakeWorkspaceAndWindow();
   }
 
   QAction* Action(const char* name) { return window_->findChild<QAction*>(name); }
@@ -65,7 +50,6 @@ class WindowTest : public ::testing::Test {
     return workspace_->Settings().GetString(kWeightSection, key);
   }
   QString Counter() { return window_->StatusCounter().text(); }
-  bool Idle() { return !window_->Playback().Busy() && !window_->Saver().Busy(); }
 
   // Which controls are locked: enabled states of the commands and buttons,
   // read-only states of the text area and the two boxes.
@@ -84,12 +68,6 @@ class WindowTest : public ::testing::Test {
     EXPECT_EQ(window_->CSpinEditSpeed().isReadOnly(), locked);
     EXPECT_EQ(window_->CSpinEditTone().isReadOnly(), locked);
   }
-
-  TempDir dir_;
-  ui::ScriptedPrompts prompts_;
-  std::unique_ptr<Workspace> workspace_;
-  VirtualDevice* device_ = nullptr;
-  std::unique_ptr<TFormMain> window_;
 };
 
 TEST_F(WindowTest, StartsWithoutSettingsFileAndWritesOnlyThePositionOnClose) {

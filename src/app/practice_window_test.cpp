@@ -18,6 +18,7 @@
 #include <QTextEdit>
 
 #include "app/main_window.h"
+#include "app/window_test_util.h"
 #include "dialogs/prompts.h"
 #include "model/data_folder.h"
 #include "model/keyer.h"
@@ -28,13 +29,8 @@ namespace vellicord {
 namespace {
 
 using testing::ReadFile;
-using testing::TempDir;
+using testing::Soon;
 using testing::WriteFile;
-
-template <typename F>
-bool Soon(F done) {
-  return QTest::qWaitFor(done, 20000);
-}
 
 // The colours of the result's rows, fragment by fragment: "r" green
 // (right), "w" red (wrong, missed or extra), "g" grey (a gap); blanks and
@@ -56,18 +52,11 @@ std::vector<std::string> Colours(const QTextEdit& result) {
   return rows;
 }
 
-class PracticeTest : public ::testing::Test {
+class PracticeTest : public testing::WindowFixture {
  protected:
-  void SetUp() override {
-    std::filesystem::copy_file(testing::ShippedTable(), dir_ / "Vellicord.dat");
-  }
+  void SetUp() override { CopyTable(); }
   void Start() {
-    workspace_ = std::make_unique<Workspace>(dir_.path());
-    window_ = std::make_unique<TFormMain>(*workspace_, [this] {
-      auto device = std::make_unique<VirtualDevice>();
-      device_ = device.get();
-      return device;
-    });
+    MakeWorkspaceAndWindow();
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
     // Sound > Practice... by its shortcut.
@@ -87,7 +76,6 @@ class PracticeTest : public ::testing::Test {
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(box, text);
   }
-  bool Idle() { return !window_->Playback().Busy(); }
   QString Status() { return Find<QLabel>("PracticeStatus")->text(); }
   // A button's shortcut clicks it a moment later, as a click shows: waits
   // until the status line says something new.
@@ -99,11 +87,6 @@ class PracticeTest : public ::testing::Test {
   void PressStart() { Press(Qt::Key_S); }
   void PressCheck() { Press(Qt::Key_Return, Qt::ControlModifier); }
 
-  TempDir dir_;
-  ui::ScriptedPrompts prompts_;
-  std::unique_ptr<Workspace> workspace_;
-  VirtualDevice* device_ = nullptr;
-  std::unique_ptr<TFormMain> window_;
   PracticeWindow* practice_ = nullptr;
 };
 

@@ -1,0 +1,57 @@
+// What the window tests share: waiting on the event loop, and a main window
+// over a fresh folder whose sound goes to a virtual device.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <QTest>
+
+#include "app/main_window.h"
+#include "app/workspace.h"
+#include "dialogs/prompts.h"
+#include "send/virtual_device.h"
+#include "test_util.h"
+
+namespace vellicord::testing {
+
+// Runs the event loop until done() holds (QTRY_* would not report to gtest).
+template <typename F>
+bool Soon(F done) {
+  return QTest::qWaitFor(done, 20000);
+}
+
+// A temporary folder, its workspace and a main window over it. Message boxes
+// and file dialogs go to prompts_; the window's sound device is device_.
+class WindowFixture : public ::testing::Test {
+ protected:
+  // The shipped code table into the folder.
+  void CopyTable() { std::filesystem::copy_file(ShippedTable(), dir_ / "Vellicord.dat"); }
+  // The workspace over the folder as it is now, and a window over it.
+  void MakeWorkspaceAndWindow() {
+    window_.reset();
+    workspace_ = std::make_unique<Workspace>(dir_.path());
+    MakeWindow();
+  }
+  // A window over the same workspace (its settings file as it now is).
+  void MakeWindow() {
+    window_.reset();
+    window_ = std::make_unique<TFormMain>(*workspace_, [this] {
+      auto device = std::make_unique<VirtualDevice>();
+      device_ = device.get();
+      return device;
+    });
+  }
+  bool Idle() { return !window_->Playback().Busy() && !window_->Saver().Busy(); }
+
+  TempDir dir_;
+  ui::ScriptedPrompts prompts_;
+  std::unique_ptr<Workspace> workspace_;
+  VirtualDevice* device_ = nullptr;
+  std::unique_ptr<TFormMain> window_;
+};
+
+}  // namespace vellicord::testing
