@@ -218,10 +218,10 @@ int RunLesson(const Options& options) {
   CodeTable table;
   std::string error;
   if (!LoadTable(options, &table, &error)) return Fail(error);
+  const PracticeMode mode = options.wabun ? PracticeMode::kWabun : PracticeMode::kKoch;
   if (options.list) {
-    const LessonKind kind = options.wabun ? LessonKind::kWabun : LessonKind::kKoch;
     std::string line;
-    for (const std::string& token : LessonOrder(kind, table)) {
+    for (const std::string& token : LessonOrder(*ModeInfo(mode).lessons, table)) {
       line += (line.empty() ? "" : " ") + token;
     }
     std::printf("%s\n", line.c_str());
@@ -230,8 +230,9 @@ int RunLesson(const Options& options) {
   const std::uint64_t seed = options.seed ? *options.seed
                                           : (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^
                                                 std::random_device{}();
-  const PracticeChoice choice{options.wabun ? PracticeMode::kWabun : PracticeMode::kKoch,
-                              options.lesson, {}, options.groups, options.group_size};
+  // As a practice session makes a lesson's text, without statistics to
+  // weigh the characters by.
+  const PracticeChoice choice{mode, options.lesson, {}, options.groups, options.group_size};
   std::string text;
   if (!MakePracticeText(choice, table, {}, {}, seed, &text, &error)) {
     return Fail("lesson " + std::to_string(options.lesson) + ": " + error);

@@ -327,7 +327,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* out, std::strin
       }
       const auto n = ParseWhole(positional[1], 0, 1000);
       if (!n) {
-        *error = "lesson takes a lesson number from 2, not '" + positional[1] + "'";
+        *error = "lesson takes a lesson number from " + std::to_string(kFirstLesson) + ", not '" +
+                 positional[1] + "'";
         return false;
       }
       o.lesson = static_cast<int>(*n);

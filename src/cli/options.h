@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/keying.h"
+#include "practice/practice_session.h"
 #include "render/audio_format.h"
 
 namespace vellicord::cli {
@@ -26,8 +27,8 @@ struct Options {
   bool list = false;
   int lesson = 0;
   bool wabun = false;
-  int groups = 20;
-  int group_size = 5;  // kRandomGroupSize (0) for --group-size random
+  int groups = kDefaultGroups;
+  int group_size = kDefaultGroupSize;  // kRandomGroupSize (0) for --group-size random
   std::optional<std::uint64_t> seed;
   std::filesystem::path table = "Vellicord.dat";
   std::filesystem::path settings = "Vellicord.ini";

@@ -30,12 +30,13 @@ std::vector<std::string> LessonOrder(LessonKind kind, const CodeTable& table) {
 bool LessonTokens(const std::vector<std::string>& order, int n, std::vector<std::string>* tokens,
                   std::string* error) {
   const int size = static_cast<int>(order.size());
-  if (size < 2) {
+  if (size < kFirstLesson) {
     *error = "the code table holds fewer than two characters of this lesson order";
     return false;
   }
-  if (n < 2 || n > size) {
-    *error = "there are lessons 2 to " + std::to_string(size) + ", not " + std::to_string(n);
+  if (n < kFirstLesson || n > size) {
+    *error = "there are lessons " + std::to_string(kFirstLesson) + " to " + std::to_string(size) +
+             ", not " + std::to_string(n);
     return false;
   }
   tokens->assign(order.begin(), order.begin() + n);

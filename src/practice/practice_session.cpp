@@ -2,74 +2,108 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include "model/data_folder.h"
 #include "model/keyer.h"
-#include "practice/lessons.h"
+#include "model/text.h"
 
 namespace vellicord {
+namespace {
 
-std::string DescribeChoice(const PracticeChoice& choice) {
-  switch (choice.mode) {
-    case PracticeMode::kKoch: return "Koch " + std::to_string(choice.lesson);
-    case PracticeMode::kWabun: return "Wabun " + std::to_string(choice.lesson);
-    case PracticeMode::kChosen: {
-      std::string tokens;
-      for (const std::string& t : choice.chosen) tokens += t;
-      return "Chosen " + tokens;
-    }
-    case PracticeMode::kCallsigns: return "Callsigns";
-    case PracticeMode::kWords: return "Words";
-    case PracticeMode::kQso: return "QSO";
+bool MakeLesson(const PracticeChoice& choice, const PracticeSources& from, std::uint64_t seed,
+                std::string* text, std::string* error) {
+  std::vector<std::string> tokens;
+  if (!LessonTokens(LessonOrder(*LessonKindOf(choice.mode), from.table), choice.lesson, &tokens,
+                    error)) {
+    return false;
   }
-  return "";
+  *text = DrawGroups(tokens, DrawWeights(tokens, from.tallies, true), choice.groups,
+                     choice.group_size, seed);
+  return true;
 }
 
-std::optional<LessonKind> LessonKindOf(PracticeMode mode) {
-  switch (mode) {
-    case PracticeMode::kKoch: return LessonKind::kKoch;
-    case PracticeMode::kWabun: return LessonKind::kWabun;
-    default: return std::nullopt;
+bool MakeChosen(const PracticeChoice& choice, const PracticeSources& from, std::uint64_t seed,
+                std::string* text, std::string* error) {
+  if (choice.chosen.empty()) {
+    *error = "no character is ticked";
+    return false;
   }
+  *text = DrawGroups(choice.chosen, DrawWeights(choice.chosen, from.tallies, false), choice.groups,
+                     choice.group_size, seed);
+  return true;
+}
+
+bool MakeCallsigns(const PracticeChoice& choice, const PracticeSources&, std::uint64_t seed,
+                   std::string* text, std::string*) {
+  *text = DrawCallsigns(choice.groups, seed);
+  return true;
+}
+
+bool MakeWords(const PracticeChoice& choice, const PracticeSources& from, std::uint64_t seed,
+               std::string* text, std::string* error) {
+  if (from.words.empty()) {
+    *error = "the word list holds no word";
+    return false;
+  }
+  *text = DrawWords(from.words, choice.groups, seed);
+  return true;
+}
+
+bool MakeQso(const PracticeChoice&, const PracticeSources&, std::uint64_t seed, std::string* text,
+             std::string*) {
+  *text = DrawQso(seed);
+  return true;
+}
+
+// In the order of PracticeMode.
+constexpr PracticeModeInfo kModes[] = {
+    {PracticeMode::kKoch, "Koch lesson", "Koch", LessonKind::kKoch, true, true, "groups", false,
+     MakeLesson},
+    {PracticeMode::kWabun, "Wabun lesson", "Wabun", LessonKind::kWabun, true, true, "groups",
+     false, MakeLesson},
+    {PracticeMode::kChosen, "Chosen characters", "Chosen", std::nullopt, true, true, "groups",
+     false, MakeChosen},
+    {PracticeMode::kCallsigns, "Callsigns", "Callsigns", std::nullopt, false, true, "calls", false,
+     MakeCallsigns},
+    {PracticeMode::kWords, "Words", "Words", std::nullopt, false, true, "words", true, MakeWords},
+    {PracticeMode::kQso, "QSO", "QSO", std::nullopt, false, false, "", false, MakeQso},
+};
+
+constexpr bool InEnumOrder() {
+  for (std::size_t i = 0; i < std::size(kModes); ++i) {
+    if (static_cast<std::size_t>(kModes[i].mode) != i) return false;
+  }
+  return true;
+}
+static_assert(InEnumOrder(), "kModes lists the modes in the order of PracticeMode");
+
+}  // namespace
+
+std::span<const PracticeModeInfo> PracticeModes() { return kModes; }
+
+const PracticeModeInfo& ModeInfo(PracticeMode mode) {
+  return kModes[static_cast<std::size_t>(mode)];
+}
+
+std::optional<LessonKind> LessonKindOf(PracticeMode mode) { return ModeInfo(mode).lessons; }
+
+std::string DescribeChoice(const PracticeChoice& choice) {
+  const PracticeModeInfo& mode = ModeInfo(choice.mode);
+  std::string what = mode.recorded;
+  if (mode.lessons) return what + " " + std::to_string(choice.lesson);
+  if (choice.mode == PracticeMode::kChosen) {
+    what += " ";
+    for (const std::string& t : choice.chosen) what += t;
+  }
+  return what;
 }
 
 bool MakePracticeText(const PracticeChoice& choice, const CodeTable& table,
                       const CharTallies& tallies, const std::vector<std::string>& words,
                       std::uint64_t seed, std::string* text, std::string* error) {
-  switch (choice.mode) {
-    case PracticeMode::kKoch:
-    case PracticeMode::kWabun: {
-      std::vector<std::string> tokens;
-      if (!LessonTokens(LessonOrder(*LessonKindOf(choice.mode), table), choice.lesson, &tokens,
-                        error)) {
-        return false;
-      }
-      *text = DrawGroups(tokens, DrawWeights(tokens, tallies, true), choice.groups,
-                         choice.group_size, seed);
-      return true;
-    }
-    case PracticeMode::kChosen:
-      if (choice.chosen.empty()) {
-        *error = "no character is ticked";
-        return false;
-      }
-      *text = DrawGroups(choice.chosen, DrawWeights(choice.chosen, tallies, false), choice.groups,
-                         choice.group_size, seed);
-      return true;
-    case PracticeMode::kCallsigns:
-      *text = DrawCallsigns(choice.groups, seed);
-      return true;
-    case PracticeMode::kWords:
-      if (words.empty()) {
-        *error = "the word list holds no word";
-        return false;
-      }
-      *text = DrawWords(words, choice.groups, seed);
-      return true;
-    case PracticeMode::kQso:
-      *text = DrawQso(seed);
-      return true;
-  }
-  return false;
+  return ModeInfo(choice.mode).make(choice, PracticeSources{table, tallies, words}, seed, text,
+                                    error);
 }
 
 std::string KeepMinutes(const std::string& text, const CodeTable& table, const KeyingCopy& keying,
@@ -99,6 +133,126 @@ int GroupsForMinutes(double minutes) {
   // weight may shorten the word space that far): 2 * 1200 / 40 = 60 ms.
   const double shortest_ms = 2 * 1200.0 / kMaxSpeedWpm;
   return static_cast<int>(std::ceil(minutes * 60000 / shortest_ms)) + 1;
+}
+
+PracticeSession::PracticeSession(const CodeTable& table, std::filesystem::path folder)
+    : table_(table), folder_(std::move(folder)), stats_path_(folder_ / kPracticeFileName) {}
+
+void PracticeSession::SetMode(PracticeMode mode) {
+  choice_.mode = mode;
+  SetLesson(choice_.lesson);
+}
+
+void PracticeSession::SetLesson(int lesson) {
+  // A mode without lessons keeps the lesson for when one comes back.
+  if (Mode().lessons) choice_.lesson = std::clamp(lesson, kFirstLesson, LastLesson());
+}
+
+void PracticeSession::SetChosen(std::vector<std::string> tokens) {
+  choice_.chosen = std::move(tokens);
+}
+
+void PracticeSession::SetGroupSize(int size) {
+  choice_.group_size = std::clamp(size, kRandomGroupSize, kLongestGroup);
+}
+
+void PracticeSession::SetLength(int length) {
+  (by_minutes_ ? minutes_ : choice_.groups) = std::clamp(length, 1, MaxLength());
+}
+
+void PracticeSession::SetByMinutes(bool by_minutes) {
+  if (by_minutes == by_minutes_) return;
+  by_minutes_ = by_minutes;
+  SetLength(by_minutes ? kDefaultMinutes : kDefaultGroups);
+}
+
+std::vector<std::string> PracticeSession::Order() const {
+  const std::optional<LessonKind> kind = Mode().lessons;
+  return kind ? LessonOrder(*kind, table_) : std::vector<std::string>();
+}
+
+int PracticeSession::LastLesson() const {
+  return std::max(kFirstLesson, static_cast<int>(Order().size()));
+}
+
+std::vector<std::string> PracticeSession::LessonChars() const {
+  std::vector<std::string> order = Order();
+  order.resize(std::min<std::size_t>(order.size(), static_cast<std::size_t>(choice_.lesson)));
+  return order;
+}
+
+std::string PracticeSession::ReadStats() {
+  if (stats_read_) return {};
+  stats_read_ = true;
+  LoadedPractice loaded = LoadPracticeFile(stats_path_);
+  stats_ = std::move(loaded.stats);
+  stats_writable_ = loaded.status != PracticeFileStatus::kUnusable;
+  return loaded.message;
+}
+
+bool PracticeSession::Make(std::uint64_t seed, const KeyingCopy& keying, std::string* error) {
+  if (Mode().words && words_.empty() &&
+      !LoadWordList(folder_ / kWordListFileName, &words_, error)) {
+    return false;
+  }
+  PracticeChoice choice = choice_;
+  if (ByMinutes()) choice.groups = GroupsForMinutes(minutes_);
+  std::string text;
+  if (!MakePracticeText(choice, table_, stats_.chars, words_, seed, &text, error)) return false;
+  if (ByMinutes()) text = KeepMinutes(text, table_, keying, minutes_);
+  text_ = NormalizeLineBreaks(text);  // CR LF, as the sender keys them
+  recorded_ = DescribeChoice(choice_);
+  score_.reset();
+  stage_ = Stage::kPlaying;
+  return true;
+}
+
+void PracticeSession::Played() {
+  if (stage_ == Stage::kPlaying) stage_ = Stage::kPlayed;
+}
+
+void PracticeSession::Stopped() {
+  if (stage_ != Stage::kPlaying) return;
+  stage_ = Stage::kChoosing;
+  text_.clear();
+}
+
+bool PracticeSession::Check(std::string_view copy, const std::string& when, Checked* checked,
+                            std::string* error) {
+  if (stage_ != Stage::kPlayed) {
+    *error = "no text has played to its end";
+    return false;
+  }
+  if (!ScoreCopy(text_, copy, &checked->score, error)) return false;
+  score_ = checked->score;
+  stage_ = Stage::kScored;
+  stats_.Add(checked->score, when, recorded_);
+  checked->record_error.clear();
+  if (stats_writable_) SavePracticeFile(stats_path_, stats_, &checked->record_error);
+
+  const bool passed = Passes(checked->score.accuracy);
+  if (CanAdvance() && advance_when_passed_) {
+    Advance();
+    checked->verdict = Verdict::kAdvanced;
+  } else if (CanAdvance()) {
+    checked->verdict = Verdict::kNextOpen;
+  } else if (Mode().lessons && !passed) {
+    checked->verdict = Verdict::kAgain;
+  } else {
+    checked->verdict = Verdict::kScored;
+  }
+  return true;
+}
+
+bool PracticeSession::CanAdvance() const {
+  return stage_ == Stage::kScored && Mode().lessons && score_ && Passes(score_->accuracy) &&
+         choice_.lesson < LastLesson();
+}
+
+void PracticeSession::Advance() {
+  if (!CanAdvance()) return;
+  SetLesson(choice_.lesson + 1);
+  stage_ = Stage::kChoosing;
 }
 
 }  // namespace vellicord

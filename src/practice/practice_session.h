@@ -1,29 +1,82 @@
-// What a practice session plays: the learner's choice turned into a text.
+// A receiving-practice session: what the learner chose, the text made for
+// it, the copy and its score, pass and advance, and the statistics file the
+// session is recorded into. The practice window shows one and forwards the
+// learner's choices to it; the command line's lesson uses the same modes.
 //
-// Pure functions; thread-safe.
+// The modes are one table (PracticeModes): a new mode is a row, its text
+// maker and an enumerator.
+//
+// A session: Make (the text to play) -> Played (it has sounded to its end)
+// or Stopped (not scored) -> Check (score, record) -> Advance (to the next
+// lesson, when passed); a new Make may come at any step.
+//
+// The free functions are pure and thread-safe; a PracticeSession is used by
+// one thread at a time.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/code_table.h"
 #include "model/keying.h"
+#include "practice/copy_score.h"
 #include "practice/lessons.h"
+#include "practice/practice_stats.h"
 #include "practice/practice_text.h"
 
 namespace vellicord {
 
 enum class PracticeMode { kKoch, kWabun, kChosen, kCallsigns, kWords, kQso };
 
+// The length of a text, by count (groups, callsigns or words) or in minutes.
+// The command line allows more groups and longer ones than a session.
+inline constexpr int kDefaultGroups = 20;
+inline constexpr int kMaxCount = 500;
+inline constexpr int kDefaultMinutes = 2;
+inline constexpr int kMaxMinutes = 30;
+inline constexpr int kDefaultGroupSize = 5;  // or kRandomGroupSize
+inline constexpr int kLongestGroup = 10;
+
 struct PracticeChoice {
   PracticeMode mode = PracticeMode::kKoch;
-  int lesson = 2;                    // kKoch, kWabun
+  int lesson = kFirstLesson;         // the lesson modes
   std::vector<std::string> chosen;   // kChosen: the ticked tokens
-  int groups = 20;                   // groups, callsigns or words; a QSO is one exchange
-  int group_size = 5;                // kRandomGroupSize for 2 to 7
+  int groups = kDefaultGroups;       // groups, callsigns or words; a QSO is one exchange
+  int group_size = kDefaultGroupSize;
 };
+
+// What a text maker draws from besides the choice.
+struct PracticeSources {
+  const CodeTable& table;
+  const CharTallies& tallies;  // weights the characters
+  const std::vector<std::string>& words;
+};
+
+// Makes a mode's text; false with *error when there is nothing to draw from.
+using PracticeTextMaker = bool (*)(const PracticeChoice& choice, const PracticeSources& sources,
+                                   std::uint64_t seed, std::string* text, std::string* error);
+
+// One row of the modes' table.
+struct PracticeModeInfo {
+  PracticeMode mode;
+  const char* title;                // the practice window's list: "Koch lesson"
+  const char* recorded;             // the statistics' "what": "Koch" (DescribeChoice)
+  std::optional<LessonKind> lessons;  // the order of its lessons, for a lesson mode
+  bool group_size;                  // takes a group size
+  bool length;                      // takes a length (a QSO is one exchange)
+  const char* unit;                 // what the length counts: "groups", "calls", "words"
+  bool words;                       // draws from the word list
+  PracticeTextMaker make;
+};
+
+// Every mode, in the order of the enumeration and the window's list.
+std::span<const PracticeModeInfo> PracticeModes();
+const PracticeModeInfo& ModeInfo(PracticeMode mode);
 
 // The lesson order a mode draws from; none for the modes without lessons.
 std::optional<LessonKind> LessonKindOf(PracticeMode mode);
@@ -49,5 +102,109 @@ std::string KeepMinutes(const std::string& text, const CodeTable& table, const K
 // How many groups to draw so that KeepMinutes has enough at any speed up to
 // kMaxSpeedWpm, even of single dots.
 int GroupsForMinutes(double minutes);
+
+// A copy this good (percent) passes a lesson.
+inline bool Passes(double accuracy) { return accuracy >= kPassPercent; }
+
+class PracticeSession {
+ public:
+  enum class Stage {
+    kChoosing,  // nothing to score
+    kPlaying,   // a text is made and sounds
+    kPlayed,    // it has sounded to its end: the copy can be checked
+    kScored,    // checked and recorded
+  };
+
+  // What a Check says about the lesson.
+  enum class Verdict {
+    kScored,     // not a lesson, or the last lesson passed
+    kAgain,      // below the pass mark: the same lesson again
+    kNextOpen,   // passed: the next lesson is open (Advance)
+    kAdvanced,   // passed, and the session went on to the next lesson
+  };
+
+  struct Checked {
+    CopyScore score;
+    Verdict verdict = Verdict::kScored;
+    std::string record_error;  // the statistics file could not be written
+  };
+
+  // The statistics and the word list are in folder; table is the one in
+  // use, read each time (it may be edited between sessions).
+  PracticeSession(const CodeTable& table, std::filesystem::path folder);
+
+  // The choice. The setters keep it within range: a lesson within the
+  // mode's order as the table has it (a mode without lessons keeps the
+  // last one), a length within its unit's range.
+  const PracticeChoice& Choice() const { return choice_; }
+  const PracticeModeInfo& Mode() const { return ModeInfo(choice_.mode); }
+  void SetMode(PracticeMode mode);
+  void SetLesson(int lesson);
+  void SetChosen(std::vector<std::string> tokens);
+  void SetGroupSize(int size);
+  void SetLength(int length);  // groups, calls, words or minutes
+  // The length's unit; a change sets the unit's default length.
+  void SetByMinutes(bool by_minutes);
+  // Go on to the next lesson as soon as a lesson is passed.
+  void SetAdvanceWhenPassed(bool on) { advance_when_passed_ = on; }
+  int Length() const { return by_minutes_ ? minutes_ : choice_.groups; }
+  int MaxLength() const { return by_minutes_ ? kMaxMinutes : kMaxCount; }
+  bool LengthInMinutes() const { return by_minutes_; }
+  // The mode's length is in minutes (a QSO has no length).
+  bool ByMinutes() const { return by_minutes_ && Mode().length; }
+  bool AdvanceWhenPassed() const { return advance_when_passed_; }
+
+  // The lesson mode's order as the table has it (empty for other modes),
+  // its last lesson (kFirstLesson at least), and the lesson's characters.
+  std::vector<std::string> Order() const;
+  int LastLesson() const;
+  std::vector<std::string> LessonChars() const;
+
+  // Reads the statistics file, once: a message for the user when it was
+  // damaged (and set aside) or cannot be used, else empty.
+  std::string ReadStats();
+  const PracticeStats& Stats() const { return stats_; }
+  const std::filesystem::path& StatsPath() const { return stats_path_; }
+  // False when the file could not be used: sessions are not recorded.
+  bool StatsWritable() const { return stats_writable_; }
+
+  // Makes the text for the choice (seeded; in minutes: as much as sounds in
+  // them with keying), line breaks as CR LF. False with *error (nothing to
+  // draw from, no word list), the stage unchanged.
+  bool Make(std::uint64_t seed, const KeyingCopy& keying, std::string* error);
+  const std::string& Text() const { return text_; }
+  Stage CurrentStage() const { return stage_; }
+  void Played();   // kPlaying -> kPlayed
+  void Stopped();  // kPlaying -> kChoosing: not scored
+
+  // Scores the copy against the text and records the session (stamped
+  // when, "YYYY-MM-DD HH:MM") in the statistics and their file; when
+  // passed with AdvanceWhenPassed, goes on to the next lesson. False with
+  // *error when not kPlayed or the texts cannot be scored.
+  bool Check(std::string_view copy, const std::string& when, Checked* checked,
+             std::string* error);
+  const std::optional<CopyScore>& LastScore() const { return score_; }
+  bool CanAdvance() const;
+  void Advance();  // to the next lesson, when CanAdvance
+
+ private:
+  const CodeTable& table_;
+  std::filesystem::path folder_;
+  std::filesystem::path stats_path_;
+  PracticeChoice choice_;
+  bool by_minutes_ = false;
+  int minutes_ = kDefaultMinutes;
+  bool advance_when_passed_ = false;
+
+  bool stats_read_ = false;
+  bool stats_writable_ = true;
+  PracticeStats stats_;
+  std::vector<std::string> words_;
+
+  Stage stage_ = Stage::kChoosing;
+  std::string text_;
+  std::string recorded_;  // DescribeChoice of the text's choice
+  std::optional<CopyScore> score_;
+};
 
 }  // namespace vellicord

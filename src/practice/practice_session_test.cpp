@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "model/keyer.h"
+#include "model/text.h"
+#include "send/cw_send.h"
+#include "send/virtual_device.h"
 #include "test_util.h"
 
 namespace vellicord {
@@ -81,6 +87,140 @@ TEST(PracticeSessionTest, MinutesKeepTheGroupsThatSoundInTime) {
   ASSERT_TRUE(p.ComputeLengths());
   const std::string kept = KeepMinutes(text, table, KeyingCopy::From(p), 1);
   EXPECT_LT(kept.size(), text.size());
+}
+
+// Plays text through a sender on a virtual device as the window's playback
+// does, a character at a time, and drains it; the tones written.
+std::size_t PlayOnVirtualDevice(const CodeTable& table, const std::string& text) {
+  auto device = std::make_unique<VirtualDevice>();
+  VirtualDevice& played = *device;
+  std::atomic<int> failures{0};
+  TCWSend sender(table, std::move(device), [&](const std::string&) { ++failures; });
+  EXPECT_EQ(sender.OpenDevice(0), 0);
+  ForEachChar(text, [&](std::string_view c) {
+    int sent;  // 1: the ring is full
+    while ((sent = sender.SendChar(c)) == 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(sent, 0);
+  });
+  EXPECT_EQ(sender.Drain(), 0);
+  EXPECT_EQ(failures.load(), 0);
+  return played.Plays().size();
+}
+
+TEST(PracticeSessionTest, ALessonIsMadePlayedCopiedScoredRecordedAndPassed) {
+  CodeTable table;
+  ASSERT_EQ(table.LoadCodeTable(testing::ShippedTable()), kTableOk);
+  testing::TempDir dir;
+  KeyingParameters p;
+  ASSERT_TRUE(p.ComputeLengths());
+  const KeyingCopy keying = KeyingCopy::From(p);
+
+  PracticeSession session(table, dir.path());
+  EXPECT_EQ(session.ReadStats(), "");  // no file yet
+  EXPECT_EQ(session.Choice().lesson, kFirstLesson);
+  session.SetLength(3);
+  std::string error;
+  PracticeSession::Checked checked;
+
+  // A stopped text is not scored.
+  ASSERT_TRUE(session.Make(1, keying, &error)) << error;
+  session.Stopped();
+  EXPECT_FALSE(session.Check("KMKMK", "2026-12-17 09:00", &checked, &error));
+  EXPECT_TRUE(session.Text().empty());
+  EXPECT_FALSE(std::filesystem::exists(session.StatsPath()));
+
+  // Lesson 2: three groups of K and M, played to the end; the copy takes
+  // one of 15 characters for the other: 93.3 % passes, and the next lesson
+  // is open once.
+  ASSERT_TRUE(session.Make(7, keying, &error)) << error;
+  const std::string sent = session.Text();
+  ASSERT_EQ(sent.size(), 17u) << sent;
+  std::size_t tones = 0;
+  for (char c : sent) tones += c == 'K' ? 3 : c == 'M' ? 2 : 0;
+  EXPECT_FALSE(session.Check(sent, "2026-12-17 09:00", &checked, &error));  // still playing
+  EXPECT_EQ(PlayOnVirtualDevice(table, sent), tones);
+  session.Played();
+  std::string copy = sent;
+  copy[0] = copy[0] == 'K' ? 'M' : 'K';
+  ASSERT_TRUE(session.Check(copy, "2026-12-17 09:00", &checked, &error)) << error;
+  EXPECT_EQ(checked.score.errors, 1);
+  EXPECT_EQ(checked.verdict, PracticeSession::Verdict::kNextOpen);
+  EXPECT_TRUE(checked.record_error.empty()) << checked.record_error;
+  EXPECT_NE(testing::ReadFile(session.StatsPath()).find("S\t2026-12-17 09:00\tKoch 2\t93.3\t15\t1\n"),
+            std::string::npos);
+  EXPECT_FALSE(session.Check(copy, "2026-12-17 09:00", &checked, &error));  // scored once
+  ASSERT_TRUE(session.CanAdvance());
+  session.Advance();
+  session.Advance();
+  EXPECT_EQ(session.Choice().lesson, 3);
+
+  // Below the pass mark the lesson stays; at it, with "go on" set, the
+  // session goes on by itself, once.
+  session.SetAdvanceWhenPassed(true);
+  const struct {
+    bool perfect;
+    PracticeSession::Verdict verdict;
+    int lesson_after;
+  } rounds[] = {{false, PracticeSession::Verdict::kAgain, 3},
+                {true, PracticeSession::Verdict::kAdvanced, 4}};
+  for (const auto& round : rounds) {
+    ASSERT_TRUE(session.Make(8, keying, &error)) << error;
+    session.Played();
+    ASSERT_TRUE(session.Check(round.perfect ? session.Text() : "", "2026-12-17 09:05", &checked,
+                              &error));
+    EXPECT_EQ(checked.verdict, round.verdict);
+    EXPECT_EQ(session.Choice().lesson, round.lesson_after);
+    EXPECT_FALSE(session.CanAdvance());
+  }
+
+  // The last lesson passed goes nowhere.
+  session.SetLesson(1000);
+  ASSERT_EQ(session.Choice().lesson, session.LastLesson());
+  ASSERT_TRUE(session.Make(9, keying, &error)) << error;
+  session.Played();
+  ASSERT_TRUE(session.Check(session.Text(), "2026-12-17 09:10", &checked, &error));
+  EXPECT_EQ(checked.verdict, PracticeSession::Verdict::kScored);
+  EXPECT_FALSE(session.CanAdvance());
+
+  // Another session over the folder reads what was recorded.
+  PracticeSession next(table, dir.path());
+  EXPECT_EQ(next.ReadStats(), "");
+  EXPECT_EQ(next.Stats().chars, session.Stats().chars);
+  EXPECT_EQ(next.Stats().sessions.size(), 4u);
+}
+
+TEST(PracticeSessionTest, TheChoiceStaysInRange) {
+  CodeTable table;
+  ASSERT_EQ(table.LoadCodeTable(testing::ShippedTable()), kTableOk);
+  testing::TempDir dir;
+  PracticeSession session(table, dir.path());
+  session.SetLesson(1);
+  EXPECT_EQ(session.Choice().lesson, kFirstLesson);
+  session.SetLesson(12);
+  // A mode without lessons keeps the lesson; Wabun has more of them.
+  session.SetMode(PracticeMode::kCallsigns);
+  session.SetMode(PracticeMode::kWabun);
+  EXPECT_EQ(session.Choice().lesson, 12);
+  session.SetLesson(1000);
+  EXPECT_EQ(session.Choice().lesson, static_cast<int>(LessonOrder(LessonKind::kWabun, table).size()));
+  session.SetMode(PracticeMode::kKoch);
+  EXPECT_EQ(session.Choice().lesson, 44);
+  EXPECT_EQ(session.LessonChars().size(), 44u);
+
+  // Each unit has its default and its limit.
+  EXPECT_EQ(session.Length(), kDefaultGroups);
+  session.SetByMinutes(true);
+  EXPECT_EQ(session.Length(), kDefaultMinutes);
+  session.SetLength(kMaxMinutes + 1);
+  EXPECT_EQ(session.Length(), kMaxMinutes);
+  session.SetByMinutes(false);
+  EXPECT_EQ(session.Length(), kDefaultGroups);
+  session.SetLength(0);
+  EXPECT_EQ(session.Length(), 1);
+  // A QSO has no length, so no minutes either.
+  session.SetByMinutes(true);
+  session.SetMode(PracticeMode::kQso);
+  EXPECT_FALSE(session.ByMinutes());
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+// Who holds the sound output: one user at a time (the main window's
+// playback, a practice text, a wave file being saved), the others wait.
+// A save holds it too: it borrows the code table and the renderer that the
+// main window's and the practice window's controls would change.
+//
+// The windows take it before they start and give it back when done; every
+// window that locks controls while another one works observes it, so no
+// window asks another whether it is busy.
+//
+// One thread, the one that takes and gives back (the user interface's);
+// observers are called on it, after the change, and may take or give back
+// in turn.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace vellicord {
+
+enum class OutputUser { kNone, kPlayback, kPractice, kSave };
+
+class OutputHolder {
+ public:
+  OutputHolder() = default;
+  OutputHolder(const OutputHolder&) = delete;
+  OutputHolder& operator=(const OutputHolder&) = delete;
+
+  OutputUser Holder() const { return holder_; }
+  bool Busy() const { return holder_ != OutputUser::kNone; }
+  bool HeldBy(OutputUser user) const { return user != OutputUser::kNone && holder_ == user; }
+  // Busy for someone other than user.
+  bool BusyFor(OutputUser user) const { return Busy() && holder_ != user; }
+
+  // Takes the output for user: false when someone else holds it (true when
+  // user already does).
+  bool Take(OutputUser user);
+  // Gives the output back, when user holds it.
+  void Release(OutputUser user);
+
+  // Calls changed after each change of the holder until the returned
+  // subscription is destroyed; it must not outlive the holder.
+  class Subscription {
+   public:
+    Subscription() = default;
+    Subscription(OutputHolder* holder, int id) : holder_(holder), id_(id) {}
+    Subscription(Subscription&& other) noexcept { *this = std::move(other); }
+    Subscription& operator=(Subscription&& other) noexcept;
+    ~Subscription();
+
+   private:
+    OutputHolder* holder_ = nullptr;
+    int id_ = 0;
+  };
+  [[nodiscard]] Subscription Observe(std::function<void()> changed);
+
+ private:
+  void Notify();
+
+  OutputUser holder_ = OutputUser::kNone;
+  int next_id_ = 1;
+  // Shared, so that an observer may unsubscribe (itself or another) while
+  // they are called.
+  std::map<int, std::shared_ptr<std::function<void()>>> observers_;
+};
+
+}  // namespace vellicord
