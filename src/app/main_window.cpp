@@ -126,7 +126,12 @@ TFormMain::TFormMain(Workspace& workspace, const DeviceFactory& device, QWidget*
   connect(playback_.get(), &PlaybackDriver::Sounding, this, &TFormMain::MarkSounding);
   connect(playback_.get(), &PlaybackDriver::StateChanged, this,
           [this](PlaybackDriver::State state) {
-            state == PlaybackDriver::State::Idle ? UpdateStatus() : UpdateActions();
+            if (state != PlaybackDriver::State::Idle) {
+              UpdateActions();
+              return;
+            }
+            workspace_.Output().Release(OutputUser::kPlayback);
+            UpdateStatus();
           });
   connect(saver_.get(), &WaveSaver::Progress, this,
           [this](std::int64_t done, std::int64_t total) {
@@ -286,8 +291,8 @@ void TFormMain::FormCreate() {
   code_dialog_ = new TDialogMorseCode(ws.Table(), ws.TablePath(), this);
   about_box_ = new TAboutBox(this);
   gen_text_dialog_ = new TDialogGenText(ws.Table(), *memo_, this);
-  practice_ = std::make_unique<PracticeWindow>(ws, *playback_, [this] { return saver_->Busy(); },
-                                               this);
+  practice_ = std::make_unique<PracticeWindow>(ws, *playback_, this);
+  output_changed_ = ws.Output().Observe([this] { UpdateActions(); });
 
   {
     const QSignalBlocker speed_blocker(speed_), tone_blocker(tone_);
@@ -339,12 +344,13 @@ void TFormMain::ShowEffectiveSpeed() {
 }
 
 void TFormMain::UpdateActions() {
-  const bool playing = playback_->Busy();
+  // Playing here or in the practice window, or saving.
+  const bool busy = workspace_.Output().Busy();
   const bool saving = saver_->Busy();
-  const bool busy = playing || saving;
   for (QAction* a : {open_, generate_, morse_code_, weight_, play_}) a->setEnabled(!busy);
   save_->setEnabled(changed_ && !busy);
-  stop_->setEnabled(playback_->CanStop());
+  // Stop is for this window's playback; the practice window stops its own.
+  stop_->setEnabled(workspace_.Output().HeldBy(OutputUser::kPlayback) && playback_->CanStop());
   for (QAction* a : help_) a->setEnabled(!saving);
   memo_->setReadOnly(busy);
   speed_->setReadOnly(busy);
@@ -363,7 +369,6 @@ void TFormMain::UpdateActions() {
   for (QLabel* panel : empty_panels_) panel->setVisible(!saving);
   cancel_save_->setVisible(saving);
   cancel_shortcut_->setEnabled(saving);
-  if (practice_) practice_->UpdateActions();
 }
 
 void TFormMain::UpdateStatus() {
@@ -374,7 +379,7 @@ void TFormMain::UpdateStatus() {
 // With a selection, its characters; else from the caret to the end, or the
 // whole text when the caret is at its end (as after typing).
 void TFormMain::PlayClick() {
-  if (playback_->Busy()) return;
+  if (!workspace_.Output().Take(OutputUser::kPlayback)) return;
   const QTextCursor caret = memo_->textCursor();
   const int length = memo_->document()->characterCount() - 1;
   int from = 0, to = length;
@@ -489,6 +494,7 @@ void TFormMain::SavewavefileClick() {
     }
   }
   RememberFormat(workspace_.Settings(), format);
+  if (!workspace_.Output().Take(OutputUser::kSave)) return;
   const std::int64_t total = KeyingLength(*memo_);
   counter_->setText(CounterText(0, total));
   const KeyingCopy keying = workspace_.Keying().Snapshot();
@@ -498,6 +504,7 @@ void TFormMain::SavewavefileClick() {
 }
 
 void TFormMain::SaveFinished(WaveSaver::Outcome outcome, const QString& error) {
+  workspace_.Output().Release(OutputUser::kSave);
   if (outcome == WaveSaver::Outcome::Done) {
     changed_ = false;
     UpdateStatus();

@@ -3,7 +3,9 @@
 // shows the character counter. The speed and tone boxes and the weight
 // dialog set the workspace's keying settings, which the boxes follow; a
 // playback or a save takes their values when it starts. Playing is the
-// PlaybackDriver's, saving the WaveSaver's; every enable rule is in
+// PlaybackDriver's, saving the WaveSaver's; either takes the workspace's
+// sound output first and gives it back when done, and the window follows
+// who holds it (the practice window too). Every enable rule is in
 // UpdateActions. The window is whole once constructed.
 // User-interface thread only.
 #pragma once
@@ -138,6 +140,7 @@ class TFormMain : public QMainWindow {
   // A window of its own, not modal. It plays through the driver, so it is
   // declared after it and goes first.
   std::unique_ptr<PracticeWindow> practice_;
+  OutputHolder::Subscription output_changed_;  // last: gone first
 };
 
 }  // namespace vellicord

@@ -17,14 +17,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/range_spin_box.h"
 #include "dialogs/accuracy_chart.h"
 #include "dialogs/chart_style.h"
 #include "dialogs/prompts.h"
 #include "dialogs/session_chart.h"
-#include "model/data_folder.h"
+#include "model/startup.h"
 #include "practice/lessons.h"
-#include "practice/practice_text.h"
-#include "model/text.h"
 
 namespace vellicord {
 namespace {
@@ -55,12 +54,12 @@ QString Cell(const std::string& token, bool right, int width) {
 
 }  // namespace
 
-PracticeWindow::PracticeWindow(Workspace& workspace, PlaybackDriver& playback,
-                               std::function<bool()> busy_elsewhere, QWidget* parent)
+PracticeWindow::PracticeWindow(Workspace& workspace, PlaybackDriver& playback, QWidget* parent)
     : QWidget(parent, Qt::Window),
       workspace_(workspace),
       playback_(playback),
-      busy_elsewhere_(std::move(busy_elsewhere)) {
+      output_(workspace.Output()),
+      session_(workspace.Table(), workspace.Folder()) {
   setObjectName("PracticeWindow");
   setWindowTitle("Practice - Vellicord");
   tabs_ = new QTabWidget;
@@ -76,22 +75,22 @@ PracticeWindow::PracticeWindow(Workspace& workspace, PlaybackDriver& playback,
 
   connect(&playback_, &PlaybackDriver::StateChanged, this, &PracticeWindow::PlaybackState);
   connect(&playback_, &PlaybackDriver::Progress, this, [this](const QString& counter) {
-    if (ours_) status_->setText("Listening... " + counter);
+    if (Ours()) status_->setText("Listening... " + counter);
   });
   connect(&workspace_.Keying(), &KeyingSettings::Changed, this, &PracticeWindow::ShowKeying);
+  output_changed_ = output_.Observe([this] { UpdateActions(); });
   ShowKeying();
-  ModeChanged();
+  ShowChoice();
   UpdateActions();
 }
 
 void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   mode_ = new QComboBox;
   mode_->setObjectName("PracticeMode");
-  mode_->addItems({"Koch lesson", "Wabun lesson", "Chosen characters", "Callsigns", "Words",
-                   "QSO"});
+  for (const PracticeModeInfo& mode : PracticeModes()) mode_->addItem(mode.title);
   lesson_ = new QSpinBox;
   lesson_->setObjectName("PracticeLesson");
-  lesson_->setMinimum(2);
+  lesson_->setMinimum(kFirstLesson);
   lesson_chars_ = new QLabel;
   lesson_chars_->setObjectName("PracticeLessonChars");
   lesson_chars_->setWordWrap(true);
@@ -104,31 +103,28 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   chosen_->setSpacing(2);
   chosen_->setAccessibleName("Characters to practise");
 
-  speed_ = new QSpinBox;
+  speed_ = new RangeSpinBox;
   speed_->setObjectName("PracticeSpeed");
   speed_->setRange(kMinSpeedWpm, kMaxSpeedWpm);
-  speed_->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
-  effective_ = new QSpinBox;
+  effective_ = new RangeSpinBox;
   effective_->setObjectName("PracticeEffective");
   // The step below the slowest speed stands for plain timing.
   effective_->setRange(kMinSpeedWpm - 1, kMaxSpeedWpm);
   effective_->setSpecialValueText("plain");
   effective_->setToolTip("Effective (Farnsworth) speed: longer spaces between characters and "
                          "words at the same character speed; plain when not below the speed");
-  tone_ = new QSpinBox;
+  tone_ = new RangeSpinBox;
   tone_->setObjectName("PracticeTone");
   tone_->setRange(kMinToneHz, kMaxToneHz);
   tone_->setSingleStep(kToneStepHz);
-  tone_->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
   group_size_ = new QSpinBox;
   group_size_->setObjectName("PracticeGroupSize");
-  group_size_->setRange(kRandomGroupSize, 10);
-  group_size_->setSpecialValueText("2 to 7");
-  group_size_->setValue(5);
+  group_size_->setRange(kRandomGroupSize, kLongestGroup);
+  group_size_->setSpecialValueText(
+      QStringLiteral("%1 to %2").arg(kMinRandomGroup).arg(kMaxRandomGroup));
+  group_size_->setValue(session_.Choice().group_size);
   groups_ = new QSpinBox;
   groups_->setObjectName("PracticeGroups");
-  groups_->setRange(1, 500);
-  groups_->setValue(20);
   length_unit_ = new QComboBox;
   length_unit_->setObjectName("PracticeLengthUnit");
   length_unit_->addItems({"by count", "minutes"});
@@ -203,18 +199,31 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   layout->addWidget(accuracy_);
   layout->addWidget(result_, 1);
 
-  connect(mode_, &QComboBox::currentIndexChanged, this, &PracticeWindow::ModeChanged);
-  connect(lesson_, &QSpinBox::valueChanged, this, &PracticeWindow::ModeChanged);
-  connect(length_unit_, &QComboBox::currentIndexChanged, this, [this](int minutes) {
-    groups_->setRange(1, minutes ? kMaxMinutes : 500);
-    groups_->setValue(minutes ? 2 : 20);
-    ModeChanged();
+  // The choice goes to the session, which keeps it in range.
+  connect(mode_, &QComboBox::currentIndexChanged, this, [this](int mode) {
+    session_.SetMode(static_cast<PracticeMode>(mode));
+    ShowChoice();
   });
+  connect(lesson_, &QSpinBox::valueChanged, this, [this](int lesson) {
+    session_.SetLesson(lesson);
+    ShowChoice();
+  });
+  connect(length_unit_, &QComboBox::currentIndexChanged, this, [this](int minutes) {
+    session_.SetByMinutes(minutes == 1);
+    ShowChoice();
+  });
+  connect(groups_, &QSpinBox::valueChanged, this, [this](int n) { session_.SetLength(n); });
+  connect(group_size_, &QSpinBox::valueChanged, this, [this](int n) { session_.SetGroupSize(n); });
+  connect(advance_, &QCheckBox::toggled, this,
+          [this](bool on) { session_.SetAdvanceWhenPassed(on); });
+  connect(chosen_, &QListWidget::itemChanged, this, &PracticeWindow::TickedChanged);
   connect(speed_, &QSpinBox::valueChanged, this,
           [this](int wpm) { workspace_.Keying().SetSpeed(wpm); });
   connect(tone_, &QSpinBox::valueChanged, this, [this](int hz) { workspace_.Keying().SetTone(hz); });
-  connect(effective_, &QSpinBox::valueChanged, this,
-          [this](int wpm) { workspace_.Keying().SetEffectiveSpeed(wpm < kMinSpeedWpm ? 0 : wpm); });
+  // The box's lowest step, below the speeds, is plain timing.
+  connect(effective_, &QSpinBox::valueChanged, this, [this](int wpm) {
+    workspace_.Keying().SetEffectiveSpeed(EffectiveSpeedValue(wpm));
+  });
   connect(start_, &QPushButton::clicked, this, &PracticeWindow::Start);
   connect(stop_, &QPushButton::clicked, this, &PracticeWindow::Stop);
   connect(check_, &QPushButton::clicked, this, &PracticeWindow::Check);
@@ -237,46 +246,20 @@ void PracticeWindow::BuildStatsTab(QWidget* tab) {
 }
 
 void PracticeWindow::Open() {
-  if (!stats_read_) {
-    stats_read_ = true;
-    const auto path = workspace_.Folder() / kPracticeFileName;
-    LoadedPractice loaded = LoadPracticeFile(path);
-    stats_ = std::move(loaded.stats);
-    stats_writable_ = loaded.status != PracticeFileStatus::kUnusable;
-    if (!loaded.message.empty()) {
-      const QString message = QString::fromStdString(loaded.message);
-      QTimer::singleShot(0, this, [this, message] { Tell(message); });
-    }
+  if (const std::string said = session_.ReadStats(); !said.empty()) {
+    const QString message = QString::fromStdString(said);
+    QTimer::singleShot(0, this, [this, message] { Tell(message); });
   }
   FillChosen();
-  ModeChanged();
+  ShowChoice();
   ShowStats();
   show();
   raise();
   activateWindow();
 }
 
-PracticeMode PracticeWindow::Mode() const {
-  return static_cast<PracticeMode>(mode_->currentIndex());
-}
-
-PracticeChoice PracticeWindow::Choice() const {
-  PracticeChoice choice;
-  choice.mode = Mode();
-  choice.lesson = lesson_->value();
-  for (int i = 0; i < chosen_->count(); ++i) {
-    const QListWidgetItem* item = chosen_->item(i);
-    if (item->checkState() == Qt::Checked) choice.chosen.push_back(item->text().toStdString());
-  }
-  choice.groups = groups_->value();
-  choice.group_size = group_size_->value();
-  return choice;
-}
-
-bool PracticeWindow::ByMinutes() const { return length_unit_->currentIndex() == 1; }
-
 void PracticeWindow::FillChosen() {
-  std::vector<std::string> ticked = Choice().chosen;
+  const std::vector<std::string>& ticked = session_.Choice().chosen;
   const QSignalBlocker blocker(chosen_);
   chosen_->clear();
   std::vector<std::string> seen;
@@ -294,42 +277,47 @@ void PracticeWindow::FillChosen() {
   }
 }
 
-void PracticeWindow::ModeChanged() {
+void PracticeWindow::TickedChanged() {
+  std::vector<std::string> ticked;
+  for (int i = 0; i < chosen_->count(); ++i) {
+    const QListWidgetItem* item = chosen_->item(i);
+    if (item->checkState() == Qt::Checked) ticked.push_back(item->text().toStdString());
+  }
+  session_.SetChosen(std::move(ticked));
+}
+
+void PracticeWindow::ShowChoice() {
+  // The table may have changed since the lesson was chosen.
+  session_.SetLesson(session_.Choice().lesson);
+  {
+    // Set only when changed, so as not to disturb a number being typed.
+    const QSignalBlocker lesson_blocker(lesson_), groups_blocker(groups_);
+    lesson_->setMaximum(session_.LastLesson());
+    if (lesson_->value() != session_.Choice().lesson) lesson_->setValue(session_.Choice().lesson);
+    groups_->setRange(1, session_.MaxLength());
+    if (groups_->value() != session_.Length()) groups_->setValue(session_.Length());
+  }
+  if (session_.Mode().lessons) {
+    QString chars;
+    for (const std::string& c : session_.LessonChars()) chars += QString::fromStdString(c) + " ";
+    lesson_chars_->setText(session_.Order().size() < kFirstLesson
+                               ? "The code table holds too few of these characters."
+                               : "Characters: " + chars.trimmed());
+  }
   EnableChoice();
-  ShowLessonChars();
 }
 
 void PracticeWindow::EnableChoice() {
-  const PracticeMode mode = Mode();
-  const bool lesson = LessonKindOf(mode).has_value();
-  lesson_->setEnabled(lesson);
+  const PracticeModeInfo& mode = session_.Mode();
+  lesson_->setEnabled(mode.lessons.has_value());
   chosen_->setEnabled(true);
-  lesson_chars_->setVisible(lesson);
-  chosen_->setVisible(mode == PracticeMode::kChosen);
-  group_size_->setEnabled(lesson || mode == PracticeMode::kChosen);
-  groups_->setEnabled(mode != PracticeMode::kQso);
-  length_unit_->setEnabled(mode != PracticeMode::kQso);
-  groups_->setSuffix(ByMinutes()                          ? " min"
-                     : mode == PracticeMode::kCallsigns ? " calls"
-                     : mode == PracticeMode::kWords     ? " words"
-                                                        : " groups");
-}
-
-// The lesson's characters, from the code table as it is now.
-void PracticeWindow::ShowLessonChars() {
-  const std::optional<LessonKind> kind = LessonKindOf(Mode());
-  if (!kind) return;
-  const auto order = LessonOrder(*kind, workspace_.Table());
-  {
-    const QSignalBlocker blocker(lesson_);
-    lesson_->setMaximum(std::max<int>(2, static_cast<int>(order.size())));
-  }
-  QString chars;
-  for (int i = 0; i < std::min<int>(lesson_->value(), static_cast<int>(order.size())); ++i) {
-    chars += QString::fromStdString(order[static_cast<std::size_t>(i)]) + " ";
-  }
-  lesson_chars_->setText(order.size() < 2 ? "The code table holds too few of these characters."
-                                          : "Characters: " + chars.trimmed());
+  lesson_chars_->setVisible(mode.lessons.has_value());
+  chosen_->setVisible(mode.mode == PracticeMode::kChosen);
+  group_size_->setEnabled(mode.group_size);
+  groups_->setEnabled(mode.length);
+  length_unit_->setEnabled(mode.length);
+  const char* unit = session_.LengthInMinutes() ? "min" : mode.length ? mode.unit : "groups";
+  groups_->setSuffix(QStringLiteral(" ") + unit);
 }
 
 void PracticeWindow::ShowKeying() {
@@ -337,132 +325,109 @@ void PracticeWindow::ShowKeying() {
   speed_->setValue(workspace_.Keying().SpeedWpm());
   tone_->setValue(workspace_.Keying().ToneHz());
   const int effective = workspace_.Keying().EffectiveSpeedWpm();
-  effective_->setValue(effective == 0 ? effective_->minimum() : effective);
+  effective_->setValue(effective == 0 ? effective_->minimum() : effective);  // plain
 }
 
 void PracticeWindow::UpdateActions() {
-  const bool busy = playback_.Busy() || busy_elsewhere_();
-  start_->setEnabled(!busy);
-  stop_->setEnabled(ours_ && playback_.CanStop());
-  check_->setEnabled(finished_ && !score_);
-  const bool lesson = LessonKindOf(Mode()).has_value();
-  next_->setEnabled(!ours_ && lesson && score_ && score_->accuracy >= kPassPercent &&
-                    lesson_->value() < lesson_->maximum());
+  const bool ours = Ours();
+  start_->setEnabled(!output_.Busy());
+  stop_->setEnabled(ours && playback_.CanStop());
+  check_->setEnabled(session_.CurrentStage() == PracticeSession::Stage::kPlayed);
+  next_->setEnabled(!ours && session_.CanAdvance());
   // The choice stays as it is while its text plays.
-  mode_->setEnabled(!ours_);
-  if (ours_) {
+  mode_->setEnabled(!ours);
+  if (ours) {
     for (QWidget* w : std::initializer_list<QWidget*>{lesson_, chosen_, group_size_, groups_,
                                                       length_unit_}) {
       w->setEnabled(false);
     }
   } else {
     EnableChoice();
-    // A hidden window's lesson is shown afresh when it opens; the main
-    // window calls this on every keystroke.
-    if (isVisible()) ShowLessonChars();
   }
-  speed_->setReadOnly(busy);
-  effective_->setReadOnly(busy);
-  tone_->setReadOnly(busy);
+  speed_->setReadOnly(output_.Busy());
+  effective_->setReadOnly(output_.Busy());
+  tone_->setReadOnly(output_.Busy());
 }
 
 void PracticeWindow::Start() {
-  if (playback_.Busy() || busy_elsewhere_()) return;
-  PracticeChoice choice = Choice();
-  const bool by_minutes = ByMinutes() && choice.mode != PracticeMode::kQso;
-  if (by_minutes) choice.groups = GroupsForMinutes(groups_->value());
-  std::string error;
-  if (choice.mode == PracticeMode::kWords && words_.empty() &&
-      !LoadWordList(workspace_.Folder() / kWordListFileName, &words_, &error)) {
-    Say(QString::fromStdString(error) + ".");
-    return;
-  }
+  if (output_.Busy()) return;
   const std::uint64_t seed = next_seed_ ? *next_seed_ : QRandomGenerator::global()->generate64();
   next_seed_.reset();
-  std::string text;
-  if (!MakePracticeText(choice, workspace_.Table(), stats_.chars, words_, seed, &text, &error)) {
+  const KeyingCopy keying = workspace_.Keying().Snapshot();
+  std::string error;
+  if (!session_.Make(seed, keying, &error)) {
     Say("Nothing to play: " + QString::fromStdString(error) + ".");
     return;
   }
-  const KeyingCopy keying = workspace_.Keying().Snapshot();
-  if (by_minutes) text = KeepMinutes(text, workspace_.Table(), keying, groups_->value());
-  sent_ = NormalizeLineBreaks(text);  // CR LF, as the driver keys them
-  sent_what_ = DescribeChoice(choice);
-  score_.reset();
   result_->clear();
   accuracy_->clear();
   copy_->clear();
   copy_->setReadOnly(false);
-  ours_ = true;
-  finished_ = false;
   copy_->setFocus();
   Say("Listening... type what you hear.");
-  playback_.Play(sent_, keying);
-  UpdateActions();
+  output_.Take(OutputUser::kPractice);
+  playback_.Play(session_.Text(), keying);
 }
 
 void PracticeWindow::Stop() {
-  if (!ours_) return;
+  if (!Ours()) return;
   playback_.Stop();
-  sent_.clear();
+  session_.Stopped();
   Say("Stopped; this text is not scored. Start plays a new one.");
   UpdateActions();
 }
 
 void PracticeWindow::PlaybackState(PlaybackDriver::State state) {
-  if (ours_ && state == PlaybackDriver::State::Idle) {
-    ours_ = false;
-    finished_ = !sent_.empty();
-    if (finished_) Say("The text has played. Finish your copy, then Check (Ctrl+Return).");
+  if (Ours() && state == PlaybackDriver::State::Idle) {
+    const bool played = session_.CurrentStage() == PracticeSession::Stage::kPlaying;
+    session_.Played();
+    if (played) Say("The text has played. Finish your copy, then Check (Ctrl+Return).");
+    output_.Release(OutputUser::kPractice);  // updates the actions
+    return;
   }
   UpdateActions();
 }
 
 void PracticeWindow::Check() {
-  if (!finished_ || score_) return;
-  CopyScore score;
+  PracticeSession::Checked checked;
   std::string error;
-  if (!ScoreCopy(sent_, copy_->toPlainText().toStdString(), &score, &error)) {
+  if (session_.CurrentStage() != PracticeSession::Stage::kPlayed) return;
+  if (!session_.Check(copy_->toPlainText().toStdString(),
+                      clock_().toString("yyyy-MM-dd HH:mm").toStdString(), &checked, &error)) {
     Say("Cannot score: " + QString::fromStdString(error) + ".");
     return;
   }
-  score_ = score;
-  finished_ = false;
   copy_->setReadOnly(true);
-  ShowResult(score);
-
-  stats_.Add(score, clock_().toString("yyyy-MM-dd HH:mm").toStdString(), sent_what_);
-  if (stats_writable_ &&
-      !SavePracticeFile(workspace_.Folder() / kPracticeFileName, stats_, &error)) {
-    Tell(QString::fromStdString(error) + ".");
-  }
+  ShowResult(checked.score);
+  if (!checked.record_error.empty()) Tell(QString::fromStdString(checked.record_error) + ".");
   ShowStats();
+  ShowChoice();
 
-  const bool lesson = LessonKindOf(Mode()).has_value();
-  if (lesson && score.accuracy >= kPassPercent && lesson_->value() < lesson_->maximum()) {
-    if (advance_->isChecked()) {
-      lesson_->setValue(lesson_->value() + 1);
-      Say(QStringLiteral("%1 % or more: on to lesson %2.").arg(kPassPercent).arg(lesson_->value()));
-    } else {
+  const int lesson = session_.Choice().lesson;
+  switch (checked.verdict) {
+    case PracticeSession::Verdict::kAdvanced:
+      Say(QStringLiteral("%1 % or more: on to lesson %2.").arg(kPassPercent).arg(lesson));
+      break;
+    case PracticeSession::Verdict::kNextOpen:
       Say(QStringLiteral("%1 % or more: lesson %2 is open (Next lesson).")
               .arg(kPassPercent)
-              .arg(lesson_->value() + 1));
-    }
-  } else if (lesson && score.accuracy < kPassPercent) {
-    Say(QStringLiteral("Below %1 %: practise lesson %2 again.")
-            .arg(kPassPercent)
-            .arg(lesson_->value()));
-  } else {
-    Say("Scored.");
+              .arg(lesson + 1));
+      break;
+    case PracticeSession::Verdict::kAgain:
+      Say(QStringLiteral("Below %1 %: practise lesson %2 again.").arg(kPassPercent).arg(lesson));
+      break;
+    case PracticeSession::Verdict::kScored:
+      Say("Scored.");
+      break;
   }
   UpdateActions();
-  emit Scored(score.accuracy);
+  emit Scored(checked.score.accuracy);
 }
 
 void PracticeWindow::NextLesson() {
-  lesson_->setValue(lesson_->value() + 1);
-  Say(QStringLiteral("Lesson %1: Start when ready.").arg(lesson_->value()));
-  score_.reset();
+  session_.Advance();
+  ShowChoice();
+  Say(QStringLiteral("Lesson %1: Start when ready.").arg(session_.Choice().lesson));
   UpdateActions();
   start_->setFocus();
 }
@@ -494,16 +459,22 @@ void PracticeWindow::ShowStats() {
   std::vector<std::string> order = DocumentedOrder(LessonKind::kKoch);
   const auto& wabun = DocumentedOrder(LessonKind::kWabun);
   order.insert(order.end(), wabun.begin(), wabun.end());
-  accuracy_chart_->SetTallies(stats_.chars, order);
-  session_chart_->SetSessions(stats_.sessions);
-  const QString path = QString::fromStdString((workspace_.Folder() / kPracticeFileName).string());
-  stats_file_->setText(stats_writable_ ? "Kept in " + path
-                                       : "Not saved this run: " + path + " cannot be used.");
+  accuracy_chart_->SetTallies(session_.Stats().chars, order);
+  session_chart_->SetSessions(session_.Stats().sessions);
+  const QString path = QString::fromStdString(session_.StatsPath().string());
+  stats_file_->setText(session_.StatsWritable() ? "Kept in " + path
+                                                : "Not saved this run: " + path + " cannot be used.");
 }
 
 void PracticeWindow::closeEvent(QCloseEvent* event) {
-  if (ours_) Stop();
+  if (Ours()) Stop();
   event->accept();
+}
+
+void PracticeWindow::changeEvent(QEvent* event) {
+  // The code table may have been edited in the main window meanwhile.
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && !Ours()) ShowChoice();
+  QWidget::changeEvent(event);
 }
 
 void PracticeWindow::Say(const QString& text) { status_->setText(text); }

@@ -7,11 +7,16 @@
 // the next lesson is offered, or taken when the learner chose so. The
 // statistics tab shows per-character accuracy and the sessions' accuracy.
 //
+// A view of a PracticeSession, which holds the choice, the text, the score
+// and the statistics and their rules; the window shows them and forwards
+// what the learner does.
+//
 // A window of its own beside the main window, never modal: it plays through
-// the main window's playback driver (one sound output), so while it plays
-// the main window's own playing is locked, and the other way round. The
-// speed, effective speed and tone boxes show and set the keying settings,
-// as the main window's boxes do.
+// the main window's playback driver, taking the one sound output while it
+// plays (the workspace's OutputHolder); it follows who holds the output, so
+// it is locked while the main window plays or saves and the other way round.
+// The speed, effective speed and tone boxes show and set the keying
+// settings, as the main window's boxes do.
 // User-interface thread only.
 #pragma once
 
@@ -19,7 +24,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include <QDateTime>
 #include <QWidget>
@@ -29,6 +33,7 @@
 #include "practice/copy_score.h"
 #include "practice/practice_session.h"
 #include "practice/practice_stats.h"
+#include "send/output_holder.h"
 
 class QCheckBox;
 class QComboBox;
@@ -49,12 +54,7 @@ class PracticeWindow : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr int kMaxMinutes = 30;
-
-  // busy_elsewhere says when the sound output or the table is in other use
-  // (a wave file being saved).
-  PracticeWindow(Workspace& workspace, PlaybackDriver& playback,
-                 std::function<bool()> busy_elsewhere, QWidget* parent = nullptr);
+  PracticeWindow(Workspace& workspace, PlaybackDriver& playback, QWidget* parent = nullptr);
 
   // Reads the practice statistics (once; a damaged file is set aside and
   // said) and shows the window.
@@ -65,15 +65,10 @@ class PracticeWindow : public QWidget {
   void SetNextSeed(std::uint64_t seed) { next_seed_ = seed; }
   void SetClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
 
-  const std::string& SentText() const { return sent_; }
-  const std::optional<CopyScore>& LastScore() const { return score_; }
-  const PracticeStats& Stats() const { return stats_; }
-  PracticeMode Mode() const;
-  PracticeChoice Choice() const;
-
-  // Enables what can be done now; the main window calls it when its own
-  // state changes.
-  void UpdateActions();
+  const PracticeSession& Session() const { return session_; }
+  const std::string& SentText() const { return session_.Text(); }
+  const std::optional<CopyScore>& LastScore() const { return session_.LastScore(); }
+  const PracticeStats& Stats() const { return session_.Stats(); }
 
  signals:
   // A session was scored (and recorded, where the file could be written).
@@ -81,16 +76,21 @@ class PracticeWindow : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void BuildPracticeTab(QWidget* tab);
   void BuildStatsTab(QWidget* tab);
-  void ModeChanged();  // EnableChoice, then ShowLessonChars
+  // The session's choice in the controls: the lesson's range and
+  // characters from the table as it is now, what the mode takes.
+  void ShowChoice();
   void EnableChoice();
-  void ShowLessonChars();
-  bool ByMinutes() const;
   void FillChosen();
+  void TickedChanged();
   void ShowKeying();
+  // Enables what can be done now.
+  void UpdateActions();
+  bool Ours() const { return output_.HeldBy(OutputUser::kPractice); }
   void Start();
   void Stop();
   void Check();
@@ -103,20 +103,10 @@ class PracticeWindow : public QWidget {
 
   Workspace& workspace_;
   PlaybackDriver& playback_;
-  std::function<bool()> busy_elsewhere_;
+  OutputHolder& output_;
+  PracticeSession session_;
   std::function<QDateTime()> clock_ = [] { return QDateTime::currentDateTime(); };
   std::optional<std::uint64_t> next_seed_;
-
-  bool stats_read_ = false;
-  bool stats_writable_ = true;
-  PracticeStats stats_;
-  std::vector<std::string> words_;
-
-  bool ours_ = false;      // the driver plays our text
-  bool finished_ = false;  // our text has played to its end or was stopped
-  std::string sent_;
-  std::string sent_what_;
-  std::optional<CopyScore> score_;
 
   QTabWidget* tabs_;
   QComboBox* mode_;
@@ -141,6 +131,8 @@ class PracticeWindow : public QWidget {
   AccuracyChart* accuracy_chart_;
   SessionChart* session_chart_;
   QLabel* stats_file_;
+
+  OutputHolder::Subscription output_changed_;  // last: gone before the controls
 };
 
 }  // namespace vellicord

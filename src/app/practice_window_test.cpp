@@ -170,6 +170,32 @@ TEST_F(PracticeTest, StoppedTextIsNotScoredAndTheCopyWaits) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / kPracticeFileName));
 }
 
+// One holder of the sound output at a time, each window following it: the
+// main window's playing locks the practice window, and the practice text
+// is the practice window's to stop.
+TEST_F(PracticeTest, EachWindowFollowsWhoHoldsTheSoundOutput) {
+  Start();
+  device_->HoldCompletions();
+  window_->PlayClick();
+  ASSERT_TRUE(Soon([&] { return !device_->Plays().empty(); }));
+  EXPECT_FALSE(Find<QPushButton>("PracticeStart")->isEnabled());
+  EXPECT_TRUE(Find<QSpinBox>("PracticeSpeed")->isReadOnly());
+  QTest::keyClick(window_.get(), Qt::Key_F6);  // Stop
+  device_->ReleaseCompletions();
+  ASSERT_TRUE(Soon([&] { return Idle() && Find<QPushButton>("PracticeStart")->isEnabled(); }));
+  EXPECT_FALSE(Find<QSpinBox>("PracticeSpeed")->isReadOnly());
+
+  device_->HoldCompletions();
+  PressStart();
+  ASSERT_TRUE(Soon([&] { return window_->Playback().CanStop(); }));
+  EXPECT_FALSE(window_->findChild<QAction*>("Stop")->isEnabled());
+  EXPECT_TRUE(Find<QPushButton>("PracticeStop")->isEnabled());
+  device_->ReleaseCompletions();
+  ASSERT_TRUE(Soon([&] { return Idle(); }));
+  EXPECT_TRUE(Find<QPushButton>("PracticeCheck")->isEnabled());
+  EXPECT_TRUE(window_->findChild<QAction*>("Play")->isEnabled());
+}
+
 TEST_F(PracticeTest, SpeedBoxesSetTheOneKeyingOwner) {
   Start();
   auto* speed = Find<QSpinBox>("PracticeSpeed");
@@ -191,6 +217,33 @@ TEST_F(PracticeTest, SpeedBoxesSetTheOneKeyingOwner) {
   EXPECT_EQ(effective->text(), "plain");
   workspace_->Keying().SetEffectiveSpeed(10);
   EXPECT_EQ(effective->value(), 10);
+}
+
+// As in the main window: digits beyond the range stay as typed until the
+// box is left, then the nearest value of the range applies.
+TEST_F(PracticeTest, KeyingBoxesBringTypedNumbersIntoRange) {
+  Start();
+  const struct {
+    const char* box;
+    const char* typed;
+    const char* shown;
+    int (KeyingSettings::*value)() const;
+    int stored;
+  } cases[] = {
+      {"PracticeSpeed", "45", "40", &KeyingSettings::SpeedWpm, 40},
+      {"PracticeEffective", "45", "40", &KeyingSettings::EffectiveSpeedWpm, 40},
+      {"PracticeEffective", "3", "plain", &KeyingSettings::EffectiveSpeedWpm, 0},
+      {"PracticeTone", "9000", "3000", &KeyingSettings::ToneHz, 3000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.box) + " " + c.typed);
+    auto* box = Find<QSpinBox>(c.box);
+    Type(box, c.typed);
+    Find<QPlainTextEdit>("PracticeCopy")->setFocus();
+    EXPECT_EQ(box->text().toStdString(), c.shown);
+    EXPECT_EQ((workspace_->Keying().*c.value)(), c.stored);
+  }
+  EXPECT_EQ(window_->CSpinEditSpeed().value(), 40);
 }
 
 TEST_F(PracticeTest, ADamagedStatisticsFileIsSetAsideAndSaid) {

@@ -1,6 +1,7 @@
 // The program's documents and core objects, one each for the whole run: the
-// settings file, the code table, the keying values and the renderer, all in
-// the working folder the program was started in. The window and the dialogs
+// settings file, the code table, the keying values, the renderer and who
+// holds the sound output; the files in the working folder the program was
+// started in. The window and the dialogs
 // reach them by reference.
 // User-interface thread only (the wave saver borrows the renderer and the
 // table while the window takes no input).
@@ -16,6 +17,7 @@
 #include "model/profile.h"
 #include "model/startup.h"
 #include "render/cw_write.h"
+#include "send/output_holder.h"
 
 namespace vellicord {
 
@@ -52,6 +54,7 @@ class Workspace {
   CodeTable& Table() { return table_; }
   KeyingSettings& Keying() { return keying_; }
   TCWWrite& Writer() { return writer_; }
+  OutputHolder& Output() { return output_; }
 
  private:
   std::filesystem::path folder_;
@@ -59,6 +62,7 @@ class Workspace {
   CodeTable table_;
   KeyingSettings keying_{settings_};
   TCWWrite writer_{table_};
+  OutputHolder output_;
   std::string table_error_;
 };
 
