@@ -39,7 +39,7 @@ inline constexpr int kDefaultGroups = 20;
 inline constexpr int kMaxCount = 500;
 inline constexpr int kDefaultMinutes = 2;
 inline constexpr int kMaxMinutes = 30;
-inline constexpr int kDefaultGroupSize = 5;  // or kRandomGroupSize
+inline constexpr int kDefaultGroupSize = 5;
 inline constexpr int kLongestGroup = 10;
 
 struct PracticeChoice {
@@ -47,7 +47,7 @@ struct PracticeChoice {
   int lesson = kFirstLesson;         // the lesson modes
   std::vector<std::string> chosen;   // kChosen: the ticked tokens
   int groups = kDefaultGroups;       // groups, callsigns or words; a QSO is one exchange
-  int group_size = kDefaultGroupSize;
+  int group_size = kDefaultGroupSize;  // or kRandomGroupSize for 2 to 7
 };
 
 // What a text maker draws from besides the choice.
@@ -64,13 +64,13 @@ using PracticeTextMaker = bool (*)(const PracticeChoice& choice, const PracticeS
 // One row of the modes' table.
 struct PracticeModeInfo {
   PracticeMode mode;
-  const char* title;                // the practice window's list: "Koch lesson"
-  const char* recorded;             // the statistics' "what": "Koch" (DescribeChoice)
+  const char* title;                  // the practice window's list: "Koch lesson"
+  const char* recorded;               // the statistics' "what": "Koch" (DescribeChoice)
   std::optional<LessonKind> lessons;  // the order of its lessons, for a lesson mode
-  bool group_size;                  // takes a group size
-  bool length;                      // takes a length (a QSO is one exchange)
-  const char* unit;                 // what the length counts: "groups", "calls", "words"
-  bool words;                       // draws from the word list
+  bool group_size;                    // takes a group size
+  bool length;                        // takes a length (a QSO is one exchange)
+  const char* unit;                   // what the length counts: "groups", "calls", "words"
+  bool words;                         // draws from the word list
   PracticeTextMaker make;
 };
 
