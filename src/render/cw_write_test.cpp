@@ -67,6 +67,49 @@ TEST(CWWriteTest, EmptyTextGivesTheBareHeader) {
             std::string(reinterpret_cast<const char*>(expected), 44));
 }
 
+// FNV-1a over the bytes: any change of a single byte changes it, since
+// each step (xor, then multiplication by an odd number) is one to one.
+std::uint64_t Fnv1a(const std::string& bytes) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (const char c : bytes) h = (h ^ static_cast<std::uint8_t>(c)) * 0x100000001b3ull;
+  return h;
+}
+
+// The bytes of a few renders, pinned: any change to the header, the
+// samples, the clock or the gaps shows here, whichever way the renderer is
+// built inside. The references were written by the renderer as it was when
+// the test came; a deliberate change of the sound renews them.
+TEST(CWWriteTest, WaveBytesMatchTheReference) {
+  const CodeTable table = ShippedTable();
+  const struct {
+    const char* text;
+    double wpm, effective_wpm, dush_ratio, mark_space_ratio, rise_ms, fall_ms, tone_hz;
+    bool per_char;
+    std::uint32_t frames;
+    std::uint64_t fnv;
+  } cases[] = {
+      {"PARIS", 12, 0, 3, 1, 2, 4, 800, false, 189631, 0xd301c61b37f7d851ull},
+      {"PARIS PARIS ", 20, 10, 3, 1, 2, 4, 800, true, 529201, 0xbf94c94251efb85eull},
+      {"CQ [AR] 5NN?", 17.3, 0, 4.7, 0, 0, 4, 1234.5, false, 303017, 0x11b380aeeed926beull},
+      {"EISH 0", 40, 0, 3, 1, 0, 0, 3000, true, 67474, 0xc34e314c81471b02ull},
+      {"ﾓｰﾙｽ [SK] ｲﾛﾊ", 23.7, 0, 2.9, 1.3, 7.5, 0, 650, true, 289468, 0xe1b3e50897fedbd5ull},
+  };
+  for (const auto& c : cases) {
+    KeyingParameters p;
+    p.Speed = c.wpm;
+    p.EffectiveSpeed = c.effective_wpm;
+    p.DushRatio = c.dush_ratio;
+    p.MarkSpaceRatio = c.mark_space_ratio;
+    p.RiseTime = c.rise_ms;
+    p.FallTime = c.fall_ms;
+    p.Tone = c.tone_hz;
+    ASSERT_TRUE(p.ComputeLengths());
+    const std::string wav = Render(table, c.text, c.per_char, KeyingCopy::From(p));
+    EXPECT_EQ(Frames(wav), c.frames) << c.text;
+    EXPECT_EQ(Fnv1a(wav), c.fnv) << c.text;
+  }
+}
+
 TEST(CWWriteTest, FrameCountsFollowTheRunningClock) {
   const CodeTable table = ShippedTable();
   const struct {
