@@ -3,17 +3,23 @@
 // frames written and the file's size, both channels are equal, a text keyed
 // one character per call gives the same file as in one call, the tone table
 // gives the same file and stops at the same frame as computing every sample
-// on its own, the frames
-// counted beforehand are the frames rendered, and a render past the frame
-// limit fails without touching the previous file or leaving a temporary one.
+// on its own, the frames counted beforehand are the frames rendered, and a
+// render past the frame limit fails without touching the previous file or
+// leaving a temporary one. The WAV file holds, byte for byte, the frames the
+// renderer hands to any other sink, laid out here independently; a WAV sink
+// given those frames in other pieces writes the same file; and a text too
+// long for a sink is refused before the sink is begun.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "fuzz_util.h"
 #include "model/code_table.h"
 #include "model/text.h"
 #include "render/cw_write.h"
+#include "render/wave_file_sink.h"
 
 using namespace vellicord;
 
@@ -44,9 +50,31 @@ KeyingCopy KeyingFrom(const std::uint8_t* p) {
   return k;
 }
 
+// Keeps what the renderer hands over, with the WAV file's limit.
+class CapturingSink : public FrameSink {
+ public:
+  std::int64_t FrameLimit() const override { return kFrameLimit; }
+  std::string TooLongMessage(const std::string& file) const override { return "too long: " + file; }
+  bool Begin(const std::filesystem::path&) override {
+    ++begun;
+    samples.clear();
+    return true;
+  }
+  bool TakeFrames(const std::int16_t* s, std::size_t count) override {
+    samples.insert(samples.end(), s, s + count);
+    return true;
+  }
+  bool Finish() override { return true; }
+  void Abandon() override {}
+  std::string SinkError() const override { return {}; }
+
+  int begun = 0;
+  std::vector<std::int16_t> samples;
+};
+
 struct Result {
   int open = 1, write = 0, close = 1;
-  std::int32_t frames = 0;
+  std::int64_t frames = 0;
   bool too_long = false;
   std::string file;
 };
@@ -138,5 +166,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(counted == whole.frames, "counted " + std::to_string(counted) + " frames, rendered " +
                                             std::to_string(whole.frames));
   }
+
+  // The same text through Render into a sink of the same limit: refused
+  // before it is begun when too long, else the frames of the WAV file.
+  TCWWrite renderer(table, kFrameLimit);
+  CapturingSink capture;
+  const TCWWrite::RenderResult r = renderer.Render(wav, text, keying, nullptr, nullptr, &capture);
+  if (whole.too_long) {
+    FUZZ_CHECK(r.outcome == TCWWrite::RenderOutcome::kFailed && capture.begun == 0 &&
+                   r.error == capture.TooLongMessage(wav.string()),
+               "a text too long for the sink was not refused up front: " + r.error);
+    return 0;
+  }
+  FUZZ_CHECK(r.outcome == TCWWrite::RenderOutcome::kDone && capture.begun == 1, r.error);
+  FUZZ_CHECK(static_cast<std::int64_t>(capture.samples.size()) == whole.frames,
+             "the sink took " + std::to_string(capture.samples.size()) + " frames, the file has " +
+                 std::to_string(whole.frames));
+  std::string expected(kWaveHeaderBytes, '\0');
+  const auto header = MakeWaveHeader(static_cast<std::uint32_t>(capture.samples.size()));
+  std::memcpy(expected.data(), header.data(), header.size());
+  for (const std::int16_t sample : capture.samples) {
+    const auto u = static_cast<std::uint16_t>(sample);
+    const char bytes[4] = {static_cast<char>(u & 0xff), static_cast<char>(u >> 8),
+                           static_cast<char>(u & 0xff), static_cast<char>(u >> 8)};
+    expected.append(bytes, 4);
+  }
+  FUZZ_CHECK(whole.file == expected, "the WAV file is not the sink's frames laid out");
+
+  // A WAV sink of its own, given the frames in pieces of 1 to 256 frames as
+  // the text's bytes say.
+  WaveFileSink sink(kFrameLimit);
+  FUZZ_CHECK(sink.Begin(wav), sink.SinkError());
+  std::size_t at = 0;
+  for (std::size_t piece = 0; at < capture.samples.size(); ++piece) {
+    const auto byte = static_cast<std::uint8_t>(text[piece % text.size()]);
+    const std::size_t n = std::min<std::size_t>(capture.samples.size() - at, 1 + byte);
+    FUZZ_CHECK(sink.TakeFrames(capture.samples.data() + at, n), sink.SinkError());
+    at += n;
+  }
+  FUZZ_CHECK(sink.Finish(), sink.SinkError());
+  FUZZ_CHECK(fuzz::ReadBytes(wav) == whole.file, "the WAV sink fed in pieces wrote another file");
   return 0;
 }

@@ -140,7 +140,7 @@ int RunRender(const Options& options) {
     return kInterruptedExit;
   }
   if (result.outcome == TCWWrite::RenderOutcome::kFailed) return Fail(result.error);
-  const long long frames = compressed ? compressed->FrameCount() : writer.FrameCount();
+  const long long frames = writer.FrameCount();
   const double seconds = static_cast<double>(frames) / kFrameRate;
   std::printf("%s: %lld frames, %.3f s\n", options.output.c_str(), frames, seconds);
   return 0;

@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "model/tone.h"
-#include "render/cw_write.h"
+#include "render/wave_file_sink.h"
 
 namespace vellicord {
 namespace {
@@ -59,14 +59,14 @@ std::int64_t FormatFrameLimit(AudioFormat format) {
   return format == AudioFormat::kWav ? kMaxWaveFrames : (std::int64_t{1} << 36) - 1;
 }
 
-std::string FormatTooLongMessage(AudioFormat format, const std::string& file) {
-  if (format == AudioFormat::kWav) return TextTooLongMessage(file);
-  const std::int64_t limit = FormatFrameLimit(format);
+std::string FormatTooLongMessage(AudioFormat format, std::int64_t limit, const std::string& file) {
   const std::int64_t minutes = limit / kFrameRate / 60;
+  const char* holder =
+      format == AudioFormat::kWav ? "the format can hold" : "Vellicord renders into one file";
   return "the text is too long for one " + std::string(FormatTitle(format)) +
          " file: it would take more than the " + std::to_string(limit) + " frames (" +
-         std::to_string(minutes / 60) + " h " + std::to_string(minutes % 60) +
-         " min) Vellicord renders into one file; '" + file + "' was not written";
+         std::to_string(minutes / 60) + " h " + std::to_string(minutes % 60) + " min) " + holder +
+         "; '" + file + "' was not written";
 }
 
 }  // namespace vellicord

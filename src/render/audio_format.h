@@ -1,6 +1,6 @@
 // The audio formats a text can be rendered into, and what each can hold.
-// WAV is the program's own exact writer (render/cw_write.h); the compressed
-// formats go through libsndfile (render/sound_file_writer.h).
+// WAV is the program's own exact writer (render/wave_file_sink.h); the
+// compressed formats go through libsndfile (render/sound_file_writer.h).
 // Pure functions; thread-safe.
 #pragma once
 
@@ -31,9 +31,10 @@ std::optional<AudioFormat> FormatFromPath(std::string_view path);
 // 36-bit sample count of FLAC's stream header (432 h), held to by all.
 std::int64_t FormatFrameLimit(AudioFormat format);
 
-// Why a text longer than FormatFrameLimit is refused, naming the file that
-// was not written and the format's limit as frames and as a duration.
-std::string FormatTooLongMessage(AudioFormat format, const std::string& file);
+// Why a text longer than limit frames (the file's FrameLimit, as a rule
+// FormatFrameLimit) is refused, naming the file that was not written and the
+// limit as frames and as a duration.
+std::string FormatTooLongMessage(AudioFormat format, std::int64_t limit, const std::string& file);
 
 // The quality of the lossy formats when none is given (0 smallest file, 1
 // best sound): a pure tone keyed at 20 WPM sounds clean with it.

@@ -3,125 +3,48 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 
 #include "model/text.h"
 
 namespace vellicord {
-namespace {
-
-void PutLe(std::uint8_t* p, std::uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-// A frame with sample in both channels, as its 4 bytes in file order
-// (little-endian left, then right), whatever the machine's byte order.
-std::uint32_t StereoFrame(std::int16_t sample) {
-  const auto u = static_cast<std::uint16_t>(sample);
-  const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8),
-                                 static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8)};
-  std::uint32_t frame;
-  std::memcpy(&frame, bytes, 4);
-  return frame;
-}
-
-}  // namespace
-
-std::array<std::uint8_t, kWaveHeaderBytes> MakeWaveHeader(std::uint32_t frames) {
-  std::array<std::uint8_t, kWaveHeaderBytes> h{};
-  const std::uint32_t data_bytes = 4 * frames;
-  std::memcpy(&h[0], "RIFF", 4);
-  PutLe(&h[4], 36 + data_bytes, 4);
-  std::memcpy(&h[8], "WAVE", 4);
-  std::memcpy(&h[12], "fmt ", 4);
-  PutLe(&h[16], 16, 4);          // format chunk size
-  PutLe(&h[20], 1, 2);           // PCM
-  PutLe(&h[22], 2, 2);           // channels
-  PutLe(&h[24], kFrameRate, 4);  // frames per second
-  PutLe(&h[28], 4 * kFrameRate, 4);  // bytes per second
-  PutLe(&h[32], 4, 2);           // bytes per frame
-  PutLe(&h[34], 16, 2);          // bits per sample
-  std::memcpy(&h[36], "data", 4);
-  PutLe(&h[40], data_bytes, 4);
-  return h;
-}
 
 TCWWrite::TCWWrite(const CodeTable& table, std::int32_t frame_limit)
     : table_(table),
-      frame_limit_(frame_limit),
+      wave_(frame_limit),
       buffer_(kBufferFrames),
       keyer_(table, BlankCode::kExactlyBlank) {}
 
-TCWWrite::~TCWWrite() = default;
+TCWWrite::~TCWWrite() { AbandonFile(); }
 
-void TCWWrite::StartRender(const std::filesystem::path& path) {
+int TCWWrite::Open(FrameSink& sink, const std::filesystem::path& path) {
+  AbandonFile();
   path_ = path;
-  buffered_ = 0;
-  write_failed_ = false;
   too_long_ = false;
   error_.clear();
   frame_count_ = 0;
   element_time_ms_ = 0.0;
   phase_index_ = 0;
   keyer_.Reset();
-}
-
-void TCWWrite::OpenSink(FrameSink& sink, const std::filesystem::path& path,
-                        std::int64_t frame_limit) {
-  AbandonFile();
-  StartRender(path);
-  mono_.clear();
-  mono_.reserve(kBufferFrames);
+  if (!sink.Begin(path)) {
+    error_ = sink.SinkError();
+    return 1;
+  }
   sink_ = &sink;
-  sink_limit_ = frame_limit;
-  sink_frames_ = 0;
-}
-
-// Hands the buffered frames to the sink, one channel of each.
-bool TCWWrite::FlushSink() {
-  mono_.resize(static_cast<std::size_t>(buffered_));
-  for (std::int32_t i = 0; i < buffered_; ++i) {
-    mono_[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(buffer_[static_cast<std::size_t>(i)] & 0xffffu);
-  }
-  buffered_ = 0;
-  const bool ok = mono_.empty() || sink_->TakeFrames(mono_.data(), mono_.size());
-  if (!ok) {
-    error_ = sink_->SinkError();
-    write_failed_ = true;
-  }
-  return ok;
-}
-
-int TCWWrite::OpenFile(const std::filesystem::path& path) {
-  sink_ = nullptr;
-  file_.Abandon();
-  StartRender(path);
-  if (!file_.Open(path)) {
-    error_ = file_.Error();
-    write_failed_ = true;
-    return 1;
-  }
-  // The provisional header carries the sizes of the previous file, if any.
-  auto header = header_frames_ == 0 ? MakeWaveHeader(0) : MakeWaveHeader(header_frames_);
-  if (header_frames_ == 0) PutLe(&header[4], 0, 4);
-  if (!file_.WriteAll(header.data(), header.size())) {
-    error_ = file_.Error();
-    file_.Abandon();
-    write_failed_ = true;
-    return 1;
-  }
+  frame_limit_ = sink.FrameLimit();
+  write_failed_ = false;
   return 0;
 }
 
+int TCWWrite::OpenFile(const std::filesystem::path& path) { return Open(wave_, path); }
+
 bool TCWWrite::Flush() {
-  if (sink_ != nullptr) return FlushSink();
   if (buffered_ == 0) return true;
   const std::int32_t frames = buffered_;
   buffered_ = 0;
-  if (!file_.WriteAll(buffer_.data(), 4 * static_cast<std::size_t>(frames))) {
-    // Count only the frames that reached the file in full.
+  if (!sink_->TakeFrames(buffer_.data(), static_cast<std::size_t>(frames))) {
+    // Count only the frames the sink took.
     frame_count_ -= frames;
-    error_ = file_.Error();
+    error_ = sink_->SinkError();
     write_failed_ = true;
     return false;
   }
@@ -130,51 +53,30 @@ bool TCWWrite::Flush() {
 
 std::int32_t TCWWrite::Room() {
   if (write_failed_) return 0;
-  if (sink_ != nullptr) {
-    if (sink_frames_ >= sink_limit_) {
-      too_long_ = true;
-      write_failed_ = true;
-      error_ = "the text is too long: '" + path_.string() + "' would pass the limit of " +
-               std::to_string(sink_limit_) + " frames";
-      return 0;
-    }
-    return static_cast<std::int32_t>(
-        std::min<std::int64_t>(kBufferFrames - buffered_, sink_limit_ - sink_frames_));
-  }
   if (frame_count_ >= frame_limit_) {
     too_long_ = true;
     write_failed_ = true;  // a failed render never replaces the target
-    error_ = "the text is too long for one WAV file: '" + path_.string() +
-             "' would pass the format's limit of " + std::to_string(frame_limit_) + " frames";
+    error_ = sink_->TooLongMessage(path_.string());
     return 0;
   }
-  return std::min(kBufferFrames - buffered_, frame_limit_ - frame_count_);
+  return static_cast<std::int32_t>(
+      std::min<std::int64_t>(kBufferFrames - buffered_, frame_limit_ - frame_count_));
 }
 
 bool TCWWrite::Append(std::int32_t n) {
   buffered_ += n;
-  if (sink_ != nullptr) {
-    sink_frames_ += n;
-  } else {
-    frame_count_ += n;
-  }
+  frame_count_ += n;
   return buffered_ < kBufferFrames || Flush();
 }
 
 bool TCWWrite::WriteFrame(std::int16_t sample) {
   if (Room() == 0) return false;
-  buffer_[buffered_] = StereoFrame(sample);
+  buffer_[buffered_] = sample;
   return Append(1);
 }
 
 int TCWWrite::CloseFile() {
-  if (sink_ != nullptr) {
-    const bool ok = !write_failed_ && FlushSink();
-    sink_ = nullptr;
-    write_failed_ = true;
-    return ok ? 0 : 1;
-  }
-  if (!file_.is_open()) {
+  if (sink_ == nullptr) {
     if (error_.empty()) error_ = "no file is open";
     return 1;
   }
@@ -182,17 +84,16 @@ int TCWWrite::CloseFile() {
     AbandonFile();
     return 1;
   }
-  header_frames_ = static_cast<std::uint32_t>(frame_count_);
-  const auto header = MakeWaveHeader(header_frames_);
-  const bool ok = file_.WriteAt(header.data(), header.size(), 0) && file_.Commit();
-  if (!ok) error_ = file_.Error();
-  AbandonFile();  // nothing is left open either way
+  const bool ok = sink_->Finish();
+  if (!ok) error_ = sink_->SinkError();
+  sink_ = nullptr;  // nothing is left open either way
+  write_failed_ = true;
   return ok ? 0 : 1;
 }
 
 void TCWWrite::AbandonFile() {
+  if (sink_ != nullptr) sink_->Abandon();
   sink_ = nullptr;
-  file_.Abandon();
   buffered_ = 0;
   write_failed_ = true;  // no file: frames have nowhere to go
 }
@@ -206,7 +107,7 @@ void TCWWrite::PrepareToneTable(std::int32_t phase_index, double time_ms, double
   const auto tone_bits = std::bit_cast<std::uint64_t>(Keying.Tone);
   if (tone_bits != table_tone_bits_) {
     tone_wave_.clear();
-    full_frames_.clear();
+    full_samples_.clear();
     table_tone_bits_ = tone_bits;
   }
   // The mark's frames, one or two more than the clock will take.
@@ -221,7 +122,7 @@ void TCWWrite::PrepareToneTable(std::int32_t phase_index, double time_ms, double
     const double w = ToneWave(Keying.Tone, static_cast<std::int32_t>(i));
     tone_wave_.push_back(w);
     // At full amplitude EnvelopedSample's value is w truncated.
-    full_frames_.push_back(StereoFrame(static_cast<std::int16_t>(w)));
+    full_samples_.push_back(static_cast<std::int16_t>(w));
   }
 }
 
@@ -238,23 +139,22 @@ bool TCWWrite::WriteMark(double length_ms) {
   const double full_end = length_ms - k.FallTime;
   const auto tabled = static_cast<std::int32_t>(tone_wave_.size());
   const double* wave = tone_wave_.data();
-  const std::uint32_t* full = full_frames_.data();
+  const std::int16_t* full = full_samples_.data();
   double t = element_time_ms_;
   std::int32_t p = phase_index_;
   while (t < length_ms) {
     const std::int32_t room = Room();
     if (room == 0) return false;
-    std::uint32_t* out = buffer_.data() + buffered_;
+    std::int16_t* out = buffer_.data() + buffered_;
     std::int32_t n = 0;
     // Frame by frame exactly as WriteMarkPerFrame steps the clock and the
     // phase; only where a sample's value comes from differs.
     for (; n < room && t < length_ms; ++n, ++p, t += kFramePeriodMs) {
       if (p >= 0 && p < tabled) {
-        out[n] = t < rise_end || !(t <= full_end)
-                     ? StereoFrame(EnvelopedSample(k, wave[p], t, length_ms))
-                     : full[p];
+        out[n] = t < rise_end || !(t <= full_end) ? EnvelopedSample(k, wave[p], t, length_ms)
+                                                  : full[p];
       } else {
-        out[n] = StereoFrame(KeyedSample(k, p, t, length_ms));
+        out[n] = KeyedSample(k, p, t, length_ms);
       }
     }
     element_time_ms_ = t;
@@ -273,7 +173,7 @@ bool TCWWrite::WriteGap(double length_ms) {
     if (room == 0) return false;
     std::int32_t n = 0;
     for (; n < room && t < length_ms; ++n) t += kFramePeriodMs;
-    std::fill_n(buffer_.data() + buffered_, n, StereoFrame(0));
+    std::fill_n(buffer_.data() + buffered_, n, std::int16_t{0});
     element_time_ms_ = t;
     if (!Append(n)) return false;
   }
@@ -319,41 +219,27 @@ TCWWrite::RenderResult TCWWrite::Render(const std::filesystem::path& path, std::
                                         const std::function<bool()>& cancelled,
                                         FrameSink* sink) {
   Keying = keying;
-  // A text too long for the format is refused before the file is created.
-  const std::int64_t limit = sink ? sink->FrameLimit() : kMaxWaveFrames;
-  if (CountTextFrames(table_, Keying, text, limit) > limit) {
-    return {RenderOutcome::kFailed,
-            sink ? sink->TooLongMessage(path.string()) : TextTooLongMessage(path.string())};
+  FrameSink& target = sink != nullptr ? *sink : wave_;
+  // A text too long for the file is refused before the file is created.
+  if (CountTextFrames(table_, Keying, text, target.FrameLimit()) > target.FrameLimit()) {
+    return {RenderOutcome::kFailed, target.TooLongMessage(path.string())};
   }
-  if (sink) {
-    if (!sink->Begin(path)) return {RenderOutcome::kFailed, sink->SinkError()};
-    OpenSink(*sink, path, limit);
-  } else if (OpenFile(path) != 0) {
-    return {RenderOutcome::kFailed, error_};
-  }
-  auto abandon = [&] {
-    AbandonFile();
-    if (sink) sink->Abandon();
-  };
+  if (Open(target, path) != 0) return {RenderOutcome::kFailed, error_};
   std::int64_t done = 0;
   for (std::size_t pos = 0; pos < text.size();) {
     if (cancelled && cancelled()) {
-      abandon();
+      AbandonFile();
       return {RenderOutcome::kCancelled, {}};
     }
     const std::size_t n = CharLength(text, pos);
     if (WriteText(text.substr(pos, n)) != 0) {
-      abandon();
+      AbandonFile();
       return {RenderOutcome::kFailed, error_};
     }
     pos += n;
     if (progress) progress(++done);
   }
-  if (CloseFile() != 0) {
-    abandon();
-    return {RenderOutcome::kFailed, error_};
-  }
-  if (sink && !sink->Finish()) return {RenderOutcome::kFailed, sink->SinkError()};
+  if (CloseFile() != 0) return {RenderOutcome::kFailed, error_};
   return {RenderOutcome::kDone, {}};
 }
 
@@ -410,14 +296,6 @@ std::int64_t CountTextFrames(const CodeTable& table, const KeyingCopy& keying,
     return frames <= limit;
   });
   return frames;
-}
-
-std::string TextTooLongMessage(const std::string& file) {
-  const int minutes = kMaxWaveFrames / kFrameRate / 60;
-  return "the text is too long for one WAV file: it would take more than the " +
-         std::to_string(kMaxWaveFrames) + " frames (" + std::to_string(minutes / 60) + " h " +
-         std::to_string(minutes % 60) + " min) the format can hold; '" + file +
-         "' was not written";
 }
 
 }  // namespace vellicord

@@ -1,5 +1,6 @@
-// TCWWrite: renders text as keyed Morse tone into a WAV file (PCM, 16-bit,
-// two equal channels, 44,100 frames/s).
+// TCWWrite: renders text as keyed Morse tone into a sink (render/frame_sink.h):
+// its own WAV file (PCM, 16-bit, two equal channels, 44,100 frames/s), or
+// a compressed file's encoder handed to Render.
 //
 // Calling order: OpenFile, WriteText any number of times, CloseFile. The
 // text may come in one call or one character per call; as long as nothing
@@ -10,12 +11,11 @@
 // never destroys an existing file of that name.
 //
 // Not thread-safe: one thread at a time drives it (the window's save runs
-// it on a worker thread, the command line on its main thread). The code
-// table is read through the reference given at construction and must not
-// change while a render runs.
+// it on a worker thread, the command line on its main thread), and the
+// sink with it. The code table is read through the reference given at
+// construction and must not change while a render runs.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -23,20 +23,14 @@
 #include <string_view>
 #include <vector>
 
-#include "model/atomic_file.h"
 #include "model/code_table.h"
 #include "model/keyer.h"
 #include "model/keying.h"
 #include "model/tone.h"
+#include "render/frame_sink.h"
+#include "render/wave_file_sink.h"
 
 namespace vellicord {
-
-inline constexpr int kWaveHeaderBytes = 44;
-// The most frames the 32-bit size fields can describe (36 + 4 × frames fits).
-inline constexpr std::int32_t kMaxWaveFrames = 1073741814;
-
-// The 44-byte RIFF/WAVE header of a 16-bit stereo 44.1 kHz PCM file.
-std::array<std::uint8_t, kWaveHeaderBytes> MakeWaveHeader(std::uint32_t frames);
 
 // The running clock of one mark or gap of length_ms: the number of frames
 // it takes, stepping *time_ms by kFramePeriodMs until it reaches length_ms,
@@ -48,50 +42,28 @@ std::int64_t StepClock(double* time_ms, double length_ms, std::int64_t max_frame
 
 // The number of frames WriteText writes for text into a freshly opened file
 // (the same running clock, gaps and lookups, without synthesis or file),
-// so that a caller can refuse a text too long for one WAV file before it
+// so that a caller can refuse a text too long for one file before it
 // creates the file. It walks the text once, in time proportional to its length. Counting
 // stops early once past limit; any result above limit means "too long".
 // Pure; safe from any thread that may read the table.
 std::int64_t CountTextFrames(const CodeTable& table, const KeyingCopy& keying,
                              std::string_view text, std::int64_t limit = kMaxWaveFrames);
 
-// Why a text whose CountTextFrames passes kMaxWaveFrames is refused, naming
-// the file that was not written.
-std::string TextTooLongMessage(const std::string& file);
-
-
-// Where a render's frames go instead of a WAV file (a compressed file's
-// encoder): mono samples, since the WAV file's two channels are equal.
-// TCWWrite::Render drives it on its own thread: Begin, TakeFrames any
-// number of times, then Finish or Abandon.
-class FrameSink {
- public:
-  virtual ~FrameSink() = default;
-  // The most frames one file may take, and why a longer text is refused.
-  virtual std::int64_t FrameLimit() const = 0;
-  virtual std::string TooLongMessage(const std::string& file) const = 0;
-  // Creates the file (beside path, moved into place by Finish).
-  virtual bool Begin(const std::filesystem::path& path) = 0;
-  virtual bool TakeFrames(const std::int16_t* samples, std::size_t count) = 0;
-  virtual bool Finish() = 0;
-  virtual void Abandon() = 0;  // the target stays as it was
-  // Why the last failing call failed, naming the file.
-  virtual std::string SinkError() const = 0;
-};
-
 class TCWWrite {
  public:
+  // frame_limit: the most frames one WAV file may take.
   explicit TCWWrite(const CodeTable& table, std::int32_t frame_limit = kMaxWaveFrames);
   TCWWrite(const TCWWrite&) = delete;
   TCWWrite& operator=(const TCWWrite&) = delete;
   ~TCWWrite();  // an open file is abandoned; the target stays as it was
 
-  // Creates the file (a temporary beside path) and writes a provisional header.
+  // Creates the WAV file (a temporary beside path) and writes a provisional
+  // header.
   int OpenFile(const std::filesystem::path& path);
   // Appends one frame with sample in both channels; false on failure, when
   // the frame is not counted.
   bool WriteFrame(std::int16_t sample);
-  // Writes the final sizes and moves the file into place.
+  // Hands over the last frames, completes the file and moves it into place.
   int CloseFile();
   // Drops the file being written (for an interrupted render).
   void AbandonFile();
@@ -104,14 +76,13 @@ class TCWWrite {
     std::string error;  // why, naming the file (kFailed only)
   };
   // A whole render: takes keying as the renderer's copy, refuses a text
-  // too long for the format before the file exists, then opens path, keys
-  // text one character per WriteText call and closes the file. Before each
-  // character cancelled() is asked (a true answer abandons the file); after
-  // each, progress(characters done) is told. A failed or cancelled render
-  // leaves an existing file of that name as it was. Either function may be
-  // empty. Runs on the caller's thread; both are called on it. With a sink,
-  // the frames go there instead of a WAV file, within its frame limit; the
-  // sink counts them (FrameCount stays 0).
+  // too long for the sink's file before the file exists, then opens path,
+  // keys text one character per WriteText call and closes the file. Before
+  // each character cancelled() is asked (a true answer abandons the file);
+  // after each, progress(characters done) is told. A failed or cancelled
+  // render leaves an existing file of that name as it was. Either function
+  // may be empty. Runs on the caller's thread; both are called on it. The
+  // frames go into sink, or without one into the renderer's WAV file.
   RenderResult Render(const std::filesystem::path& path, std::string_view text,
                       const KeyingCopy& keying, const std::function<void(std::int64_t)>& progress,
                       const std::function<bool()>& cancelled, FrameSink* sink = nullptr);
@@ -132,28 +103,32 @@ class TCWWrite {
   // The renderer's copy of the keying parameters.
   KeyingCopy Keying;
 
-  std::int32_t FrameCount() const { return frame_count_; }
+  // Frames of the current (or last) file: taken by the sink or waiting in
+  // the buffer; a block the sink refused is not counted.
+  std::int64_t FrameCount() const { return frame_count_; }
   const CodeTable& Table() const { return table_; }
   // Why the last failing call failed, naming the file.
   const std::string& ErrorText() const { return error_; }
-  // The last failure was the frame limit of the format.
+  // The last failure was the frame limit of the sink's file.
   bool TooLong() const { return too_long_; }
 
  private:
-  static constexpr std::int32_t kBufferFrames = 16384;  // 64 KiB
+  static constexpr std::int32_t kBufferFrames = 16384;  // 64 KiB of WAV frames
   // Longest run of a mark, from its first frame, the tone table covers;
   // frames past it are computed on their own.
   static constexpr std::int32_t kToneTableFrames = 1 << 18;  // 5.9 s
 
-  // A fresh start for a render into path: clock, keyer, counts, errors.
-  void StartRender(const std::filesystem::path& path);
+  // Begins a render into sink's file at path: clock, keyer, counts and
+  // errors start afresh; 1 when the sink cannot create the file.
+  int Open(FrameSink& sink, const std::filesystem::path& path);
+  // Hands the buffered frames to the sink.
   bool Flush();
   // Frames that may be appended to the buffer now (at most up to the
-  // buffer's end and the frame limit); 0 when the next frame would fail,
-  // the reason recorded as WriteFrame records it.
+  // buffer's end and the sink's frame limit); 0 when the next frame would
+  // fail, the reason recorded as WriteFrame records it.
   std::int32_t Room();
-  // Counts n frames just appended at the buffer's end; writes the buffer out
-  // when it is full. False when that write fails.
+  // Counts n frames just appended at the buffer's end; hands the buffer
+  // over when it is full. False when the sink refuses it.
   bool Append(std::int32_t n);
   bool WriteMarkPerFrame(double length_ms);
   bool WriteGapPerFrame(double length_ms);
@@ -162,24 +137,16 @@ class TCWWrite {
   // (as far as kToneTableFrames allows).
   void PrepareToneTable(std::int32_t phase_index, double time_ms, double length_ms);
 
-  // Renders into sink instead of a file, up to frame_limit frames; path
-  // only names the file in messages. CloseFile then hands over the last
-  // frames (Render finishes the sink's file); AbandonFile lets go of it.
-  void OpenSink(FrameSink& sink, const std::filesystem::path& path, std::int64_t frame_limit);
-  bool FlushSink();
-
   const CodeTable& table_;
-  const std::int32_t frame_limit_;
-  FrameSink* sink_ = nullptr;
-  std::int64_t sink_limit_ = 0;
-  std::int64_t sink_frames_ = 0;
-  std::vector<std::int16_t> mono_;  // one channel of buffer_, for the sink
-  AtomicFile file_;
+  // The renderer's own WAV file; it keeps the last file's sizes for the
+  // next file's provisional header.
+  WaveFileSink wave_;
+  FrameSink* sink_ = nullptr;  // the file being written; none between renders
+  std::int64_t frame_limit_ = 0;  // the sink's
   std::filesystem::path path_;
-  std::uint32_t header_frames_ = 0;  // sizes in the provisional header
-  std::int32_t frame_count_ = 0;     // frames accepted (buffered or written)
-  // Frames not yet handed to the file, each as its 4 bytes in file order.
-  std::vector<std::uint32_t> buffer_;
+  std::int64_t frame_count_ = 0;  // frames accepted (buffered or taken)
+  // Frames not yet handed to the sink.
+  std::vector<std::int16_t> buffer_;
   std::int32_t buffered_ = 0;  // frames in buffer_
   bool write_failed_ = true;  // also while no file is open
   bool too_long_ = false;
@@ -192,11 +159,11 @@ class TCWWrite {
   std::int32_t phase_index_ = 0;  // frames since the current mark began
 
   Synthesis synthesis_ = Synthesis::kTable;
-  // The tone table: for phase index i, ToneWave(tone, i) and the frame of
+  // The tone table: for phase index i, ToneWave(tone, i) and the sample of
   // that value at full amplitude. Rebuilt when Keying.Tone changes.
   std::uint64_t table_tone_bits_ = 0;  // the tone's bits; meaningful once the table is filled
   std::vector<double> tone_wave_;
-  std::vector<std::uint32_t> full_frames_;
+  std::vector<std::int16_t> full_samples_;
 };
 
 }  // namespace vellicord

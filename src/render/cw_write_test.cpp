@@ -409,6 +409,70 @@ TEST(CWWriteTest, TableSynthesisStopsAtTheSameFrame) {
   }
 }
 
+// A sink that records the renderer's calls (B Begin, T TakeFrames, F Finish,
+// A Abandon) and fails the call of the given number.
+class ScriptedSink : public FrameSink {
+ public:
+  ScriptedSink(std::int64_t limit, int failing_call) : limit_(limit), failing_call_(failing_call) {}
+  std::int64_t FrameLimit() const override { return limit_; }
+  std::string TooLongMessage(const std::string& file) const override { return "too long: " + file; }
+  bool Begin(const std::filesystem::path&) override { return Call('B'); }
+  bool TakeFrames(const std::int16_t*, std::size_t count) override {
+    if (!Call('T')) return false;
+    frames += static_cast<std::int64_t>(count);
+    return true;
+  }
+  bool Finish() override { return Call('F'); }
+  void Abandon() override { calls += 'A'; }
+  std::string SinkError() const override { return "sink failed at call " + std::to_string(calls.size()); }
+
+  std::string calls;
+  std::int64_t frames = 0;
+
+ private:
+  bool Call(char c) {
+    calls += c;
+    return static_cast<int>(calls.size()) != failing_call_;
+  }
+  std::int64_t limit_;
+  int failing_call_;
+};
+
+// Render drives any sink in order: Begin, the frames in blocks, then
+// Finish, or Abandon once anything failed or the render was cancelled;
+// nothing at all for a text too long for the sink. Errors are the sink's.
+TEST(CWWriteTest, RenderDrivesTheSinkInOrder) {
+  const CodeTable table = ShippedTable();
+  const std::string takes(12, 'T');  // PARIS: 189631 frames in blocks of 16384
+  const struct {
+    std::int64_t limit;
+    int failing_call;
+    int cancel_after;  // characters; -1 never
+    TCWWrite::RenderOutcome outcome;
+    std::string calls, error;
+    std::int64_t frames;
+  } cases[] = {
+      {kMaxWaveFrames, 0, -1, TCWWrite::RenderOutcome::kDone, "B" + takes + "F", "", 189631},
+      {189631, 0, -1, TCWWrite::RenderOutcome::kDone, "B" + takes + "F", "", 189631},
+      {189630, 0, -1, TCWWrite::RenderOutcome::kFailed, "", "too long: out.x", 0},
+      {kMaxWaveFrames, 1, -1, TCWWrite::RenderOutcome::kFailed, "B", "sink failed at call 1", 0},
+      {kMaxWaveFrames, 3, -1, TCWWrite::RenderOutcome::kFailed, "BTTA", "sink failed at call 3", 16384},
+      {kMaxWaveFrames, 14, -1, TCWWrite::RenderOutcome::kFailed, "B" + takes + "F", "sink failed at call 14", 189631},
+      {kMaxWaveFrames, 0, 2, TCWWrite::RenderOutcome::kCancelled, "B" + std::string(5, 'T') + "A", "", 81920},
+  };
+  TCWWrite w(table);
+  for (const auto& c : cases) {
+    ScriptedSink sink(c.limit, c.failing_call);
+    int done = 0;
+    const auto r = w.Render("out.x", "PARIS", {}, [&](std::int64_t n) { done = static_cast<int>(n); },
+                            [&] { return done == c.cancel_after; }, &sink);
+    EXPECT_EQ(r.outcome, c.outcome) << c.calls;
+    EXPECT_EQ(r.error, c.error) << c.calls;
+    EXPECT_EQ(sink.calls, c.calls);
+    EXPECT_EQ(sink.frames, c.frames) << c.calls;
+  }
+}
+
 TEST(CWWriteTest, ZeroMarkSpaceWritesNoGapFrames) {
   KeyingCopy k;
   k.MarkSpaceLen = 0;

@@ -1,6 +1,6 @@
 // SoundFileWriter: writes rendered Morse audio as a compressed file (Ogg
 // Vorbis, Opus, FLAC or MP3) through libsndfile. WAV is not its business:
-// TCWWrite writes that, byte for byte as always.
+// WaveFileSink (render/wave_file_sink.h) writes that exactly.
 //
 // Input is mono 16-bit samples at 44,100 frames a second (the renderer's
 // output; its two WAV channels are equal). Opus is resampled to 48 kHz; the
@@ -31,8 +31,9 @@
 #include <vector>
 
 #include "model/atomic_file.h"
+#include "model/keying.h"
 #include "render/audio_format.h"
-#include "render/cw_write.h"
+#include "render/frame_sink.h"
 
 namespace vellicord {
 
@@ -94,7 +95,7 @@ class SoundFileSink : public FrameSink {
 
   std::int64_t FrameLimit() const override { return FormatFrameLimit(settings_.format); }
   std::string TooLongMessage(const std::string& file) const override {
-    return FormatTooLongMessage(settings_.format, file);
+    return FormatTooLongMessage(settings_.format, FrameLimit(), file);
   }
   bool Begin(const std::filesystem::path& path) override { return writer_.Open(path, settings_); }
   bool TakeFrames(const std::int16_t* samples, std::size_t count) override {
@@ -103,9 +104,6 @@ class SoundFileSink : public FrameSink {
   bool Finish() override { return writer_.Close(); }
   void Abandon() override { writer_.Abandon(); }
   std::string SinkError() const override { return writer_.ErrorText(); }
-
-  // Frames taken since Begin.
-  std::int64_t FrameCount() const { return writer_.FrameCount(); }
 
  private:
   SoundFileSettings settings_;

@@ -149,7 +149,7 @@ TEST(SoundFileWriterTest, RenderIntoASinkGivesTheWaveFilesSamples) {
   const std::string wav = ReadFile(dir / "out.wav");
   ASSERT_GT(wav.size(), 44u);
   const std::size_t frames = (wav.size() - 44) / 4;
-  EXPECT_EQ(sink.FrameCount(), static_cast<std::int64_t>(frames));
+  EXPECT_EQ(writer.FrameCount(), static_cast<std::int64_t>(frames));
   SF_INFO info{};
   SNDFILE* sf = sf_open((dir / "out.flac").c_str(), SFM_READ, &info);
   ASSERT_NE(sf, nullptr);
