@@ -67,6 +67,25 @@ TEST(CWWriteTest, EmptyTextGivesTheBareHeader) {
             std::string(reinterpret_cast<const char*>(expected), 44));
 }
 
+// Keying given as a user sets it: speed, ratios, ramps and tone, and the
+// effective speed (0 keys plainly).
+struct Timing {
+  double wpm, dush_ratio, mark_space_ratio, rise_ms, fall_ms, tone_hz, effective_wpm = 0;
+};
+
+KeyingCopy KeyingOf(const Timing& t) {
+  KeyingParameters p;
+  p.Speed = t.wpm;
+  p.EffectiveSpeed = t.effective_wpm;
+  p.DushRatio = t.dush_ratio;
+  p.MarkSpaceRatio = t.mark_space_ratio;
+  p.RiseTime = t.rise_ms;
+  p.FallTime = t.fall_ms;
+  p.Tone = t.tone_hz;
+  EXPECT_TRUE(p.ComputeLengths());
+  return KeyingCopy::From(p);
+}
+
 // FNV-1a over the bytes: any change of a single byte changes it, since
 // each step (xor, then multiplication by an odd number) is one to one.
 std::uint64_t Fnv1a(const std::string& bytes) {
@@ -83,28 +102,19 @@ TEST(CWWriteTest, WaveBytesMatchTheReference) {
   const CodeTable table = ShippedTable();
   const struct {
     const char* text;
-    double wpm, effective_wpm, dush_ratio, mark_space_ratio, rise_ms, fall_ms, tone_hz;
+    Timing timing;
     bool per_char;
     std::uint32_t frames;
     std::uint64_t fnv;
   } cases[] = {
-      {"PARIS", 12, 0, 3, 1, 2, 4, 800, false, 189631, 0xd301c61b37f7d851ull},
-      {"PARIS PARIS ", 20, 10, 3, 1, 2, 4, 800, true, 529201, 0xbf94c94251efb85eull},
-      {"CQ [AR] 5NN?", 17.3, 0, 4.7, 0, 0, 4, 1234.5, false, 303017, 0x11b380aeeed926beull},
-      {"EISH 0", 40, 0, 3, 1, 0, 0, 3000, true, 67474, 0xc34e314c81471b02ull},
-      {"ﾓｰﾙｽ [SK] ｲﾛﾊ", 23.7, 0, 2.9, 1.3, 7.5, 0, 650, true, 289468, 0xe1b3e50897fedbd5ull},
+      {"PARIS", {12, 3, 1, 2, 4, 800}, false, 189631, 0xd301c61b37f7d851ull},
+      {"PARIS PARIS ", {20, 3, 1, 2, 4, 800, 10}, true, 529201, 0xbf94c94251efb85eull},
+      {"CQ [AR] 5NN?", {17.3, 4.7, 0, 0, 4, 1234.5}, false, 303017, 0x11b380aeeed926beull},
+      {"EISH 0", {40, 3, 1, 0, 0, 3000}, true, 67474, 0xc34e314c81471b02ull},
+      {"ﾓｰﾙｽ [SK] ｲﾛﾊ", {23.7, 2.9, 1.3, 7.5, 0, 650}, true, 289468, 0xe1b3e50897fedbd5ull},
   };
   for (const auto& c : cases) {
-    KeyingParameters p;
-    p.Speed = c.wpm;
-    p.EffectiveSpeed = c.effective_wpm;
-    p.DushRatio = c.dush_ratio;
-    p.MarkSpaceRatio = c.mark_space_ratio;
-    p.RiseTime = c.rise_ms;
-    p.FallTime = c.fall_ms;
-    p.Tone = c.tone_hz;
-    ASSERT_TRUE(p.ComputeLengths());
-    const std::string wav = Render(table, c.text, c.per_char, KeyingCopy::From(p));
+    const std::string wav = Render(table, c.text, c.per_char, KeyingOf(c.timing));
     EXPECT_EQ(Frames(wav), c.frames) << c.text;
     EXPECT_EQ(Fnv1a(wav), c.fnv) << c.text;
   }
@@ -321,9 +331,7 @@ Take RenderWith(const CodeTable& table, std::string_view text, const KeyingCopy&
 // ramps, long ramps, ramps longer than the dot, and tones across the range.
 TEST(CWWriteTest, TableSynthesisEqualsPerFrameSynthesis) {
   const CodeTable table = ShippedTable();
-  const struct {
-    double wpm, dush_ratio, mark_space_ratio, rise_ms, fall_ms, tone_hz;
-  } cases[] = {
+  const Timing cases[] = {
       {12, 3, 1, 2, 4, 800},  // the defaults
       {5, 3, 1, 2, 4, 100},
       {40, 3, 1, 0, 0, 3000},
@@ -336,15 +344,7 @@ TEST(CWWriteTest, TableSynthesisEqualsPerFrameSynthesis) {
   };
   const char* text = "PARIS CQ [AR] 0?";
   for (const auto& c : cases) {
-    KeyingParameters p;
-    p.Speed = c.wpm;
-    p.DushRatio = c.dush_ratio;
-    p.MarkSpaceRatio = c.mark_space_ratio;
-    p.RiseTime = c.rise_ms;
-    p.FallTime = c.fall_ms;
-    p.Tone = c.tone_hz;
-    ASSERT_TRUE(p.ComputeLengths());
-    const KeyingCopy keying = KeyingCopy::From(p);
+    const KeyingCopy keying = KeyingOf(c);
     const Take fast = RenderWith(table, text, keying, TCWWrite::Synthesis::kTable);
     const Take plain = RenderWith(table, text, keying, TCWWrite::Synthesis::kPerFrame);
     ASSERT_GT(plain.frames, 0);
