@@ -45,6 +45,7 @@ bool ParseAccuracy(std::string_view text, double* value) {
   if (!ParseCount(text.substr(0, dot), &whole) || !ParseCount(text.substr(dot + 1), &fraction)) {
     return false;
   }
+  if (whole > 100) return false;  // and no overflow below
   tenths = whole * 10 + fraction;
   if (tenths > 1000) return false;
   *value = static_cast<double>(tenths) / 10;
@@ -74,12 +75,13 @@ bool ParseCharLine(const std::vector<std::string_view>& f, PracticeStats* stats,
       *why = "a taken-for entry is empty, repeated or not a positive count";
       return false;
     }
+    // Compared before adding, so that no sum of huge counts overflows.
+    if (times > t.sent - t.right - wrong) {
+      *why = "a character was taken for others more often than it was missed";
+      return false;
+    }
     t.taken_for[std::string(f[i])] = times;
     wrong += times;
-  }
-  if (wrong > t.sent - t.right) {
-    *why = "a character was taken for others more often than it was missed";
-    return false;
   }
   if (!stats->chars.emplace(std::string(f[1]), std::move(t)).second) {
     *why = "the character " + std::string(f[1]) + " has a second line";
