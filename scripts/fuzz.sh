@@ -14,7 +14,6 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 SECONDS_EACH="${1:-10}"
-TARGETS=(${FUZZ_TARGETS:-code_table settings text_decode cli_options render})
 
 install_missing cmake make clang-14 libclang-rt-14-dev
 
@@ -22,9 +21,17 @@ BUILD="$ROOT/build-fuzz"
 CC=clang-14 CXX=clang++-14 cmake -S "$ROOT/fuzz" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
 
-# Larger inputs only slow the search: the formats' structure fits in these
-# (the shipped code table, a seed, is 1.4 kB).
-declare -A MAX_LEN=([code_table]=2048 [settings]=256 [text_decode]=512 [cli_options]=256 [render]=256)
+# The targets, each with its largest input: larger inputs only slow the
+# search, and the formats' structure fits in these (the shipped code table, a
+# seed, is 1.4 kB).
+declare -A MAX_LEN=()
+ALL_TARGETS=()
+for t in code_table:2048 settings:256 text_decode:512 cli_options:256 render:256 \
+         practice_stats:1024 word_list:512; do
+  ALL_TARGETS+=("${t%%:*}")
+  MAX_LEN[${t%%:*}]="${t#*:}"
+done
+TARGETS=(${FUZZ_TARGETS:-${ALL_TARGETS[*]}})
 # No malloc fill and a smaller quarantine: about twice the executions per
 # second, with every check of the sanitizers still on.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-max_malloc_fill_size=0:quarantine_size_mb=16}"
@@ -41,7 +48,7 @@ finish_log() { if [ -n "$live" ] && [ -f "$live" ]; then mv -f "$live" "$log"; f
 trap 'finish_log; rm -rf "$scratch"' EXIT
 export VELLICORD_FUZZ_SCRATCH="$scratch"
 for t in "${TARGETS[@]}"; do
-  [ -n "${MAX_LEN[$t]:-}" ] || { echo "no fuzz target '$t' (targets: ${!MAX_LEN[*]})" >&2; exit 2; }
+  [ -n "${MAX_LEN[$t]:-}" ] || { echo "no fuzz target '$t' (targets: ${ALL_TARGETS[*]})" >&2; exit 2; }
   mkdir -p "$BUILD/corpus/$t"
   if [ -n "${FUZZ_RUNS:-}" ]; then limit=(-runs="$FUZZ_RUNS"); else limit=(-max_total_time="$SECONDS_EACH"); fi
   echo "== fuzz_$t"
