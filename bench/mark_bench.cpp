@@ -15,25 +15,20 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTextCursor>
-#include <QTimer>
 
 #include "app/application.h"
 #include "app/main_window.h"
 #include "app/memo_text.h"
+#include "event_loop.h"
 #include "send/portaudio_device.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using vellicord::bench::RunUntil;
 
 double Seconds(vellicord::TimePoint t) {
   return std::chrono::duration<double>(t.time_since_epoch()).count();
-}
-
-void RunUntil(const std::function<bool()>& done) {
-  QTimer check;
-  check.start(20);
-  while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 }  // namespace

@@ -27,12 +27,14 @@
 #include "app/main_window.h"
 #include "app/memo_text.h"
 #include "dialogs/prompts.h"
+#include "event_loop.h"
 #include "realtime_device.h"
 #include "send/portaudio_device.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using vellicord::bench::RunUntil;
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -67,13 +69,6 @@ double CpuSeconds(int who) {
   getrusage(who, &u);
   auto s = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
   return s(u.ru_utime) + s(u.ru_stime);
-}
-
-// Runs the event loop, sleeping between events, until done() holds.
-void RunUntil(const std::function<bool()>& done) {
-  QTimer check;
-  check.start(20);
-  while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 }  // namespace
