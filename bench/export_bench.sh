@@ -11,7 +11,7 @@
 # (1.1 ms), ours 2 and 4 ms. Each time is the best of TAKES runs (wall
 # seconds, and CPU seconds: user + system).
 set -euo pipefail
-source "$(dirname "$0")/../scripts/common.sh"
+source "$(dirname "$0")/common.sh"
 
 WORDS=20000
 TAKES=1
@@ -23,14 +23,9 @@ while getopts "w:n:" opt; do
   esac
 done
 shift $((OPTIND - 1))
-BUILD="$(cd "${1:-$ROOT/build}" && pwd)"
-CLI="$BUILD/src/vellicord-cli"
-[ -x "$CLI" ] || { echo "no $CLI: build first" >&2; exit 1; }
+bench_setup "${1:-}"
 install_missing "${BENCH_PACKAGES[@]}"
 
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
-cd "$WORK"
 python3 - "$WORDS" > text.txt <<'PY'
 import random, sys
 rng = random.Random(20000)
@@ -39,7 +34,6 @@ words = ["".join(rng.choice("ABCDEFGHIJKLMNOPQRSTUVWXYZ") for _ in range(rng.ran
 for i in range(0, len(words), 12):
     print(" ".join(words[i:i + 12]))
 PY
-cp "$ROOT/Vellicord.dat" .
 
 # best_of NAME OUTPUT COMMAND...: runs the command TAKES times, prints a row.
 best_of() {

@@ -10,17 +10,11 @@
 # misreads 800 Hz, and at 20 WPM a run "0123456789" throws its dot/dash
 # threshold off, whoever wrote the audio (ebook2cw's too).
 set -euo pipefail
-source "$(dirname "$0")/../scripts/common.sh"
+source "$(dirname "$0")/common.sh"
 
-BUILD="$(cd "${1:-$ROOT/build}" && pwd)"
-CLI="$BUILD/src/vellicord-cli"
-[ -x "$CLI" ] || { echo "no $CLI: build first" >&2; exit 1; }
+bench_setup "${1:-}"
 install_missing "${BENCH_PACKAGES[@]}"
 
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
-cd "$WORK"
-cp "$ROOT/Vellicord.dat" .
 TEXT="CQ CQ DE N0CALL PSE K THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 73"
 echo "$TEXT" > text.txt
 want="$(echo "$TEXT" | tr 'A-Z' 'a-z')"

@@ -21,7 +21,8 @@
 #   -n TAKES  takes per speed (default 2)
 #   -w WPM    speeds to play (default "40 12")
 set -euo pipefail
-ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+source "$(dirname "$0")/common.sh"
+
 LOOPS=0
 TAKES=2
 SPEEDS="40 12"
@@ -30,22 +31,13 @@ while getopts "l:n:w:" opt; do
     l) LOOPS="$OPTARG" ;;
     n) TAKES="$OPTARG" ;;
     w) SPEEDS="$OPTARG" ;;
-    *) sed -n '2,/^set -euo/p' "$0" | sed '$d' >&2; exit 2 ;;
+    *) usage >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
-BUILD="$(cd "${1:-$ROOT/build}" && pwd)"
-CLI="$BUILD/src/vellicord-cli"
+bench_setup "${1:-}"
 SANDBOX="$ROOT/scripts/pulse-sandbox.sh"
 ONSETS="$ROOT/bench/onsets.py"
-work="$(mktemp -d)"
-loop_pids=()
-cleanup() {
-  for pid in "${loop_pids[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
 
 # Compile loops, each in a process group of its own so that it goes with its
 # compiler when stopped.
@@ -54,13 +46,12 @@ for _ in $(seq 1 "$LOOPS"); do
   setsid bash -c 'while :; do for f in "$@"; do
       g++ -std=c++20 -O2 -I"'"$ROOT"'/src" -c "$f" -o /dev/null 2>/dev/null || true
     done; done' loop "${sources[@]}" &
-  loop_pids+=($!)
+  BENCH_GROUPS+=($!)
 done
 echo "conditions: $LOOPS compile loop(s), $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 
 text="CQ CQ DE JA1VLC JA1VLC PSE K = TNX FER CALL UR RST 599 5NN HR QTH TOKYO ? 73 ES GL"
-printf '%s' "$text" > "$work/text.txt"
-cd "$work"  # no Vellicord.ini here: the defaults apply
+printf '%s' "$text" > text.txt
 
 for wpm in $SPEEDS; do
   python3 "$ROOT/bench/play_schedule.py" "$ROOT/Vellicord.dat" "$text" "$wpm" > expected.json
