@@ -56,3 +56,8 @@ build() {
   cmake -S "$ROOT" -B "$ROOT/$dir" "$@" >/dev/null
   cmake --build "$ROOT/$dir" -j "$JOBS"
 }
+
+# Every script that sources this file answers -h or --help with its usage.
+case "${1:-}" in
+  -h | --help) usage; exit 0 ;;
+esac
