@@ -5,22 +5,14 @@
 #   ./run.sh --start                  start (build only if it was never built)
 #   ./run.sh --install-desktop-entry  install, build, add Vellicord to the desktop's menu
 #
-# The program keeps Vellicord.dat and Vellicord.ini in its working folder, so
-# it runs in ${XDG_DATA_HOME:-$HOME/.local/share}/vellicord; the shipped code
-# table, the practice word list and a ReadMe.txt are copied there when missing.
+# The program keeps Vellicord.dat and Vellicord.ini in its data folder,
+# ${XDG_DATA_HOME:-$HOME/.local/share}/vellicord, and copies the shipped code
+# table, the practice word list and a ReadMe.txt there when they are missing.
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 
 PROGRAM="$ROOT/build/src/app/vellicord"
 DATA="${XDG_DATA_HOME:-$HOME/.local/share}"
-HOME_DIR="$DATA/vellicord"
-
-prepare_home() {
-  mkdir -p "$HOME_DIR"
-  [ -e "$HOME_DIR/Vellicord.dat" ] || cp "$ROOT/Vellicord.dat" "$HOME_DIR/Vellicord.dat"
-  [ -e "$HOME_DIR/ReadMe.txt" ] || cp "$ROOT/data/ReadMe.txt" "$HOME_DIR/ReadMe.txt"
-  [ -e "$HOME_DIR/Vellicord-words.txt" ] || cp "$ROOT/data/Vellicord-words.txt" "$HOME_DIR/Vellicord-words.txt"
-}
 
 install_desktop_entry() {
   local apps="$DATA/applications" icons="$DATA/icons/hicolor/scalable/apps"
@@ -53,7 +45,7 @@ case "${1:-}" in
     build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
     ;;
   *)
-    usage
+    usage >&2
     exit 2
     ;;
 esac
@@ -71,6 +63,4 @@ MSG
   exit 0
 fi
 
-prepare_home
-cd "$HOME_DIR"
 exec "$PROGRAM"

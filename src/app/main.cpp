@@ -1,9 +1,7 @@
-// The desktop program: the main window over the files of the working folder.
-//
-// Run from its build tree, it works in the folder it was started in (run.sh
-// starts it in the user's data folder). Installed, it works in the user's
-// data folder itself, copying the shipped code table and read-me there at
-// the first start.
+// The desktop program: the main window over the files of the user's data
+// folder. It creates the folder and copies the shipped code table, word list
+// and read-me there where they are missing: the installed ones, or the
+// checkout's for a program run from its build tree (as run.sh starts it).
 #include <csignal>
 #include <filesystem>
 #include <stdexcept>
@@ -19,14 +17,13 @@ namespace {
 std::filesystem::path WorkingFolder() {
   const vellicord::ShippedFiles shipped =
       vellicord::FindShippedFiles(vellicord::ExecutablePath(), VELLICORD_CHECKOUT_DIR);
-  if (!shipped.installed) return std::filesystem::current_path();
   const std::filesystem::path folder = vellicord::UserDataFolder();
   if (folder.empty()) {
     throw std::runtime_error("Cannot find the data folder: neither XDG_DATA_HOME nor HOME is set");
   }
   std::string error;
   if (!vellicord::PrepareUserFolder(folder, shipped, &error)) throw std::runtime_error(error);
-  // File dialogs start where the program's files are, as with run.sh.
+  // File dialogs start where the program's files are.
   std::error_code ignored;
   std::filesystem::current_path(folder, ignored);
   return folder;

@@ -1,10 +1,11 @@
 // Where the programs find their files outside the working folder.
 //
 // The user's data folder, ${XDG_DATA_HOME:-$HOME/.local/share}/vellicord,
-// is where the installed desktop program works: it holds the user's code
-// table, settings and read-me. The shipped files are the code table and the
-// read-me the package installs under <prefix>/share/vellicord (beside
-// <prefix>/bin), or, for a program run from its build tree, the checkout's.
+// is where the desktop program works: it holds the user's code table,
+// settings, word list and read-me. The shipped files are the code table, word
+// list and read-me the package installs under <prefix>/share/vellicord
+// (beside <prefix>/bin), or, for a program run from its build tree, the
+// checkout's.
 //
 // Plain functions; safe from any thread (they read the environment).
 #pragma once
