@@ -19,6 +19,7 @@
 
 #include "app/application.h"
 #include "app/memo_text.h"
+#include "app/practice_window.h"
 #include "app/window_test_util.h"
 #include "dialogs/prompts.h"
 #include "dialogs/weight_control_dialog.h"
@@ -779,6 +780,45 @@ TEST(ErrorDisplay, AppendsAFullStopAfterACharacterAboveIt) {
   EXPECT_EQ(ErrorDisplayText("done."), "done.");
   EXPECT_EQ(ErrorDisplayText("failed!"), "failed!");  // '!' sorts before '.'
   EXPECT_EQ(ErrorDisplayText(""), "");
+}
+
+// A box that holds a typed value not yet applied applies it as it loses the
+// focus, and a window that is destroyed while shown takes the focus from it
+// on its way out. Nothing may reach either window then: the value is dropped.
+// Every spin box of the main window and of the practice window in turn.
+TEST_F(WindowTest, DestroyedWhileABoxHoldsATypedValueAppliesNothing) {
+  Start();
+  std::vector<std::pair<bool, QString>> boxes;  // (in the practice window, name)
+  for (bool practice : {false, true}) {
+    QWidget& owner = practice ? static_cast<QWidget&>(window_->Practice()) : *window_;
+    for (QAbstractSpinBox* box : owner.findChildren<QAbstractSpinBox*>()) {
+      if (practice || box->window() == window_.get()) boxes.emplace_back(practice, box->objectName());
+    }
+  }
+  ASSERT_GE(boxes.size(), 4u);
+  for (const auto& [practice, name] : boxes) {
+    SCOPED_TRACE(name.toStdString());
+    MakeWindow();
+    window_->show();
+    QWidget* shown = window_.get();
+    if (practice) {
+      window_->Practice().Open();
+      shown = &window_->Practice();
+    }
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+    auto* box = shown->findChild<QAbstractSpinBox*>(name);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, "4");  // below most ranges: held until the box is left
+    ASSERT_TRUE(box->hasFocus());
+    const std::string ini = std::filesystem::exists(dir_ / "Vellicord.ini") ? Ini() : "";
+    const KeyingParameters keying = workspace_->Keying().Values();
+    window_.reset();
+    EXPECT_EQ(std::filesystem::exists(dir_ / "Vellicord.ini") ? Ini() : "", ini);
+    EXPECT_EQ(workspace_->Keying().Values().Speed, keying.Speed);
+    EXPECT_EQ(workspace_->Keying().Values().Tone, keying.Tone);
+    EXPECT_EQ(workspace_->Keying().Values().EffectiveSpeed, keying.EffectiveSpeed);
+  }
 }
 
 }  // namespace
