@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "device: %s\n", m.c_str());
     failed = true;
   });
-  const double dash_ms = 300, gap_ms = 300;  // 12 WPM
+  const KeyingCopy keying;  // 12 WPM
+  const double dash_ms = keying.DushLen, gap_ms = keying.CharSpaceLen;
 
   struct Trial {
     TimePoint play, first_tone, asked, stop_point, returned;
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
   for (int trial = 0; trial < 20 && !failed; ++trial) {
     Trial t;
     t.play = sender.DeviceNow();
-    sender.OpenDevice(0);
+    sender.OpenDevice(0, keying);
     for (int i = 0; i < 8; ++i) sender.SendChar("T");
     std::optional<SoundingToken> first;
     while (!(first = sender.SoundingNow()) && !failed) {

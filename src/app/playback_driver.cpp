@@ -6,21 +6,22 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "app/memo_text.h"
-#include "model/text.h"
 
 namespace vellicord {
 
 PlaybackDriver::PlaybackDriver(const CodeTable& table, std::unique_ptr<AudioDevice> device,
                                QObject* parent)
-    : QObject(parent), table_(table) {
-  sender_ = std::make_unique<TCWSend>(
-      table, std::move(device), [this](const std::string& message) {
-        // Any thread (never under the sender's lock): post, never wait.
-        const int play = play_.load();
-        QMetaObject::invokeMethod(
-            this, [this, play, text = QString::fromStdString(message)] { OnReport(play, text); },
-            Qt::QueuedConnection);
-      });
+    : QObject(parent),
+      sender_(std::make_unique<TCWSend>(
+          table, std::move(device),
+          [this](const std::string& message) {
+            // Any thread (never under the sender's lock): post, never wait.
+            const int play = play_.load();
+            QMetaObject::invokeMethod(
+                this, [this, play, text = QString::fromStdString(message)] { OnReport(play, text); },
+                Qt::QueuedConnection);
+          })),
+      feeder_(*sender_) {
   timer_.setInterval(10);
   timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, &PlaybackDriver::TimerSendTimer);
@@ -56,7 +57,7 @@ void PlaybackDriver::FollowSound() {
   if (const auto token = sender_->SoundingAt(now); token && token->first_char != marked_) {
     marked_ = token->first_char;
     emit Sounding(token->first_char, token->end_char);
-    emit Progress(CounterText(token->end_char, total_));
+    emit Progress(CounterText(token->end_char, feeder_.Total()));
   }
   // Wake as the next token begins (the sender has written it ahead), or
   // look again soon.
@@ -81,15 +82,12 @@ void PlaybackDriver::JobFinished() {
 
 void PlaybackDriver::Play(std::string text, const KeyingCopy& keying) {
   if (state_ != State::Idle) return;
-  sender_->Keying = keying;  // the device is closed: the sender's copy is ours to set
   ++play_;
   error_shown_ = false;
   stop_requested_ = false;
-  text_ = std::move(text);
-  pos_ = 0;
-  total_ = static_cast<std::int64_t>(CountChars(text_));
+  feeder_.Start(std::move(text));
   SetState(State::Opening);
-  RunJob([this] { sender_->OpenDevice(0); },
+  RunJob([this, keying] { sender_->OpenDevice(0, keying); },
          [this] {
            if (stop_requested_) {
              Close(false);
@@ -117,24 +115,15 @@ void PlaybackDriver::Close(bool drain) {
   RunJob([this, drain] { drain ? sender_->Drain() : sender_->CloseDevice(); },
          [this, drain] {
            // A drain returns once everything has sounded.
-           if (drain) emit Progress(CounterText(total_, total_));
+           if (drain) emit Progress(CounterText(feeder_.Total(), feeder_.Total()));
            SetState(State::Idle);
          });
 }
 
 void PlaybackDriver::TimerSendTimer() {
   if (state_ != State::Playing) return;
-  if (pos_ < text_.size()) {
-    const std::size_t n = CharLength(text_, pos_);
-    // SendChar refuses a character while the ring is short of room; asking
-    // first keeps the tick from touching the ring at all then.
-    if (sender_->FreeCount() > table_.QueueMargin() &&
-        sender_->SendChar(std::string_view(text_).substr(pos_, n)) == 0) {
-      pos_ += n;
-    }
-  }
   // Everything handed over and played: close without waiting here.
-  if (pos_ >= text_.size() && sender_->FreeCount() == kRingSize) Close(true);
+  if (feeder_.Tick()) Close(true);
 }
 
 void PlaybackDriver::OnReport(int play, const QString& message) {

@@ -32,6 +32,7 @@
 #include "model/code_table.h"
 #include "send/audio_device.h"
 #include "send/cw_send.h"
+#include "send/text_feeder.h"
 
 namespace vellicord {
 
@@ -59,7 +60,8 @@ class PlaybackDriver : public QObject {
   void Play(std::string text, const KeyingCopy& keying);
   // StopClick: the element in play ends, the rest is dropped.
   void Stop();
-  // TimerSendTimer: one tick of the send timer (public for tests).
+  // TimerSendTimer: one tick of the send timer: the feeder offers the next
+  // character; once everything has been played, the driver closes.
   void TimerSendTimer();
 
  signals:
@@ -84,7 +86,7 @@ class PlaybackDriver : public QObject {
   void FollowSound();  // the mark timer's tick
 
   std::unique_ptr<TCWSend> sender_;
-  const CodeTable& table_;
+  TextFeeder feeder_;  // the text of the current (or last) Play
   QTimer timer_;
   QTimer mark_timer_;  // single shot, Playing and Closing only
   QFutureWatcher<void> job_;
@@ -92,9 +94,6 @@ class PlaybackDriver : public QObject {
 
   State state_ = State::Idle;
   bool stop_requested_ = false;
-  std::string text_;
-  std::size_t pos_ = 0;     // byte offset of the next character
-  std::int64_t total_ = 0;  // characters of the text, a line break counting two
   std::int64_t marked_ = -1;  // first_char of the token last reported sounding
 
   std::atomic<int> play_{0};  // which Play device reports belong to

@@ -30,6 +30,7 @@
 #include "render/sound_file_writer.h"
 #include "send/cw_send.h"
 #include "send/portaudio_device.h"
+#include "send/text_feeder.h"
 
 namespace vellicord::cli {
 namespace {
@@ -147,13 +148,12 @@ int RunRender(const Options& options) {
 }
 
 // Sends the text live, one character per 10 ms tick as the desktop program's
-// playback does, then waits for the ring to play out. Ctrl+C stops after the
+// playback does, then waits for everything to sound. Ctrl+C stops after the
 // element in play.
 int RunPlay(const Options& options) {
   Job job;
   std::string error;
   if (!PrepareJob(options, &job, &error)) return Fail(error);
-  const std::string& text = job.text;
 
   // Device failures arrive as "label + reason"; the first one ends the run.
   std::atomic<bool> failed{false};
@@ -163,8 +163,7 @@ int RunPlay(const Options& options) {
     std::lock_guard<std::mutex> l(failure_mu);
     if (!failed.exchange(true)) first_failure = message;
   });
-  sender.Keying = job.keying;
-  sender.OpenDevice(0);
+  sender.OpenDevice(0, job.keying);
   auto failure = [&] {
     std::lock_guard<std::mutex> l(failure_mu);
     return "cannot play on the default sound output: " + first_failure;
@@ -174,28 +173,21 @@ int RunPlay(const Options& options) {
     return Fail(failure());
   }
 
-  const std::size_t total = CountChars(text);
-  Progress progress(total);
-  std::size_t done = 0;
+  TextFeeder feeder(sender, std::move(job.text));
+  Progress progress(static_cast<std::size_t>(feeder.Total()));
   constexpr auto kTick = std::chrono::milliseconds(10);
-  auto next_tick = std::chrono::steady_clock::now();
-  for (std::size_t pos = 0; pos < text.size() && !g_interrupted.load() && !failed.load();) {
+  bool played = false;
+  for (auto next_tick = std::chrono::steady_clock::now();
+       !played && !g_interrupted.load() && !failed.load(); next_tick += kTick) {
     std::this_thread::sleep_until(next_tick);
-    next_tick += kTick;
-    const std::size_t n = CharLength(text, pos);
-    if (sender.SendChar(std::string_view(text).substr(pos, n)) == 0) {
-      pos += n;
-      progress.Update(++done);
-    }
+    const std::int64_t taken = feeder.Taken();
+    played = feeder.Tick();
+    if (feeder.Taken() != taken) progress.Update(static_cast<std::size_t>(feeder.Taken()));
   }
-  // Let the ring play out unless stopped.
-  while (!g_interrupted.load() && !failed.load() && sender.FreeCount() != kRingSize) {
-    std::this_thread::sleep_for(kTick);
-  }
-  if (g_interrupted.load() || failed.load()) {
-    sender.CloseDevice();
-  } else {
+  if (played && !g_interrupted.load() && !failed.load()) {
     sender.Drain();
+  } else {
+    sender.CloseDevice();
   }
   progress.Finish();
   if (failed.load()) return Fail(failure());
@@ -207,7 +199,8 @@ int RunPlay(const Options& options) {
                  static_cast<unsigned long long>(underruns), underruns == 1 ? "" : "s");
   }
   if (g_interrupted.load()) {
-    std::fprintf(stderr, "stopped after %zu of %zu characters\n", done, total);
+    std::fprintf(stderr, "stopped after %lld of %lld characters\n",
+                 static_cast<long long>(feeder.Taken()), static_cast<long long>(feeder.Total()));
     return 130;
   }
   return 0;

@@ -90,7 +90,7 @@ std::uint64_t TCWSend::Underruns() const {
   return total - std::min(total, at_open);
 }
 
-int TCWSend::OpenDevice(unsigned device_id) {
+int TCWSend::OpenDevice(unsigned device_id, const KeyingCopy& keying) {
   Messages messages;
   {
     std::lock_guard<std::mutex> device_lock(device_mu_);
@@ -110,13 +110,14 @@ int TCWSend::OpenDevice(unsigned device_id) {
       device_failed_.store(true);
     }
 
-    const std::size_t n_dot = BufferFrames(Keying.DotLen);
-    const std::size_t n_dush = BufferFrames(Keying.DushLen);
+    keying_ = keying;
+    const std::size_t n_dot = BufferFrames(keying_.DotLen);
+    const std::size_t n_dush = BufferFrames(keying_.DushLen);
     block_.assign(2 * (n_dot + n_dush), 0);
     dot_header_ = {block_.data(), n_dot, false};
     dush_header_ = {block_.data() + 2 * n_dot, n_dush, false};
-    SynthesizeTone(Keying, Keying.DotLen, block_.data(), n_dot);
-    SynthesizeTone(Keying, Keying.DushLen, block_.data() + 2 * n_dot, n_dush);
+    SynthesizeTone(keying_, keying_.DotLen, block_.data(), n_dot);
+    SynthesizeTone(keying_, keying_.DushLen, block_.data() + 2 * n_dot, n_dush);
 
     if (int rc = device_->Prepare(dot_header_); rc != AudioDevice::kOk) {
       Collect(messages, "DotPrep ", rc);
@@ -169,7 +170,7 @@ int TCWSend::Close(bool whole_timeline) {
       // cut comes a little after the tone's end, well before the next tone.
       TimePoint stop = StopPoint(asked);
       if (stop > asked) {
-        stop += std::min<DeviceClock::duration>(kStopGrace, TruncatedMs(Keying.MarkSpaceLen / 2));
+        stop += std::min<DeviceClock::duration>(kStopGrace, TruncatedMs(keying_.MarkSpaceLen / 2));
       }
       if (device_->Now() < stop) device_->SleepUntil(stop);
       device_->Cut();
@@ -384,7 +385,7 @@ void TCWSend::Play(const Slot& slot) {
     case kDot:
     case kDush: {
       if (PrevMark) {
-        cursor_ += TruncatedMs(Keying.MarkSpaceLen);
+        cursor_ += TruncatedMs(keying_.MarkSpaceLen);
         SleepUntilDue(cursor_, ahead);
       }
       DeviceBuffer& header = code == kDot ? dot_header_ : dush_header_;
@@ -402,7 +403,7 @@ void TCWSend::Play(const Slot& slot) {
     }
     case kCharSpace:
     case kWordSpace:
-      cursor_ += TruncatedMs(code == kCharSpace ? Keying.CharSpaceLen : Keying.WordSpaceLen);
+      cursor_ += TruncatedMs(code == kCharSpace ? keying_.CharSpaceLen : keying_.WordSpaceLen);
       SleepUntilDue(cursor_, ahead);
       PrevMark = false;
       break;

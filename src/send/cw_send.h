@@ -38,8 +38,8 @@
 //   NextSoundingAfter, StopPoint: any thread. The sounding questions take
 //   only the sounding log's short lock (see sounding_log.h), never QueueLock.
 //   The worker notes each tone there before it writes it.
-// - Keying: written only while the device is closed, by the thread that then
-//   calls OpenDevice.
+// - The keying values are the ones OpenDevice was given; they hold until the
+//   next OpenDevice, which cannot run before the playback has closed.
 // - The worker: Execute, Play, WriteBuffer. The device's completion function
 //   runs on the device's thread and takes only a lock of its own.
 //
@@ -110,7 +110,10 @@ class TCWSend {
   TCWSend(const TCWSend&) = delete;
   TCWSend& operator=(const TCWSend&) = delete;
 
-  int OpenDevice(unsigned device_id);
+  // Opens the device and prepares the playback's two tone buffers from
+  // keying, whose lengths also time the gaps until the next open. 2 when the
+  // device is already open (nothing changes then).
+  int OpenDevice(unsigned device_id, const KeyingCopy& keying);
   int CloseDevice();
   int SendChar(std::string_view character);
   int PutElement(std::int8_t code);
@@ -123,9 +126,6 @@ class TCWSend {
   // Times the sound output ran dry since the last OpenDevice (the machine
   // was too busy to feed it).
   std::uint64_t Underruns() const;
-
-  // The sender's copy of the keying parameters.
-  KeyingCopy Keying;
 
   // Which token of the text sounds: the last one whose first tone had begun
   // to sound by card_time (the device's clock, output delay included), with
@@ -181,6 +181,9 @@ class TCWSend {
 
   // One device operation at a time: OpenDevice, CloseDevice (also Drain's).
   std::mutex device_mu_;
+  // The playback's keying: written by OpenDevice before the device counts as
+  // open, read by the worker and by CloseDevice while it is open.
+  KeyingCopy keying_;
 
   // SendChar's tokens and gap rule (the queueing thread; reset by OpenDevice).
   Keyer keyer_;

@@ -7,8 +7,8 @@
 #include <future>
 #include <mutex>
 
+#include "send/text_feeder.h"
 #include "send/virtual_device.h"
-#include "model/text.h"
 #include "test_util.h"
 
 namespace vellicord {
@@ -40,11 +40,14 @@ class SendTest : public ::testing::Test {
     std::lock_guard<std::mutex> l(reports_mu_);
     return reports_;
   }
-  // Offers text one character at a time, as the playback driver does.
+  // Offers text as the playback driver does, through a feeder, ticked until
+  // it has handed every character over. The worker keeps the device's time,
+  // so the pace of the ticks (a millisecond) does not show in the rhythm.
   void Send(std::string_view text) {
-    ForEachChar(text, [&](std::string_view c) {
-      while (sender_->SendChar(c) == 1) std::this_thread::sleep_for(milliseconds(1));
-    });
+    TextFeeder feeder(*sender_, std::string(text));
+    while (!feeder.Tick() && !feeder.HandedOver() && sender_->DeviceOpen()) {
+      std::this_thread::sleep_for(milliseconds(1));
+    }
   }
   // Plays as (ms since the first play, frames).
   std::vector<std::pair<double, std::size_t>> Timeline() {
@@ -58,6 +61,7 @@ class SendTest : public ::testing::Test {
   }
 
   CodeTable table_;
+  KeyingCopy keying_;  // 12 WPM, 800 Hz
   VirtualDevice* device_;
   std::mutex reports_mu_;
   std::vector<std::string> reports_;
@@ -93,14 +97,14 @@ TEST(SendBufferTest, SizesAndSamples) {
 }
 
 TEST_F(SendTest, OpenSynthesisesBothBuffersOnce) {
-  sender_->Keying.DotLen = 60;
-  sender_->Keying.DushLen = 180;
-  EXPECT_EQ(sender_->OpenDevice(0), 0);
+  keying_.DotLen = 60;
+  keying_.DushLen = 180;
+  EXPECT_EQ(sender_->OpenDevice(0, keying_), 0);
   EXPECT_EQ(sender_->DotBuffer().frames, 2646u);
   EXPECT_EQ(sender_->DushBuffer().frames, 7937u);
   EXPECT_EQ(sender_->DushBuffer().data, sender_->DotBuffer().data + 2 * 2646);
-  sender_->Keying.DotLen = 100;
-  EXPECT_EQ(sender_->OpenDevice(0), 2);  // already open: nothing recomputed
+  keying_.DotLen = 100;
+  EXPECT_EQ(sender_->OpenDevice(0, keying_), 2);  // already open: nothing recomputed
   EXPECT_EQ(sender_->DotBuffer().frames, 2646u);
   EXPECT_EQ(device_->open_count(), 1);
   EXPECT_EQ(sender_->CloseDevice(), 0);
@@ -117,7 +121,7 @@ TEST_F(SendTest, PlaysTheRhythmOfTheRenderer) {
   SCOPED_TRACE(ahead_us);
   MakeSender(false);
   device_->write_ahead_us = ahead_us;
-  ASSERT_EQ(sender_->OpenDevice(0), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
   Send("PARIS [ar]\r\nE");
   ASSERT_EQ(sender_->Drain(), 0);
   // Written ahead, the device was told to start sounding once.
@@ -162,14 +166,14 @@ TEST_F(SendTest, PlaysTheRhythmOfTheRenderer) {
 TEST_F(SendTest, WritesAheadWithoutWaitingForEachTone) {
   device_->write_ahead_us = 2000000;
   device_->HoldCompletions();
-  ASSERT_EQ(sender_->OpenDevice(0), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
   Send("TEE");
   EXPECT_TRUE(device_->WaitForPlays(3, milliseconds(5000)));  // none has completed
   device_->ReleaseCompletions();
   ASSERT_EQ(sender_->CloseDevice(), 0);
   EXPECT_TRUE(Reports().empty());
 
-  ASSERT_EQ(sender_->OpenDevice(0), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
   const TimePoint second_play = device_->Now();
   Send("E");
   ASSERT_EQ(sender_->Drain(), 0);
@@ -185,10 +189,10 @@ TEST_F(SendTest, WritesAheadWithoutWaitingForEachTone) {
 TEST_F(SendTest, StopCutsJustAfterTheToneInPlay) {
   for (const auto& [mark_space_ms, grace_us] : {std::pair{100.0, 15000LL}, {20.0, 10000LL}}) {
     MakeSender(false);
-    sender_->Keying.MarkSpaceLen = mark_space_ms;
+    keying_.MarkSpaceLen = mark_space_ms;
     device_->write_ahead_us = 2000000;
     device_->HoldCompletions();  // the clock stays at the first tone's start
-    ASSERT_EQ(sender_->OpenDevice(0), 0);
+    ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
     Send("T");
     ASSERT_TRUE(device_->WaitForPlays(1, milliseconds(5000)));
     std::thread stopper([&] { sender_->CloseDevice(); });
@@ -204,8 +208,8 @@ TEST_F(SendTest, StopCutsJustAfterTheToneInPlay) {
 }
 
 TEST_F(SendTest, WordSpaceAloneAndTruncatedGaps) {
-  sender_->Keying.MarkSpaceLen = 92.59;
-  ASSERT_EQ(sender_->OpenDevice(0), 0);
+  keying_.MarkSpaceLen = 92.59;
+  ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
   Send("E EI");  // queues 1, 4, 1, 3, 1, 1
   ASSERT_EQ(sender_->Drain(), 0);
   const double dot = 4410 * 1000.0 / 44100;
@@ -217,7 +221,7 @@ TEST_F(SendTest, WordSpaceAloneAndTruncatedGaps) {
 }
 
 TEST_F(SendTest, GroupsAndUnknownTokens) {
-  ASSERT_EQ(sender_->OpenDevice(0), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
   Send("[ZZ][[ar]~[sk");  // unknown group, restarted group, no code, unclosed
   ASSERT_EQ(sender_->Drain(), 0);
   std::vector<std::size_t> frames;
@@ -227,7 +231,7 @@ TEST_F(SendTest, GroupsAndUnknownTokens) {
 
 TEST_F(SendTest, AdmissionMarginAndRingCeiling) {
   MakeSender(/*suspended=*/true);
-  ASSERT_EQ(sender_->OpenDevice(0), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
   ASSERT_EQ(sender_->SendChar("H"), 0);  // 4 elements
   ASSERT_EQ(sender_->SendChar("H"), 0);  // character space + 4: 9 occupied
   EXPECT_EQ(sender_->FreeCount(), 11);
@@ -253,7 +257,7 @@ TEST_F(SendTest, AdmissionMarginAndRingCeiling) {
 }
 
 TEST_F(SendTest, IndicesWrapAroundTheRing) {
-  ASSERT_EQ(sender_->OpenDevice(0), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
   Send(std::string(30, 'E'));  // 59 elements through 20 slots
   ASSERT_EQ(sender_->Drain(), 0);
   EXPECT_EQ(device_->Plays().size(), 30u);
@@ -262,7 +266,7 @@ TEST_F(SendTest, IndicesWrapAroundTheRing) {
 TEST_F(SendTest, CloseWaitsForTheElementInPlayAndDropsTheRest) {
   MakeSender(/*suspended=*/true);
   device_->HoldCompletions();
-  ASSERT_EQ(sender_->OpenDevice(0), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
   Send("TEE");
   sender_->Start();
   ASSERT_TRUE(device_->WaitForPlays(1, milliseconds(5000)));
@@ -279,7 +283,7 @@ TEST_F(SendTest, CloseWaitsForTheElementInPlayAndDropsTheRest) {
   EXPECT_FALSE(sender_->DeviceOpen());
 
   // The next playback starts with an empty ring.
-  ASSERT_EQ(sender_->OpenDevice(0), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
   EXPECT_EQ(sender_->FreeCount(), kRingSize);
   ASSERT_EQ(sender_->Drain(), 0);
   EXPECT_EQ(device_->Plays().size(), 1u);
@@ -288,7 +292,7 @@ TEST_F(SendTest, CloseWaitsForTheElementInPlayAndDropsTheRest) {
 
 TEST_F(SendTest, DeviceFailuresAreReportedAndNeverHang) {
   device_->fail_open = true;
-  ASSERT_EQ(sender_->OpenDevice(0), 0);  // marked open all the same
+  ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);  // marked open all the same
   Send("PARIS");
   ASSERT_EQ(sender_->Drain(), 0);
   EXPECT_EQ(Reports(), (std::vector<std::string>{
@@ -302,7 +306,7 @@ TEST_F(SendTest, DeviceFailuresAreReportedAndNeverHang) {
   // A write that fails mid-playback is reported once; the rest drains.
   reports_.clear();
   device_->fail_open = false;
-  ASSERT_EQ(sender_->OpenDevice(0), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
   Send("E");
   ASSERT_TRUE(device_->WaitForPlays(1, milliseconds(5000)));
   device_->fail_write = true;
@@ -316,7 +320,7 @@ TEST_F(SendTest, DeviceFailuresAreReportedAndNeverHang) {
 // not ended, SendChar queues and returns. Only then is the dash let finish.
 TEST_F(SendTest, SendCharNeverWaitsForTheElementInPlay) {
   device_->HoldCompletions();
-  ASSERT_EQ(sender_->OpenDevice(0), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
   ASSERT_EQ(sender_->SendChar("T"), 0);
   ASSERT_TRUE(device_->WaitForPlays(1, milliseconds(5000)));
   ASSERT_EQ(sender_->SendChar("E"), 0);  // character space and dot
@@ -349,7 +353,7 @@ TEST_F(SendTest, ReporterIsNotCalledUnderTheQueueLock) {
     queued_during_report = queued.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
   });
   sender = sender_.get();
-  ASSERT_EQ(sender_->OpenDevice(0), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
   device_->fail_write = true;
   Send("E");
   ASSERT_EQ(sender_->Drain(), 0);
@@ -361,7 +365,7 @@ TEST_F(SendTest, ReporterIsNotCalledUnderTheQueueLock) {
 // has ended, and nothing after it is played.
 TEST_F(SendTest, CloseDuringDrainEndsTheDrain) {
   device_->HoldCompletions();
-  ASSERT_EQ(sender_->OpenDevice(0), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
   Send("TTT");
   ASSERT_TRUE(device_->WaitForPlays(1, milliseconds(5000)));
   auto drained = std::async(std::launch::async, [&] { return sender_->Drain(); });
@@ -379,11 +383,11 @@ TEST_F(SendTest, CloseDuringDrainEndsTheDrain) {
 // A completion that a device reports late for an earlier playback must not
 // end a tone of the next one early.
 TEST_F(SendTest, LateCompletionOfAnEarlierOpenIsIgnored) {
-  ASSERT_EQ(sender_->OpenDevice(0), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
   Send("E");
   ASSERT_EQ(sender_->Drain(), 0);
   device_->HoldCompletions();
-  ASSERT_EQ(sender_->OpenDevice(0), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
   Send("TE");
   ASSERT_TRUE(device_->WaitForPlays(2, milliseconds(5000)));
   device_->CompleteLateFromPreviousOpen();
@@ -405,7 +409,7 @@ TEST_F(SendTest, ReportsTheTokenSoundingByTheDeviceClock) {
     device_->output_delay_us = delay_us;
     const auto delay = std::chrono::microseconds(delay_us);
     const std::size_t before = device_->Plays().size();
-    ASSERT_EQ(sender_->OpenDevice(0), 0);
+    ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
     EXPECT_FALSE(sender_->SoundingNow());
     Send("E \u30A2\r\n~[ar]T");  // E, blank, kana, line break, no code, prosign, T
     ASSERT_EQ(sender_->Drain(), 0);
@@ -440,7 +444,7 @@ TEST_F(SendTest, ReportsTheTokenSoundingByTheDeviceClock) {
     EXPECT_EQ(sender_->NextSoundingAfter(kana)->first_char, 6);
     EXPECT_FALSE(sender_->NextSoundingAfter(t));
     // Elements queued without a token (PutElement) sound but report nothing.
-    ASSERT_EQ(sender_->OpenDevice(0), 0);
+    ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
     sender_->PutElement(kDot);
     ASSERT_EQ(sender_->Drain(), 0);
     EXPECT_FALSE(sender_->SoundingAt(device_->Plays().back().start + delay));
@@ -448,7 +452,7 @@ TEST_F(SendTest, ReportsTheTokenSoundingByTheDeviceClock) {
   // Until the device knows how late the playback starts, nothing sounds yet:
   // a mark moved then would come before the sound.
   device_->output_delay_us = -1;
-  ASSERT_EQ(sender_->OpenDevice(0), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
   Send("E");
   ASSERT_EQ(sender_->Drain(), 0);
   const TimePoint e = device_->Plays().back().start;
@@ -462,7 +466,7 @@ TEST_F(SendTest, ReportsTheTokenSoundingByTheDeviceClock) {
 // Another thread asks what sounds while the sender plays (for
 // ThreadSanitizer): the answers only ever move forward through the text.
 TEST_F(SendTest, SoundingCanBeAskedFromAnotherThreadWhilePlaying) {
-  ASSERT_EQ(sender_->OpenDevice(0), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
   std::atomic<bool> done{false};
   std::thread window([&] {
     std::int64_t last = -1;
@@ -488,7 +492,7 @@ TEST_F(SendTest, SoundingCanBeAskedFromAnotherThreadWhilePlaying) {
 TEST_F(SendTest, DeadOutputIsReportedOnce) {
   device_->underruns = 5;
   device_->HoldCompletions();
-  ASSERT_EQ(sender_->OpenDevice(0), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
   device_->underruns = 7;
   EXPECT_EQ(sender_->Underruns(), 2u);  // counted from the open
   Send("EEE");
