@@ -158,17 +158,15 @@ TFormMain::TFormMain(Workspace& workspace, const DeviceFactory& device, QWidget*
 
 TFormMain::~TFormMain() {
   // Nothing the window holds may reach it once it has begun to go. A window
-  // destroyed while shown closes on its way out and so takes the focus from
-  // its box, and a box that holds a typed value not yet applied applies it
-  // then, by that time to a window half destroyed (and through the keying
-  // settings to the practice window, gone before it). So every part of it is
-  // silenced first: its widgets, dialogs and the practice window, and the
-  // driver and saver it owns. A typed value the window did not take before
-  // it went is dropped.
+  // destroyed while shown closes on its way out, taking the focus from its
+  // box, and a box that holds a typed value not yet applied applies it then:
+  // by that time to a window half destroyed, and through the keying settings
+  // to a practice window already gone. So every part is silenced first: the
+  // widgets, the dialogs and the practice window, and the driver and the
+  // saver. A value typed but not taken before the window went is dropped.
   for (QObject* part : findChildren<QObject*>()) part->blockSignals(true);
-  for (QObject* part : {static_cast<QObject*>(playback_.get()), static_cast<QObject*>(saver_.get())}) {
-    part->blockSignals(true);
-  }
+  playback_->blockSignals(true);
+  saver_->blockSignals(true);
 }
 
 void TFormMain::CreateActions() {

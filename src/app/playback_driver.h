@@ -1,7 +1,8 @@
 // Plays a text live through the sender: Play, Stop and the 10 ms send timer.
 //
-// The window never waits for the sound: the timer offers one character per
-// tick only when the sender's ring has room, and the calls that wait for
+// The window never waits for the sound: the timer ticks the text feeder,
+// which offers one character per tick only when the sender's ring has room
+// (the command line's play ticks the same feeder), and the calls that wait for
 // the element in play (opening and closing the device, draining the ring)
 // run as a job on a worker thread whose end is posted back. Meanwhile the
 // driver reports itself busy, so the window keeps its controls locked.

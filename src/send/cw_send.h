@@ -1,9 +1,10 @@
 // TCWSend: keys text live through a sound device.
 //
 // The controlling thread (the window's, or the command line's) opens the
-// device (OpenDevice synthesises one dot and one dash buffer), offers the
-// text one character at a time (SendChar queues element codes in a 20-slot
-// ring), and ends with Drain or CloseDevice. A worker thread plays the ring:
+// device with the playback's keying (OpenDevice synthesises one dot and one
+// dash buffer), offers the text one character at a time (a TextFeeder does
+// it; SendChar queues element codes in a 20-slot ring), and ends with Drain
+// or CloseDevice. A worker thread plays the ring:
 // a dot or dash by writing its buffer to the device and waiting for the
 // completion, a gap by sleeping on the device's clock until the gap's end.
 // An element stays in its slot until it has been played, so the ring's free
