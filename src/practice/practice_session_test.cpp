@@ -10,6 +10,7 @@
 #include "model/keyer.h"
 #include "model/text.h"
 #include "send/cw_send.h"
+#include "send/text_feeder.h"
 #include "send/virtual_device.h"
 #include "test_util.h"
 
@@ -96,12 +97,10 @@ std::size_t PlayOnVirtualDevice(const CodeTable& table, const std::string& text)
   VirtualDevice& played = *device;
   std::atomic<int> failures{0};
   TCWSend sender(table, std::move(device), [&](const std::string&) { ++failures; });
-  EXPECT_EQ(sender.OpenDevice(0), 0);
-  ForEachChar(text, [&](std::string_view c) {
-    int sent;  // 1: the ring is full
-    while ((sent = sender.SendChar(c)) == 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(sent, 0);
-  });
+  EXPECT_EQ(sender.OpenDevice(0, KeyingCopy{}), 0);
+  TextFeeder feeder(sender, text);
+  while (!feeder.Tick() && sender.DeviceOpen()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(feeder.Taken(), feeder.Total());
   EXPECT_EQ(sender.Drain(), 0);
   EXPECT_EQ(failures.load(), 0);
   return played.Plays().size();
