@@ -45,10 +45,8 @@ constexpr const char* kSampleText =
     "PARIS PARIS PARIS PARIS PARIS PARIS \n"
     "CQ CQ CQ de N0CALL N0CALL N0CALL k\n";
 
-// The setting that turns the mark of the sounding character off: a section
-// of its own, so a settings file without it marks as before.
-constexpr const char* kLiveSection = "LIVE";
-constexpr const char* kMarkKey = "MarkSounding";
+// The window's place when none is stored, or the stored one is on no screen.
+constexpr QPoint kDefaultPosition{100, 100};
 
 QAction* AddCommand(QMenu* menu, const char* name, const QString& text,
                     std::optional<Picture> picture = std::nullopt) {
@@ -146,11 +144,13 @@ TFormMain::TFormMain(Workspace& workspace, const DeviceFactory& device, QWidget*
   resize(width, 350 + menuBar()->sizeHint().height());
 
   const ProfileFile& settings = workspace_.Settings();
-  const int top = static_cast<int>(settings.GetInt(kDisplaySection, "Top", 100));
-  const int left = static_cast<int>(settings.GetInt(kDisplaySection, "Left", 100));
+  const int top =
+      static_cast<int>(settings.GetInt(kDisplaySection, kTopKey, kDefaultPosition.y()));
+  const int left =
+      static_cast<int>(settings.GetInt(kDisplaySection, kLeftKey, kDefaultPosition.x()));
   // A position saved on a screen that is gone would put the window out of sight.
   const bool on_screen = QGuiApplication::screenAt(QPoint(left + 40, top + 10)) != nullptr;
-  move(on_screen ? QPoint(left, top) : QPoint(100, 100));
+  move(on_screen ? QPoint(left, top) : kDefaultPosition);
 
   changed_ = true;
   FormCreate();
@@ -196,7 +196,7 @@ void TFormMain::CreateActions() {
   sound->addSeparator();
   mark_ = AddCommand(sound, "MarkSounding", "&Mark the sounding character");
   mark_->setCheckable(true);
-  mark_->setChecked(workspace_.Settings().GetInt(kLiveSection, kMarkKey, 1) != 0);
+  mark_->setChecked(workspace_.Settings().GetInt(kLiveSection, kMarkSoundingKey, 1) != 0);
   sound->addSeparator();
   practice_action_ = AddCommand(sound, "Practice", "P&ractice...");
   practice_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
@@ -226,7 +226,8 @@ void TFormMain::CreateActions() {
   connect(mark_, &QAction::toggled, this, [this](bool on) {
     if (!on) memo_->setExtraSelections({});
     std::string error;
-    if (!workspace_.Settings().WriteString(kLiveSection, kMarkKey, on ? "1" : "0", &error)) {
+    ProfileFile& settings = workspace_.Settings();
+    if (!settings.WriteString(kLiveSection, kMarkSoundingKey, on ? "1" : "0", &error)) {
       SettingsNotSaved(QString::fromStdString(error));
     }
   });
@@ -315,12 +316,13 @@ void TFormMain::FormCreate() {
   connect(speed_, &QSpinBox::valueChanged, this, &TFormMain::CSpinEditSpeedChange);
   connect(tone_, &QSpinBox::valueChanged, this, &TFormMain::CSpinEditToneChange);
   ShowEffectiveSpeed();
-  connect(&keying, &KeyingSettings::Changed, this, [this] {
+  keying_changed_ = keying.OnChanged([this] {
     ShowKeying();
     ShowEffectiveSpeed();
     SetChanged();
   });
-  connect(&keying, &KeyingSettings::WriteFailed, this, &TFormMain::SettingsNotSaved);
+  keying_write_failed_ = keying.OnWriteFailed(
+      [this](const std::string& error) { SettingsNotSaved(QString::fromStdString(error)); });
   SetChanged();
 
   // What start-up could not do is said once the window is up.
@@ -550,8 +552,8 @@ void TFormMain::closeEvent(QCloseEvent* event) {
   saver_->CancelAndWait();
   practice_->close();  // stops a text of its own that still plays
   ProfileFile& settings = workspace_.Settings();
-  settings.WriteString(kDisplaySection, "Top", std::to_string(pos().y()));
-  settings.WriteString(kDisplaySection, "Left", std::to_string(pos().x()));
+  settings.WriteString(kDisplaySection, kTopKey, std::to_string(pos().y()));
+  settings.WriteString(kDisplaySection, kLeftKey, std::to_string(pos().x()));
   event->accept();
 }
 

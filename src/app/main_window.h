@@ -140,6 +140,9 @@ class TFormMain : public QMainWindow {
   // A window of its own, not modal. It plays through the driver, so it is
   // declared after it and goes first.
   std::unique_ptr<PracticeWindow> practice_;
+  // The window follows the keying settings until it goes (first of all).
+  Subscription keying_changed_;
+  Subscription keying_write_failed_;
   OutputHolder::Subscription output_changed_;  // last: gone first
 };
 

@@ -208,7 +208,7 @@ TEST_F(WindowTest, StoredValuesOutOfRangeAreBroughtIntoRangeAndWrittenBack) {
     EXPECT_EQ(window_->LabelCPM().text(), c.label);
     EXPECT_EQ(Key("Speed"), c.speed_key);
     EXPECT_EQ(Key("Tone"), c.tone_key);
-    EXPECT_NEAR(workspace_->Keying().Weight().Params().DushRatio, c.dush_ratio, 1e-9);
+    EXPECT_NEAR(workspace_->Keying().Values().DushRatio, c.dush_ratio, 1e-9);
     // Renders and playbacks key what the boxes and the weight model say.
     const KeyingParameters& p = workspace_->Keying().Values();
     const KeyingCopy k = workspace_->Keying().Snapshot();
@@ -756,7 +756,7 @@ TEST_F(WindowTest, WeightDialogClosedWithItsFlagSetAppliesAndStoresTheSevenValue
   EXPECT_EQ(window_->LabelCPM().text(), " WPM[60CPM]");
 
   // After Cancel the flag is clear: nothing is applied or written.
-  workspace_->Keying().Weight().Cancel();
+  workspace_->Keying().CancelEdit();
   std::filesystem::remove(dir_ / "Vellicord.ini");
   QTimer::singleShot(0, &window_->DialogWeightControl(), &QDialog::reject);
   window_->WeightcontrolClick();

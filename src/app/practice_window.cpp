@@ -77,7 +77,7 @@ PracticeWindow::PracticeWindow(Workspace& workspace, PlaybackDriver& playback, Q
   connect(&playback_, &PlaybackDriver::Progress, this, [this](const QString& counter) {
     if (Ours()) status_->setText("Listening... " + counter);
   });
-  connect(&workspace_.Keying(), &KeyingSettings::Changed, this, &PracticeWindow::ShowKeying);
+  keying_changed_ = workspace_.Keying().OnChanged([this] { ShowKeying(); });
   output_changed_ = output_.Observe([this] { UpdateActions(); });
   ShowKeying();
   ShowChoice();

@@ -132,6 +132,7 @@ class PracticeWindow : public QWidget {
   SessionChart* session_chart_;
   QLabel* stats_file_;
 
+  Subscription keying_changed_;  // the boxes follow the keying settings
   OutputHolder::Subscription output_changed_;  // last: gone before the controls
 };
 

@@ -1,6 +1,6 @@
 // The audio formats File > Save wave file... offers: its filter, the format
 // a chosen name and filter give, and the choice remembered in the settings
-// file's own [EXPORT] section (key "Format"), apart from the weight keys.
+// file's own [EXPORT] section, apart from the weight keys.
 // User-interface thread only (it reads and writes the settings file).
 #pragma once
 
@@ -9,13 +9,11 @@
 #include <QString>
 
 #include "model/profile.h"
+#include "model/settings_names.h"
 #include "render/audio_format.h"
 #include "render/sound_file_writer.h"
 
 namespace vellicord {
-
-inline constexpr const char* kExportSection = "EXPORT";
-inline constexpr const char* kExportFormatKey = "Format";
 
 // "Wave file(*.wav);;Ogg Vorbis(*.ogg);;...", WAV first.
 QString SaveFilters();

@@ -9,14 +9,14 @@ Links ReadLinks(const ProfileFile& settings) {
   Links links{kDefaultWebSite, QStringLiteral("mailto:") + kDefaultContact};
   // Only a web page and a mail address: a hand-edited value must not make
   // the Help menu open a local file or run a handler of another scheme.
-  if (auto web = settings.GetString(kLinksSection, "WebSite")) {
+  if (auto web = settings.GetString(kLinksSection, kWebSiteKey)) {
     const QUrl url(QString::fromStdString(*web), QUrl::StrictMode);
     if (url.isValid() && (url.scheme() == "https" || url.scheme() == "http") &&
         !url.host().isEmpty()) {
       links.web_site = url.toString();
     }
   }
-  if (auto mail = settings.GetString(kLinksSection, "Contact")) {
+  if (auto mail = settings.GetString(kLinksSection, kContactKey)) {
     QString address = QString::fromStdString(*mail);
     if (address.startsWith("mailto:", Qt::CaseInsensitive)) address = address.mid(7);
     const int at = address.indexOf('@');

@@ -12,22 +12,21 @@
 
 #include <QString>
 
-#include "dialogs/keying_settings.h"
 #include "model/code_table.h"
+#include "model/keying_settings.h"
 #include "model/profile.h"
-#include "model/startup.h"
+#include "model/settings_names.h"
 #include "render/cw_write.h"
 #include "send/output_holder.h"
 
 namespace vellicord {
 
-// Where the Help menu leads. Read from the settings file's [LINKS] section
-// ("WebSite", "Contact"); never written there.
+// Where the Help menu leads. Read from the settings file's [LINKS] section;
+// never written there.
 struct Links {
   QString web_site;  // an http or https address
   QString contact;   // a mailto: link
 };
-inline constexpr const char* kLinksSection = "LINKS";
 inline constexpr const char* kDefaultWebSite = "https://vellicord.org/";
 inline constexpr const char* kDefaultContact = "contact@vellicord.org";
 
@@ -46,7 +45,7 @@ class Workspace {
 
   const std::filesystem::path& Folder() const { return folder_; }
   std::filesystem::path TablePath() const { return folder_ / kCodeTableFileName; }
-  std::filesystem::path ReadMePath() const { return folder_ / "ReadMe.txt"; }
+  std::filesystem::path ReadMePath() const { return folder_ / kReadMeFileName; }
   const std::string& TableError() const { return table_error_; }
 
   const ProfileFile& Settings() const { return settings_; }

@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -13,26 +14,8 @@
 namespace vellicord::cli {
 namespace {
 
-struct NumericOption {
-  const char* name;
-  std::optional<double> Options::*field;
-  double min;  // inclusive
-  double max;  // inclusive
-  bool min_exclusive;
-};
-
-constexpr NumericOption kNumeric[] = {
-    {"--wpm", &Options::wpm, 0, 200, true},
-    {"--tone", &Options::tone, 0, 20000, true},
-    {"--dash-ratio", &Options::dash_ratio, 0, 100, true},
-    {"--mark-space", &Options::mark_space, 0, 100, false},
-    {"--char-space", &Options::char_space, 0, 100, false},
-    {"--word-space", &Options::word_space, 0, 100, false},
-    {"--rise", &Options::rise, 0, 1000, false},
-    {"--fall", &Options::fall, 0, 1000, false},
-    {"--effective-wpm", &Options::effective_wpm, 0, 200, true},
-    {"--quality", &Options::quality, 0, 1, false},
-};
+// The one numeric option apart from the keying values.
+constexpr Flag kQualityFlag = {"--quality", "Q", "", 0, 1, false};
 
 std::optional<double> ParseNumber(const std::string& text) {
   if (text.empty()) return std::nullopt;
@@ -100,6 +83,51 @@ std::string Format(double v) {
   return buf;
 }
 
+bool InRange(const Flag& flag, double v) {
+  return (flag.min_exclusive ? v > flag.min : v >= flag.min) && v <= flag.max;
+}
+
+// One option of the usage: its name and value in a column of their own,
+// the help beside them, wrapped.
+std::string UsageLine(const std::string& option, const std::string& help) {
+  constexpr std::size_t kHelpColumn = 22, kWidth = 79;
+  std::string text = "  " + option;
+  text.resize(std::max(text.size() + 1, kHelpColumn), ' ');
+  std::size_t column = text.size();
+  std::size_t at = 0;
+  bool first = true;
+  while (at < help.size()) {
+    std::size_t end = help.find(' ', at);
+    if (end == std::string::npos) end = help.size();
+    const std::string word = help.substr(at, end - at);
+    if (!first && column + 1 + word.size() > kWidth) {
+      text += "\n" + std::string(kHelpColumn, ' ');
+      column = kHelpColumn;
+      first = true;
+    }
+    if (!first) {
+      text += ' ';
+      ++column;
+    }
+    text += word;
+    column += word.size();
+    first = false;
+    at = end + 1;
+  }
+  return text + "\n";
+}
+
+// The keying flags' lines, with each default that the flag itself can take.
+std::string KeyingUsage() {
+  std::string text;
+  for (const KeyingValue& v : kKeyingValues) {
+    std::string help = v.flag.help;
+    if (InRange(v.flag, v.default_value)) help += " (default " + Format(v.default_value) + ")";
+    text += UsageLine(std::string(v.flag.name) + " " + v.flag.value_name, help);
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string UsageText() {
@@ -129,17 +157,7 @@ std::string UsageText() {
          "Options:\n"
          "  --table FILE        code table file\n"
          "  --settings FILE     settings file\n"
-         "  --wpm N             speed in words per minute (PARIS)\n"
-         "  --tone HZ           tone frequency in Hz\n"
-         "  --dash-ratio R      dash length in dots (default 3)\n"
-         "  --mark-space R      gap between the elements of a character, in dots (1)\n"
-         "  --char-space R      gap between characters, in dots (3)\n"
-         "  --word-space R      gap of a word space, in dots (7)\n"
-         "  --rise MS           rise time of each tone in ms (2)\n"
-         "  --fall MS           fall time of each tone in ms (4)\n"
-         "  --effective-wpm E   effective (Farnsworth) speed: character and word spaces\n"
-         "                      stretched so that PARIS takes 60000 / E ms; at most\n"
-         "                      the speed\n"
+         + KeyingUsage() +
          "  --format NAME       render: wav, ogg, opus, flac or mp3\n"
          "  --quality Q         render: quality of Ogg, Opus and MP3, 0 (smallest)\n"
          "                      to 1 (best); default 0.4\n"
@@ -253,23 +271,31 @@ bool ParseOptions(const std::vector<std::string>& args, Options* out, std::strin
         }
         continue;
       }
-      const NumericOption* opt = nullptr;
-      for (const auto& n : kNumeric) {
-        if (name == n.name) opt = &n;
+      const Flag* flag = nullptr;
+      std::optional<double>* target = nullptr;
+      if (name == kQualityFlag.name) {
+        flag = &kQualityFlag;
+        target = &o.quality;
       }
-      if (!opt) {
+      for (std::size_t k = 0; k < kKeyingValueCount; ++k) {
+        if (name == kKeyingValues[k].flag.name) {
+          flag = &kKeyingValues[k].flag;
+          target = &o.keying[k];
+        }
+      }
+      if (!flag) {
         *error = "unknown option " + name + " (see --help)";
         return false;
       }
       if (!take_value()) return false;
       auto v = ParseNumber(value);
-      if (!v || (opt->min_exclusive ? *v <= opt->min : *v < opt->min) || *v > opt->max) {
-        *error = "option " + name + " takes a number " + (opt->min_exclusive ? "above " : "from ") +
-                 Format(opt->min) + (opt->min_exclusive ? " up to " : " to ") + Format(opt->max) +
+      if (!v || !InRange(*flag, *v)) {
+        *error = "option " + name + " takes a number " + (flag->min_exclusive ? "above " : "from ") +
+                 Format(flag->min) + (flag->min_exclusive ? " up to " : " to ") + Format(flag->max) +
                  ", not '" + value + "'";
         return false;
       }
-      o.*(opt->field) = *v;
+      *target = *v;
       given.push_back(name);
       continue;
     }
@@ -362,6 +388,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options* out, std::strin
   return true;
 }
 
+std::optional<double> KeyingFlag(const Options& options, double KeyingParameters::*member) {
+  return options.keying[KeyingIndex(member)];
+}
+
 AudioFormat OutputFormat(const Options& options) {
   if (options.format) return *options.format;
   return FormatFromPath(options.output).value_or(AudioFormat::kWav);
@@ -421,29 +451,23 @@ bool ResolveKeying(const Options& options, KeyingCopy* keying, std::string* erro
   }
   const ProfileFile settings(options.settings);
   WeightModel weight;
-  const StartupValues start = LoadStartupValues(settings, weight);
+  LoadStartupValues(settings, weight);
   KeyingParameters p = weight.Params();
-
-  if (options.wpm) p.Speed = *options.wpm;
-  if (options.dash_ratio) p.DushRatio = *options.dash_ratio;
-  if (options.mark_space) p.MarkSpaceRatio = *options.mark_space;
-  if (options.char_space) p.CharSpaceRatio = *options.char_space;
-  if (options.word_space) p.WordSpaceRatio = *options.word_space;
+  for (std::size_t k = 0; k < kKeyingValueCount; ++k) {
+    if (options.keying[k]) p.*kKeyingValues[k].member = *options.keying[k];
+  }
   if (!p.ComputeLengths()) {
     *error = "the speed and ratios given make no valid dot length";
     return false;
   }
-  if (options.effective_wpm) {
-    if (*options.effective_wpm > p.Speed) {
-      *error = "the effective speed " + Format(*options.effective_wpm) +
-               " WPM is above the speed of " + Format(p.Speed) + " WPM";
-      return false;
-    }
-    p.EffectiveSpeed = *options.effective_wpm;
+  for (std::size_t k = 0; k < kKeyingValueCount; ++k) {
+    const KeyingValue& v = kKeyingValues[k];
+    if (!options.keying[k] || !v.at_most || *options.keying[k] <= p.*v.at_most) continue;
+    const KeyingValue& limit = KeyingValueOf(v.at_most);
+    *error = std::string(v.name) + " " + Format(*options.keying[k]) + " " + v.unit +
+             " is above " + limit.name + " of " + Format(p.*v.at_most) + " " + limit.unit;
+    return false;
   }
-  if (options.rise) p.RiseTime = *options.rise;
-  if (options.fall) p.FallTime = *options.fall;
-  p.Tone = options.tone ? *options.tone : start.tone_box;
   *keying = KeyingCopy::From(p);
   if (values) *values = p;
   return true;

@@ -1,6 +1,7 @@
 // Command-line options of vellicord-cli and the keying values they give.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "model/keying.h"
+#include "model/keying_values.h"
+#include "model/settings_names.h"
 #include "practice/practice_session.h"
 #include "render/audio_format.h"
 
@@ -30,15 +33,16 @@ struct Options {
   int groups = kDefaultGroups;
   int group_size = kDefaultGroupSize;  // kRandomGroupSize (0) for --group-size random
   std::optional<std::uint64_t> seed;
-  std::filesystem::path table = "Vellicord.dat";
-  std::filesystem::path settings = "Vellicord.ini";
+  std::filesystem::path table = kCodeTableFileName;
+  std::filesystem::path settings = kSettingsFileName;
   bool table_given = false;
   bool settings_given = false;
   bool help = false;
   bool version = false;
   bool verbose = false;
-  std::optional<double> wpm, tone, dash_ratio, mark_space, char_space, word_space, rise, fall;
-  std::optional<double> effective_wpm;  // Farnsworth: spaces stretched to this speed
+  // The keying flags' values, one for each row of kKeyingValues (--wpm,
+  // --tone, ...): the override of that value, or empty.
+  std::array<std::optional<double>, kKeyingValueCount> keying{};
   // render: --format, else the output's extension, else WAV.
   std::optional<AudioFormat> format;
   std::optional<double> quality;     // 0 to 1, lossy formats only
@@ -51,6 +55,9 @@ AudioFormat OutputFormat(const Options& options);
 
 // Parses argv[1..]; on a mistake returns false and says why in *error.
 bool ParseOptions(const std::vector<std::string>& args, Options* out, std::string* error);
+
+// The keying flag's value for member, or empty when not given.
+std::optional<double> KeyingFlag(const Options& options, double KeyingParameters::*member);
 
 // The usage text printed by --help.
 std::string UsageText();

@@ -11,7 +11,6 @@
 
 #include "dialogs/prompts.h"
 #include "dialogs/timing_diagram_widget.h"
-#include "model/startup.h"
 #include "model/timing_diagram.h"
 
 namespace vellicord {
@@ -78,24 +77,24 @@ QString PanelText(TrackBar bar, double value) {
 }  // namespace
 
 TDialogWeightControl::TDialogWeightControl(KeyingSettings& keying, QWidget* parent)
-    : QDialog(parent), keying_(keying), model_(keying.Weight()) {
+    : QDialog(parent), keying_(keying) {
   setWindowTitle("Weight Control");
   BuildControls();
   PlaceControls();
-  ShowModel();
+  ShowValues();
   for (int i = 0; i < kTrackBarCount; ++i) {
     const auto bar = static_cast<TrackBar>(i);
     connect(bars_[i], &QSlider::valueChanged, this, [this, bar](int position) {
-      model_.SetPosition(bar, position);
-      ShowModel();
+      keying_.MoveBar(bar, position);
+      ShowValues();
     });
   }
-  connect(&keying_, &KeyingSettings::Changed, this, &TDialogWeightControl::ShowModel);
+  keying_changed_ = keying_.OnChanged([this] { ShowValues(); });
   connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
   connect(defaults_, &QPushButton::clicked, this, [this] {
-    model_.SetDefaults();
-    ShowModel();
+    keying_.SetDefaults();
+    ShowValues();
   });
 }
 
@@ -110,7 +109,8 @@ void TDialogWeightControl::BuildControls() {
     const auto bar = static_cast<TrackBar>(i);
     auto* slider = new QSlider(Qt::Horizontal, this);
     slider->setObjectName(QString("TrackBar") + row.name);
-    slider->setRange(WeightModel::Range(bar).min, WeightModel::Range(bar).max);
+    const TrackBarScale& scale = *KeyingValueOf(bar).bar;
+    slider->setRange(scale.min, scale.max);
     slider->setTickPosition(QSlider::TicksAbove);
     slider->setTickInterval(row.tick_interval);
     slider->setSingleStep(row.line_step);
@@ -214,24 +214,25 @@ void TDialogWeightControl::PlaceButtons() {
   }
 }
 
-void TDialogWeightControl::ShowModel() {
+void TDialogWeightControl::ShowValues() {
+  const KeyingParameters& values = keying_.Values();
   for (int i = 0; i < kTrackBarCount; ++i) {
     const auto bar = static_cast<TrackBar>(i);
     {
       const QSignalBlocker blocker(bars_[i]);
-      bars_[i]->setValue(model_.Position(bar));
+      bars_[i]->setValue(keying_.Position(bar));
     }
-    panels_[i]->setText(PanelText(bar, model_.Value(bar)));
+    panels_[i]->setText(PanelText(bar, values.*KeyingValueOf(bar).member));
   }
-  diagram_->SetLayout(LayoutTimingDiagram(model_.Params()));
+  diagram_->SetLayout(LayoutTimingDiagram(values));
 }
 
 QWidget* TDialogWeightControl::DiagramWidget() { return diagram_; }
 
 void TDialogWeightControl::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) {
-    model_.Show();
-    ShowModel();
+    keying_.BeginEdit();
+    ShowValues();
   }
   QDialog::showEvent(event);
 }
@@ -239,7 +240,7 @@ void TDialogWeightControl::showEvent(QShowEvent* event) {
 void TDialogWeightControl::accept() {
   {
     std::string error;
-    if (!keying_.WeightAccepted(&error)) {
+    if (!keying_.AcceptEdit(&error)) {
       ui::Prompts::Current().Message(
           this, QMessageBox::Warning, "Vellicord",
           QString("The weight settings were not saved: %1").arg(QString::fromStdString(error)));
@@ -249,8 +250,8 @@ void TDialogWeightControl::accept() {
 }
 
 void TDialogWeightControl::reject() {
-  model_.Cancel();
-  ShowModel();
+  keying_.CancelEdit();
+  ShowValues();
   QDialog::reject();
 }
 

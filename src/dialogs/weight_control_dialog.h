@@ -1,13 +1,14 @@
 // TDialogWeightControl: the seven track bars that set the keying parameters,
-// with the timing diagram of PARIS. The values live in the keying settings'
-// WeightModel; the dialog binds its controls to it: a moved track bar changes
-// the model at once, and the panels and the diagram show what the model then
-// holds, also when the values change elsewhere (the tool bar's speed box).
+// with the timing diagram of PARIS. The values live in the keying settings;
+// the dialog edits them through its intents: a moved track bar changes them
+// at once, and the panels and the diagram show what they then are, also when
+// they change elsewhere (the tool bar's speed box).
 //
-// Each showing remembers the values; Cancel (also Esc and the close box)
-// restores them and clears ParamsChanged. OK has the keying settings write
-// the seven weight keys when ParamsChanged is set. After the dialog closes, the
-// caller looks at ParamsChanged, not at how it was closed.
+// Each showing begins an edit; Cancel (also Esc and the close box) cancels it,
+// which restores the values and clears ParamsChanged. OK accepts it: the
+// keying settings write the seven weight keys when ParamsChanged is set.
+// After the dialog closes, the caller looks at ParamsChanged, not at how it
+// was closed.
 // User-interface thread only.
 #pragma once
 
@@ -15,8 +16,8 @@
 
 #include <QDialog>
 
-#include "dialogs/keying_settings.h"
-#include "model/weight.h"
+#include "model/keying_settings.h"
+#include "model/keying_values.h"
 
 class QLabel;
 class QPushButton;
@@ -32,7 +33,7 @@ class TDialogWeightControl : public QDialog {
  public:
   explicit TDialogWeightControl(KeyingSettings& keying, QWidget* parent = nullptr);
 
-  bool ParamsChanged() const { return model_.ParamsChanged(); }
+  bool ParamsChanged() const { return keying_.EditChanged(); }
 
   // The drawing area of the timing diagram alone; its top-left pixel is the
   // diagram's (0, 0).
@@ -50,11 +51,11 @@ class TDialogWeightControl : public QDialog {
   // panels stand where the diagram's leaders end.
   void PlaceControls();
   void PlaceButtons();
-  // Brings the track bars, the panels and the diagram in line with the model.
-  void ShowModel();
+  // Brings the track bars, the panels and the diagram in line with the values.
+  void ShowValues();
 
   KeyingSettings& keying_;
-  WeightModel& model_;
+  Subscription keying_changed_;
   TimingDiagramWidget* diagram_ = nullptr;
   std::array<QSlider*, kTrackBarCount> bars_{};
   std::array<QLabel*, kTrackBarCount> panels_{};

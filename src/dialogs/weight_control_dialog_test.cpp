@@ -43,7 +43,7 @@ class WeightDialogTest : public ::testing::Test {
     keying_ = std::make_unique<KeyingSettings>(settings_);
     dialog_ = std::make_unique<TDialogWeightControl>(*keying_);
   }
-  WeightModel& Model() { return keying_->Weight(); }
+  const KeyingParameters& Values() const { return keying_->Values(); }
 
   QSlider* Bar(TrackBar bar) const {
     return dialog_->findChild<QSlider*>(QString("TrackBar") + kNames[static_cast<int>(bar)]);
@@ -81,22 +81,22 @@ TEST_F(WeightDialogTest, ControlsAreBoundToTheModel) {
 
   // A ratio moves the lengths and the diagram.
   Bar(TrackBar::Dush)->setValue(45);
-  EXPECT_EQ(Model().Params().DushRatio, 4.5);
+  EXPECT_EQ(Values().DushRatio, 4.5);
   EXPECT_EQ(Panel(TrackBar::Dush), "4.50");
-  EXPECT_DOUBLE_EQ(Model().Params().DotLen, 5000.0 / 56);
+  EXPECT_DOUBLE_EQ(Values().DotLen, 5000.0 / 56);
   EXPECT_EQ(Diagram().markers[kMeasureDot].label.text, "89ms");
   EXPECT_EQ(Diagram().word_label.text, "5000ms");
 
   // A ramp time moves only its own value.
-  const double dot = Model().Params().DotLen;
+  const double dot = Values().DotLen;
   Bar(TrackBar::Rise)->setValue(55);
-  EXPECT_EQ(Model().Params().RiseTime, 5.5);
+  EXPECT_EQ(Values().RiseTime, 5.5);
   EXPECT_EQ(Panel(TrackBar::Rise), "5.50");
-  EXPECT_EQ(Model().Params().DotLen, dot);
+  EXPECT_EQ(Values().DotLen, dot);
 
   // One arrow key on the speed bar reaches an end of its range.
   PressKey(Bar(TrackBar::Speed), Qt::Key_Right);
-  EXPECT_EQ(Model().Params().Speed, 40);
+  EXPECT_EQ(Values().Speed, 40);
   EXPECT_EQ(Panel(TrackBar::Speed), "40");
   EXPECT_EQ(Diagram().word_label.text, "1500ms");
 
@@ -132,9 +132,9 @@ TEST_F(WeightDialogTest, CancelEscapeAndCloseBoxRestoreTheShownValues) {
     EXPECT_FALSE(dialog_->isVisible());
     EXPECT_EQ(dialog_->result(), QDialog::Rejected);
     EXPECT_FALSE(dialog_->ParamsChanged());
-    EXPECT_EQ(Model().Params().Speed, 20);
-    EXPECT_EQ(Model().Params().DushRatio, 3.05);  // to the last digit
-    EXPECT_EQ(Model().Params().FallTime, 4.0);
+    EXPECT_EQ(Values().Speed, 20);
+    EXPECT_EQ(Values().DushRatio, 3.05);  // to the last digit
+    EXPECT_EQ(Values().FallTime, 4.0);
     EXPECT_EQ(Bar(TrackBar::Dush)->value(), 30);
     EXPECT_EQ(Panels(), panels);
     EXPECT_EQ(Diagram().word_label.text, diagram.word_label.text);
@@ -211,7 +211,7 @@ TEST_F(WeightDialogTest, FailedWriteIsShownAndTheValuesStayInForce) {
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_TRUE(prompts.messages[0].text.contains("missing")) << prompts.messages[0].text.toStdString();
   EXPECT_EQ(dialog_->result(), QDialog::Accepted);
-  EXPECT_EQ(Model().Params().Speed, 20);
+  EXPECT_EQ(Values().Speed, 20);
 }
 
 TEST_F(WeightDialogTest, TabOrderFollowsTheRowsThenTheButtons) {

@@ -13,10 +13,9 @@
 #include <filesystem>
 #include <string>
 
-namespace vellicord {
+#include "model/settings_names.h"
 
-inline constexpr const char* kReadMeFileName = "ReadMe.txt";
-inline constexpr const char* kWordListFileName = "Vellicord-words.txt";
+namespace vellicord {
 
 // ${XDG_DATA_HOME:-$HOME/.local/share}/vellicord. A relative XDG_DATA_HOME
 // is ignored, as the XDG base directory rules say; empty when neither

@@ -2,7 +2,14 @@
 
 #include <cmath>
 
+#include "model/keying_values.h"
+
 namespace vellicord {
+
+KeyingParameters::KeyingParameters() {
+  for (const KeyingValue& v : kKeyingValues) this->*v.member = v.default_value;
+  ComputeLengths();
+}
 
 double KeyingParameters::ParisUnits() const {
   // P, A, R, I and S hold 10 dots, 4 dashes, 9 gaps within characters and 4

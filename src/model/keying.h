@@ -15,27 +15,32 @@ inline constexpr int kMaxToneHz = 3000;
 inline constexpr int kDefaultToneHz = 800;
 inline constexpr int kToneStepHz = 50;  // the tone box's arrow step
 
+// The values the user sets, with the element and gap lengths they give. A
+// new set holds the defaults of the keying values' table (keying_values.h)
+// and the lengths of those.
 struct KeyingParameters {
-  double Tone = kDefaultToneHz;    // Hz
-  double Speed = kDefaultSpeedWpm;  // WPM
-  double DushRatio = 3.0;
-  double MarkSpaceRatio = 1.0;
-  double CharSpaceRatio = 3.0;
-  double WordSpaceRatio = 7.0;
-  double RiseTime = 2.0;  // ms
-  double FallTime = 4.0;  // ms
+  KeyingParameters();
+
+  double Tone;            // Hz
+  double Speed;           // WPM
+  double DushRatio;       // dots
+  double MarkSpaceRatio;  // dots
+  double CharSpaceRatio;  // dots
+  double WordSpaceRatio;  // dots
+  double RiseTime;        // ms
+  double FallTime;        // ms
   // The effective (Farnsworth) speed, WPM: character and word spaces are
   // stretched by one factor so that PARIS with its word space lasts
   // 60000 / EffectiveSpeed ms, while dots, dashes and mark spaces keep their
   // Speed lengths. 0, or anything not below Speed, keys plainly. The lengths
   // below are always the plain ones; KeyingCopy::From stretches.
-  double EffectiveSpeed = 0;
+  double EffectiveSpeed;
   // Derived by ComputeLengths, ms.
-  double DotLen = 100;
-  double DushLen = 300;
-  double MarkSpaceLen = 100;
-  double CharSpaceLen = 300;
-  double WordSpaceLen = 700;
+  double DotLen = 0;
+  double DushLen = 0;
+  double MarkSpaceLen = 0;
+  double CharSpaceLen = 0;
+  double WordSpaceLen = 0;
 
   // Length of one PARIS word with its word gap, in dots.
   double ParisUnits() const;

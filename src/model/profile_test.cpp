@@ -112,10 +112,10 @@ TEST(StartupTest, DerivesTheValuesTheDesktopProgramStartsWith) {
     WeightModel weight;
     const StartupValues v = LoadStartupValues(ProfileFile(dir / "v.ini"), weight);
     SCOPED_TRACE(c.ini);
-    EXPECT_EQ(v.speed_box, c.speed_box);
-    EXPECT_EQ(v.speed_box_changed, c.speed_changed);
-    EXPECT_EQ(v.tone_box, c.tone_box);
-    EXPECT_EQ(v.tone_box_changed, c.tone_changed);
+    EXPECT_EQ(SpeedBoxValue(weight.Params().Speed), c.speed_box);
+    EXPECT_EQ(v.Moved(&KeyingParameters::Speed), c.speed_changed);
+    EXPECT_EQ(weight.Params().Tone, c.tone_box);
+    EXPECT_EQ(v.Moved(&KeyingParameters::Tone), c.tone_changed);
     EXPECT_DOUBLE_EQ(weight.Params().Speed, c.speed);
     EXPECT_DOUBLE_EQ(weight.Params().DushRatio, c.dush);
     EXPECT_DOUBLE_EQ(weight.Params().RiseTime, c.rise);

@@ -1,6 +1,7 @@
 // The weight control: the authoritative keying parameters with the seven
 // track bars that set them. This is the dialog's state without any widget;
-// the dialog binds its controls to it.
+// the keying settings own it and the dialog binds its controls to it. The
+// bars, their ranges and the values they set are the keying values' table's.
 //
 // Positions: speed in WPM; the ratios and the ramp times in tenths.
 // Not thread-safe; user-interface thread only.
@@ -9,11 +10,9 @@
 #include <array>
 
 #include "model/keying.h"
+#include "model/keying_values.h"
 
 namespace vellicord {
-
-enum class TrackBar { Speed = 0, Dush, MarkSpace, CharSpace, WordSpace, Rise, Fall };
-inline constexpr int kTrackBarCount = 7;
 
 struct TrackBarRange {
   int min;
@@ -22,7 +21,7 @@ struct TrackBarRange {
 
 class WeightModel {
  public:
-  WeightModel() = default;
+  WeightModel();
 
   KeyingParameters& Params() { return params_; }
   const KeyingParameters& Params() const { return params_; }
@@ -43,8 +42,8 @@ class WeightModel {
   // the bar's grid or out of its range. Sets ParamsChanged.
   void LoadTrackBars();
 
-  // The defaults of 12 WPM with ratios 3, 1, 3, 7 and ramps 2 and 4 ms
-  // (the tone and the effective speed stay).
+  // The defaults of the values the bars set (the tone and the effective
+  // speed stay).
   void SetDefaults();
 
   // The dialog is shown: remember the user values for Cancel.
@@ -55,12 +54,9 @@ class WeightModel {
   bool ParamsChanged() const { return params_changed_; }
 
  private:
-  double& ValueOf(TrackBar bar);
-
   KeyingParameters params_;
   KeyingParameters saved_;
-  // The bars' positions before anything moved them.
-  std::array<int, kTrackBarCount> positions_{24, 30, 10, 30, 70, 20, 40};
+  std::array<int, kTrackBarCount> positions_{};
   bool params_changed_ = false;
 };
 

@@ -21,12 +21,11 @@
 #include <string_view>
 #include <vector>
 
+#include "model/settings_names.h"
 #include "practice/copy_score.h"
 #include "practice/practice_text.h"
 
 namespace vellicord {
-
-inline constexpr char kPracticeFileName[] = "Vellicord-practice.tsv";
 
 // A lesson copied with this accuracy (percent) or better is passed: the next
 // one is offered, and the charts draw a line there.

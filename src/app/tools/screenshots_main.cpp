@@ -46,22 +46,20 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-// Sets the options' values as a user would: the weight dialog's, its OK,
-// then the tone and the effective speed, all through the keying settings.
+// Sets the options' values as a user would: the weight dialog's track bars
+// and its OK, then the boxes (tone, effective speed).
 void ApplyKeyingOptions(const vellicord::cli::Options& o, vellicord::KeyingSettings& keying) {
-  vellicord::KeyingParameters& p = keying.Weight().Params();
-  const std::pair<double*, const std::optional<double>*> weight[] = {
-      {&p.Speed, &o.wpm},           {&p.DushRatio, &o.dash_ratio}, {&p.MarkSpaceRatio, &o.mark_space},
-      {&p.CharSpaceRatio, &o.char_space}, {&p.WordSpaceRatio, &o.word_space},
-      {&p.RiseTime, &o.rise},       {&p.FallTime, &o.fall}};
-  for (const auto& [field, value] : weight) {
-    if (*value) *field = **value;
+  using vellicord::kKeyingValues;
+  keying.BeginEdit();
+  for (std::size_t k = 0; k < vellicord::kKeyingValueCount; ++k) {
+    const auto& bar = kKeyingValues[k].bar;
+    if (o.keying[k] && bar) keying.MoveBar(bar->bar, vellicord::BarPosition(*bar, *o.keying[k]));
   }
-  keying.Weight().LoadTrackBars();  // snapped to the track bars, as the dialog shows them
   std::string error;
-  if (!keying.WeightAccepted(&error)) Fail(error);
-  if (o.tone) keying.SetTone(static_cast<int>(*o.tone));
-  if (o.effective_wpm) keying.SetEffectiveSpeed(static_cast<int>(*o.effective_wpm));
+  if (!keying.AcceptEdit(&error)) Fail(error);
+  for (std::size_t k = 0; k < vellicord::kKeyingValueCount; ++k) {
+    if (o.keying[k] && !kKeyingValues[k].bar) keying.Set(kKeyingValues[k], *o.keying[k]);
+  }
 }
 
 // Some weeks of practice: lessons 2 to 9, accuracy rising, K and M mixed up
@@ -122,7 +120,7 @@ int main(int argc, char** argv) {
   const fs::path dir = folder.path().toStdString();
   std::error_code ec;
   fs::create_directories(out, ec);
-  if (!fs::copy_file(options.table, dir / "Vellicord.dat", ec)) {
+  if (!fs::copy_file(options.table, dir / vellicord::kCodeTableFileName, ec)) {
     return Fail("cannot copy the code table '" + options.table.string() + "': " + ec.message());
   }
   vellicord::Workspace workspace(dir);

@@ -1,8 +1,6 @@
-#include "dialogs/keying_settings.h"
+#include "model/keying_settings.h"
 
 #include <gtest/gtest.h>
-
-#include <QSignalSpy>
 
 #include "model/startup.h"
 #include "test_util.h"
@@ -23,9 +21,10 @@ TEST(KeyingSettingsTest, EffectiveSpeedHasAKeyOfItsOwnAndStretchesOnlyTheSnapsho
   EXPECT_EQ(keying.EffectiveSpeedWpm(), 0);  // a file without the key keys as before
   EXPECT_EQ(plain.WordSpaceLen, 420);
 
-  QSignalSpy changed(&keying, &KeyingSettings::Changed);
+  int changed = 0;
+  const Subscription listening = keying.OnChanged([&changed] { ++changed; });
   keying.SetEffectiveSpeed(10);
-  EXPECT_EQ(changed.count(), 1);
+  EXPECT_EQ(changed, 1);
   EXPECT_EQ(settings.GetString(kKeyingSection, kEffectiveSpeedKey), "10");
   EXPECT_EQ(settings.GetString(kWeightSection, "Speed"), "2000");  // the weight keys as they were
   const KeyingCopy k = keying.Snapshot();
@@ -34,7 +33,7 @@ TEST(KeyingSettingsTest, EffectiveSpeedHasAKeyOfItsOwnAndStretchesOnlyTheSnapsho
   EXPECT_EQ(keying.Values().WordSpaceLen, 420);  // the dialog's diagram stays plain
 
   // The weight dialog's Defaults keep it; a new run reads it back.
-  keying.Weight().SetDefaults();
+  keying.SetDefaults();
   EXPECT_EQ(keying.EffectiveSpeedWpm(), 10);
   EXPECT_EQ(KeyingSettings(settings).EffectiveSpeedWpm(), 10);
 

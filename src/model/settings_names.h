@@ -1,0 +1,52 @@
+// The names of the program's data files, and of the settings file's sections
+// and keys, each defined once. The spellings are the file format's
+// ("WAIGHT", "RetioOfDush") and must stay: files written by earlier versions
+// read by them. A settings file without the newer sections keeps working.
+#pragma once
+
+namespace vellicord {
+
+// Files in the working folder (the desktop program's data folder when
+// installed); the read-me and the word list also ship with the program.
+inline constexpr const char* kSettingsFileName = "Vellicord.ini";
+inline constexpr const char* kCodeTableFileName = "Vellicord.dat";
+inline constexpr const char* kReadMeFileName = "ReadMe.txt";
+inline constexpr const char* kWordListFileName = "Vellicord-words.txt";
+inline constexpr const char* kPracticeFileName = "Vellicord-practice.tsv";
+
+// [WAIGHT]: the weight dialog's seven values, stored hundredfold, and the
+// tone in Hz.
+inline constexpr const char* kWeightSection = "WAIGHT";
+inline constexpr const char* kSpeedKey = "Speed";
+inline constexpr const char* kDushRatioKey = "RetioOfDush";
+inline constexpr const char* kMarkSpaceRatioKey = "RetioOfMarkSpace";
+inline constexpr const char* kCharSpaceRatioKey = "RetioOfCharSpace";
+inline constexpr const char* kWordSpaceRatioKey = "RetioOfWordSpace";
+inline constexpr const char* kRiseTimeKey = "RiseTime";
+inline constexpr const char* kFallTimeKey = "FallTime";
+inline constexpr const char* kToneKey = "Tone";
+
+// [KEYING]: keying values beyond the weight section's, each under a key of
+// its own.
+inline constexpr const char* kKeyingSection = "KEYING";
+inline constexpr const char* kEffectiveSpeedKey = "EffectiveSpeed";  // whole WPM; 0: plain
+
+// [DISP]: the main window's position, screen pixels.
+inline constexpr const char* kDisplaySection = "DISP";
+inline constexpr const char* kTopKey = "Top";
+inline constexpr const char* kLeftKey = "Left";
+
+// [LINKS]: where the Help menu leads; read, never written.
+inline constexpr const char* kLinksSection = "LINKS";
+inline constexpr const char* kWebSiteKey = "WebSite";
+inline constexpr const char* kContactKey = "Contact";
+
+// [LIVE]: whether Play marks the sounding character (1, the default, or 0).
+inline constexpr const char* kLiveSection = "LIVE";
+inline constexpr const char* kMarkSoundingKey = "MarkSounding";
+
+// [EXPORT]: the audio format saved last.
+inline constexpr const char* kExportSection = "EXPORT";
+inline constexpr const char* kExportFormatKey = "Format";
+
+}  // namespace vellicord
