@@ -47,12 +47,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!error.empty(), "a refusal without a reason");
     return 0;
   }
-  FUZZ_CHECK(InRange(options.wpm, 0, 200, true) && InRange(options.tone, 0, 20000, true) &&
-                 InRange(options.dash_ratio, 0, 100, true) &&
-                 InRange(options.mark_space, 0, 100, false) &&
-                 InRange(options.char_space, 0, 100, false) &&
-                 InRange(options.word_space, 0, 100, false) && InRange(options.rise, 0, 1000, false) &&
-                 InRange(options.fall, 0, 1000, false),
+  auto flag = [&options](double KeyingParameters::*member) {
+    return cli::KeyingFlag(options, member);
+  };
+  FUZZ_CHECK(InRange(flag(&KeyingParameters::Speed), 0, 200, true) &&
+                 InRange(flag(&KeyingParameters::Tone), 0, 20000, true) &&
+                 InRange(flag(&KeyingParameters::DushRatio), 0, 100, true) &&
+                 InRange(flag(&KeyingParameters::MarkSpaceRatio), 0, 100, false) &&
+                 InRange(flag(&KeyingParameters::CharSpaceRatio), 0, 100, false) &&
+                 InRange(flag(&KeyingParameters::WordSpaceRatio), 0, 100, false) &&
+                 InRange(flag(&KeyingParameters::RiseTime), 0, 1000, false) &&
+                 InRange(flag(&KeyingParameters::FallTime), 0, 1000, false),
              "an option value outside its range was accepted");
   if (options.help || options.version) return 0;
   if (options.command == "lesson" || options.command == "score") {

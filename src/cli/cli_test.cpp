@@ -411,6 +411,39 @@ TEST(OptionsTest, PracticeCommandsParseOrSayWhy) {
   EXPECT_TRUE(o.wabun);
 }
 
+// Each keying flag overrides its own value, and the override reaches what
+// the producers key with.
+TEST(OptionsTest, EachKeyingFlagReachesTheKeying) {
+  TempDir dir;
+  const KeyingParameters defaults;
+  const KeyingCopy plain = KeyingCopy::From(defaults);
+  for (const KeyingValue& v : kKeyingValues) {
+    SCOPED_TRACE(v.flag.name);
+    const double value = v.at_most ? defaults.*v.at_most - 2 : v.default_value + 1;
+    cli::Options o;
+    std::string error;
+    ASSERT_TRUE(cli::ParseOptions(
+        {"render", v.flag.name, std::to_string(value), "in.txt", "out.wav"}, &o, &error))
+        << error;
+    o.settings = dir / "none.ini";
+    KeyingCopy copy;
+    KeyingParameters values;
+    ASSERT_TRUE(cli::ResolveKeying(o, &copy, &error, &values)) << error;
+    EXPECT_EQ(values.*v.member, value);
+    for (const KeyingValue& other : kKeyingValues) {
+      if (&other != &v) {
+        EXPECT_EQ(values.*other.member, defaults.*other.member) << other.name;
+      }
+    }
+    const bool reached = copy.Tone != plain.Tone || copy.DotLen != plain.DotLen ||
+                         copy.DushLen != plain.DushLen || copy.MarkSpaceLen != plain.MarkSpaceLen ||
+                         copy.CharSpaceLen != plain.CharSpaceLen ||
+                         copy.WordSpaceLen != plain.WordSpaceLen ||
+                         copy.RiseTime != plain.RiseTime || copy.FallTime != plain.FallTime;
+    EXPECT_TRUE(reached);
+  }
+}
+
 TEST_F(CliTest, LessonsListAndDraw) {
   CliRun r = RunCli(dir_, "lesson --list");
   ASSERT_EQ(r.exit_code, 0) << r.output;
