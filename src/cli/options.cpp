@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 #include <sys/stat.h>
 
@@ -91,30 +92,20 @@ bool InRange(const Flag& flag, double v) {
 // the help beside them, wrapped.
 std::string UsageLine(const std::string& option, const std::string& help) {
   constexpr std::size_t kHelpColumn = 22, kWidth = 79;
-  std::string text = "  " + option;
-  text.resize(std::max(text.size() + 1, kHelpColumn), ' ');
-  std::size_t column = text.size();
-  std::size_t at = 0;
-  bool first = true;
-  while (at < help.size()) {
-    std::size_t end = help.find(' ', at);
-    if (end == std::string::npos) end = help.size();
-    const std::string word = help.substr(at, end - at);
-    if (!first && column + 1 + word.size() > kWidth) {
-      text += "\n" + std::string(kHelpColumn, ' ');
-      column = kHelpColumn;
-      first = true;
+  std::string line = "  " + option;
+  line.resize(std::max(line.size() + 1, kHelpColumn), ' ');
+  std::string text;
+  std::size_t words = 0;  // on this line
+  std::istringstream in(help);
+  for (std::string word; in >> word;) {
+    if (words > 0 && line.size() + 1 + word.size() > kWidth) {
+      text += line + "\n";
+      line = std::string(kHelpColumn, ' ');
+      words = 0;
     }
-    if (!first) {
-      text += ' ';
-      ++column;
-    }
-    text += word;
-    column += word.size();
-    first = false;
-    at = end + 1;
+    line += (words++ > 0 ? " " : "") + word;
   }
-  return text + "\n";
+  return text + line + "\n";
 }
 
 // The keying flags' lines, with each default that the flag itself can take.

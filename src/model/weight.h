@@ -21,6 +21,7 @@ struct TrackBarRange {
 
 class WeightModel {
  public:
+  // The defaults, with the bars at their first positions.
   WeightModel();
 
   KeyingParameters& Params() { return params_; }
