@@ -44,6 +44,11 @@ int SpeedBoxValue(double speed) {
   return static_cast<int>(BoxValue(*KeyingValueOf(&KeyingParameters::Speed).box, speed));
 }
 
+int EffectiveSpeedValue(std::int64_t wpm) {
+  return static_cast<int>(BoxValue(*KeyingValueOf(&KeyingParameters::EffectiveSpeed).box,
+                                   static_cast<double>(wpm)));
+}
+
 bool WriteKeyingSetting(ProfileFile& settings, const KeyingValue& value,
                         const KeyingParameters& params, std::string* error) {
   double v = params.*value.member;

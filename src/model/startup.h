@@ -4,6 +4,7 @@
 // keys. Both follow the keying values' table.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ StartupValues LoadStartupValues(const ProfileFile& settings, WeightModel& weight
 // The speed box's value for a speed in WPM: rounded half up, within
 // kMinSpeedWpm to kMaxSpeedWpm.
 int SpeedBoxValue(double speed);
+// The effective speed a stored or typed value stands for: within the speed
+// range, or 0 for plain timing.
+int EffectiveSpeedValue(std::int64_t wpm);
 
 // Writes value's key from params: a value shown in a whole-number box as the
 // box holds it, then hundredfold (HundredfoldText) or whole. False when the
