@@ -9,12 +9,13 @@
 #include <string>
 
 #include "model/code_table.h"
+#include "model/settings_names.h"
 #include "model/text_generator.h"
 
 using namespace vellicord;
 
 int main(int argc, char** argv) {
-  const char* path = argc > 1 ? argv[1] : "Vellicord.dat";
+  const char* path = argc > 1 ? argv[1] : kCodeTableFileName;
   CodeTable table;
   std::string error;
   if (table.LoadCodeTable(path, &error) != kTableOk) {

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   vellicord::Application app(argc, argv);
   QTemporaryDir folder;
   const fs::path dir = folder.path().toStdString();
-  fs::copy_file(fs::absolute(argv[1]), dir / "Vellicord.dat");
+  fs::copy_file(fs::absolute(argv[1]), dir / vellicord::kCodeTableFileName);
   vellicord::Workspace workspace(dir);
   vellicord::TFormMain window(workspace,
                               [] { return std::make_unique<vellicord::PortAudioDevice>(); });

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "model/code_table.h"
+#include "model/settings_names.h"
 #include "model/text.h"
 #include "render/cw_write.h"
 
@@ -58,7 +59,7 @@ double BareLoop(const char* path, std::int64_t frames) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* table_path = argc > 1 ? argv[1] : "Vellicord.dat";
+  const char* table_path = argc > 1 ? argv[1] : kCodeTableFileName;
   const double minutes = argc > 2 ? std::atof(argv[2]) : 30;
   CodeTable table;
   std::string error;

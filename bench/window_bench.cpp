@@ -82,10 +82,10 @@ int main(int argc, char** argv) {
   const auto t0 = Clock::now();
   vellicord::Application app(argc, argv);
   const fs::path cli = fs::absolute(argv[1]);
-  const fs::path table = fs::absolute(argc > 2 ? argv[2] : "Vellicord.dat");
+  const fs::path table = fs::absolute(argc > 2 ? argv[2] : vellicord::kCodeTableFileName);
   QTemporaryDir folder;
   const fs::path dir = folder.path().toStdString();
-  fs::copy_file(table, dir / "Vellicord.dat");
+  fs::copy_file(table, dir / vellicord::kCodeTableFileName);
 
   {
     // The program as it starts: the PortAudio device probes the sound system.

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "model/settings_names.h"
+
 namespace vellicord::testing {
 
 TempDir::TempDir() {
@@ -40,7 +42,7 @@ std::set<std::string> Names(const std::filesystem::path& dir) {
 }
 
 std::filesystem::path ShippedTable() {
-  return std::filesystem::path(VELLICORD_SOURCE_DIR) / "Vellicord.dat";
+  return std::filesystem::path(VELLICORD_SOURCE_DIR) / kCodeTableFileName;
 }
 
 }  // namespace vellicord::testing
