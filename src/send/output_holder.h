@@ -13,9 +13,9 @@
 #pragma once
 
 #include <functional>
-#include <map>
-#include <memory>
 #include <utility>
+
+#include "model/listeners.h"
 
 namespace vellicord {
 
@@ -40,29 +40,15 @@ class OutputHolder {
   void Release(OutputUser user);
 
   // Calls changed after each change of the holder until the returned
-  // subscription is destroyed; it must not outlive the holder.
-  class Subscription {
-   public:
-    Subscription() = default;
-    Subscription(OutputHolder* holder, int id) : holder_(holder), id_(id) {}
-    Subscription(Subscription&& other) noexcept { *this = std::move(other); }
-    Subscription& operator=(Subscription&& other) noexcept;
-    ~Subscription();
-
-   private:
-    OutputHolder* holder_ = nullptr;
-    int id_ = 0;
-  };
-  [[nodiscard]] Subscription Observe(std::function<void()> changed);
+  // subscription is destroyed or reset.
+  using Subscription = vellicord::Subscription;
+  [[nodiscard]] Subscription Observe(std::function<void()> changed) {
+    return changed_.Add(std::move(changed));
+  }
 
  private:
-  void Notify();
-
   OutputUser holder_ = OutputUser::kNone;
-  int next_id_ = 1;
-  // Shared, so that an observer may unsubscribe (itself or another) while
-  // they are called.
-  std::map<int, std::shared_ptr<std::function<void()>>> observers_;
+  Listeners<> changed_;
 };
 
 }  // namespace vellicord
