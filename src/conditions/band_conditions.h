@@ -1,0 +1,84 @@
+// Band conditions: what the air does to the wanted signal between the
+// sender's key and the listener's ear. Plain settings with their ranges, a
+// check that names what is out of range, and named presets. The sound is
+// made by BandStage (band_stage.h); the fist is applied by the keyer through
+// FistModel (fist.h). Plain values; thread-safe as values.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vellicord {
+
+// Ranges of the settings.
+inline constexpr double kMinSnrDb = -20;
+inline constexpr double kMaxSnrDb = 40;
+inline constexpr double kMinBandwidthHz = 100;
+inline constexpr double kMaxBandwidthHz = 3000;
+inline constexpr double kDefaultBandwidthHz = 500;
+// The receiver band's lower edge never goes below this: a band that would
+// reach lower is moved up.
+inline constexpr double kLowestBandEdgeHz = 100;
+inline constexpr double kMinFadingHz = 0.05;
+inline constexpr double kMaxFadingHz = 30;
+inline constexpr int kMaxStaticLevel = 10;
+inline constexpr int kMaxQrmStations = 6;
+inline constexpr double kMaxChirpHz = 50;
+inline constexpr double kMaxFistSpreadPercent = 40;
+inline constexpr std::uint64_t kDefaultConditionsSeed = 1;
+
+// How a hand keys: kSteady is machine-perfect; kPercent varies every
+// element and space by spread_percent (one standard deviation); kStraight
+// (a straight key) varies dots by that much and dashes and spaces more;
+// kBug (a semi-automatic key) keeps dots and the spaces after them exact
+// and varies the hand-made dashes and spaces.
+enum class FistKind : std::int8_t { kSteady, kPercent, kStraight, kBug };
+
+struct Fist {
+  FistKind kind = FistKind::kSteady;
+  double spread_percent = 0;  // %, one standard deviation
+  bool operator==(const Fist&) const = default;
+};
+
+struct BandConditions {
+  // White Gaussian noise at this signal-to-noise ratio, dB, with the noise
+  // counted in bandwidth_hz around the tone; none when empty.
+  std::optional<double> snr_db;
+  // The receiver filter's width, Hz: a band-pass centred on the tone (moved
+  // up to start at kLowestBandEdgeHz), and the band the SNR is stated in.
+  double bandwidth_hz = kDefaultBandwidthHz;
+  // Rayleigh fading of the signals with this fading bandwidth (the two-sigma
+  // width of the Doppler spectrum), Hz; none when empty.
+  std::optional<double> fading_hz;
+  int static_level = 0;   // 0 (none) to kMaxStaticLevel: crashes and bursts
+  int qrm_stations = 0;   // other stations within the filter
+  double chirp_hz = 0;    // the wanted tone starts this much high at key-down, Hz
+  Fist fist;              // timing; the only one that changes the keying
+  std::uint64_t seed = kDefaultConditionsSeed;
+
+  bool operator==(const BandConditions&) const = default;
+
+  // One message per setting out of range (naming it, its value and the
+  // range); empty when all are in range.
+  std::vector<std::string> Check() const;
+  // Something changes the sound (noise, fading, static, other stations or
+  // chirp), so the signal goes through BandStage and its receiver filter.
+  bool ChangesSound() const;
+  // Nothing at all is set: the plain path, exactly as without conditions.
+  bool IsPlain() const { return !ChangesSound() && fist.kind == FistKind::kSteady; }
+};
+
+struct ConditionsPreset {
+  std::string_view name;
+  BandConditions conditions;  // with kDefaultConditionsSeed
+};
+
+// "clean", "good", "weak and fading", "contest", "noisy", in that order.
+const std::vector<ConditionsPreset>& ConditionsPresets();
+// The preset of that name, or nothing.
+std::optional<BandConditions> PresetConditions(std::string_view name);
+
+}  // namespace vellicord

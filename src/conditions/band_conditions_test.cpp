@@ -1,0 +1,64 @@
+#include "conditions/band_conditions.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace vellicord {
+namespace {
+
+TEST(BandConditions, CheckNamesEachSettingOutOfRange) {
+  EXPECT_TRUE(BandConditions{}.Check().empty());
+  struct Case {
+    void (*spoil)(BandConditions&);
+    const char* named;
+  };
+  const Case cases[] = {
+      {[](BandConditions& c) { c.snr_db = -20.5; }, "SNR"},
+      {[](BandConditions& c) { c.snr_db = 40.5; }, "SNR"},
+      {[](BandConditions& c) { c.bandwidth_hz = 99; }, "bandwidth"},
+      {[](BandConditions& c) { c.bandwidth_hz = 3001; }, "bandwidth"},
+      {[](BandConditions& c) { c.fading_hz = 0.04; }, "fading"},
+      {[](BandConditions& c) { c.fading_hz = 31; }, "fading"},
+      {[](BandConditions& c) { c.static_level = 11; }, "static"},
+      {[](BandConditions& c) { c.qrm_stations = -1; }, "stations"},
+      {[](BandConditions& c) { c.chirp_hz = 51; }, "chirp"},
+      {[](BandConditions& c) { c.fist.spread_percent = 41; }, "fist"},
+      {[](BandConditions& c) { c.snr_db = 0.0 / 0.0; }, "SNR"},
+  };
+  for (const Case& k : cases) {
+    BandConditions c;
+    k.spoil(c);
+    const std::vector<std::string> problems = c.Check();
+    ASSERT_EQ(problems.size(), 1u) << k.named;
+    EXPECT_NE(problems[0].find(k.named), std::string::npos) << problems[0];
+  }
+  BandConditions edges;
+  edges.snr_db = -20;
+  edges.bandwidth_hz = 3000;
+  edges.fading_hz = 30;
+  edges.static_level = 10;
+  edges.qrm_stations = kMaxQrmStations;
+  edges.chirp_hz = 50;
+  EXPECT_TRUE(edges.Check().empty());
+}
+
+TEST(BandConditions, PresetsAreValidAndOnlyCleanIsPlain) {
+  std::set<std::string_view> names;
+  for (const ConditionsPreset& p : ConditionsPresets()) {
+    EXPECT_TRUE(p.conditions.Check().empty()) << p.name;
+    EXPECT_EQ(p.conditions.IsPlain(), p.name == "clean") << p.name;
+    EXPECT_EQ(PresetConditions(p.name), p.conditions);
+    names.insert(p.name);
+  }
+  EXPECT_EQ(names, (std::set<std::string_view>{"clean", "good", "weak and fading", "contest", "noisy"}));
+  EXPECT_FALSE(PresetConditions("stormy"));
+  // A fist alone changes the timing but not the sound.
+  BandConditions fist_only;
+  fist_only.fist = {FistKind::kBug, 10};
+  EXPECT_FALSE(fist_only.IsPlain());
+  EXPECT_FALSE(fist_only.ChangesSound());
+}
+
+}  // namespace
+}  // namespace vellicord

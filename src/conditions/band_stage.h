@@ -1,0 +1,113 @@
+// BandStage: the band conditions as a processing stage after the keyer.
+// It takes the wanted signal's key envelope (0 to 1 a frame, the keyer's
+// rise and fall included) a block at a time and writes the samples the
+// listener hears: the wanted tone, synthesised here so that chirp can move
+// its pitch and fading can move its amplitude and phase, plus other
+// stations, static and noise, all through the receiver filter and a fixed
+// level with a limiting AGC.
+//
+// The chain, a frame at a time:
+//   wanted tone × key × fading  +  other stations  +  static  +  noise
+//   → receiver filter (band-pass, bandwidth_hz around the tone)
+//   → fixed gain → limiter → 16-bit sample.
+//
+// Level: the fixed gain puts the key-down output of tone plus noise at
+// kKeyDownRms whatever the SNR, as a receiver's AGC holds its output; a
+// clean tone (no noise) comes out at amplitude kKeyDownRms·√2. The level
+// sits that far below full scale because Gaussian noise peaks at five
+// times its RMS and more; louder moments (static crashes, stronger
+// stations, the peaks of a fade) meet the limiter, which lowers the gain at
+// once to keep every sample within kCeiling and lets it recover with a
+// time constant of kReleaseSeconds. With noise and filter alone the limiter
+// practically never acts (a peak beyond 5.2 sigma), so the output is a
+// fixed scaling of the filtered tone plus noise.
+//
+// SNR: P_tone / P_noise, both as heard: P_tone the mean power of the
+// steady key-down tone, P_noise the noise power within the receiver band.
+//
+// Reproducible: the same setup, seed and key envelope give the same
+// samples, whatever the block sizes.
+//
+// Threads: Make on any thread (it designs the filters and copies the code
+// table; it allocates). Process on one thread at a time (the renderer's,
+// or the live sender's worker): it allocates nothing, takes no lock and
+// does no I/O. To change a setting, make a new stage and hand it over
+// between blocks.
+#pragma once
+
+#include <complex>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "conditions/band_conditions.h"
+#include "conditions/band_dsp.h"
+#include "conditions/interference.h"
+#include "conditions/random.h"
+#include "model/code_table.h"
+#include "model/tone.h"
+
+namespace vellicord {
+
+struct BandStageSetup {
+  BandConditions conditions;
+  double tone_hz = kDefaultToneHz;     // the wanted tone, Hz
+  double speed_wpm = kDefaultSpeedWpm;  // the wanted speed (the other stations' speeds follow it)
+  int frame_rate = kFrameRate;          // frames per second
+};
+
+class BandStage {
+ public:
+  static constexpr double kKeyDownRms = 6000;    // tone plus noise at key-down
+  static constexpr double kCeiling = 31000;      // no sample's magnitude exceeds this
+  static constexpr double kReleaseSeconds = 0.3;  // the limiter's recovery
+  static constexpr double kChirpSettleMs = 15;   // the chirp's time constant
+
+  // The stage, or nothing and *problems (when given) saying what is out of
+  // range. The table is copied: the stage never reads it again.
+  static std::unique_ptr<BandStage> Make(const BandStageSetup& setup, const CodeTable& table,
+                                         std::vector<std::string>* problems = nullptr);
+  BandStage(const BandStage&) = delete;
+  BandStage& operator=(const BandStage&) = delete;
+
+  // Writes one output sample for each key value (clamped to 0..1).
+  // key and out have the same length.
+  void Process(std::span<const float> key, std::span<std::int16_t> out);
+
+  std::int64_t FramesDone() const { return frames_done_; }
+  const ReceiverFilter& Filter() const { return filter_; }
+  const std::vector<OtherStation>& Stations() const { return stations_; }
+  // The noise's standard deviation before the filter (0 without noise), in
+  // units where the wanted tone's amplitude before the filter is 1.
+  double NoiseSigma() const { return noise_sigma_; }
+  // The fixed gain from filter output to samples.
+  double FixedGain() const { return gain_; }
+
+ private:
+  BandStage(const BandStageSetup& setup, const CodeTable& table);
+  double Frame(float key);
+
+  BandStageSetup setup_;
+  CodeTable table_;  // the other stations' codes
+  ReceiverFilter filter_;
+  Rng noise_;
+  double noise_sigma_ = 0;
+  double gain_ = 1;
+  Rotator tone_;
+  std::optional<RayleighFader> fader_;
+  std::optional<StaticCrashes> static_;
+  std::vector<OtherStation> stations_;
+  // Chirp: frames since the last key-down, and whether the pitch still moves.
+  std::int64_t chirp_frames_ = 0;
+  bool chirping_ = false;
+  float last_key_ = 0;
+  // Limiter.
+  double peak_ = 0;
+  double release_ = 1;
+  std::int64_t frames_done_ = 0;
+};
+
+}  // namespace vellicord

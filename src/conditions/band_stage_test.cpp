@@ -1,0 +1,300 @@
+#include "conditions/band_stage.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "conditions/measure.h"
+#include "model/code_table.h"
+
+namespace vellicord {
+namespace {
+
+// The program's code table, for the other stations' texts.
+const CodeTable& Table() {
+  static const CodeTable table = [] {
+    CodeTable t;
+    t.LoadCodeTable(std::string(VELLICORD_SOURCE_DIR) + "/Vellicord.dat");
+    return t;
+  }();
+  return table;
+}
+
+std::unique_ptr<BandStage> MakeStage(const BandConditions& c, double tone_hz = 800, double wpm = 20) {
+  std::vector<std::string> problems;
+  auto stage = BandStage::Make({c, tone_hz, wpm, kFrameRate}, Table(), &problems);
+  EXPECT_TRUE(stage) << (problems.empty() ? "" : problems.front());
+  return stage;
+}
+
+std::vector<std::int16_t> Output(BandStage& stage, const std::vector<float>& key) {
+  std::vector<std::int16_t> out(key.size());
+  stage.Process(key, out);
+  return out;
+}
+
+// Everything on at once, for the tests that must see every part.
+BandConditions Busy(std::uint64_t seed) {
+  BandConditions c;
+  c.snr_db = 5;
+  c.fading_hz = 2;
+  c.static_level = 6;
+  c.qrm_stations = 3;
+  c.chirp_hz = 10;
+  c.seed = seed;
+  return c;
+}
+
+TEST(BandStage, MeasuredSnrIsTheSetOneAcrossBandwidths) {
+  struct Case {
+    double tone_hz;
+    double bandwidth_hz;
+  };
+  // The last case's band would reach below 100 Hz and is moved up.
+  for (const Case& k : {Case{800, 250}, Case{800, 500}, Case{800, 2400}, Case{400, 2400}}) {
+    std::string row;
+    for (double snr : {-10.0, 0.0, 10.0, 20.0, 30.0}) {
+      // The fitted tone power carries the noise within 1/T of the tone:
+      // its relative error is √(2·N0 / (P_tone·T)) for T seconds of key-down,
+      // N0 the noise density at the tone (about P_noise / (0.87·B)). Key
+      // down long enough for that to be 0.15 dB (3.5 %), at least 10 s.
+      const double density = std::pow(10, -snr / 10) / (0.87 * k.bandwidth_hz);
+      const int seconds = std::max(10, static_cast<int>(std::ceil(2 * density / (0.035 * 0.035))));
+      const std::vector<float> key = KeyPattern(1000, 1000, seconds, kFrameRate);
+      BandConditions c;
+      c.snr_db = snr;
+      c.bandwidth_hz = k.bandwidth_hz;
+      c.seed = 7;
+      auto stage = MakeStage(c, k.tone_hz);
+      const std::vector<std::int16_t> out = Output(*stage, key);
+      const double measured = MeasureSnr(out, key, k.tone_hz, stage->Filter().Band(), kFrameRate).SnrDb();
+      EXPECT_NEAR(measured, snr, 0.5) << k.tone_hz << " Hz tone, " << k.bandwidth_hz << " Hz band";
+      char cell[32];
+      std::snprintf(cell, sizeof cell, " %+.2f", measured - snr);
+      row += cell;
+    }
+    std::printf("tone %4.0f Hz, band %4.0f Hz: measured - set at -10, 0, 10, 20, 30 dB:%s\n",
+                k.tone_hz, k.bandwidth_hz, row.c_str());
+  }
+}
+
+TEST(BandStage, LoudnessHoldsWithinThreeDecibelsAtAnySnr) {
+  const std::vector<float> key = KeyPattern(400, 400, 10, kFrameRate);
+  for (double bandwidth : {250.0, 3000.0}) {
+    BandConditions clean;
+    clean.bandwidth_hz = bandwidth;
+    const double plain = KeyDownRms(Output(*MakeStage(clean), key), key, kFrameRate);
+    for (double snr : {-20.0, -10.0, 0.0, 10.0, 40.0}) {
+      BandConditions c = clean;
+      c.snr_db = snr;
+      const double rms = KeyDownRms(Output(*MakeStage(c), key), key, kFrameRate);
+      EXPECT_NEAR(20 * std::log10(rms / plain), 0, 3) << snr << " dB in " << bandwidth << " Hz";
+    }
+  }
+}
+
+TEST(BandStage, WithNoiseAndFilterAloneTheOutputIsAFixedScalingOfToneAndNoise) {
+  // The same noise with and without the tone: the difference is the clean
+  // tone times the ratio of the fixed gains, all through the run (no AGC
+  // pumping with the key), to the rounding of the three samples.
+  const std::vector<float> key = KeyPattern(300, 300, 10, kFrameRate);
+  const std::vector<float> silent(key.size(), 0.0f);
+  BandConditions clean;
+  auto plain_stage = MakeStage(clean);
+  const std::vector<std::int16_t> tone = Output(*plain_stage, key);
+  for (double snr : {-20.0, 0.0, 20.0}) {
+    BandConditions c;
+    c.snr_db = snr;
+    auto with_tone = MakeStage(c);
+    auto without = MakeStage(c);
+    const double ratio = with_tone->FixedGain() / plain_stage->FixedGain();
+    const std::vector<std::int16_t> both = Output(*with_tone, key);
+    const std::vector<std::int16_t> noise = Output(*without, silent);
+    double worst = 0;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+      worst = std::max(worst, std::abs((both[i] - noise[i]) - ratio * tone[i]));
+    }
+    EXPECT_LE(worst, 2.5) << snr << " dB";
+  }
+}
+
+TEST(BandStage, NothingClipsAtTheWorstSetting) {
+  // -20 dB in 3000 Hz, the most static, four other stations, fast fading:
+  // Morse-like keying for half a minute, three seeds.
+  std::vector<float> key;
+  for (int i = 0; i < 3; ++i) {
+    const std::vector<float> dots = KeyPattern(60, 60, 40, kFrameRate);
+    const std::vector<float> dashes = KeyPattern(180, 60, 30, kFrameRate);
+    key.insert(key.end(), dots.begin(), dots.end());
+    key.insert(key.end(), dashes.begin(), dashes.end());
+  }
+  for (std::uint64_t seed : {1, 2, 3}) {
+    BandConditions c;
+    c.snr_db = -20;
+    c.bandwidth_hz = 3000;
+    c.static_level = 10;
+    c.qrm_stations = 4;
+    c.fading_hz = 10;
+    c.chirp_hz = kMaxChirpHz;
+    c.seed = seed;
+    auto stage = MakeStage(c, 1500);
+    const std::vector<std::int16_t> out = Output(*stage, key);
+    int peak = 0;
+    double sum = 0;
+    for (std::int16_t s : out) {
+      peak = std::max(peak, std::abs(static_cast<int>(s)));
+      sum += static_cast<double>(s) * s;
+    }
+    EXPECT_LE(peak, BandStage::kCeiling) << "seed " << seed;
+    EXPECT_GT(std::sqrt(sum / out.size()), 1000) << "not silenced: seed " << seed;
+  }
+}
+
+TEST(BandStage, SameSeedSameSamplesWhateverTheBlocks) {
+  const std::vector<float> key = KeyPattern(120, 80, 20, kFrameRate);
+  const std::vector<std::int16_t> whole = Output(*MakeStage(Busy(11)), key);
+
+  auto stage = MakeStage(Busy(11));
+  std::vector<std::int16_t> pieces(key.size());
+  const std::size_t sizes[] = {1, 7, 64, 1000, 4097, 333};
+  for (std::size_t at = 0, i = 0; at < key.size(); ++i) {
+    const std::size_t n = std::min(sizes[i % std::size(sizes)], key.size() - at);
+    stage->Process(std::span(key).subspan(at, n), std::span(pieces).subspan(at, n));
+    at += n;
+  }
+  EXPECT_EQ(whole, pieces);
+  EXPECT_EQ(stage->FramesDone(), static_cast<std::int64_t>(key.size()));
+  EXPECT_EQ(whole, Output(*MakeStage(Busy(11)), key));
+
+  const std::vector<std::int16_t> other = Output(*MakeStage(Busy(12)), key);
+  std::size_t same = 0;
+  for (std::size_t i = 0; i < key.size(); ++i) same += whole[i] == other[i];
+  EXPECT_LT(same, key.size() / 20);
+}
+
+TEST(BandStage, FadingMakesTheToneFadeLikeRayleigh) {
+  // A tone held down for 200 s under 1 Hz fading: the power of 20 ms
+  // pieces, over its mean, is exponential (P(< 0.1) = 9.5 %, P(> 2) = 13.5 %).
+  BandConditions c;
+  c.fading_hz = 1;
+  auto stage = MakeStage(c);
+  const std::vector<float> key(200 * kFrameRate, 1.0f);
+  const std::vector<std::int16_t> out = Output(*stage, key);
+  const int piece = kFrameRate / 50;
+  std::vector<double> power;
+  for (std::size_t a = 0; a + piece <= out.size(); a += piece) {
+    double sum = 0;
+    for (int i = 0; i < piece; ++i) sum += static_cast<double>(out[a + i]) * out[a + i];
+    power.push_back(sum / piece);
+  }
+  double mean = 0;
+  for (double p : power) mean += p;
+  mean /= power.size();
+  const double low = std::count_if(power.begin(), power.end(), [&](double p) { return p < 0.1 * mean; });
+  const double high = std::count_if(power.begin(), power.end(), [&](double p) { return p > 2 * mean; });
+  EXPECT_NEAR(low / power.size(), 0.095, 0.035);
+  EXPECT_NEAR(high / power.size(), 0.135, 0.045);
+}
+
+// The tone's frequency offset from tone_hz over [from_ms, to_ms) after the
+// start of out, from the phase drift of the tone demodulated at tone_hz.
+double OffsetHz(const std::vector<std::int16_t>& out, double tone_hz, double from_ms, double to_ms) {
+  const auto at = [&](double ms) { return static_cast<std::size_t>(ms * kFrameRate / 1000); };
+  const auto phase = [&](std::size_t a, std::size_t b) {
+    std::complex<double> acc = 0;
+    for (std::size_t i = a; i < b; ++i) {
+      acc += static_cast<double>(out[i]) * std::polar(1.0, -2 * kPi * tone_hz * i / kFrameRate);
+    }
+    return std::arg(acc);
+  };
+  const double mid = (from_ms + to_ms) / 2;
+  double d = phase(at(mid), at(to_ms)) - phase(at(from_ms), at(mid));
+  d = std::remainder(d, 2 * kPi);
+  return d / (2 * kPi * (mid - from_ms) / 1000);
+}
+
+TEST(BandStage, ChirpStartsOffAndSettles) {
+  // One long mark after 100 ms of silence.
+  std::vector<float> key(kFrameRate / 10, 0.0f);
+  key.resize(kFrameRate, 1.0f);
+  for (double chirp : {0.0, 20.0}) {
+    BandConditions c;
+    c.chirp_hz = chirp;
+    const std::vector<std::int16_t> out = Output(*MakeStage(c), key);
+    // 20 Hz decaying with 15 ms: about 11 Hz on average over 103..117 ms.
+    EXPECT_NEAR(OffsetHz(out, 800, 103, 117), chirp * 0.55, 2.5) << chirp;
+    EXPECT_NEAR(OffsetHz(out, 800, 400, 600), 0, 0.5) << chirp;
+  }
+}
+
+// The peak magnitude of each 10 ms piece of out.
+std::vector<int> PiecePeaks(const std::vector<std::int16_t>& out) {
+  const std::size_t piece = kFrameRate / 100;
+  std::vector<int> peaks;
+  for (std::size_t a = 0; a + piece <= out.size(); a += piece) {
+    int peak = 0;
+    for (std::size_t i = a; i < a + piece; ++i) peak = std::max(peak, std::abs(static_cast<int>(out[i])));
+    peaks.push_back(peak);
+  }
+  return peaks;
+}
+
+TEST(BandStage, OtherStationsSitInTheBandAtTheirOwnSpeedsAndLevels) {
+  BandConditions c;
+  c.qrm_stations = 4;
+  c.seed = 5;
+  auto stage = MakeStage(c, 700, 20);
+  const ReceiverBand band = stage->Filter().Band();
+  bool weaker = false;
+  bool stronger = false;
+  for (const OtherStation& s : stage->Stations()) {
+    EXPECT_GT(s.Setup().pitch_hz, band.low_hz);
+    EXPECT_LT(s.Setup().pitch_hz, band.high_hz);
+    EXPECT_GE(std::abs(s.Setup().pitch_hz - 700), 30);
+    EXPECT_GE(s.Setup().speed_wpm, 0.6 * 20);
+    EXPECT_LE(s.Setup().speed_wpm, 1.5 * 20);
+    weaker |= s.Setup().level_db < 0;
+    stronger |= s.Setup().level_db > 0;
+  }
+  EXPECT_TRUE(weaker && stronger);
+  // With the wanted key up all along, they are heard, and keyed: the
+  // output's 10 ms pieces are loud, and now and then all four pause.
+  const std::vector<float> key(20 * kFrameRate, 0.0f);
+  const std::vector<int> peaks = PiecePeaks(Output(*stage, key));
+  EXPECT_GT(std::count_if(peaks.begin(), peaks.end(), [](int p) { return p > 1000; }), 200);
+  EXPECT_GT(std::count_if(peaks.begin(), peaks.end(), [](int p) { return p < 10; }), 50);
+}
+
+TEST(BandStage, StaticCrashesComeAndGo) {
+  // Key up: only static is heard, as loud crashes over silence, more of
+  // them at a higher level.
+  const std::vector<float> key(30 * kFrameRate, 0.0f);
+  int previous = -1;
+  for (int level : {2, 10}) {
+    BandConditions c;
+    c.static_level = level;
+    c.seed = 3;
+    const std::vector<int> peaks = PiecePeaks(Output(*MakeStage(c), key));
+    int crashes = 0;
+    for (std::size_t i = 1; i < peaks.size(); ++i) crashes += peaks[i - 1] < 100 && peaks[i] > 2000;
+    EXPECT_GT(crashes, previous) << "level " << level;
+    previous = crashes;
+  }
+  EXPECT_GT(previous, 20);
+}
+
+TEST(BandStage, MakeRefusesOutOfRangeSettings) {
+  BandConditions c;
+  c.snr_db = 50;
+  std::vector<std::string> problems;
+  EXPECT_FALSE(BandStage::Make({c, 800, 20, kFrameRate}, Table(), &problems));
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("SNR"), std::string::npos);
+  EXPECT_FALSE(BandStage::Make({BandConditions{}, 5000, 20, kFrameRate}, Table(), &problems));
+}
+
+}  // namespace
+}  // namespace vellicord

@@ -1,0 +1,25 @@
+# Band conditions: part of the core, over liquid-dsp (Debian's libliquid-dev,
+# which ships no pkg-config file).
+find_path(LIQUID_INCLUDE_DIR liquid/liquid.h REQUIRED)
+find_library(LIQUID_LIBRARY liquid REQUIRED)
+add_library(Liquid::liquid INTERFACE IMPORTED)
+set_target_properties(Liquid::liquid PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES "${LIQUID_INCLUDE_DIR}"
+  INTERFACE_LINK_LIBRARIES "${LIQUID_LIBRARY}")
+
+target_sources(vellicord_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/band_conditions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/band_dsp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/band_stage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fist.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/interference.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/random.cpp)
+target_link_libraries(vellicord_core PRIVATE Liquid::liquid)
+
+# Added to vellicord_tests, which links Liquid::liquid for the measuring tool.
+set(VELLICORD_CONDITIONS_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/band_conditions_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/band_dsp_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/band_stage_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fist_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/measure.cpp)
