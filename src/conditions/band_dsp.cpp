@@ -13,7 +13,7 @@ namespace vellicord {
 
 namespace {
 constexpr double kTwoPi = 6.283185307179586;
-constexpr unsigned kPrototypeOrder = 4;  // the band-pass has twice this order
+constexpr unsigned kPrototypeOrder = 4;  // the band-pass has twice this order: 4 sections
 constexpr double kFaderRatePerHz = 20;   // low-rate samples a second per Hz of fading
 constexpr double kFaderTapSigmas = 5;    // the Gaussian FIR spans ± this many sigma
 }  // namespace
@@ -23,35 +23,52 @@ ReceiverBand BandAround(double tone_hz, double bandwidth_hz) {
   return {low, low + bandwidth_hz};
 }
 
+BandPassDesign DesignBandPass(const ReceiverBand& band, int frame_rate) {
+  // liquid takes the lower edge as the prototype's cut-off, and as the
+  // centre the frequency where the bilinear transform puts the analogue
+  // band's geometric centre.
+  const double half_turn = kTwoPi / 2;
+  const double centre = std::atan(std::sqrt(std::tan(half_turn * band.low_hz / frame_rate) *
+                                            std::tan(half_turn * band.high_hz / frame_rate)));
+  return {kPrototypeOrder, static_cast<float>(band.low_hz / frame_rate),
+          static_cast<float>(centre / half_turn)};
+}
+
+namespace {
+template <typename Owner>
+iirfilt_rrrf Iir(const Owner& p) {
+  return static_cast<iirfilt_rrrf>(p.get());
+}
+}  // namespace
+
+void ReceiverFilter::Deleter::operator()(void* q) const { iirfilt_rrrf_destroy(static_cast<iirfilt_rrrf>(q)); }
+
 ReceiverFilter::ReceiverFilter(const ReceiverBand& band, int frame_rate)
     : band_(band), frame_rate_(frame_rate) {
-  // liquid's band-pass design takes the lower edge as the prototype's
-  // cut-off, and the centre where the bilinear transform puts the analogue
-  // band's geometric centre.
-  const double warped_centre = std::atan(std::sqrt(std::tan(kTwoPi / 2 * band.low_hz / frame_rate) *
-                                                   std::tan(kTwoPi / 2 * band.high_hz / frame_rate)));
-  std::array<float, 3 * kSections> b{};
-  std::array<float, 3 * kSections> a{};
-  liquid_iirdes(LIQUID_IIRDES_BUTTER, LIQUID_IIRDES_BANDPASS, LIQUID_IIRDES_SOS, kPrototypeOrder,
-                static_cast<float>(band.low_hz / frame_rate),
-                static_cast<float>(warped_centre / (kTwoPi / 2)), 1.0f, 60.0f,
-                b.data(), a.data());
-  for (int i = 0; i < kSections; ++i) {
-    const double a0 = a[3 * i];
-    sections_[i] = {b[3 * i] / a0, b[3 * i + 1] / a0, b[3 * i + 2] / a0, a[3 * i + 1] / a0,
-                    a[3 * i + 2] / a0};
-  }
+  const BandPassDesign d = DesignBandPass(band, frame_rate);
+  iir_.reset(iirfilt_rrrf_create_prototype(LIQUID_IIRDES_BUTTER, LIQUID_IIRDES_BANDPASS,
+                                           LIQUID_IIRDES_SOS, d.prototype_order, d.cutoff, d.centre,
+                                           1.0f, 60.0f));
 }
 
-void ReceiverFilter::Reset() {
-  for (Section& s : sections_) s.z1 = s.z2 = 0;
+ReceiverFilter::ReceiverFilter(const ReceiverFilter& other)
+    : band_(other.band_), frame_rate_(other.frame_rate_), iir_(iirfilt_rrrf_copy(Iir(other.iir_))) {}
+
+void ReceiverFilter::Process(float* samples, unsigned n) {
+  if (n > 0) iirfilt_rrrf_execute_block(Iir(iir_), samples, n, samples);
 }
+
+float ReceiverFilter::Process(float x) {
+  float y;
+  iirfilt_rrrf_execute(Iir(iir_), x, &y);
+  return y;
+}
+
+void ReceiverFilter::Reset() { iirfilt_rrrf_reset(Iir(iir_)); }
 
 double ReceiverFilter::Gain(double frequency_hz) const {
-  const std::complex<double> z1 = std::polar(1.0, -kTwoPi * frequency_hz / frame_rate_);
-  const std::complex<double> z2 = z1 * z1;
-  std::complex<double> h = 1;
-  for (const Section& s : sections_) h *= (s.b0 + s.b1 * z1 + s.b2 * z2) / (1.0 + s.a1 * z1 + s.a2 * z2);
+  std::complex<float> h;
+  iirfilt_rrrf_freqresponse(Iir(iir_), static_cast<float>(frequency_hz / frame_rate_), &h);
   return std::abs(h);
 }
 
@@ -72,11 +89,10 @@ double ReceiverFilter::PowerIntegral(double low_hz, double high_hz) const {
 double ReceiverFilter::NoisePowerGain() const {
   ReceiverFilter impulse(*this);
   impulse.Reset();
-  double energy = impulse.Process(1.0) * 1.0;
-  energy *= energy;
+  double energy = 0;
   // Two seconds hold the response of the narrowest band far below 1e-12.
-  for (int i = 1; i < 2 * frame_rate_; ++i) {
-    const double y = impulse.Process(0.0);
+  for (int i = 0; i < 2 * frame_rate_; ++i) {
+    const double y = impulse.Process(i == 0 ? 1.0f : 0.0f);
     energy += y * y;
   }
   return energy;

@@ -1,18 +1,15 @@
 // The signal-processing parts of the band stage: the receiver's band-pass
-// filter and the Rayleigh fader. Both designed once at construction
-// (allocation happens there), then run one frame at a time without
-// allocating. Plain values; one thread at a time per object.
+// filter and the Rayleigh fader, both liquid-dsp objects. Designed once at
+// construction (allocation happens there), then run without allocating.
+// Values (copies carry the filter state); one thread at a time per object.
 //
-// Why the filter runs in our own loop: liquid-dsp designs it
-// (liquid_iirdes, a Butterworth band-pass as second-order sections), but
-// its iirfilt_rrrf_execute measured 58 ns a frame for these 4 sections
-// (56 ns in transfer-function form), most of the budget of a stage that
-// must run 300 times faster than real time; the same sections as a plain
-// double-precision transposed direct form II run in about 20 ns. The
-// fading filter runs at a low rate, where liquid's firfilt is cheap.
+// Why liquid's filter and not a loop of our own: liquid's iirfilt_rrrf
+// runs these 4 sections in 21 ns a frame (processor time), a plain
+// double-precision loop over the same sections in 8 ns; with liquid's the
+// stage still runs its heaviest settings some 300 times faster than real
+// time, so the saving does not pay for a filter of our own.
 #pragma once
 
-#include <array>
 #include <complex>
 #include <cstdint>
 #include <memory>
@@ -31,21 +28,26 @@ struct ReceiverBand {
 };
 ReceiverBand BandAround(double tone_hz, double bandwidth_hz);
 
+// The arguments liquid's band-pass design takes for the band: the
+// prototype's order and its normalised cut-off and centre frequencies.
+struct BandPassDesign {
+  unsigned prototype_order;  // the band-pass has twice this order
+  float cutoff;              // of the frame rate
+  float centre;              // of the frame rate
+};
+BandPassDesign DesignBandPass(const ReceiverBand& band, int frame_rate);
+
 // A Butterworth band-pass of 8th order whose half-power edges are the
-// band's edges.
+// band's edges (liquid's iirfilt_rrrf, single precision).
 class ReceiverFilter {
  public:
   ReceiverFilter(const ReceiverBand& band, int frame_rate);
+  ReceiverFilter(const ReceiverFilter& other);
+  ReceiverFilter& operator=(const ReceiverFilter&) = delete;
 
-  double Process(double x) {
-    for (Section& s : sections_) {
-      const double y = s.b0 * x + s.z1;
-      s.z1 = s.b1 * x - s.a1 * y + s.z2;
-      s.z2 = s.b2 * x - s.a2 * y;
-      x = y;
-    }
-    return x;
-  }
+  // Filters n samples in place.
+  void Process(float* samples, unsigned n);
+  float Process(float x);
   void Reset();
 
   // |H(f)|, the gain at frequency_hz.
@@ -60,14 +62,12 @@ class ReceiverFilter {
   const ReceiverBand& Band() const { return band_; }
 
  private:
-  struct Section {
-    double b0, b1, b2, a1, a2;  // a0 = 1
-    double z1 = 0, z2 = 0;
+  struct Deleter {
+    void operator()(void* q) const;
   };
-  static constexpr int kSections = 4;
   ReceiverBand band_;
   int frame_rate_;
-  std::array<Section, kSections> sections_{};
+  std::unique_ptr<void, Deleter> iir_;  // an iirfilt_rrrf
 };
 
 // Rayleigh fading: a complex gain h per frame whose real and imaginary

@@ -43,7 +43,7 @@ TEST(ReceiverFilter, RunsAsDesigned) {
     double sum = 0;
     int n = 0;
     for (int i = 0; i < kFrameRate; ++i) {
-      const double y = f.Process(std::sin(2 * kPi * hz * i / kFrameRate));
+      const double y = f.Process(static_cast<float>(std::sin(2 * kPi * hz * i / kFrameRate)));
       if (i >= kFrameRate / 2) sum += y * y, ++n;
     }
     EXPECT_NEAR(Db(std::sqrt(2 * sum / n)), Db(design.Gain(hz)), 0.05) << hz;
@@ -53,7 +53,7 @@ TEST(ReceiverFilter, RunsAsDesigned) {
   double sum = 0;
   const int n = 20 * kFrameRate;
   for (int i = 0; i < n; ++i) {
-    const double y = f.Process(rng.Gaussian());
+    const double y = f.Process(static_cast<float>(rng.Gaussian()));
     sum += y * y;
   }
   EXPECT_NEAR(10 * std::log10(sum / n / design.NoisePowerGain()), 0, 0.1);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace vellicord {
 
@@ -15,7 +16,10 @@ std::unique_ptr<BandStage> BandStage::Make(const BandStageSetup& setup, const Co
                                            std::vector<std::string>* problems) {
   std::vector<std::string> found = setup.conditions.Check();
   if (!(setup.tone_hz >= kMinToneHz && setup.tone_hz <= kMaxToneHz)) {
-    found.push_back("tone " + std::to_string(setup.tone_hz) + " Hz is out of range");
+    char text[80];
+    std::snprintf(text, sizeof text, "tone %g Hz is out of range (%d to %d Hz)", setup.tone_hz,
+                  kMinToneHz, kMaxToneHz);
+    found.push_back(text);
   }
   if (!(setup.speed_wpm > 0) || !(setup.frame_rate > 0)) found.push_back("no speed or frame rate");
   if (!found.empty()) {
@@ -53,7 +57,7 @@ BandStage::BandStage(const BandStageSetup& setup, const CodeTable& table)
 
   stations_.reserve(c.qrm_stations);
   for (int i = 0; i < c.qrm_stations; ++i) {
-    Rng pick(c.seed, static_cast<std::uint64_t>(Stream::kStationBase) + 10 * i + 3);
+    Rng pick(c.seed, StationStream(i) + 3);
     StationSetup s;
     for (int tries = 0; tries < 20; ++tries) {
       s.pitch_hz = pick.Uniform(band.low_hz + 0.1 * band.Width(), band.high_hz - 0.1 * band.Width());
@@ -67,7 +71,7 @@ BandStage::BandStage(const BandStageSetup& setup, const CodeTable& table)
   }
 }
 
-double BandStage::Frame(float key) {
+double BandStage::Source(float key) {
   const BandConditions& c = setup_.conditions;
   key = std::clamp(key, 0.0f, 1.0f);
   if (c.chirp_hz > 0) {
@@ -91,15 +95,25 @@ double BandStage::Frame(float key) {
   for (OtherStation& s : stations_) x += s.Next();
   if (static_) x += static_->Next();
   if (noise_sigma_ > 0) x += noise_sigma_ * noise_.Gaussian();
+  return x;
+}
 
-  const double v = gain_ * filter_.Process(x);
+double BandStage::Level(double filtered) {
+  const double v = gain_ * filtered;
   peak_ = std::max(std::abs(v), peak_ * release_);
   return peak_ > kCeiling ? v * (kCeiling / peak_) : v;
 }
 
 void BandStage::Process(std::span<const float> key, std::span<std::int16_t> out) {
   const std::size_t n = std::min(key.size(), out.size());
-  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::int16_t>(std::lrint(Frame(key[i])));
+  // Each part runs frame by frame on its own state, so how the frames are
+  // cut into chunks (or the caller's blocks) changes nothing.
+  for (std::size_t at = 0; at < n; at += kChunkFrames) {
+    const std::size_t m = std::min(kChunkFrames, n - at);
+    for (std::size_t i = 0; i < m; ++i) chunk_[i] = static_cast<float>(Source(key[at + i]));
+    filter_.Process(chunk_.data(), static_cast<unsigned>(m));
+    for (std::size_t i = 0; i < m; ++i) out[at + i] = static_cast<std::int16_t>(std::lrint(Level(chunk_[i])));
+  }
   frames_done_ += static_cast<std::int64_t>(n);
 }
 

@@ -35,6 +35,7 @@
 // between blocks.
 #pragma once
 
+#include <array>
 #include <complex>
 #include <cstdint>
 #include <memory>
@@ -87,8 +88,13 @@ class BandStage {
   double FixedGain() const { return gain_; }
 
  private:
+  static constexpr std::size_t kChunkFrames = 256;  // sources, filter and level in turn
+
   BandStage(const BandStageSetup& setup, const CodeTable& table);
-  double Frame(float key);
+  // Everything the receiver hears before its filter, for one frame.
+  double Source(float key);
+  // The fixed gain and the limiter, for one frame of filter output.
+  double Level(double filtered);
 
   BandStageSetup setup_;
   CodeTable table_;  // the other stations' codes
@@ -104,6 +110,7 @@ class BandStage {
   std::int64_t chirp_frames_ = 0;
   bool chirping_ = false;
   float last_key_ = 0;
+  std::array<float, kChunkFrames> chunk_{};
   // Limiter.
   double peak_ = 0;
   double release_ = 1;

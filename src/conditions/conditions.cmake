@@ -2,7 +2,7 @@
 # which ships no pkg-config file).
 find_path(LIQUID_INCLUDE_DIR liquid/liquid.h REQUIRED)
 find_library(LIQUID_LIBRARY liquid REQUIRED)
-add_library(Liquid::liquid INTERFACE IMPORTED)
+add_library(Liquid::liquid INTERFACE IMPORTED GLOBAL)
 set_target_properties(Liquid::liquid PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES "${LIQUID_INCLUDE_DIR}"
   INTERFACE_LINK_LIBRARIES "${LIQUID_LIBRARY}")

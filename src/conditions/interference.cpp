@@ -12,6 +12,15 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kStationRampMs = 4;  // the other stations' rise and fall
 constexpr std::size_t kMaxKeyed = 2048;
+KeyingCopy StationKeying(const StationSetup& setup) {
+  KeyingParameters p;
+  p.Speed = setup.speed_wpm;
+  p.ComputeLengths();
+  KeyingCopy k = KeyingCopy::From(p);
+  k.Tone = setup.pitch_hz;
+  return k;
+}
+
 }  // namespace
 
 void Rotator::SetFrequency(double frequency_hz, int frame_rate) {
@@ -51,19 +60,13 @@ OtherStation::OtherStation(const StationSetup& setup, const CodeTable& table,
                            std::optional<double> fading_hz, int frame_rate, std::uint64_t seed,
                            int index)
     : setup_(setup),
+      rng_(seed, StationStream(index)),
       keyer_(table, BlankCode::kExactlyBlank),
-      fist_({FistKind::kPercent, 0}, seed, 0),
-      rng_(seed, static_cast<std::uint64_t>(Stream::kStationBase) + 10 * index),
+      keying_(StationKeying(setup)),
+      fist_({FistKind::kPercent, rng_.Uniform(2, 10)}, seed, StationStream(index) + 2),
       frame_ms_(1000.0 / frame_rate),
       frame_rate_(frame_rate) {
-  KeyingParameters p;
-  p.Speed = setup.speed_wpm;
-  p.ComputeLengths();
-  keying_ = KeyingCopy::From(p);
-  keying_.Tone = setup.pitch_hz;
-  const std::uint64_t stream = static_cast<std::uint64_t>(Stream::kStationBase) + 10 * index;
-  fist_ = FistModel({FistKind::kPercent, rng_.Uniform(2, 10)}, seed, stream + 2);
-  if (fading_hz) fader_.emplace(*fading_hz, frame_rate, seed, stream + 1);
+  if (fading_hz) fader_.emplace(*fading_hz, frame_rate, seed, StationStream(index) + 1);
   tone_.SetFrequency(setup.pitch_hz, frame_rate);
   keyed_.reserve(kMaxKeyed);
   WriteCall(call_);

@@ -103,10 +103,10 @@ class OtherStation {
   void WriteCall(char* out);
 
   StationSetup setup_;
+  Rng rng_;  // texts, calls and pauses
   Keyer keyer_;
   KeyingCopy keying_;
   FistModel fist_;
-  Rng rng_;
   Rotator tone_;
   std::optional<RayleighFader> fader_;
   double frame_ms_;

@@ -46,10 +46,8 @@ struct Ziggurat {
   }
 };
 
-const Ziggurat& Tables() {
-  static const Ziggurat tables;
-  return tables;
-}
+// Built before main; nothing draws numbers during static initialisation.
+const Ziggurat kTables;
 
 }  // namespace
 
@@ -59,7 +57,7 @@ Rng::Rng(std::uint64_t seed, std::uint64_t stream) {
 }
 
 double Rng::Gaussian() {
-  const Ziggurat& z = Tables();
+  const Ziggurat& z = kTables;
   const std::uint64_t u = Next();
   const int layer = static_cast<int>(u & (kLayers - 1));
   const auto j = static_cast<std::int64_t>(u) >> 8;  // signed, |j| < 2^55
@@ -68,7 +66,7 @@ double Rng::Gaussian() {
 }
 
 double Rng::GaussianSlow(std::int64_t j, int layer) {
-  const Ziggurat& z = Tables();
+  const Ziggurat& z = kTables;
   for (;;) {
     const double x = static_cast<double>(j) * z.w[layer];
     if (layer == 0) {  // the tail beyond r

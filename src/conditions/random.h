@@ -19,8 +19,13 @@ enum class Stream : std::uint64_t {
   kFading = 2,
   kStatic = 3,
   kStatic2 = 4,
-  kStationBase = 100,  // station i uses kStationBase + 10·i + 0..9
+  kStationBase = 100,
 };
+// The first of other station i's streams: + 0 its texts, calls and pauses,
+// + 1 its fading, + 2 its fist, + 3 its pitch, level and speed.
+inline std::uint64_t StationStream(int index) {
+  return static_cast<std::uint64_t>(Stream::kStationBase) + 10 * static_cast<std::uint64_t>(index);
+}
 
 // xoshiro256** (Blackman and Vigna), its state filled by SplitMix64 from
 // the seed and the stream number.
