@@ -109,4 +109,36 @@ class RayleighFader {
   std::complex<double> to_;
 };
 
+// A look-ahead limiter, the receiver's AGC against what is louder than the
+// level expects: no output exceeds the ceiling, and the gain goes down in a
+// straight-line ramp over the look-ahead before a loud sample rather than
+// in a step (a step sounds as a click across the whole band), then
+// recovers with the release time constant. Samples come out
+// LatencyFrames() late. Below the ceiling it does nothing but delay.
+//
+// How: the smallest gain the next look-ahead + 1 samples need (ceiling
+// over their largest magnitude, from a sliding maximum), held down while
+// it recovers, then averaged over the same look-ahead + 1 frames; each
+// average is over requirements that all hold for the sample it is applied
+// to, so it is no larger than that sample's own.
+class Limiter {
+ public:
+  Limiter(double ceiling, double look_ahead_ms, double release_seconds, int frame_rate);
+  double Process(double x);
+  int LatencyFrames() const { return window_ - 1; }
+
+ private:
+  double ceiling_;
+  double release_;  // per frame, of the distance of the held gain from 1
+  int window_;      // look-ahead + 1 frames
+  std::vector<double> delay_;     // the last window_ inputs, by frame % window_
+  std::vector<double> held_;      // the last window_ held gains, by frame % window_
+  std::vector<std::int64_t> max_frames_;  // a ring of frames whose magnitudes fall, front the largest
+  std::int64_t max_front_ = 0;
+  std::int64_t max_back_ = 0;
+  std::int64_t frame_ = 0;
+  double held_gain_ = 1;
+  double held_sum_;
+};
+
 }  // namespace vellicord

@@ -111,3 +111,42 @@ TEST(RayleighFader, PowerIsExponentialAndFadesAtTheSetRate) {
 
 }  // namespace
 }  // namespace vellicord
+
+namespace vellicord {
+namespace {
+
+TEST(Limiter, KeepsWithinTheCeilingWithRampsAndOtherwiseOnlyDelays) {
+  // A tone at half the ceiling, then four times the ceiling for 50 ms, then
+  // half again.
+  Limiter limiter(1000, 2, 0.05, kFrameRate);
+  const int late = limiter.LatencyFrames();
+  EXPECT_EQ(late, 88);  // 2 ms
+  std::vector<double> in;
+  for (int i = 0; i < kFrameRate / 2; ++i) {
+    const bool loud = i >= kFrameRate / 10 && i < kFrameRate * 3 / 20;
+    in.push_back((loud ? 4000 : 500) * std::sin(2 * kPi * 700 * i / kFrameRate + 0.3));
+  }
+  double worst_step = 0;  // gain change a frame
+  double last_gain = 1;
+  int last_frame = 0;
+  for (int i = 0; i < static_cast<int>(in.size()); ++i) {
+    const double out = limiter.Process(in[i]);
+    EXPECT_LE(std::abs(out), 1000 + 1e-9) << i;
+    const double x = i >= late ? in[i - late] : 0;
+    if (i < kFrameRate / 10) {
+      EXPECT_EQ(out, x) << "untouched below the ceiling, frame " << i;
+    }
+    if (std::abs(x) > 100) {  // where the gain can be read
+      const double gain = out / x;
+      worst_step = std::max(worst_step, std::abs(gain - last_gain) / (i - last_frame));
+      last_gain = gain;
+      last_frame = i;
+    }
+  }
+  // Down to a quarter within 89 frames: steps of about 0.75 / 89, no jump.
+  EXPECT_LT(worst_step, 0.012);
+  EXPECT_GT(last_gain, 0.99) << "recovered after 0.35 s";
+}
+
+}  // namespace
+}  // namespace vellicord

@@ -33,7 +33,8 @@ BandStage::BandStage(const BandStageSetup& setup, const CodeTable& table)
     : setup_(setup),
       table_(table),
       filter_(BandAround(setup.tone_hz, setup.conditions.bandwidth_hz), setup.frame_rate),
-      noise_(setup.conditions.seed, Stream::kNoise) {
+      noise_(setup.conditions.seed, Stream::kNoise),
+      limiter_(kCeiling, kLookAheadMs, kReleaseSeconds, setup.frame_rate) {
   const BandConditions& c = setup.conditions;
   const double fs = setup.frame_rate;
   const ReceiverBand& band = filter_.Band();
@@ -48,7 +49,6 @@ BandStage::BandStage(const BandStageSetup& setup, const CodeTable& table)
     noise_power = noise_sigma_ * noise_sigma_ * filter_.NoisePowerGain();
   }
   gain_ = kKeyDownRms / std::sqrt(tone_power + noise_power);
-  release_ = std::exp(-1 / (kReleaseSeconds * fs));
   tone_.SetFrequency(setup.tone_hz + c.chirp_hz, setup.frame_rate);
   if (c.fading_hz) {
     fader_.emplace(*c.fading_hz, setup.frame_rate, c.seed, static_cast<std::uint64_t>(Stream::kFading));
@@ -98,11 +98,7 @@ double BandStage::Source(float key) {
   return x;
 }
 
-double BandStage::Level(double filtered) {
-  const double v = gain_ * filtered;
-  peak_ = std::max(std::abs(v), peak_ * release_);
-  return peak_ > kCeiling ? v * (kCeiling / peak_) : v;
-}
+double BandStage::Level(double filtered) { return limiter_.Process(gain_ * filtered); }
 
 void BandStage::Process(std::span<const float> key, std::span<std::int16_t> out) {
   const std::size_t n = std::min(key.size(), out.size());

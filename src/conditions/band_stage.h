@@ -16,11 +16,12 @@
 // clean tone (no noise) comes out at amplitude kKeyDownRms·√2. The level
 // sits that far below full scale because Gaussian noise peaks at five
 // times its RMS and more; louder moments (static crashes, stronger
-// stations, the peaks of a fade) meet the limiter, which lowers the gain at
-// once to keep every sample within kCeiling and lets it recover with a
-// time constant of kReleaseSeconds. With noise and filter alone the limiter
-// practically never acts (a peak beyond 5.2 sigma), so the output is a
-// fixed scaling of the filtered tone plus noise.
+// stations, the peaks of a fade) meet a look-ahead limiter, which lowers
+// the gain over kLookAheadMs before them to keep every sample within
+// kCeiling and lets it recover with a time constant of kReleaseSeconds.
+// With noise and filter alone the limiter practically never acts (a peak
+// beyond 5.2 sigma), so the output is a fixed scaling of the filtered tone
+// plus noise, kLookAheadMs late.
 //
 // SNR: P_tone / P_noise, both as heard: P_tone the mean power of the
 // steady key-down tone, P_noise the noise power within the receiver band.
@@ -65,6 +66,7 @@ class BandStage {
   static constexpr double kKeyDownRms = 6000;    // tone plus noise at key-down
   static constexpr double kCeiling = 31000;      // no sample's magnitude exceeds this
   static constexpr double kReleaseSeconds = 0.3;  // the limiter's recovery
+  static constexpr double kLookAheadMs = 2;      // the limiter's, and so the stage's delay
   static constexpr double kChirpSettleMs = 15;   // the chirp's time constant
 
   // The stage, or nothing and *problems (when given) saying what is out of
@@ -79,6 +81,10 @@ class BandStage {
   void Process(std::span<const float> key, std::span<std::int16_t> out);
 
   std::int64_t FramesDone() const { return frames_done_; }
+  // How late the output is: the sound of the key's frame n comes out as
+  // output frame n + LatencyFrames(). A render feeds that many more frames
+  // of key up after the text to have all of it.
+  int LatencyFrames() const { return limiter_.LatencyFrames(); }
   const ReceiverFilter& Filter() const { return filter_; }
   const std::vector<OtherStation>& Stations() const { return stations_; }
   // The noise's standard deviation before the filter (0 without noise), in
@@ -111,9 +117,7 @@ class BandStage {
   bool chirping_ = false;
   float last_key_ = 0;
   std::array<float, kChunkFrames> chunk_{};
-  // Limiter.
-  double peak_ = 0;
-  double release_ = 1;
+  Limiter limiter_;
   std::int64_t frames_done_ = 0;
 };
 

@@ -223,9 +223,11 @@ TEST(BandStage, ChirpStartsOffAndSettles) {
   for (double chirp : {0.0, 20.0}) {
     BandConditions c;
     c.chirp_hz = chirp;
-    const std::vector<std::int16_t> out = Output(*MakeStage(c), key);
-    // 20 Hz decaying with 15 ms: about 11 Hz on average over 103..117 ms.
-    EXPECT_NEAR(OffsetHz(out, 800, 103, 117), chirp * 0.55, 2.5) << chirp;
+    auto stage = MakeStage(c);
+    const std::vector<std::int16_t> out = Output(*stage, key);
+    const double late_ms = stage->LatencyFrames() * 1000.0 / kFrameRate;
+    // 20 Hz decaying with 15 ms: about 11 Hz on average over 3..17 ms.
+    EXPECT_NEAR(OffsetHz(out, 800, 103 + late_ms, 117 + late_ms), chirp * 0.55, 2.5) << chirp;
     EXPECT_NEAR(OffsetHz(out, 800, 400, 600), 0, 0.5) << chirp;
   }
 }
