@@ -142,28 +142,33 @@ Limiter::Limiter(double ceiling, double look_ahead_ms, double release_seconds, i
     : ceiling_(ceiling),
       release_(std::exp(-1 / (release_seconds * frame_rate))),
       window_(static_cast<int>(std::lround(look_ahead_ms * frame_rate / 1000)) + 1),
-      delay_(window_, 0.0),
-      held_(window_, 1.0),
-      max_frames_(window_, 0),
-      held_sum_(window_) {}
+      held_sum_(window_) {
+  std::size_t capacity = 1;
+  while (capacity < static_cast<std::size_t>(window_) + 1) capacity *= 2;
+  mask_ = capacity - 1;
+  delay_.assign(capacity, 0.0);
+  held_.assign(capacity, 1.0);
+  max_frames_.assign(capacity, 0);
+}
 
 double Limiter::Process(double x) {
-  const auto slot = [&](std::int64_t frame) { return static_cast<std::size_t>(frame % window_); };
+  const auto slot = [&](std::int64_t frame) { return static_cast<std::size_t>(frame) & mask_; };
   const std::int64_t now = frame_++;
+  const double magnitude = std::abs(x);
   delay_[slot(now)] = x;
   // The sliding maximum of |input| over the last window_ frames.
   while (max_back_ > max_front_ && max_frames_[slot(max_front_)] <= now - window_) ++max_front_;
-  while (max_back_ > max_front_ && std::abs(delay_[slot(max_frames_[slot(max_back_ - 1)])]) <= std::abs(x)) {
+  while (max_back_ > max_front_ && std::abs(delay_[slot(max_frames_[slot(max_back_ - 1)])]) <= magnitude) {
     --max_back_;
   }
   max_frames_[slot(max_back_++)] = now;
   const double peak = std::abs(delay_[slot(max_frames_[slot(max_front_)])]);
   const double need = peak > ceiling_ ? ceiling_ / peak : 1;
   held_gain_ = std::min(need, 1 - (1 - held_gain_) * release_);
-  held_sum_ += held_gain_ - held_[slot(now)];
+  held_sum_ += held_gain_ - held_[slot(now - window_)];
   held_[slot(now)] = held_gain_;
   // Out goes the oldest input of the window, now - look-ahead.
-  return delay_[slot(now + 1)] * std::min(1.0, held_sum_ / window_);
+  return delay_[slot(now - window_ + 1)] * std::min(1.0, held_sum_ / window_);
 }
 
 }  // namespace vellicord

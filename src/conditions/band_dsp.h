@@ -131,9 +131,13 @@ class Limiter {
   double ceiling_;
   double release_;  // per frame, of the distance of the held gain from 1
   int window_;      // look-ahead + 1 frames
-  std::vector<double> delay_;     // the last window_ inputs, by frame % window_
-  std::vector<double> held_;      // the last window_ held gains, by frame % window_
-  std::vector<std::int64_t> max_frames_;  // a ring of frames whose magnitudes fall, front the largest
+  // Rings of a power of two above window_, indexed by frame & mask_: the
+  // inputs, the held gains, and the frames whose magnitudes fall from the
+  // front (the window's largest) to the back.
+  std::size_t mask_ = 0;
+  std::vector<double> delay_;
+  std::vector<double> held_;
+  std::vector<std::int64_t> max_frames_;
   std::int64_t max_front_ = 0;
   std::int64_t max_back_ = 0;
   std::int64_t frame_ = 0;
