@@ -25,6 +25,9 @@ namespace vellicord {
 class FistModel {
  public:
   FistModel(const Fist& fist, std::uint64_t seed, std::uint64_t stream);
+  // The wanted signal's fist under the conditions, on its own stream.
+  explicit FistModel(const BandConditions& conditions)
+      : FistModel(conditions.fist, conditions.seed, static_cast<std::uint64_t>(Stream::kFist)) {}
 
   // The length to key element e with, ms, for its nominal length_ms.
   double Length(Element e, double length_ms);

@@ -73,9 +73,13 @@ TEST(FistModel, BugKeepsDotsExactAndSameSeedSameLengths) {
     EXPECT_EQ(bug.Length(Element::kMarkSpace, 60), 60);
     bug.Length(Element::kDash, 180);
   }
-  FistModel a({FistKind::kStraight, 20}, 5, 0);
-  FistModel b({FistKind::kStraight, 20}, 5, 0);
-  FistModel c({FistKind::kStraight, 20}, 6, 0);
+  BandConditions conditions;
+  conditions.fist = {FistKind::kStraight, 20};
+  conditions.seed = 5;
+  FistModel a(conditions);
+  FistModel b(conditions);
+  conditions.seed = 6;
+  FistModel c(conditions);
   int differ = 0;
   for (int i = 0; i < 100; ++i) {
     const double x = a.Length(Element::kDash, 300);

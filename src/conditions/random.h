@@ -19,6 +19,7 @@ enum class Stream : std::uint64_t {
   kFading = 2,
   kStatic = 3,
   kStatic2 = 4,
+  kFist = 5,  // the wanted signal's fist, drawn by the keyer
   kStationBase = 100,
 };
 // The first of other station i's streams: + 0 its texts, calls and pauses,
