@@ -29,8 +29,9 @@
 // Reproducible: the same setup, seed and key envelope give the same
 // samples, whatever the block sizes.
 //
-// Threads: Make on any thread (it designs the filters and copies the code
-// table; it allocates). Process on one thread at a time (the renderer's,
+// Threads: Make on a thread that may read the code table (the user-
+// interface thread owns it): it designs the filters, copies the table and
+// allocates. Process on one thread at a time (the renderer's,
 // or the live sender's worker): it allocates nothing, takes no lock and
 // does no I/O. To change a setting, make a new stage and hand it over
 // between blocks.
@@ -86,10 +87,8 @@ class BandStage {
   // of key up after the text to have all of it.
   int LatencyFrames() const { return limiter_.LatencyFrames(); }
   const ReceiverFilter& Filter() const { return filter_; }
+  // The other stations, each with its pitch, level and speed.
   const std::vector<OtherStation>& Stations() const { return stations_; }
-  // The noise's standard deviation before the filter (0 without noise), in
-  // units where the wanted tone's amplitude before the filter is 1.
-  double NoiseSigma() const { return noise_sigma_; }
   // The fixed gain from filter output to samples.
   double FixedGain() const { return gain_; }
 
