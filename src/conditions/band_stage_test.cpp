@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "conditions/measure.h"
+#include "conditions/random.h"
 #include "model/code_table.h"
 
 namespace vellicord {
@@ -46,6 +47,22 @@ BandConditions Busy(std::uint64_t seed) {
   c.chirp_hz = 10;
   c.seed = seed;
   return c;
+}
+
+TEST(MeasureSnr, ReadsAKnownToneAndWhiteNoise) {
+  // A tone of amplitude 1000 keyed by the pattern, plus white noise of
+  // deviation 300 throughout: the tone's power is 500000, the noise's in a
+  // band of 500 Hz is 300² · 500 / 22050.
+  const std::vector<float> key = KeyPattern(1000, 1000, 20, kFrameRate);
+  Rng rng(3, 0);
+  std::vector<std::int16_t> out(key.size());
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    const double tone = 1000 * key[i] * std::sin(2 * kPi * 800 * static_cast<double>(i) / kFrameRate);
+    out[i] = static_cast<std::int16_t>(std::lrint(tone + 300 * rng.Gaussian()));
+  }
+  const SnrReading r = MeasureSnr(out, key, 800, {550, 1050}, kFrameRate);
+  EXPECT_NEAR(10 * std::log10(r.tone_power / 500000), 0, 0.05);
+  EXPECT_NEAR(10 * std::log10(r.noise_power / (300.0 * 300 * 500 / 22050)), 0, 0.1);
 }
 
 TEST(BandStage, MeasuredSnrIsTheSetOneAcrossBandwidths) {
@@ -87,12 +104,18 @@ TEST(BandStage, LoudnessHoldsWithinThreeDecibelsAtAnySnr) {
     BandConditions clean;
     clean.bandwidth_hz = bandwidth;
     const double plain = KeyDownRms(Output(*MakeStage(clean), key), key, kFrameRate);
+    std::string row;
     for (double snr : {-20.0, -10.0, 0.0, 10.0, 40.0}) {
       BandConditions c = clean;
       c.snr_db = snr;
       const double rms = KeyDownRms(Output(*MakeStage(c), key), key, kFrameRate);
       EXPECT_NEAR(20 * std::log10(rms / plain), 0, 3) << snr << " dB in " << bandwidth << " Hz";
+      char cell[32];
+      std::snprintf(cell, sizeof cell, " %+.2f", 20 * std::log10(rms / plain));
+      row += cell;
     }
+    std::printf("band %4.0f Hz: key-down RMS of the clean tone %.0f; with noise at -20, -10, 0, 10, "
+                "40 dB, relative to it (dB):%s\n", bandwidth, plain, row.c_str());
   }
 }
 
