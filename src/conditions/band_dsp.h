@@ -6,8 +6,9 @@
 // Why liquid's filter and not a loop of our own: liquid's iirfilt_rrrf
 // runs these 4 sections in 21 ns a frame (processor time), a plain
 // double-precision loop over the same sections in 8 ns; with liquid's the
-// stage still runs its heaviest settings some 300 times faster than real
-// time, so the saving does not pay for a filter of our own.
+// stage still runs noise, filter, fading and two other stations some 400
+// times faster than real time (vellicord-conditions-bench), well above
+// the 300 asked of it, so the saving does not pay for a filter of our own.
 #pragma once
 
 #include <complex>
