@@ -16,13 +16,16 @@ DATA="${XDG_DATA_HOME:-$HOME/.local/share}"
 
 install_desktop_entry() {
   local apps="$DATA/applications" icons="$DATA/icons/hicolor/scalable/apps"
-  mkdir -p "$apps" "$icons"
+  local completions="$DATA/bash-completion/completions"
+  mkdir -p "$apps" "$icons" "$completions"
   cp "$ROOT/data/vellicord.svg" "$icons/vellicord.svg"
+  cp "$ROOT/build/src/vellicord-cli.bash" "$completions/vellicord-cli"
   sed "s|^Exec=.*|Exec=\"$ROOT/run.sh\" --start|" "$ROOT/data/vellicord.desktop" \
     > "$apps/vellicord.desktop"
   command -v update-desktop-database >/dev/null && update-desktop-database "$apps" || true
   echo "Installed $apps/vellicord.desktop and $icons/vellicord.svg"
-  echo "(remove both files to take Vellicord off the menu again)"
+  echo "(remove both files to take Vellicord off the menu again), and vellicord-cli's"
+  echo "bash completion as $completions/vellicord-cli (for new shells)"
 }
 
 has_display() {

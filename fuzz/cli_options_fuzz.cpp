@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cli/options.h"
+#include "cli/command_line.h"
 #include "fuzz_util.h"
 
 using namespace vellicord;

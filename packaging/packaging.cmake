@@ -46,6 +46,9 @@ install(FILES "${VELLICORD_PACKAGING_OUT}/org.vellicord.Vellicord.metainfo.xml"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 install(FILES "${VELLICORD_PACKAGING_OUT}/vellicord.1.gz" "${VELLICORD_PACKAGING_OUT}/vellicord-cli.1.gz"
         DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+# vellicord-cli's bash completion, made by the build from its declared options.
+install(FILES "${PROJECT_BINARY_DIR}/src/vellicord-cli.bash"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions" RENAME vellicord-cli)
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/lintian-overrides"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/lintian/overrides" RENAME vellicord)
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/copyright"

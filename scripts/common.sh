@@ -8,10 +8,11 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 # GoogleTest, PortAudio with ALSA, Qt 6 Widgets with a font that covers the
 # half-width kana, and for the end-to-end sound test a private PulseAudio
 # server with its ALSA plugin; libsndfile for the compressed audio formats;
-# liquid-dsp for the band conditions' filters.
+# liquid-dsp for the band conditions' filters; CLI11 for the command line's
+# declaration.
 PACKAGES=(cmake g++ make pkg-config libgtest-dev portaudio19-dev libasound2-dev
           libasound2-plugins pulseaudio pulseaudio-utils python3
-          qt6-base-dev libgl-dev fonts-vlgothic libsndfile1-dev libliquid-dev)
+          qt6-base-dev libgl-dev fonts-vlgothic libsndfile1-dev libliquid-dev libcli11-dev)
 
 # What scripts/package.sh needs besides: the Debian package tools and the
 # validators of the package, its desktop entry and its AppStream file.

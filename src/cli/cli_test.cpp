@@ -11,7 +11,7 @@
 #include <array>
 #include <cstdio>
 
-#include "cli/options.h"
+#include "cli/command_line.h"
 #include "practice/copy_score.h"
 #include "test_util.h"
 
@@ -387,6 +387,8 @@ TEST(OptionsTest, PracticeCommandsParseOrSayWhy) {
       {{"score", "a", "b", "--settings", "s.ini"}, "option --settings applies to render and play"},
       {{"render", "in.txt", "out.wav", "--seed", "1"}, "option --seed applies to lesson, not to render"},
       {{"score", "a"}, "score needs SENT and COPIED"},
+      {{"lesson", "3", "extra"}, "lesson takes one lesson number, not also 'extra'"},
+      {{"--groups", "3", "lesson", "3"}, "option --groups applies to lesson: give it after the command"},
       {{"score", "-", "-"}, "score can read only one of SENT and COPIED from standard input"},
   };
   for (const auto& c : cases) {

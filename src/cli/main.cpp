@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/options.h"
+#include "cli/command_line.h"
 #include "model/atomic_file.h"
 #include "model/code_table.h"
 #include "practice/copy_score.h"
@@ -323,7 +323,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!ParseOptions(args, &options, &error)) return Fail(error);
   if (options.help) {
-    std::cout << UsageText();
+    std::cout << options.help_text;
     return 0;
   }
   if (options.version) {

@@ -38,6 +38,7 @@ struct Options {
   bool table_given = false;
   bool settings_given = false;
   bool help = false;
+  std::string help_text;  // with help: the help of the command given, or of the program
   bool version = false;
   bool verbose = false;
   // The keying flags' values, one for each row of kKeyingValues (--wpm,
@@ -53,14 +54,8 @@ struct Options {
 // names, else WAV.
 AudioFormat OutputFormat(const Options& options);
 
-// Parses argv[1..]; on a mistake returns false and says why in *error.
-bool ParseOptions(const std::vector<std::string>& args, Options* out, std::string* error);
-
 // The keying flag's value for member, or empty when not given.
 std::optional<double> KeyingFlag(const Options& options, double KeyingParameters::*member);
-
-// The usage text printed by --help.
-std::string UsageText();
 
 // Where the code table and the settings come from unless --table and
 // --settings name them: the working folder's Vellicord.dat when there is one,

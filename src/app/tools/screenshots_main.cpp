@@ -28,7 +28,7 @@
 #include "app/memo_text.h"
 #include "app/practice_window.h"
 #include "app/workspace.h"
-#include "cli/options.h"
+#include "cli/command_line.h"
 #include "dialogs/about_box.h"
 #include "dialogs/code_dialog.h"
 #include "dialogs/gen_text_dialog.h"

@@ -1,0 +1,529 @@
+#include "cli/command_line.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include <CLI/CLI.hpp>
+
+#include "model/keying_values.h"
+#include "practice/lessons.h"
+#include "practice/practice_text.h"
+
+namespace vellicord::cli {
+namespace {
+
+// The commands, as bits of the set an option applies to.
+enum CommandBit : unsigned { kRender = 1, kPlay = 2, kLesson = 4, kScore = 8 };
+constexpr unsigned kKeyingCommands = kRender | kPlay;
+
+struct CommandSpec {
+  const char* name;
+  CommandBit bit;
+  const char* usage;  // its usage lines, without the program's name
+  const char* summary;
+  std::vector<const char*> operands;  // what follows the options, in order
+  bool operand_files;                 // the operands name files
+};
+
+const std::vector<CommandSpec>& Commands() {
+  static const std::vector<CommandSpec> commands = {
+      {"render", kRender, "render [options] INPUT OUTPUT",
+       "writes the text of INPUT keyed in Morse code as an audio file OUTPUT; its extension, or "
+       "--format, names the format: .wav (16-bit stereo, 44.1 kHz), .ogg (Vorbis), .opus, .flac, "
+       ".mp3 (all mono)",
+       {"INPUT", "OUTPUT"}, true},
+      {"play", kPlay, "play [options] INPUT",
+       "keys the text of INPUT live on the default sound output", {"INPUT"}, true},
+      {"lesson", kLesson, "lesson --list [--wabun]\n       lesson N [options]",
+       "'lesson --list' prints the Koch order (--wabun: the kana order); 'lesson N' prints "
+       "practice groups drawn from its first N characters, the newest more often",
+       {"N"}, false},
+      {"score", kScore, "score SENT COPIED [--json]",
+       "compares a copy with the text sent (files, - for standard input): accuracy, errors, "
+       "and per character how often it was right and what it was taken for",
+       {"SENT", "COPIED"}, true},
+  };
+  return commands;
+}
+
+// An option: its name, the value it takes (none for a switch), its help,
+// the commands it applies to, and how its value is taken. Take checks the
+// text and, when options is given, stores it; it returns why the text is
+// refused ("takes ..., not 'x'"), or nothing.
+struct OptionSpec {
+  std::string name;        // "--groups"
+  std::string value_name;  // "K"; empty for a switch
+  std::string help;
+  unsigned commands;
+  ValueKind kind = ValueKind::kOther;
+  std::vector<std::string> choices;  // kChoice: the words it takes
+  std::function<std::string(const std::string& text, Options* options)> take;
+};
+
+std::string Format(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+std::string Refused(const std::string& takes, const std::string& text) {
+  return "takes " + takes + ", not '" + text + "'";
+}
+
+std::optional<double> ParseNumber(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(text.c_str(), &end);
+  if (errno != 0 || *end != '\0' || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+// A whole number from min to max, the whole text.
+std::optional<std::int64_t> ParseWhole(const std::string& text, std::int64_t min, std::int64_t max) {
+  if (text.empty() || text.size() > 18) return std::nullopt;
+  std::int64_t v = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + (c - '0');
+  }
+  if (v < min || v > max) return std::nullopt;
+  return v;
+}
+
+std::optional<std::uint64_t> ParseSeed(const std::string& text) {
+  if (text.empty() || text.size() > 20) return std::nullopt;
+  std::uint64_t v = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (v > (UINT64_MAX - digit) / 10) return std::nullopt;
+    v = v * 10 + digit;
+  }
+  return v;
+}
+
+
+// A number option in the range flag gives, stored by store.
+OptionSpec NumberOption(const Flag& flag, std::string help, unsigned commands,
+                        std::function<void(Options*, double)> store) {
+  const std::string takes = std::string("a number ") + (flag.min_exclusive ? "above " : "from ") +
+                            Format(flag.min) + (flag.min_exclusive ? " up to " : " to ") +
+                            Format(flag.max);
+  return {flag.name, flag.value_name, std::move(help), commands, ValueKind::kOther, {},
+          [flag, takes, store](const std::string& text, Options* o) -> std::string {
+            const auto v = ParseNumber(text);
+            if (!v || (flag.min_exclusive ? *v <= flag.min : *v < flag.min) || *v > flag.max) {
+              return Refused(takes, text);
+            }
+            if (o) store(o, *v);
+            return {};
+          }};
+}
+
+OptionSpec Switch(std::string name, std::string help, unsigned commands, bool Options::*field) {
+  return {std::move(name), "", std::move(help), commands, ValueKind::kOther, {},
+          [field](const std::string&, Options* o) -> std::string {
+            if (o) o->*field = true;
+            return {};
+          }};
+}
+
+constexpr Flag kQualityFlag = {"--quality", "Q", "", 0, 1, false};
+
+
+// Every option of every command, in the order the help lists them.
+const std::vector<OptionSpec>& OptionSpecs() {
+  static const std::vector<OptionSpec> specs = [] {
+    std::vector<OptionSpec> s;
+    s.push_back({"--table", "FILE", "code table file", kRender | kPlay | kLesson, ValueKind::kFile, {},
+                 [](const std::string& text, Options* o) -> std::string {
+                   if (o) {
+                     o->table = text;
+                     o->table_given = true;
+                   }
+                   return {};
+                 }});
+    s.push_back({"--settings", "FILE", "settings file", kKeyingCommands, ValueKind::kFile, {},
+                 [](const std::string& text, Options* o) -> std::string {
+                   if (o) {
+                     o->settings = text;
+                     o->settings_given = true;
+                   }
+                   return {};
+                 }});
+    for (std::size_t k = 0; k < kKeyingValueCount; ++k) {
+      const KeyingValue& v = kKeyingValues[k];
+      std::string help = v.flag.help;
+      const bool in_range = (v.flag.min_exclusive ? v.default_value > v.flag.min
+                                                  : v.default_value >= v.flag.min) &&
+                            v.default_value <= v.flag.max;
+      if (in_range) help += " (default " + Format(v.default_value) + ")";
+      s.push_back(NumberOption(v.flag, help, kKeyingCommands,
+                               [k](Options* o, double value) { o->keying[k] = value; }));
+    }
+    std::vector<std::string> formats;
+    std::string format_list;
+    for (const AudioFormat f : kAudioFormats) {
+      formats.emplace_back(FormatName(f));
+      format_list += (format_list.empty() ? "" : f == kAudioFormats[std::size(kAudioFormats) - 1]
+                                                     ? " or "
+                                                     : ", ") +
+                     formats.back();
+    }
+    s.push_back({"--format", "NAME", format_list + " (default: OUTPUT's extension, else wav)",
+                 kRender, ValueKind::kChoice, formats,
+                 [format_list](const std::string& text, Options* o) -> std::string {
+                   const auto format = FormatFromName(text);
+                   if (!format) return Refused(format_list, text);
+                   if (o) o->format = format;
+                   return {};
+                 }});
+    s.push_back(NumberOption(kQualityFlag,
+                             "quality of Ogg, Opus and MP3, 0 (smallest) to 1 (best); default " +
+                                 Format(kDefaultQuality),
+                             kRender, [](Options* o, double v) { o->quality = v; }));
+    s.push_back({"--title", "TEXT", "the title tag (default: INPUT's name)", kRender,
+                 ValueKind::kOther, {},
+                 [](const std::string& text, Options* o) -> std::string {
+                   if (o) o->title = text;
+                   return {};
+                 }});
+    s.push_back(Switch("--list", "print the lesson order instead of groups", kLesson, &Options::list));
+    s.push_back(Switch("--wabun", "the kana order instead of the Koch order", kLesson,
+                       &Options::wabun));
+    s.push_back({"--groups", "K",
+                 "number of groups (default " + std::to_string(Options{}.groups) + ", up to " +
+                     std::to_string(kMaxGroups) + ")",
+                 kLesson, ValueKind::kOther, {},
+                 [](const std::string& text, Options* o) -> std::string {
+                   const auto v = ParseWhole(text, 1, kMaxGroups);
+                   if (!v) return Refused("a whole number from 1 to " + std::to_string(kMaxGroups), text);
+                   if (o) o->groups = static_cast<int>(*v);
+                   return {};
+                 }});
+    s.push_back({"--group-size", "G",
+                 "characters a group (default " + std::to_string(Options{}.group_size) +
+                     ", up to " + std::to_string(kMaxGroupSize) + "), or 'random' for 2 to 7",
+                 kLesson, ValueKind::kChoice, {"random"},
+                 [](const std::string& text, Options* o) -> std::string {
+                   const auto v = text == "random" ? std::optional<std::int64_t>(kRandomGroupSize)
+                                                   : ParseWhole(text, 1, kMaxGroupSize);
+                   if (!v) {
+                     return Refused("a whole number from 1 to " + std::to_string(kMaxGroupSize) +
+                                        " or 'random'",
+                                    text);
+                   }
+                   if (o) o->group_size = static_cast<int>(*v);
+                   return {};
+                 }});
+    s.push_back({"--seed", "S", "the same seed gives the same groups", kLesson, ValueKind::kOther, {},
+                 [](const std::string& text, Options* o) -> std::string {
+                   const auto v = ParseSeed(text);
+                   if (!v) return Refused("a whole number from 0 to 18446744073709551615", text);
+                   if (o) o->seed = v;
+                   return {};
+                 }});
+    s.push_back(Switch("--json", "print the result as a JSON object", kScore, &Options::json));
+    return s;
+  }();
+  return specs;
+}
+
+// The options that apply to every command, and without one.
+struct GlobalOption {
+  const char* name;
+  const char* help;
+  bool Options::*field;
+};
+constexpr GlobalOption kGlobalOptions[] = {
+    {"--verbose", "say which code table and settings are used", &Options::verbose},
+    {"--version", "show the version and exit", &Options::version},
+};
+constexpr const char* kHelpOption = "--help";
+
+// "render, play and lesson": the commands of a set, as a message says them.
+std::string CommandList(unsigned commands) {
+  std::vector<std::string> names;
+  for (const CommandSpec& c : Commands()) {
+    if (commands & c.bit) names.emplace_back(c.name);
+  }
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  }
+  return text;
+}
+
+const OptionSpec* FindOption(const std::string& name) {
+  for (const OptionSpec& o : OptionSpecs()) {
+    if (o.name == name) return &o;
+  }
+  return nullptr;
+}
+
+constexpr const char* kProgram = "vellicord-cli";
+constexpr std::size_t kHelpColumn = 24;  // where the help of an option or command starts
+constexpr std::size_t kHelpWidth = 79;
+
+// Text broken into lines that fit beside the help column (the formatter
+// indents every line after a line break).
+std::string Wrapped(const std::string& text) {
+  std::string out;
+  std::size_t column = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    const std::size_t length = end - at;
+    if (column > 0 && column + 1 + length > kHelpWidth - kHelpColumn) {
+      out += '\n';
+      column = 0;
+    } else if (column > 0) {
+      out += ' ';
+      ++column;
+    }
+    out.append(text, at, length);
+    column += length;
+    at = end + 1;
+  }
+  return out;
+}
+
+// The usage lines of the help: the command's own, or every command's.
+class UsageFormatter : public CLI::Formatter {
+ public:
+  std::string make_usage(const CLI::App* app, std::string) const override {
+    std::string text;
+    for (const CommandSpec& c : Commands()) {
+      if (app->get_parent() != nullptr && app->get_name() != c.name) continue;
+      std::string usage = c.usage;
+      for (std::size_t at = 0; (at = usage.find("\n       ", at)) != std::string::npos;) {
+        at += 8;
+        usage.insert(at, std::string(kProgram) + " ");
+      }
+      text += (text.empty() ? "Usage: " : "       ") + std::string(kProgram) + " " + usage + "\n";
+    }
+    if (app->get_parent() == nullptr) {
+      text += "       " + std::string(kProgram) + " COMMAND --help\n";
+    }
+    return text;
+  }
+};
+
+constexpr const char* kFooter =
+    "Texts are UTF-8 (a Shift-JIS file is decoded as such); INPUT may be - for standard\n"
+    "input. By default the code table is ./Vellicord.dat and the speed, ratios, ramps and\n"
+    "tone are those of ./Vellicord.ini, as the desktop program uses them; without them,\n"
+    "those of the desktop program's data folder (${XDG_DATA_HOME:-~/.local/share}/vellicord),\n"
+    "and the shipped code table.";
+
+// The declared command line, built over options: each option, once parsed,
+// is taken into it by the caller (ParseOptions), so that every value passes
+// through its option's own check.
+struct Parser {
+  CLI::App app{"Keys texts in Morse code: into audio files, live, and as practice.", kProgram};
+  std::vector<std::pair<CLI::App*, const CommandSpec*>> commands;
+  std::vector<std::string> operands[4];  // by command, in Commands() order
+  std::vector<std::pair<CLI::Option*, const OptionSpec*>> options;
+  std::vector<std::pair<CLI::Option*, const GlobalOption*>> globals;
+
+  Parser() {
+    auto formatter = std::make_shared<UsageFormatter>();
+    formatter->column_width(kHelpColumn);
+    formatter->label("Subcommands", "Commands");
+    app.formatter(formatter);
+    app.allow_extras();
+    app.footer(kFooter);
+    app.set_help_flag("-h,--help", "show this help, or a command's, and exit");
+    for (const GlobalOption& g : kGlobalOptions) globals.emplace_back(app.add_flag(g.name)->description(g.help), &g);
+    for (std::size_t i = 0; i < Commands().size(); ++i) {
+      const CommandSpec& c = Commands()[i];
+      CLI::App* sub = app.add_subcommand(c.name, Wrapped(c.summary));
+      sub->group("Commands");
+      sub->fallthrough();
+      sub->allow_extras();
+      commands.emplace_back(sub, &c);
+      for (const OptionSpec& spec : OptionSpecs()) {
+        if (!(spec.commands & c.bit)) continue;
+        CLI::Option* opt;
+        if (spec.value_name.empty()) {
+          opt = sub->add_flag(spec.name)->description(Wrapped(spec.help));
+        } else {
+          opt = sub->add_option(spec.name)
+                    ->description(Wrapped(spec.help))
+                    ->type_name(spec.value_name)
+                    ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+                    ->check(CLI::Validator(
+                        [&spec](std::string& text) { return spec.take(text, nullptr); }, ""));
+        }
+        options.emplace_back(opt, &spec);
+      }
+      sub->add_option("operands", operands[i], "")->group("");  // checked by the command's rule
+    }
+  }
+};
+
+// "--wpm: takes ..." as CLI11 words a failed check: the option's name and
+// the rest.
+std::pair<std::string, std::string> NameAndReason(const std::string& what) {
+  const std::size_t colon = what.find(": ");
+  if (colon == std::string::npos) return {"", what};
+  return {what.substr(0, colon), what.substr(colon + 2)};
+}
+
+// The operands of the command chosen, checked by its rule.
+bool TakeOperands(const CommandSpec& c, const std::vector<std::string>& operands, Options* o,
+                  std::string* error) {
+  const std::string name = c.name;
+  if (name == "lesson") {
+    if (o->list) {
+      if (!operands.empty()) {
+        *error = "lesson --list takes no lesson number (see --help)";
+        return false;
+      }
+      return true;
+    }
+    if (operands.empty()) {
+      *error = "lesson needs a lesson number N, or --list (see --help)";
+      return false;
+    }
+    if (operands.size() > 1) {
+      *error = "lesson takes one lesson number, not also '" + operands[1] + "' (see --help)";
+      return false;
+    }
+    const auto n = ParseWhole(operands[0], 0, 1000);
+    if (!n) {
+      *error = "lesson takes a lesson number from " + std::to_string(kFirstLesson) + ", not '" +
+               operands[0] + "'";
+      return false;
+    }
+    o->lesson = static_cast<int>(*n);
+    return true;
+  }
+  if (operands.size() != c.operands.size()) {
+    *error = name + " needs";
+    for (std::size_t i = 0; i < c.operands.size(); ++i) {
+      *error += std::string(i == 0 ? " " : " and ") + c.operands[i];
+    }
+    *error += " (see --help)";
+    return false;
+  }
+  o->input = operands[0];
+  if (name == "render") o->output = operands[1];
+  if (name == "score") {
+    o->copied = operands[1];
+    if (o->input == "-" && o->copied == "-") {
+      *error = "score can read only one of SENT and COPIED from standard input";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseOptions(const std::vector<std::string>& args, Options* out, std::string* error) {
+  Parser parser;
+  Options o;
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  const CommandSpec* chosen = nullptr;
+  std::size_t chosen_index = 0;
+  auto find_chosen = [&] {
+    for (std::size_t i = 0; i < parser.commands.size(); ++i) {
+      if (parser.commands[i].first->parsed()) {
+        chosen = parser.commands[i].second;
+        chosen_index = i;
+      }
+    }
+  };
+  try {
+    parser.app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    find_chosen();
+    o.help = true;
+    o.help_text = chosen ? parser.commands[chosen_index].first->help() : parser.app.help();
+    *out = o;
+    return true;
+  } catch (const CLI::ValidationError& e) {
+    const auto [name, reason] = NameAndReason(e.what());
+    *error = "option " + name + " " + reason;
+    return false;
+  } catch (const CLI::ArgumentMismatch& e) {
+    *error = "option " + NameAndReason(e.what()).first + " needs a value";
+    return false;
+  } catch (const CLI::ParseError& e) {
+    *error = std::string(e.what()) + " (see --help)";
+    return false;
+  }
+  find_chosen();
+  for (const auto& [opt, g] : parser.globals) o.*(g->field) = opt->count() > 0;
+  for (const std::string& extra : parser.app.remaining()) {
+    const bool option = extra.size() > 1 && extra[0] == '-';
+    if (!option) {
+      if (chosen) continue;  // an operand too many: the command's rule says so
+      *error = "unknown command '" + extra + "' (see --help)";
+      return false;
+    }
+    const std::string name = extra.substr(0, extra.find('='));
+    const OptionSpec* spec = FindOption(name);
+    if (!spec) {
+      *error = "unknown option " + name + " (see --help)";
+      return false;
+    }
+    if (!chosen || (spec->commands & chosen->bit)) {
+      *error = "option " + name + " applies to " + CommandList(spec->commands) +
+               ": give it after the command's name";
+      return false;
+    }
+    *error = "option " + name + " applies to " + CommandList(spec->commands) + ", not to " +
+             chosen->name;
+    return false;
+  }
+  if (o.version) {
+    *out = o;
+    return true;
+  }
+  if (!chosen) {
+    *error = "no command given (see --help)";
+    return false;
+  }
+  o.command = chosen->name;
+  for (const auto& [opt, spec] : parser.options) {
+    if (opt->count() == 0 || !(spec->commands & chosen->bit)) continue;
+    const std::vector<std::string>& given = opt->results();
+    spec->take(given.empty() ? std::string() : given.back(), &o);
+  }
+  std::vector<std::string> operands = parser.operands[chosen_index];
+  for (const std::string& extra : parser.app.remaining()) operands.push_back(extra);
+  if (!TakeOperands(*chosen, operands, &o, error)) return false;
+  *out = o;
+  return true;
+}
+
+std::string UsageText() { return Parser().app.help(); }
+
+CommandLineDeclaration DeclaredCommandLine() {
+  CommandLineDeclaration d;
+  for (const CommandSpec& c : Commands()) {
+    DeclaredCommand command{c.name, {}, c.operand_files, {}};
+    for (const char* operand : c.operands) command.operands.emplace_back(operand);
+    for (const OptionSpec& o : OptionSpecs()) {
+      if (o.commands & c.bit) {
+        command.options.push_back({o.name, !o.value_name.empty(), o.kind, o.choices});
+      }
+    }
+    d.commands.push_back(std::move(command));
+  }
+  d.global_options.push_back({kHelpOption, false, ValueKind::kOther, {}});
+  for (const GlobalOption& g : kGlobalOptions) {
+    d.global_options.push_back({g.name, false, ValueKind::kOther, {}});
+  }
+  return d;
+}
+
+}  // namespace vellicord::cli
