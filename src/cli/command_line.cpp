@@ -428,7 +428,10 @@ bool TakeOperands(const CommandSpec& c, const std::vector<std::string>& operands
 }  // namespace
 
 bool ParseOptions(const std::vector<std::string>& args, Options* out, std::string* error) {
-  Parser parser;
+  // Declared once a thread; CLI11 clears an application's results when it
+  // parses again. The operands' vectors are ours to clear.
+  thread_local Parser parser;
+  for (std::vector<std::string>& operands : parser.operands) operands.clear();
   Options o;
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   const CommandSpec* chosen = nullptr;
