@@ -1,5 +1,6 @@
 #include "test_util.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <fstream>
@@ -43,6 +44,12 @@ std::set<std::string> Names(const std::filesystem::path& dir) {
 
 std::filesystem::path ShippedTable() {
   return std::filesystem::path(VELLICORD_SOURCE_DIR) / kCodeTableFileName;
+}
+
+CodeTable ShippedCodeTable() {
+  CodeTable table;
+  EXPECT_EQ(table.LoadCodeTable(ShippedTable()), kTableOk);
+  return table;
 }
 
 }  // namespace vellicord::testing

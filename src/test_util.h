@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+#include "model/code_table.h"
+
 namespace vellicord::testing {
 
 // A fresh empty folder, removed with everything in it at destruction.
@@ -29,5 +31,7 @@ std::set<std::string> Names(const std::filesystem::path& dir);
 
 // The table shipped with the program.
 std::filesystem::path ShippedTable();
+// That table, loaded (a table that does not load fails the test).
+CodeTable ShippedCodeTable();
 
 }  // namespace vellicord::testing

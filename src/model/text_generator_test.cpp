@@ -10,12 +10,6 @@
 namespace vellicord {
 namespace {
 
-CodeTable Shipped() {
-  CodeTable t;
-  EXPECT_EQ(t.LoadCodeTable(testing::ShippedTable()), kTableOk);
-  return t;
-}
-
 // The tokens of a line whose tokens are single characters, and the number of
 // tokens before each space.
 struct Shape {
@@ -39,7 +33,7 @@ Shape ShapeOf(const std::string& line) {
 }
 
 TEST(TextGeneratorTest, LinesOfFiveGroupsOfFive) {
-  const CodeTable table = Shipped();
+  const CodeTable table = testing::ShippedCodeTable();
   struct Case {
     int count;
     std::vector<std::vector<int>> groups;  // per line
@@ -71,7 +65,7 @@ TEST(TextGeneratorTest, LinesOfFiveGroupsOfFive) {
 }
 
 TEST(TextGeneratorTest, SameSeedSameText) {
-  const CodeTable table = Shipped();
+  const CodeTable table = testing::ShippedCodeTable();
   GenChoices choices;
   choices.ticked = {true, true, true, true, false};
   const auto a = GenerateText(table, choices, 300, 1700000000);
@@ -80,7 +74,7 @@ TEST(TextGeneratorTest, SameSeedSameText) {
 }
 
 TEST(TextGeneratorTest, WabunStandsAloneAndOtherCategoriesMix) {
-  const CodeTable table = Shipped();
+  const CodeTable table = testing::ShippedCodeTable();
   GenChoices choices;
   choices.ticked = {true, true, false, false, true};
   const std::array<bool, kCategoryCount> only_wabun = {false, false, false, false, true};
@@ -116,7 +110,7 @@ TEST(TextGeneratorTest, WabunStandsAloneAndOtherCategoriesMix) {
 TEST(TextGeneratorTest, RandomGroupLengthsNeverDoubleASpace) {
   GenChoices choices;
   choices.exact_groups = false;
-  const auto text = GenerateText(Shipped(), choices, 2000, 99);
+  const auto text = GenerateText(testing::ShippedCodeTable(), choices, 2000, 99);
   std::set<int> lengths;
   int tokens = 0;
   for (const std::string& line : text.lines) {

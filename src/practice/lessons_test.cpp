@@ -10,14 +10,8 @@
 namespace vellicord {
 namespace {
 
-CodeTable Shipped() {
-  CodeTable t;
-  EXPECT_EQ(t.LoadCodeTable(testing::ShippedTable()), kTableOk);
-  return t;
-}
-
 TEST(LessonsTest, OrdersAreWholeTokensTheShippedTableKeysApart) {
-  const CodeTable table = Shipped();
+  const CodeTable table = testing::ShippedCodeTable();
   for (LessonKind kind : {LessonKind::kKoch, LessonKind::kWabun}) {
     SCOPED_TRACE(kind == LessonKind::kKoch ? "Koch" : "Wabun");
     const auto& order = DocumentedOrder(kind);
@@ -52,7 +46,7 @@ TEST(LessonsTest, OnlyTokensTheTableKeys) {
 }
 
 TEST(LessonsTest, LessonNIsTheFirstNTokens) {
-  const auto order = LessonOrder(LessonKind::kKoch, Shipped());
+  const auto order = LessonOrder(LessonKind::kKoch, testing::ShippedCodeTable());
   std::vector<std::string> tokens;
   std::string error;
   ASSERT_TRUE(LessonTokens(order, 2, &tokens, &error)) << error;

@@ -16,12 +16,6 @@ namespace {
 using testing::ReadFile;
 using testing::TempDir;
 
-CodeTable ShippedTable() {
-  CodeTable t;
-  EXPECT_EQ(t.LoadCodeTable(testing::ShippedTable()), kTableOk);
-  return t;
-}
-
 std::uint32_t U32At(const std::string& bytes, std::size_t offset) {
   std::uint32_t v = 0;
   for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(bytes[offset + i]);
@@ -99,7 +93,7 @@ std::uint64_t Fnv1a(const std::string& bytes) {
 // built inside. The references were written by the renderer as it was when
 // the test came; a deliberate change of the sound renews them.
 TEST(CWWriteTest, WaveBytesMatchTheReference) {
-  const CodeTable table = ShippedTable();
+  const CodeTable table = testing::ShippedCodeTable();
   const struct {
     const char* text;
     Timing timing;
@@ -121,7 +115,7 @@ TEST(CWWriteTest, WaveBytesMatchTheReference) {
 }
 
 TEST(CWWriteTest, FrameCountsFollowTheRunningClock) {
-  const CodeTable table = ShippedTable();
+  const CodeTable table = testing::ShippedCodeTable();
   const struct {
     const char* text;
     std::uint32_t frames;
@@ -149,7 +143,7 @@ TEST(CWWriteTest, FrameCountsFollowTheRunningClock) {
 // from the table's tokens, blanks, line breaks, brackets and strays, at
 // lengths that are no whole number of frames.
 TEST(CWWriteTest, CountTextFramesMatchesRendering) {
-  const CodeTable table = ShippedTable();
+  const CodeTable table = testing::ShippedCodeTable();
   const std::vector<std::string> pieces = {"A", "q", "0", "?", "[AR]", "[ar]", "[", "]", " ",
                                            "\r\n", "ｲ", "ﾛ", "\xE9", "#", "[SOS]", "[A R]"};
   KeyingCopy odd;
@@ -176,7 +170,7 @@ TEST(CWWriteTest, CountTextFramesMatchesRendering) {
 TEST(CWWriteTest, EffectiveSpeedSpacesTheWordsAndKeepsTheDots) {
   // 20 WPM with an effective 10: each PARIS with its word space takes 6 s,
   // 264600 frames, while a dot keeps its 60 ms.
-  const CodeTable table = ShippedTable();
+  const CodeTable table = testing::ShippedCodeTable();
   KeyingParameters p;
   p.Speed = 20;
   p.EffectiveSpeed = 10;
@@ -225,7 +219,7 @@ TEST(CWWriteTest, StepClockEqualsSteppingFrameByFrame) {
 }
 
 TEST(CWWriteTest, CountTextFramesStopsSoonAfterTheFormatsLimit) {
-  const CodeTable table = ShippedTable();
+  const CodeTable table = testing::ShippedCodeTable();
   KeyingCopy slow;
   slow.DotLen = 1e12;  // one dot far beyond the limit
   const std::int64_t frames = CountTextFrames(table, slow, "EEEE");
@@ -234,7 +228,7 @@ TEST(CWWriteTest, CountTextFramesStopsSoonAfterTheFormatsLimit) {
 }
 
 TEST(CWWriteTest, OneCallEqualsOneCharacterPerCall) {
-  const CodeTable table = ShippedTable();
+  const CodeTable table = testing::ShippedCodeTable();
   const std::string texts[] = {
       "CQ CQ de JA1XYZ [ar] 599? 73 [SK]\r\n",
       "ﾓｰﾙｽ ｼﾝｺﾞｳ [DO] ｲﾛﾊ [SN]",
@@ -260,7 +254,7 @@ TEST(CWWriteTest, GroupsWithBlanksAndOddCodes) {
 
 TEST(CWWriteTest, SamplesFollowTheFormulas) {
   KeyingCopy k;
-  const std::string wav = Render(ShippedTable(), "T", false, k);  // one 300 ms dash
+  const std::string wav = Render(testing::ShippedCodeTable(), "T", false, k);  // one 300 ms dash
   const std::uint32_t n = Frames(wav);
   ASSERT_EQ(n, 13231u);
   int peak = 0, lowest = 0;
@@ -330,7 +324,7 @@ Take RenderWith(const CodeTable& table, std::string_view text, const KeyingCopy&
 // sample on its own writes: at whole and fractional speeds, odd ratios, no
 // ramps, long ramps, ramps longer than the dot, and tones across the range.
 TEST(CWWriteTest, TableSynthesisEqualsPerFrameSynthesis) {
-  const CodeTable table = ShippedTable();
+  const CodeTable table = testing::ShippedCodeTable();
   const Timing cases[] = {
       {12, 3, 1, 2, 4, 800},  // the defaults
       {5, 3, 1, 2, 4, 100},
@@ -385,7 +379,7 @@ TEST(CWWriteTest, TableSynthesisFollowsTheToneAndLongMarks) {
 // against the 64 KiB buffer (16,384 frames), inside a mark or a gap; a
 // failed write of the buffer leaves both with the frames written before it.
 TEST(CWWriteTest, TableSynthesisStopsAtTheSameFrame) {
-  const CodeTable table = ShippedTable();
+  const CodeTable table = testing::ShippedCodeTable();
   for (const int nth_write : {2, 3, 8}) {  // the first write is the header's
     Take takes[2];
     for (const auto synthesis : {TCWWrite::Synthesis::kTable, TCWWrite::Synthesis::kPerFrame}) {
@@ -442,7 +436,7 @@ class ScriptedSink : public FrameSink {
 // Finish, or Abandon once anything failed or the render was cancelled;
 // nothing at all for a text too long for the sink. Errors are the sink's.
 TEST(CWWriteTest, RenderDrivesTheSinkInOrder) {
-  const CodeTable table = ShippedTable();
+  const CodeTable table = testing::ShippedCodeTable();
   const std::string takes(12, 'T');  // PARIS: 189631 frames in blocks of 16384
   const struct {
     std::int64_t limit;
@@ -477,14 +471,14 @@ TEST(CWWriteTest, ZeroMarkSpaceWritesNoGapFrames) {
   KeyingCopy k;
   k.MarkSpaceLen = 0;
   // "I" is two dots: 4411 + 4410 frames and no gap between them.
-  const std::string wav = Render(ShippedTable(), "I", false, k);
+  const std::string wav = Render(testing::ShippedCodeTable(), "I", false, k);
   EXPECT_EQ(Frames(wav), 4411u + 4410);
   EXPECT_EQ(SampleAt(wav, 4411), 0);  // the second dot starts at phase 0
   EXPECT_NE(SampleAt(wav, 4412), 0);
 }
 
 TEST(CWWriteTest, ReplacesAnExistingFileOnlyOnSuccess) {
-  const CodeTable table = ShippedTable();
+  const CodeTable table = testing::ShippedCodeTable();
   TempDir dir;
   const auto path = dir / "out.wav";
   testing::WriteFile(path, "previous take, must survive failures");
@@ -520,7 +514,7 @@ TEST(CWWriteTest, ReplacesAnExistingFileOnlyOnSuccess) {
 }
 
 TEST(CWWriteTest, UnwritableOutputsFailWithTheReason) {
-  const CodeTable table = ShippedTable();
+  const CodeTable table = testing::ShippedCodeTable();
   TempDir dir;
   const struct {
     std::filesystem::path path;
