@@ -21,7 +21,7 @@ namespace {
 enum CommandBit : unsigned { kRender = 1, kPlay = 2, kLesson = 4, kScore = 8 };
 constexpr unsigned kKeyingCommands = kRender | kPlay;
 
-struct CommandSpec {
+struct CommandDecl {
   const char* name;
   CommandBit bit;
   const char* usage;  // its usage lines, without the program's name
@@ -30,8 +30,8 @@ struct CommandSpec {
   bool operand_files;                 // the operands name files
 };
 
-const std::vector<CommandSpec>& Commands() {
-  static const std::vector<CommandSpec> commands = {
+const std::vector<CommandDecl>& Commands() {
+  static const std::vector<CommandDecl> commands = {
       {"render", kRender, "render [options] INPUT OUTPUT",
        "writes the text of INPUT keyed in Morse code as an audio file OUTPUT; its extension, or "
        "--format, names the format: .wav (16-bit stereo, 44.1 kHz), .ogg (Vorbis), .opus, .flac, "
@@ -55,7 +55,7 @@ const std::vector<CommandSpec>& Commands() {
 // the commands it applies to, and how its value is taken. Take checks the
 // text and, when options is given, stores it; it returns why the text is
 // refused ("takes ..., not 'x'"), or nothing.
-struct OptionSpec {
+struct OptionDecl {
   std::string name;        // "--groups"
   std::string value_name;  // "K"; empty for a switch
   std::string help;
@@ -110,7 +110,7 @@ std::optional<std::uint64_t> ParseSeed(const std::string& text) {
 
 
 // A number option in the range flag gives, stored by store.
-OptionSpec NumberOption(const Flag& flag, std::string help, unsigned commands,
+OptionDecl NumberOption(const Flag& flag, std::string help, unsigned commands,
                         std::function<void(Options*, double)> store) {
   const std::string takes = std::string("a number ") + (flag.min_exclusive ? "above " : "from ") +
                             Format(flag.min) + (flag.min_exclusive ? " up to " : " to ") +
@@ -126,7 +126,7 @@ OptionSpec NumberOption(const Flag& flag, std::string help, unsigned commands,
           }};
 }
 
-OptionSpec Switch(std::string name, std::string help, unsigned commands, bool Options::*field) {
+OptionDecl Switch(std::string name, std::string help, unsigned commands, bool Options::*field) {
   return {std::move(name), "", std::move(help), commands, ValueKind::kOther, {},
           [field](const std::string&, Options* o) -> std::string {
             if (o) o->*field = true;
@@ -138,9 +138,9 @@ constexpr Flag kQualityFlag = {"--quality", "Q", "", 0, 1, false};
 
 
 // Every option of every command, in the order the help lists them.
-const std::vector<OptionSpec>& OptionSpecs() {
-  static const std::vector<OptionSpec> specs = [] {
-    std::vector<OptionSpec> s;
+const std::vector<OptionDecl>& AllOptions() {
+  static const std::vector<OptionDecl> declared = [] {
+    std::vector<OptionDecl> s;
     s.push_back({"--table", "FILE", "code table file", kRender | kPlay | kLesson, ValueKind::kFile, {},
                  [](const std::string& text, Options* o) -> std::string {
                    if (o) {
@@ -232,7 +232,7 @@ const std::vector<OptionSpec>& OptionSpecs() {
     s.push_back(Switch("--json", "print the result as a JSON object", kScore, &Options::json));
     return s;
   }();
-  return specs;
+  return declared;
 }
 
 // The options that apply to every command, and without one.
@@ -250,7 +250,7 @@ constexpr const char* kHelpOption = "--help";
 // "render, play and lesson": the commands of a set, as a message says them.
 std::string CommandList(unsigned commands) {
   std::vector<std::string> names;
-  for (const CommandSpec& c : Commands()) {
+  for (const CommandDecl& c : Commands()) {
     if (commands & c.bit) names.emplace_back(c.name);
   }
   std::string text;
@@ -260,8 +260,8 @@ std::string CommandList(unsigned commands) {
   return text;
 }
 
-const OptionSpec* FindOption(const std::string& name) {
-  for (const OptionSpec& o : OptionSpecs()) {
+const OptionDecl* FindOption(const std::string& name) {
+  for (const OptionDecl& o : AllOptions()) {
     if (o.name == name) return &o;
   }
   return nullptr;
@@ -299,7 +299,7 @@ class UsageFormatter : public CLI::Formatter {
  public:
   std::string make_usage(const CLI::App* app, std::string) const override {
     std::string text;
-    for (const CommandSpec& c : Commands()) {
+    for (const CommandDecl& c : Commands()) {
       if (app->get_parent() != nullptr && app->get_name() != c.name) continue;
       std::string usage = c.usage;
       for (std::size_t at = 0; (at = usage.find("\n       ", at)) != std::string::npos;) {
@@ -327,9 +327,9 @@ constexpr const char* kFooter =
 // through its option's own check.
 struct Parser {
   CLI::App app{"Keys texts in Morse code: into audio files, live, and as practice.", kProgram};
-  std::vector<std::pair<CLI::App*, const CommandSpec*>> commands;
+  std::vector<std::pair<CLI::App*, const CommandDecl*>> commands;
   std::vector<std::string> operands[4];  // by command, in Commands() order
-  std::vector<std::pair<CLI::Option*, const OptionSpec*>> options;
+  std::vector<std::pair<CLI::Option*, const OptionDecl*>> options;
   std::vector<std::pair<CLI::Option*, const GlobalOption*>> globals;
 
   Parser() {
@@ -342,26 +342,26 @@ struct Parser {
     app.set_help_flag("-h,--help", "show this help, or a command's, and exit");
     for (const GlobalOption& g : kGlobalOptions) globals.emplace_back(app.add_flag(g.name)->description(g.help), &g);
     for (std::size_t i = 0; i < Commands().size(); ++i) {
-      const CommandSpec& c = Commands()[i];
+      const CommandDecl& c = Commands()[i];
       CLI::App* sub = app.add_subcommand(c.name, Wrapped(c.summary));
       sub->group("Commands");
       sub->fallthrough();
       sub->allow_extras();
       commands.emplace_back(sub, &c);
-      for (const OptionSpec& spec : OptionSpecs()) {
-        if (!(spec.commands & c.bit)) continue;
+      for (const OptionDecl& decl : AllOptions()) {
+        if (!(decl.commands & c.bit)) continue;
         CLI::Option* opt;
-        if (spec.value_name.empty()) {
-          opt = sub->add_flag(spec.name)->description(Wrapped(spec.help));
+        if (decl.value_name.empty()) {
+          opt = sub->add_flag(decl.name)->description(Wrapped(decl.help));
         } else {
-          opt = sub->add_option(spec.name)
-                    ->description(Wrapped(spec.help))
-                    ->type_name(spec.value_name)
+          opt = sub->add_option(decl.name)
+                    ->description(Wrapped(decl.help))
+                    ->type_name(decl.value_name)
                     ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
                     ->check(CLI::Validator(
-                        [&spec](std::string& text) { return spec.take(text, nullptr); }, ""));
+                        [&decl](std::string& text) { return decl.take(text, nullptr); }, ""));
         }
-        options.emplace_back(opt, &spec);
+        options.emplace_back(opt, &decl);
       }
       sub->add_option("operands", operands[i], "")->group("");  // checked by the command's rule
     }
@@ -377,7 +377,7 @@ std::pair<std::string, std::string> NameAndReason(const std::string& what) {
 }
 
 // The operands of the command chosen, checked by its rule.
-bool TakeOperands(const CommandSpec& c, const std::vector<std::string>& operands, Options* o,
+bool TakeOperands(const CommandDecl& c, const std::vector<std::string>& operands, Options* o,
                   std::string* error) {
   const std::string name = c.name;
   if (name == "lesson") {
@@ -434,7 +434,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* out, std::strin
   for (std::vector<std::string>& operands : parser.operands) operands.clear();
   Options o;
   std::vector<std::string> reversed(args.rbegin(), args.rend());
-  const CommandSpec* chosen = nullptr;
+  const CommandDecl* chosen = nullptr;
   std::size_t chosen_index = 0;
   auto find_chosen = [&] {
     for (std::size_t i = 0; i < parser.commands.size(); ++i) {
@@ -473,17 +473,17 @@ bool ParseOptions(const std::vector<std::string>& args, Options* out, std::strin
       return false;
     }
     const std::string name = extra.substr(0, extra.find('='));
-    const OptionSpec* spec = FindOption(name);
-    if (!spec) {
+    const OptionDecl* decl = FindOption(name);
+    if (!decl) {
       *error = "unknown option " + name + " (see --help)";
       return false;
     }
-    if (!chosen || (spec->commands & chosen->bit)) {
-      *error = "option " + name + " applies to " + CommandList(spec->commands) +
+    if (!chosen || (decl->commands & chosen->bit)) {
+      *error = "option " + name + " applies to " + CommandList(decl->commands) +
                ": give it after the command's name";
       return false;
     }
-    *error = "option " + name + " applies to " + CommandList(spec->commands) + ", not to " +
+    *error = "option " + name + " applies to " + CommandList(decl->commands) + ", not to " +
              chosen->name;
     return false;
   }
@@ -496,10 +496,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options* out, std::strin
     return false;
   }
   o.command = chosen->name;
-  for (const auto& [opt, spec] : parser.options) {
-    if (opt->count() == 0 || !(spec->commands & chosen->bit)) continue;
+  for (const auto& [opt, decl] : parser.options) {
+    if (opt->count() == 0 || !(decl->commands & chosen->bit)) continue;
     const std::vector<std::string>& given = opt->results();
-    spec->take(given.empty() ? std::string() : given.back(), &o);
+    decl->take(given.empty() ? std::string() : given.back(), &o);
   }
   std::vector<std::string> operands = parser.operands[chosen_index];
   for (const std::string& extra : parser.app.remaining()) operands.push_back(extra);
@@ -512,10 +512,10 @@ std::string UsageText() { return Parser().app.help(); }
 
 CommandLineDeclaration DeclaredCommandLine() {
   CommandLineDeclaration d;
-  for (const CommandSpec& c : Commands()) {
+  for (const CommandDecl& c : Commands()) {
     DeclaredCommand command{c.name, {}, c.operand_files, {}};
     for (const char* operand : c.operands) command.operands.emplace_back(operand);
-    for (const OptionSpec& o : OptionSpecs()) {
+    for (const OptionDecl& o : AllOptions()) {
       if (o.commands & c.bit) {
         command.options.push_back({o.name, !o.value_name.empty(), o.kind, o.choices});
       }
