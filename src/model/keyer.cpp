@@ -33,6 +33,8 @@ std::vector<TextToken> SplitTokens(std::string_view text) {
 void Keyer::Reset() {
   collector_.Reset();
   prev_mark_ = false;
+  char_last_ = false;
+  break_space_ = false;
 }
 
 bool Keyer::IsWordSpace(const std::string& code) const {

@@ -14,6 +14,14 @@
 // of a code other than "." and "-" key nothing; a token the table lacks
 // keys nothing and leaves the gap rule as it was.
 //
+// Line breaks: a CR or LF keys a word space when the last thing keyed
+// belongs to a character, so the words of two lines stay apart; otherwise
+// it keys nothing (so CR LF, several line breaks or a blank before one give
+// one word space). The first blank after a line break that keyed its word space
+// keys nothing: a run of blanks and line breaks between two characters
+// keys a word space for each blank, and one when it holds no blank. A text
+// without line breaks keys as it always did.
+//
 // Every keyed token carries the span of text it came from, counted in
 // characters since the keyer was reset (a line break of CR LF counts two).
 //
@@ -102,11 +110,16 @@ class Keyer {
   template <typename OnElement>
   bool KeyToken(const TextToken& token, OnElement& on_element);
   bool IsWordSpace(const std::string& code) const;
+  static bool IsLineBreak(const std::string& token) { return token == "\r" || token == "\n"; }
 
   const CodeTable& table_;
   const BlankCode blank_code_;
   TokenCollector collector_;
   bool prev_mark_ = false;
+  // The last element keyed belongs to a character (not a word space).
+  bool char_last_ = false;
+  // A line break keyed a word space, and no character or blank came since.
+  bool break_space_ = false;
 };
 
 template <typename OnElement>
@@ -122,23 +135,40 @@ bool Keyer::Feed(std::string_view text, OnElement&& on_element) {
 
 template <typename OnElement>
 bool Keyer::KeyToken(const TextToken& token, OnElement& on_element) {
+  if (IsLineBreak(token.token)) {
+    if (!char_last_) return true;
+    if (!on_element(Element::kWordSpace, token)) return false;
+    prev_mark_ = false;
+    char_last_ = false;
+    break_space_ = true;
+    return true;
+  }
   const std::string code = table_.FindCode(token.token);
   if (code.empty()) return true;
   if (IsWordSpace(code)) {
+    if (break_space_) {  // the line break's word space stands for this blank
+      break_space_ = false;
+      return true;
+    }
     if (!on_element(Element::kWordSpace, token)) return false;
     prev_mark_ = false;
+    char_last_ = false;
     return true;
   }
   if (prev_mark_) {
     if (!on_element(Element::kCharSpace, token)) return false;
     prev_mark_ = false;
+    char_last_ = true;
   }
   for (char e : code) {
     if (e != '-' && e != '.') continue;
     if (prev_mark_ && !on_element(Element::kMarkSpace, token)) return false;
     if (!on_element(e == '-' ? Element::kDash : Element::kDot, token)) return false;
     prev_mark_ = true;
+    char_last_ = true;
+    break_space_ = false;
   }
+  break_space_ = false;
   return true;
 }
 

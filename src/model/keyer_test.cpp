@@ -44,8 +44,21 @@ TEST(KeyerTest, TextsGiveTheirElementsAndSpans) {
       {"e t", ".w-", {"E@0+1", " @1+1", "T@2+1"}},
       {" E", "w.", {" @0+1", "E@1+1"}},  // a blank keys its word space even first
       {"E  T", ".ww-", {"E@0+1", " @1+1", " @2+1", "T@3+1"}},
-      // A line break keys nothing: the words meet with a character space.
-      {"E\r\nT", ".c-", {"E@0+1", "T@3+1"}},
+      // A line break after a character keys a word space, as a blank would;
+      // CR, LF and CR LF alike, the CR of CR LF carrying it.
+      {"E\r\nT", ".w-", {"E@0+1", "\r@1+1", "T@3+1"}},
+      {"E\rT", ".w-", {"E@0+1", "\r@1+1", "T@2+1"}},
+      {"E\nT", ".w-", {"E@0+1", "\n@1+1", "T@2+1"}},
+      // Several line breaks, or blanks beside them, give one word space...
+      {"E\r\n\r\nT", ".w-", {"E@0+1", "\r@1+1", "T@5+1"}},
+      {"E \r\nT", ".w-", {"E@0+1", " @1+1", "T@4+1"}},
+      {"E\r\n T", ".w-", {"E@0+1", "\r@1+1", "T@4+1"}},
+      // ...and each further blank its own, as without the line break.
+      {"E\r\n  T", ".ww-", {"E@0+1", "\r@1+1", " @4+1", "T@5+1"}},
+      {"E \r\n T", ".ww-", {"E@0+1", " @1+1", " @4+1", "T@5+1"}},
+      // Nothing keyed before: a line break keys nothing, at the start or after a blank.
+      {"\r\nE\r\n", ".w", {"E@2+1", "\r@3+1"}},
+      {"~\nE", ".", {"E@2+1"}},
       // A prosign is one token, lower case looked up in upper case.
       {"E[ar]", ".c.m-m.m-m.", {"E@0+1", "[AR]@1+4"}},
       // A second "[" starts the group again; the first one's span is dropped.
@@ -83,6 +96,9 @@ TEST(KeyerTest, OddCodesAndTheBlankRule) {
       {"EXE", ".c.", ".c."},  // a code without marks: its gap only, once
       {"[a r]", ".", "."},    // a blank inside a group is no word space
       {"EBE", ".c.m-c.", ".w."},
+      // After a code without marks a line break still parts the words.
+      {"EX\nE", ".cw.", ".cw."},
+      {"X\nE", ".", "."},
   };
   for (const auto& c : cases) {
     Keyer render(t, BlankCode::kExactlyBlank), send(t, BlankCode::kLeadingBlank);

@@ -124,8 +124,9 @@ TEST(CWWriteTest, FrameCountsFollowTheRunningClock) {
       {"PARIS ", 220501},
       {"PARIS", 189631},
       {"paris", 189631},
-      {"PARIS\r\nPARIS", 392491},
       {"PARIS PARIS", 392491 + 17640},
+      {"PARIS\r\nPARIS", 392491 + 17640},  // a line break parts words as a blank does
+      {"PARIS \r\n\r\nPARIS", 392491 + 17640},
       {" E", 30870 + 4411},    // a leading blank is a word gap of silence
       {"E  E", 4411 + 2 * 30870 + 4410},
       {"[AR]", 4411 + 4410 * 6 + 13230 * 2},  // .-.-. keyed as one character
@@ -136,6 +137,18 @@ TEST(CWWriteTest, FrameCountsFollowTheRunningClock) {
   for (const auto& c : cases) {
     EXPECT_EQ(Frames(Render(table, c.text)), c.frames) << c.text;
     EXPECT_EQ(CountTextFrames(table, {}, c.text), c.frames) << c.text;
+  }
+}
+
+// The words of two lines are parted by a word space, however the lines end
+// and whether the text comes whole or a character at a time.
+TEST(CWWriteTest, ALineBreakSoundsAsTheBlankBetweenWords) {
+  const CodeTable table = testing::ShippedCodeTable();
+  for (bool per_char : {false, true}) {
+    const std::string blank = Render(table, "K M", per_char);
+    for (const char* text : {"K\r\nM", "K\rM", "K\nM", "K\r\n\r\nM", "K \r\nM", "K\r\n M"}) {
+      EXPECT_TRUE(Render(table, text, per_char) == blank) << text << (per_char ? " per char" : "");
+    }
   }
 }
 

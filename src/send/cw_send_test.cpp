@@ -128,13 +128,14 @@ TEST_F(SendTest, PlaysTheRhythmOfTheRenderer) {
   EXPECT_EQ(device_->commits.load(), ahead_us ? 1 : 0);
 
   // The schedule: each tone lasts its buffer; gaps are whole milliseconds:
-  // 100 between elements, 300 between characters, 700 alone for a blank.
+  // 100 between elements, 300 between characters, 700 alone for a blank
+  // and for the line break after a character.
   std::vector<std::pair<double, std::size_t>> expected;
   double at = 0;
   bool prev_mark = false;
-  for (std::string token : {"P", "A", "R", "I", "S", " ", "[AR]", "E"}) {
+  for (std::string token : {"P", "A", "R", "I", "S", " ", "[AR]", "\r", "E"}) {
     const std::string code = table_.FindCode(token);
-    if (code == " ") {
+    if (code == " " || token == "\r") {
       at += 700;
       prev_mark = false;
       continue;
