@@ -383,7 +383,7 @@ TEST(OptionsTest, PracticeCommandsParseOrSayWhy) {
       {{"lesson", "5", "--wpm", "20"}, "option --wpm applies to render and play, not to lesson"},
       {{"lesson", "5", "--json"}, "option --json applies to score, not to lesson"},
       {{"score", "a", "b", "--wabun"}, "option --wabun applies to lesson, not to score"},
-      {{"score", "a", "b", "--table", "t.dat"}, "option --table applies to render, play and lesson"},
+      {{"score", "a", "b", "--table", "t.dat"}, ""},
       {{"score", "a", "b", "--settings", "s.ini"}, "option --settings applies to render and play"},
       {{"render", "in.txt", "out.wav", "--seed", "1"}, "option --seed applies to lesson, not to render"},
       {{"score", "a"}, "score needs SENT and COPIED"},
@@ -509,6 +509,20 @@ TEST_F(CliTest, ScoresACopy) {
             "\"[AR]\": {\"sent\": 1, \"right\": 1, \"taken_for\": {}}, "
             "\"ｲ\": {\"sent\": 1, \"right\": 1, \"taken_for\": {}}, "
             "\"ﾛ\": {\"sent\": 1, \"right\": 0, \"taken_for\": {}}}}\n");
+
+  // Characters the table keys alike count as one: the shipped table's [KN]
+  // and "(", or a table of one's own (--table) where K and M share a code.
+  WriteFile(dir_ / "kn.txt", "[KN] K M");
+  WriteFile(dir_ / "paren.txt", "( M K");
+  WriteFile(dir_ / "alike.dat", "~1\r\nK\r\n--\r\nM\r\n--\r\n~2\r\n~3\r\n~4\r\n~5\r\n~6\r\n");
+  r = RunCli(dir_, "score kn.txt paren.txt");
+  EXPECT_EQ(r.output.substr(0, r.output.find('\n')), "accuracy 33.3 % (2 errors, 3 sent, 3 copied)");
+  EXPECT_NE(r.output.find("[KN]  sent 1, right 1\n"), std::string::npos) << r.output;
+  r = RunCli(dir_, "score kn.txt paren.txt --table alike.dat");
+  EXPECT_EQ(r.output.substr(0, r.output.find('\n')), "accuracy 66.7 % (1 error, 3 sent, 3 copied)");
+  r = RunCli(dir_, "score kn.txt paren.txt --table missing.dat");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.output.find("missing.dat"), std::string::npos) << r.output;
 
   // Quotes and backslashes are escaped.
   WriteFile(dir_ / "q.txt", "\"\\");

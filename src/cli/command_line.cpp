@@ -43,9 +43,10 @@ const std::vector<CommandDecl>& Commands() {
        "'lesson --list' prints the Koch order (--wabun: the kana order); 'lesson N' prints "
        "practice groups drawn from its first N characters, the newest more often",
        {"N"}, false},
-      {"score", kScore, "score SENT COPIED [--json]",
+      {"score", kScore, "score [options] SENT COPIED",
        "compares a copy with the text sent (files, - for standard input): accuracy, errors, "
-       "and per character how often it was right and what it was taken for",
+       "and per character how often it was right and what it was taken for; characters the "
+       "code table keys alike count as one",
        {"SENT", "COPIED"}, true},
   };
   return commands;
@@ -141,7 +142,8 @@ constexpr Flag kQualityFlag = {"--quality", "Q", "", 0, 1, false};
 const std::vector<OptionDecl>& AllOptions() {
   static const std::vector<OptionDecl> declared = [] {
     std::vector<OptionDecl> s;
-    s.push_back({"--table", "FILE", "code table file", kRender | kPlay | kLesson, ValueKind::kFile, {},
+    s.push_back({"--table", "FILE", "code table file", kRender | kPlay | kLesson | kScore,
+                 ValueKind::kFile, {},
                  [](const std::string& text, Options* o) -> std::string {
                    if (o) {
                      o->table = text;

@@ -72,7 +72,7 @@ TEST(CommandLineTest, CompletionOffersWhatEachCommandDeclares) {
       EXPECT_TRUE(Complete(dir, {c.name, g.name}).count(g.name)) << c.name << " " << g.name;
     }
     // An option of another command is not offered.
-    EXPECT_FALSE(Complete(dir, {c.name, "--"}).count(c.name == "score" ? "--table" : "--json"))
+    EXPECT_FALSE(Complete(dir, {c.name, "--"}).count(c.name == "score" ? "--wpm" : "--json"))
         << c.name;
     EXPECT_EQ(Complete(dir, {c.name, "te"}).count("text.txt"), c.operand_files ? 1u : 0u) << c.name;
   }

@@ -306,8 +306,11 @@ int RunScore(const Options& options) {
     Fail(error);
     return g_interrupted.load() ? kInterruptedExit : 1;
   }
+  // Characters the table keys alike count as one: a listener cannot tell them apart.
+  CodeTable table;
+  if (!LoadTable(options, &table, &error)) return Fail(error);
   CopyScore score;
-  if (!ScoreCopy(sent, copied, &score, &error)) return Fail("cannot score: " + error);
+  if (!ScoreCopy(sent, copied, &score, &error, &table)) return Fail("cannot score: " + error);
   const std::string out = options.json ? ScoreJson(score) : ScoreText(score);
   std::fwrite(out.data(), 1, out.size(), stdout);
   return 0;

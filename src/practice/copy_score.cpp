@@ -42,8 +42,32 @@ bool ScoringTokens(std::string_view text, std::vector<std::string>* tokens, std:
   return true;
 }
 
+std::string SoundOf(const CodeTable& table, std::string_view token) {
+  std::string marks;
+  for (char e : table.FindCode(token)) {
+    if (e == '.' || e == '-') marks += e;  // the keyer keys nothing else of a code
+  }
+  return marks;
+}
+
+std::vector<std::vector<std::string>> SoundAlikeGroups(const std::vector<std::string>& tokens,
+                                                       const CodeTable& table) {
+  std::vector<std::vector<std::string>> groups;
+  std::unordered_map<std::string, std::size_t> group_of;  // sound -> index in groups
+  for (const std::string& token : tokens) {
+    const std::string sound = SoundOf(table, token);
+    if (sound.empty()) continue;
+    const auto [at, added] = group_of.emplace(sound, groups.size());
+    if (added) groups.emplace_back();
+    std::vector<std::string>& group = groups[at->second];
+    if (std::find(group.begin(), group.end(), token) == group.end()) group.push_back(token);
+  }
+  std::erase_if(groups, [](const std::vector<std::string>& g) { return g.size() < 2; });
+  return groups;
+}
+
 bool ScoreCopy(std::string_view sent, std::string_view copied, CopyScore* score,
-               std::string* error) {
+               std::string* error, const CodeTable* table) {
   std::vector<std::string> s, c;
   std::string why;
   if (!ScoringTokens(sent, &s, &why)) {
@@ -54,20 +78,23 @@ bool ScoreCopy(std::string_view sent, std::string_view copied, CopyScore* score,
     *error = "the copy has " + why;
     return false;
   }
-  *score = ScoreTokens(s, c);
+  *score = ScoreTokens(s, c, table);
   return true;
 }
 
-CopyScore ScoreTokens(const std::vector<std::string>& sent,
-                      const std::vector<std::string>& copied) {
+CopyScore ScoreTokens(const std::vector<std::string>& sent, const std::vector<std::string>& copied,
+                      const CodeTable* table) {
   const std::size_t n = sent.size(), m = copied.size();
-  // Tokens as numbers, so the table compares integers rather than strings.
-  std::unordered_map<std::string_view, int> ids;
+  // Tokens as numbers, so the table compares integers rather than strings;
+  // tokens that sound alike share a number.
+  std::unordered_map<std::string, int> ids;  // "=" sound, or "#" token without one
   auto number = [&](const std::vector<std::string>& tokens) {
     std::vector<int> out;
     out.reserve(tokens.size());
     for (const std::string& t : tokens) {
-      out.push_back(ids.emplace(t, static_cast<int>(ids.size())).first->second);
+      const std::string sound = table ? SoundOf(*table, t) : std::string();
+      const std::string key = sound.empty() ? "#" + t : "=" + sound;
+      out.push_back(ids.emplace(key, static_cast<int>(ids.size())).first->second);
     }
     return out;
   };
@@ -127,7 +154,7 @@ CopyScore ScoreTokens(const std::vector<std::string>& sent,
     const std::uint8_t how = step(i, j);
     if (how == kDiagonal) {
       --i, --j;
-      const bool same = sent[i] == copied[j];
+      const bool same = s[i] == c[j];
       score.alignment.push_back({sent[i], copied[j], same ? CopyMark::kRight : CopyMark::kWrong});
     } else if (how == kUp) {
       --i;

@@ -9,6 +9,12 @@
 // count says for each sent token whether it was copied right, taken for
 // another token, or missed, and which copied tokens were extra.
 //
+// Given a code table, two tokens that it keys alike (the same dots and
+// dashes, such as [SK] and [VA], or M and the kana keyed "--") are the same
+// character: either copy of one counts right for the other, since a
+// listener cannot tell them apart. Without a table, or for a token the
+// table lacks, tokens are alike only when equal.
+//
 // Pure functions; thread-safe.
 #pragma once
 
@@ -17,6 +23,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "model/code_table.h"
 
 namespace vellicord {
 
@@ -62,12 +70,23 @@ struct CopyScore {
 bool ScoringTokens(std::string_view text, std::vector<std::string>* tokens, std::string* error,
                    int max_tokens = kMaxScoredTokens);
 
-// Scores copied against sent. False with *error (which names which text is
-// too long) when either has more than kMaxScoredTokens tokens.
+// Scores copied against sent, tokens the table keys alike counting as one
+// (no table: only equal tokens). False with *error (which names which text
+// is too long) when either has more than kMaxScoredTokens tokens.
 bool ScoreCopy(std::string_view sent, std::string_view copied, CopyScore* score,
-               std::string* error);
+               std::string* error, const CodeTable* table = nullptr);
 
 // The same for texts already split.
-CopyScore ScoreTokens(const std::vector<std::string>& sent, const std::vector<std::string>& copied);
+CopyScore ScoreTokens(const std::vector<std::string>& sent, const std::vector<std::string>& copied,
+                      const CodeTable* table = nullptr);
+
+// How a token sounds: the dots and dashes the table keys for it; empty
+// when the table lacks it or its code keys no dot or dash.
+std::string SoundOf(const CodeTable& table, std::string_view token);
+
+// The tokens that sound alike, as groups of two or more in the order given
+// (each token once).
+std::vector<std::vector<std::string>> SoundAlikeGroups(const std::vector<std::string>& tokens,
+                                                       const CodeTable& table);
 
 }  // namespace vellicord

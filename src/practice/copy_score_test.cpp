@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_util.h"
+
 namespace vellicord {
 namespace {
 
@@ -79,6 +81,54 @@ TEST(CopyScoreTest, PerCharacterTotals) {
   EXPECT_EQ(s.chars.at("M"), (CharTally{2, 0, {{"N", 1}, {"T", 1}}}));
   EXPECT_EQ(s.chars.at("U"), (CharTally{1, 1, {}}));
   EXPECT_EQ(s.chars.size(), 3u);  // copied-only tokens have no entry
+}
+
+// Tokens the table keys alike are one character to a listener: either copy
+// is right, and the sent one is recorded right. Without the table, or for
+// a token the table lacks, only equal tokens are alike.
+TEST(CopyScoreTest, TokensKeyedAlikeCountAsOne) {
+  const CodeTable table = testing::ShippedCodeTable();
+  const struct {
+    const char* what;
+    const char* sent;
+    const char* copied;
+    int errors_by_sound;
+    int errors_by_token;
+  } cases[] = {
+      {"prosigns of one code", "[SK] [VA] [SN]", "[va][sk][ve]", 0, 3},
+      {"a letter and a kana", "MﾖM", "ﾖMM", 0, 2},
+      {"a prosign and a figure", "[KN] [AR] =", "( + [BT]", 0, 3},
+      {"different codes stay wrong", "MK", "NK", 1, 1},
+      {"tokens the table lacks compared as they are", "~#E", "~~ﾍ", 1, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CopyScore by_sound, by_token;
+    std::string error;
+    ASSERT_TRUE(ScoreCopy(c.sent, c.copied, &by_sound, &error, &table)) << error;
+    ASSERT_TRUE(ScoreCopy(c.sent, c.copied, &by_token, &error)) << error;
+    EXPECT_EQ(by_sound.errors, c.errors_by_sound) << Steps(by_sound);
+    EXPECT_EQ(by_token.errors, c.errors_by_token) << Steps(by_token);
+  }
+
+  // Lesson 44's [KN] copied as "(": right, tallied under what was sent.
+  CopyScore s;
+  std::string error;
+  ASSERT_TRUE(ScoreCopy("K[KN]", "K(", &s, &error, &table)) << error;
+  EXPECT_EQ(s.accuracy, 100);
+  EXPECT_EQ(s.alignment[1], (AlignedToken{"[KN]", "(", CopyMark::kRight}));
+  EXPECT_EQ(s.chars.at("[KN]"), (CharTally{1, 1, {}}));
+  EXPECT_EQ(s.chars.count("("), 0u);
+}
+
+TEST(CopyScoreTest, SoundAlikeGroupsOfChosenCharacters) {
+  CodeTable table = testing::ShippedCodeTable();
+  table.AddEntry(Category::Special, {"[XX]", "x"});  // keys no dot or dash
+  table.AddEntry(Category::Special, {"[YY]", "y"});
+  using Groups = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(SoundAlikeGroups({"[SK]", "M", "E", "[VA]", "ﾖ", "[SK]", "~", "#"}, table),
+            (Groups{{"[SK]", "[VA]"}, {"M", "ﾖ"}}));
+  EXPECT_EQ(SoundAlikeGroups({"K", "M", "R", "[XX]", "[YY]"}, table), Groups{});
 }
 
 TEST(CopyScoreTest, RefusesTextsTooLongToScore) {

@@ -223,7 +223,7 @@ bool PracticeSession::Check(std::string_view copy, const std::string& when, Chec
     *error = "no text has played to its end";
     return false;
   }
-  if (!ScoreCopy(text_, copy, &checked->score, error)) return false;
+  if (!ScoreCopy(text_, copy, &checked->score, error, &table_)) return false;
   score_ = checked->score;
   stage_ = Stage::kScored;
   stats_.Add(checked->score, when, recorded_);

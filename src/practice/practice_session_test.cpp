@@ -188,6 +188,32 @@ TEST(PracticeSessionTest, ALessonIsMadePlayedCopiedScoredRecordedAndPassed) {
   EXPECT_EQ(next.Stats().sessions.size(), 4u);
 }
 
+// Chosen [SK] and [VA] sound alike: a copy that swaps them is right, and
+// the statistics record each sent prosign as copied right.
+TEST(PracticeSessionTest, ChosenCharactersThatSoundAlikeAreScoredAsOne) {
+  CodeTable table;
+  ASSERT_EQ(table.LoadCodeTable(testing::ShippedTable()), kTableOk);
+  testing::TempDir dir;
+  PracticeSession session(table, dir.path());
+  session.SetMode(PracticeMode::kChosen);
+  session.SetChosen({"[SK]", "[VA]"});
+  std::string error;
+  ASSERT_TRUE(session.Make(3, KeyingCopy{}, &error)) << error;
+  session.Played();
+  std::string copy;
+  for (const TextToken& t : SplitTokens(session.Text())) {
+    copy += t.token == "[SK]" ? "[VA]" : t.token == "[VA]" ? "[SK]" : t.token;
+  }
+  ASSERT_NE(copy, session.Text());
+  PracticeSession::Checked checked;
+  ASSERT_TRUE(session.Check(copy, "2026-12-17 09:00", &checked, &error)) << error;
+  EXPECT_EQ(checked.score.accuracy, 100);
+  for (const auto& [token, tally] : session.Stats().chars) {
+    EXPECT_EQ(tally.right, tally.sent) << token;
+    EXPECT_TRUE(tally.taken_for.empty()) << token;
+  }
+}
+
 TEST(PracticeSessionTest, TheChoiceStaysInRange) {
   CodeTable table;
   ASSERT_EQ(table.LoadCodeTable(testing::ShippedTable()), kTableOk);
