@@ -102,6 +102,9 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   chosen_->setResizeMode(QListView::Adjust);
   chosen_->setSpacing(2);
   chosen_->setAccessibleName("Characters to practise");
+  chosen_alike_ = new QLabel;
+  chosen_alike_->setObjectName("PracticeChosenAlike");
+  chosen_alike_->setWordWrap(true);
 
   speed_ = new RangeSpinBox;
   speed_->setObjectName("PracticeSpeed");
@@ -171,7 +174,11 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   grid->addWidget(labelled("&Lesson:", lesson_), 0, 2);
   grid->addWidget(lesson_, 0, 3);
   grid->addWidget(lesson_chars_, 1, 0, 1, 7);
-  grid->addWidget(chosen_, 2, 0, 1, 7);
+  auto* chosen_box = new QVBoxLayout;
+  chosen_box->setContentsMargins(0, 0, 0, 0);
+  chosen_box->addWidget(chosen_);
+  chosen_box->addWidget(chosen_alike_);
+  grid->addLayout(chosen_box, 2, 0, 1, 7);
   grid->addWidget(labelled("Spee&d (WPM):", speed_), 3, 0);
   grid->addWidget(speed_, 3, 1);
   grid->addWidget(labelled("Effecti&ve (WPM):", effective_), 3, 2);
@@ -275,6 +282,7 @@ void PracticeWindow::FillChosen() {
                                                                           : Qt::Unchecked);
     }
   }
+  ShowSoundAlike();
 }
 
 void PracticeWindow::TickedChanged() {
@@ -284,6 +292,20 @@ void PracticeWindow::TickedChanged() {
     if (item->checkState() == Qt::Checked) ticked.push_back(item->text().toStdString());
   }
   session_.SetChosen(std::move(ticked));
+  ShowSoundAlike();
+}
+
+void PracticeWindow::ShowSoundAlike() {
+  QStringList lines;
+  for (const std::vector<std::string>& group :
+       SoundAlikeGroups(session_.Choice().chosen, workspace_.Table())) {
+    QStringList names;
+    for (const std::string& token : group) names << QString::fromStdString(token);
+    const QString last = names.takeLast();
+    lines << names.join(", ") + " and " + last + " sound alike: either copy counts.";
+  }
+  chosen_alike_->setText(lines.join("\n"));
+  chosen_alike_->setVisible(session_.Choice().mode == PracticeMode::kChosen && !lines.isEmpty());
 }
 
 void PracticeWindow::ShowChoice() {
@@ -313,6 +335,7 @@ void PracticeWindow::EnableChoice() {
   chosen_->setEnabled(true);
   lesson_chars_->setVisible(mode.lessons.has_value());
   chosen_->setVisible(mode.mode == PracticeMode::kChosen);
+  ShowSoundAlike();
   group_size_->setEnabled(mode.group_size);
   groups_->setEnabled(mode.length);
   length_unit_->setEnabled(mode.length);

@@ -87,6 +87,8 @@ class PracticeWindow : public QWidget {
   void EnableChoice();
   void FillChosen();
   void TickedChanged();
+  // Says which ticked characters sound alike (shown in Chosen characters).
+  void ShowSoundAlike();
   void ShowKeying();
   // Enables what can be done now.
   void UpdateActions();
@@ -113,6 +115,7 @@ class PracticeWindow : public QWidget {
   QSpinBox* lesson_;
   QLabel* lesson_chars_;
   QListWidget* chosen_;
+  QLabel* chosen_alike_;
   QSpinBox* speed_;
   QSpinBox* effective_;
   QSpinBox* tone_;

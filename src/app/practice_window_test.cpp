@@ -303,5 +303,31 @@ TEST_F(PracticeTest, EachModeMakesItsText) {
   }
 }
 
+// Ticked characters that the table keys alike are named under the list;
+// the line goes when they are no longer ticked together.
+TEST_F(PracticeTest, ChosenCharactersSayWhichSoundAlike) {
+  Start();
+  Find<QComboBox>("PracticeMode")->setCurrentIndex(static_cast<int>(PracticeMode::kChosen));
+  auto* list = Find<QListWidget>("PracticeChosen");
+  auto* alike = Find<QLabel>("PracticeChosenAlike");
+  auto tick = [&](const char* token, bool on) {
+    const auto found = list->findItems(QString::fromUtf8(token), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << token;
+    found[0]->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+  };
+  for (const char* token : {"[SK]", "K", "[VA]", "M", "ﾖ"}) tick(token, true);
+  EXPECT_TRUE(alike->isVisible());
+  EXPECT_EQ(alike->text().toStdString(),
+            "M and ﾖ sound alike: either copy counts.\n"
+            "[SK] and [VA] sound alike: either copy counts.");
+  tick("[VA]", false);
+  tick("ﾖ", false);
+  EXPECT_FALSE(alike->isVisible());
+  tick("ﾖ", true);
+  EXPECT_TRUE(alike->isVisible());
+  Find<QComboBox>("PracticeMode")->setCurrentIndex(static_cast<int>(PracticeMode::kKoch));
+  EXPECT_FALSE(alike->isVisible());
+}
+
 }  // namespace
 }  // namespace vellicord
