@@ -4,12 +4,14 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -22,6 +24,7 @@
 #include "dialogs/chart_style.h"
 #include "dialogs/prompts.h"
 #include "dialogs/session_chart.h"
+#include "model/settings_names.h"
 #include "model/startup.h"
 #include "practice/lessons.h"
 
@@ -52,7 +55,34 @@ QString Cell(const std::string& token, bool right, int width) {
   return span + QString(std::max(0, width - shown) + 1, ' ');
 }
 
+// The effective speed's box: its lowest step stands for plain timing, and
+// so does 0, the value plain timing is kept as, at once when typed.
+class EffectiveSpinBox : public RangeSpinBox {
+ protected:
+  QValidator::State validate(QString& text, int& pos) const override {
+    return IsZero(text) ? QValidator::Acceptable : RangeSpinBox::validate(text, pos);
+  }
+  int valueFromText(const QString& text) const override {
+    return IsZero(text) ? minimum() : RangeSpinBox::valueFromText(text);
+  }
+
+ private:
+  bool IsZero(QString text) const {
+    if (!suffix().isEmpty() && text.endsWith(suffix())) text.chop(suffix().size());
+    return text.trimmed() == "0";
+  }
+};
+
 }  // namespace
+
+QPoint PlaceBeside(const QRect& main, const QSize& size, const QRect& screen) {
+  int x = main.right() + 1;
+  if (x + size.width() - 1 > screen.right()) x = main.left() - size.width();
+  if (x < screen.left()) x = screen.right() + 1 - size.width();
+  x = std::max(x, screen.left());
+  const int y = std::max(screen.top(), std::min(main.top(), screen.bottom() + 1 - size.height()));
+  return {x, y};
+}
 
 PracticeWindow::PracticeWindow(Workspace& workspace, PlaybackDriver& playback, QWidget* parent)
     : QWidget(parent, Qt::Window),
@@ -77,6 +107,10 @@ PracticeWindow::PracticeWindow(Workspace& workspace, PlaybackDriver& playback, Q
   connect(&playback_, &PlaybackDriver::Progress, this, [this](const QString& counter) {
     if (Ours()) status_->setText("Listening... " + counter);
   });
+  countdown_ = new QTimer(this);
+  countdown_->setObjectName("PracticeCountdown");
+  countdown_->setInterval(1000);
+  connect(countdown_, &QTimer::timeout, this, &PracticeWindow::CountdownTick);
   keying_changed_ = workspace_.Keying().OnChanged([this] { ShowKeying(); });
   output_changed_ = output_.Observe([this] { UpdateActions(); });
   ShowKeying();
@@ -109,13 +143,13 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   speed_ = new RangeSpinBox;
   speed_->setObjectName("PracticeSpeed");
   speed_->setRange(kMinSpeedWpm, kMaxSpeedWpm);
-  effective_ = new RangeSpinBox;
+  effective_ = new EffectiveSpinBox;
   effective_->setObjectName("PracticeEffective");
   // The step below the slowest speed stands for plain timing.
   effective_->setRange(kMinSpeedWpm - 1, kMaxSpeedWpm);
   effective_->setSpecialValueText("plain");
   effective_->setToolTip("Effective (Farnsworth) speed: longer spaces between characters and "
-                         "words at the same character speed; plain when not below the speed");
+                         "words at the same character speed; plain (0) when not below the speed");
   tone_ = new RangeSpinBox;
   tone_->setObjectName("PracticeTone");
   tone_->setRange(kMinToneHz, kMaxToneHz);
@@ -132,6 +166,14 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   length_unit_->setObjectName("PracticeLengthUnit");
   length_unit_->addItems({"by count", "minutes"});
   length_unit_->setAccessibleName("Length unit");
+  start_delay_ = new QSpinBox;
+  start_delay_->setObjectName("PracticeStartDelay");
+  start_delay_->setRange(0, kMaxStartDelay);
+  start_delay_->setSuffix(" s");
+  start_delay_->setToolTip("The seconds between Start and the first tone, counted down");
+  session_.SetStartDelay(static_cast<int>(workspace_.Settings().GetInt(
+      kPracticeStartSection, kStartDelayKey, kDefaultStartDelay)));
+  start_delay_->setValue(session_.StartDelay());
   advance_ = new QCheckBox(QStringLiteral("&Go on to the next lesson at %1 %").arg(kPassPercent));
   advance_->setObjectName("PracticeAdvance");
 
@@ -190,7 +232,9 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   grid->addWidget(labelled("Lengt&h:", groups_), 4, 2);
   grid->addWidget(groups_, 4, 3);
   grid->addWidget(length_unit_, 4, 4);
-  grid->addWidget(advance_, 5, 0, 1, 6);
+  grid->addWidget(labelled("Start dela&y:", start_delay_), 5, 0);
+  grid->addWidget(start_delay_, 5, 1);
+  grid->addWidget(advance_, 5, 2, 1, 4);
   grid->setColumnStretch(6, 1);
 
   auto* buttons = new QHBoxLayout;
@@ -210,16 +254,28 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   connect(mode_, &QComboBox::currentIndexChanged, this, [this](int mode) {
     session_.SetMode(static_cast<PracticeMode>(mode));
     ShowChoice();
+    SayReady();
+    UpdateActions();
   });
   connect(lesson_, &QSpinBox::valueChanged, this, [this](int lesson) {
     session_.SetLesson(lesson);
     ShowChoice();
+    SayReady();
+    UpdateActions();
   });
   connect(length_unit_, &QComboBox::currentIndexChanged, this, [this](int minutes) {
     session_.SetByMinutes(minutes == 1);
     ShowChoice();
   });
-  connect(groups_, &QSpinBox::valueChanged, this, [this](int n) { session_.SetLength(n); });
+  connect(groups_, &QSpinBox::valueChanged, this, [this](int n) {
+    session_.SetLength(n);
+    ShowLengthUnit();
+  });
+  connect(start_delay_, &QSpinBox::valueChanged, this, [this](int seconds) {
+    session_.SetStartDelay(seconds);
+    workspace_.Settings().WriteString(kPracticeStartSection, kStartDelayKey,
+                                      std::to_string(session_.StartDelay()));
+  });
   connect(group_size_, &QSpinBox::valueChanged, this, [this](int n) { session_.SetGroupSize(n); });
   connect(advance_, &QCheckBox::toggled, this,
           [this](bool on) { session_.SetAdvanceWhenPassed(on); });
@@ -253,6 +309,7 @@ void PracticeWindow::BuildStatsTab(QWidget* tab) {
 }
 
 void PracticeWindow::Open() {
+  if (!isVisible()) Place();
   if (const std::string said = session_.ReadStats(); !said.empty()) {
     const QString message = QString::fromStdString(said);
     QTimer::singleShot(0, this, [this, message] { Tell(message); });
@@ -263,6 +320,28 @@ void PracticeWindow::Open() {
   show();
   raise();
   activateWindow();
+}
+
+void PracticeWindow::Place() {
+  if (!testAttribute(Qt::WA_Resized)) adjustSize();
+  const ProfileFile& settings = workspace_.Settings();
+  const auto top = settings.GetString(kPracticeDisplaySection, kTopKey);
+  const auto left = settings.GetString(kPracticeDisplaySection, kLeftKey);
+  if (top && left) {
+    const QPoint at(static_cast<int>(settings.GetInt(kPracticeDisplaySection, kLeftKey, 0)),
+                    static_cast<int>(settings.GetInt(kPracticeDisplaySection, kTopKey, 0)));
+    // Where it was, unless that screen is gone.
+    if (QGuiApplication::screenAt(at + QPoint(40, 10)) != nullptr) {
+      move(at);
+      return;
+    }
+  }
+  const QWidget* main = parentWidget();
+  QScreen* screen = main ? main->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  const QRect beside_of = main ? main->frameGeometry() : QRect(area.topLeft(), QSize(0, 0));
+  move(PlaceBeside(beside_of, frameGeometry().size(), area));
 }
 
 void PracticeWindow::FillChosen() {
@@ -329,6 +408,19 @@ void PracticeWindow::ShowChoice() {
   EnableChoice();
 }
 
+void PracticeWindow::SayReady() {
+  const PracticeModeInfo& mode = session_.Mode();
+  if (mode.lessons) {
+    Say(QStringLiteral("Lesson %1: Start when ready.").arg(session_.Choice().lesson));
+  } else {
+    Say(QStringLiteral("%1: Start when ready.").arg(mode.title));
+  }
+}
+
+void PracticeWindow::ShowLengthUnit() {
+  groups_->setSuffix(" " + QString::fromStdString(session_.LengthUnit()));
+}
+
 void PracticeWindow::EnableChoice() {
   const PracticeModeInfo& mode = session_.Mode();
   lesson_->setEnabled(mode.lessons.has_value());
@@ -337,10 +429,9 @@ void PracticeWindow::EnableChoice() {
   chosen_->setVisible(mode.mode == PracticeMode::kChosen);
   ShowSoundAlike();
   group_size_->setEnabled(mode.group_size);
-  groups_->setEnabled(mode.length);
+  groups_->setEnabled(true);
   length_unit_->setEnabled(mode.length);
-  const char* unit = session_.LengthInMinutes() ? "min" : mode.length ? mode.unit : "groups";
-  groups_->setSuffix(QStringLiteral(" ") + unit);
+  ShowLengthUnit();
 }
 
 void PracticeWindow::ShowKeying() {
@@ -349,16 +440,20 @@ void PracticeWindow::ShowKeying() {
   tone_->setValue(workspace_.Keying().ToneHz());
   const int effective = workspace_.Keying().EffectiveSpeedWpm();
   effective_->setValue(effective == 0 ? effective_->minimum() : effective);  // plain
+  // Not below the speed, it keys as plain timing does.
+  const bool plain = effective != 0 && effective >= workspace_.Keying().SpeedWpm();
+  effective_->setSuffix(plain ? " (plain)" : "");
 }
 
 void PracticeWindow::UpdateActions() {
   const bool ours = Ours();
   start_->setEnabled(!output_.Busy());
-  stop_->setEnabled(ours && playback_.CanStop());
+  stop_->setEnabled(ours && (playback_.CanStop() || seconds_to_play_ > 0));
   check_->setEnabled(session_.CurrentStage() == PracticeSession::Stage::kPlayed);
   next_->setEnabled(!ours && session_.CanAdvance());
   // The choice stays as it is while its text plays.
   mode_->setEnabled(!ours);
+  start_delay_->setEnabled(!ours);
   if (ours) {
     for (QWidget* w : std::initializer_list<QWidget*>{lesson_, chosen_, group_size_, groups_,
                                                       length_unit_}) {
@@ -367,18 +462,23 @@ void PracticeWindow::UpdateActions() {
   } else {
     EnableChoice();
   }
-  speed_->setReadOnly(output_.Busy());
-  effective_->setReadOnly(output_.Busy());
-  tone_->setReadOnly(output_.Busy());
+  // Locked, not read-only: a box that takes the focus but drops what is
+  // typed looks as if it took it.
+  for (QWidget* w : std::initializer_list<QWidget*>{speed_, effective_, tone_}) {
+    w->setEnabled(!output_.Busy());
+  }
 }
 
 void PracticeWindow::Start() {
   if (output_.Busy()) return;
+  // Leaving a box applies a number still being typed into it, before the
+  // text is made with the keying.
+  copy_->setFocus();
   const std::uint64_t seed = next_seed_ ? *next_seed_ : QRandomGenerator::global()->generate64();
   next_seed_.reset();
-  const KeyingCopy keying = workspace_.Keying().Snapshot();
+  keying_ = workspace_.Keying().Snapshot();
   std::string error;
-  if (!session_.Make(seed, keying, &error)) {
+  if (!session_.Make(seed, keying_, &error)) {
     Say("Nothing to play: " + QString::fromStdString(error) + ".");
     return;
   }
@@ -387,16 +487,48 @@ void PracticeWindow::Start() {
   copy_->clear();
   copy_->setReadOnly(false);
   copy_->setFocus();
-  Say("Listening... type what you hear.");
+  seconds_to_play_ = session_.StartDelay();
   output_.Take(OutputUser::kPractice);
-  playback_.Play(session_.Text(), keying);
+  if (seconds_to_play_ == 0) {
+    PlayText();
+    return;
+  }
+  SayCountdown();
+  if (!countdown_driven_) countdown_->start();
+}
+
+void PracticeWindow::SayCountdown() {
+  Say(QStringLiteral("Starting in %1 s... get ready to copy.").arg(seconds_to_play_));
+}
+
+void PracticeWindow::CountdownTick() {
+  if (seconds_to_play_ <= 0 || !Ours()) return;
+  if (--seconds_to_play_ > 0) {
+    SayCountdown();
+    return;
+  }
+  countdown_->stop();
+  PlayText();
+}
+
+void PracticeWindow::PlayText() {
+  Say("Listening... type what you hear.");
+  playback_.Play(session_.Text(), keying_);
+  UpdateActions();
 }
 
 void PracticeWindow::Stop() {
   if (!Ours()) return;
-  playback_.Stop();
   session_.Stopped();
   Say("Stopped; this text is not scored. Start plays a new one.");
+  if (seconds_to_play_ > 0) {
+    // Stopped before the first tone: nothing plays to give the output back.
+    seconds_to_play_ = 0;
+    countdown_->stop();
+    output_.Release(OutputUser::kPractice);  // updates the actions
+    return;
+  }
+  playback_.Stop();
   UpdateActions();
 }
 
@@ -418,6 +550,7 @@ void PracticeWindow::Check() {
   if (!session_.Check(copy_->toPlainText().toStdString(),
                       clock_().toString("yyyy-MM-dd HH:mm").toStdString(), &checked, &error)) {
     Say("Cannot score: " + QString::fromStdString(error) + ".");
+    copy_->setFocus();
     return;
   }
   copy_->setReadOnly(true);
@@ -439,6 +572,12 @@ void PracticeWindow::Check() {
     case PracticeSession::Verdict::kAgain:
       Say(QStringLiteral("Below %1 %: practise lesson %2 again.").arg(kPassPercent).arg(lesson));
       break;
+    case PracticeSession::Verdict::kLastPassed:
+      Say(QStringLiteral("%1 % or more in lesson %2, the last one: to go further, raise the "
+                         "speed or lower the effective speed.")
+              .arg(kPassPercent)
+              .arg(lesson));
+      break;
     case PracticeSession::Verdict::kScored:
       Say("Scored.");
       break;
@@ -448,9 +587,10 @@ void PracticeWindow::Check() {
 }
 
 void PracticeWindow::NextLesson() {
+  if (!session_.CanAdvance()) return;
   session_.Advance();
   ShowChoice();
-  Say(QStringLiteral("Lesson %1: Start when ready.").arg(session_.Choice().lesson));
+  SayReady();
   UpdateActions();
   start_->setFocus();
 }
@@ -491,6 +631,12 @@ void PracticeWindow::ShowStats() {
 
 void PracticeWindow::closeEvent(QCloseEvent* event) {
   if (Ours()) Stop();
+  if (isVisible()) {
+    // Opens here next time.
+    ProfileFile& settings = workspace_.Settings();
+    settings.WriteString(kPracticeDisplaySection, kTopKey, std::to_string(pos().y()));
+    settings.WriteString(kPracticeDisplaySection, kLeftKey, std::to_string(pos().x()));
+  }
   event->accept();
 }
 

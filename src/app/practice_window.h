@@ -16,7 +16,10 @@
 // plays (the workspace's OutputHolder); it follows who holds the output, so
 // it is locked while the main window plays or saves and the other way round.
 // The speed, effective speed and tone boxes show and set the keying
-// settings, as the main window's boxes do.
+// settings, as the main window's boxes do, and are locked while the output
+// is busy. Start counts the start delay down in the status line before the
+// first tone. The window opens beside the main window, or where it was
+// last closed, and always on a screen.
 // User-interface thread only.
 #pragma once
 
@@ -26,6 +29,8 @@
 #include <string>
 
 #include <QDateTime>
+#include <QPoint>
+#include <QRect>
 #include <QWidget>
 
 #include "app/playback_driver.h"
@@ -44,11 +49,17 @@ class QPushButton;
 class QSpinBox;
 class QTabWidget;
 class QTextEdit;
+class QTimer;
 
 namespace vellicord {
 
 class AccuracyChart;
 class SessionChart;
+
+// Where a window of frame size goes beside the main window's frame: to its
+// right, else to its left, else as far right as the screen's available
+// area allows; always within that area as far as the size allows.
+QPoint PlaceBeside(const QRect& main, const QSize& size, const QRect& screen);
 
 class PracticeWindow : public QWidget {
   Q_OBJECT
@@ -64,6 +75,11 @@ class PracticeWindow : public QWidget {
   // that stamps sessions.
   void SetNextSeed(std::uint64_t seed) { next_seed_ = seed; }
   void SetClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
+  // For tests: the start delay's seconds pass only by CountdownTick (the
+  // window's one-second timer is not started).
+  void DriveCountdown() { countdown_driven_ = true; }
+  // One second of the start delay has passed; at its end the text plays.
+  void CountdownTick();
 
   const PracticeSession& Session() const { return session_; }
   const std::string& SentText() const { return session_.Text(); }
@@ -90,11 +106,17 @@ class PracticeWindow : public QWidget {
   // Says which ticked characters sound alike (shown in Chosen characters).
   void ShowSoundAlike();
   void ShowKeying();
+  void ShowLengthUnit();
+  // The status line for the choice shown, when it changes.
+  void SayReady();
   // Enables what can be done now.
   void UpdateActions();
   bool Ours() const { return output_.HeldBy(OutputUser::kPractice); }
   void Start();
   void Stop();
+  void PlayText();  // the start delay is over
+  void SayCountdown();
+  void Place();
   void Check();
   void NextLesson();
   void PlaybackState(PlaybackDriver::State state);
@@ -109,6 +131,10 @@ class PracticeWindow : public QWidget {
   PracticeSession session_;
   std::function<QDateTime()> clock_ = [] { return QDateTime::currentDateTime(); };
   std::optional<std::uint64_t> next_seed_;
+  KeyingCopy keying_;        // what the text was made for and plays with
+  int seconds_to_play_ = 0;  // the start delay still to count down
+  bool countdown_driven_ = false;
+  QTimer* countdown_;
 
   QTabWidget* tabs_;
   QComboBox* mode_;
@@ -122,6 +148,7 @@ class PracticeWindow : public QWidget {
   QSpinBox* group_size_;
   QSpinBox* groups_;  // groups, calls or words; or minutes
   QComboBox* length_unit_;
+  QSpinBox* start_delay_;
   QCheckBox* advance_;
   QPushButton* start_;
   QPushButton* stop_;

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTest>
 #include <QTextBlock>
@@ -22,6 +23,7 @@
 #include "dialogs/prompts.h"
 #include "model/data_folder.h"
 #include "model/keyer.h"
+#include "model/settings_names.h"
 #include "send/virtual_device.h"
 #include "test_util.h"
 
@@ -55,7 +57,9 @@ std::vector<std::string> Colours(const QTextEdit& result) {
 class PracticeTest : public testing::WindowFixture {
  protected:
   void SetUp() override { CopyTable(); }
-  void Start() {
+  // Opens the practice window over a fresh workspace; with no_delay, its
+  // start delay set to none.
+  void Start(bool no_delay = true) {
     MakeWorkspaceAndWindow();
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
@@ -65,6 +69,7 @@ class PracticeTest : public testing::WindowFixture {
     ASSERT_TRUE(practice_->isVisible());
     ASSERT_TRUE(Soon([&] { return QApplication::activeWindow() == practice_; }));
     practice_->SetClock([] { return QDateTime(QDate(2026, 12, 16), QTime(10, 0)); });
+    if (no_delay) Find<QSpinBox>("PracticeStartDelay")->setValue(0);
   }
   template <typename T>
   T* Find(const char* name) {
@@ -150,6 +155,11 @@ TEST_F(PracticeTest, ALessonPlaysHiddenAndACopyWithTwoErrorsScoresEighty) {
   PressCheck();
   EXPECT_EQ(Find<QLabel>("PracticeAccuracy")->text(), "Accuracy 100.0 % (0 errors in 10 characters)");
   EXPECT_EQ(Find<QSpinBox>("PracticeLesson")->value(), 3);
+  // Taken, the next lesson is not offered again until it is passed.
+  EXPECT_FALSE(Find<QPushButton>("PracticeNext")->isEnabled());
+  QTest::keyClick(practice_, Qt::Key_N, Qt::AltModifier);
+  QTest::qWait(50);
+  EXPECT_EQ(Find<QSpinBox>("PracticeLesson")->value(), 3);
   EXPECT_EQ(practice_->Stats().sessions.size(), 2u);
   EXPECT_EQ(practice_->Stats().chars.at(copy[0] == 'K' ? "M" : "K").taken_for.size(), 1u);
 }
@@ -179,11 +189,11 @@ TEST_F(PracticeTest, EachWindowFollowsWhoHoldsTheSoundOutput) {
   window_->PlayClick();
   ASSERT_TRUE(Soon([&] { return !device_->Plays().empty(); }));
   EXPECT_FALSE(Find<QPushButton>("PracticeStart")->isEnabled());
-  EXPECT_TRUE(Find<QSpinBox>("PracticeSpeed")->isReadOnly());
+  EXPECT_FALSE(Find<QSpinBox>("PracticeSpeed")->isEnabled());
   QTest::keyClick(window_.get(), Qt::Key_F6);  // Stop
   device_->ReleaseCompletions();
   ASSERT_TRUE(Soon([&] { return Idle() && Find<QPushButton>("PracticeStart")->isEnabled(); }));
-  EXPECT_FALSE(Find<QSpinBox>("PracticeSpeed")->isReadOnly());
+  EXPECT_TRUE(Find<QSpinBox>("PracticeSpeed")->isEnabled());
 
   device_->HoldCompletions();
   PressStart();
@@ -231,7 +241,7 @@ TEST_F(PracticeTest, KeyingBoxesBringTypedNumbersIntoRange) {
     int stored;
   } cases[] = {
       {"PracticeSpeed", "45", "40", &KeyingSettings::SpeedWpm, 40},
-      {"PracticeEffective", "45", "40", &KeyingSettings::EffectiveSpeedWpm, 40},
+      {"PracticeEffective", "45", "40 (plain)", &KeyingSettings::EffectiveSpeedWpm, 40},
       {"PracticeEffective", "3", "plain", &KeyingSettings::EffectiveSpeedWpm, 0},
       {"PracticeTone", "9000", "3000", &KeyingSettings::ToneHz, 3000},
   };
@@ -327,6 +337,231 @@ TEST_F(PracticeTest, ChosenCharactersSayWhichSoundAlike) {
   EXPECT_TRUE(alike->isVisible());
   Find<QComboBox>("PracticeMode")->setCurrentIndex(static_cast<int>(PracticeMode::kKoch));
   EXPECT_FALSE(alike->isVisible());
+}
+
+// A number typed into a keying box and not yet applied when Start is
+// pressed is what the text plays with; while it plays the boxes are locked,
+// not open to typing that goes nowhere.
+TEST_F(PracticeTest, KeyingBoxesAreLockedWhileATextPlaysAndATypedSpeedPlays) {
+  Start();
+  Type(Find<QSpinBox>("PracticeSpeed"), "45");  // out of range: 40 once the box is left
+  device_->HoldCompletions();
+  PressStart();
+  ASSERT_TRUE(Soon([&] { return !device_->Plays().empty(); }));
+  EXPECT_EQ(workspace_->Keying().SpeedWpm(), 40);
+  // The first tone: a dot or a dash at 40 WPM (30 or 90 ms), not at 12
+  // (100 or 300 ms) at 44.1 kHz.
+  EXPECT_LT(device_->Plays()[0].frames, 0.095 * 44100);
+  for (const char* box : {"PracticeSpeed", "PracticeEffective", "PracticeTone"}) {
+    EXPECT_FALSE(Find<QSpinBox>(box)->isEnabled()) << box;
+  }
+  device_->ReleaseCompletions();
+  ASSERT_TRUE(Soon([&] { return Idle(); }));
+  for (const char* box : {"PracticeSpeed", "PracticeEffective", "PracticeTone"}) {
+    EXPECT_TRUE(Find<QSpinBox>(box)->isEnabled()) << box;
+  }
+}
+
+// What the status line, the Next lesson button and the boxes say is true of
+// the mode and lesson shown, after a check and after the choice changes.
+TEST_F(PracticeTest, EachMessageSaysWhatIsTrueOfTheModeShown) {
+  std::filesystem::copy_file(std::filesystem::path(VELLICORD_SOURCE_DIR) / "data" / kWordListFileName,
+                             dir_ / kWordListFileName);
+  Start();
+  auto* mode = Find<QComboBox>("PracticeMode");
+  auto* lesson = Find<QSpinBox>("PracticeLesson");
+  auto* groups = Find<QSpinBox>("PracticeGroups");
+  auto* next = Find<QPushButton>("PracticeNext");
+  const struct {
+    PracticeMode mode;
+    int lesson;
+    bool right;  // the copy is the text, or one wrong character
+    const char* says;
+    bool next;
+  } checks[] = {
+      {PracticeMode::kKoch, 2, false, "Below 90 %: practise lesson 2 again.", false},
+      {PracticeMode::kKoch, 44, true,
+       "90 % or more in lesson 44, the last one: to go further, raise the speed or lower the "
+       "effective speed.",
+       false},
+      {PracticeMode::kWords, 0, false, "Scored.", false},
+      {PracticeMode::kQso, 0, true, "Scored.", false},
+      {PracticeMode::kKoch, 2, true, "90 % or more: lesson 3 is open (Next lesson).", true},
+  };
+  for (const auto& c : checks) {
+    SCOPED_TRACE(c.says);
+    mode->setCurrentIndex(static_cast<int>(c.mode));
+    if (c.lesson) lesson->setValue(c.lesson);
+    if (c.mode != PracticeMode::kQso) groups->setValue(2);
+    PressStart();
+    ASSERT_TRUE(Soon([&] { return Idle() && Find<QPushButton>("PracticeCheck")->isEnabled(); }));
+    EXPECT_EQ(Find<QPlainTextEdit>("PracticeCopy")->hasFocus(), true);
+    Find<QPlainTextEdit>("PracticeCopy")
+        ->insertPlainText(c.right ? QString::fromStdString(practice_->SentText()) : "Q");
+    PressCheck();
+    EXPECT_EQ(Status().toStdString(), c.says);
+    EXPECT_EQ(next->isEnabled(), c.next);
+  }
+
+  // Lesson 2 passed: the offer is for it alone, and the status line follows
+  // the choice shown.
+  const struct {
+    PracticeMode mode;
+    int lesson;
+    const char* says;
+    bool next;
+  } changes[] = {
+      {PracticeMode::kChosen, 0, "Chosen characters: Start when ready.", false},
+      {PracticeMode::kWords, 0, "Words: Start when ready.", false},
+      {PracticeMode::kKoch, 0, "Lesson 2: Start when ready.", true},
+      {PracticeMode::kKoch, 3, "Lesson 3: Start when ready.", false},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.says);
+    mode->setCurrentIndex(static_cast<int>(c.mode));
+    if (c.lesson) lesson->setValue(c.lesson);
+    EXPECT_EQ(Status().toStdString(), c.says);
+    EXPECT_EQ(next->isEnabled(), c.next);
+  }
+  lesson->setValue(2);
+  Press(Qt::Key_N);
+  EXPECT_EQ(Status().toStdString(), "Lesson 3: Start when ready.");
+  EXPECT_EQ(lesson->value(), 3);
+  EXPECT_FALSE(next->isEnabled());
+
+  // The length's unit agrees with its count.
+  const struct {
+    PracticeMode mode;
+    int minutes;
+    int count;
+    const char* shown;
+  } lengths[] = {
+      {PracticeMode::kKoch, 0, 1, "1 group"},   {PracticeMode::kKoch, 0, 12, "12 groups"},
+      {PracticeMode::kCallsigns, 0, 1, "1 call"}, {PracticeMode::kWords, 0, 1, "1 word"},
+      {PracticeMode::kQso, 0, 1, "1 over"},     {PracticeMode::kQso, 0, 3, "3 overs"},
+      {PracticeMode::kWords, 1, 1, "1 min"},
+  };
+  for (const auto& c : lengths) {
+    SCOPED_TRACE(c.shown);
+    mode->setCurrentIndex(static_cast<int>(c.mode));
+    Find<QComboBox>("PracticeLengthUnit")->setCurrentIndex(c.minutes);
+    Type(groups, QString::number(c.count));
+    EXPECT_EQ(groups->text().toStdString(), c.shown);
+  }
+
+  // An effective speed not below the speed keys plainly, and says so; 0 is
+  // plain at once.
+  auto* effective = Find<QSpinBox>("PracticeEffective");
+  Type(effective, "20");
+  EXPECT_EQ(effective->text().toStdString(), "20 (plain)");
+  Type(effective, "10");
+  EXPECT_EQ(effective->text().toStdString(), "10");
+  Type(effective, "0");
+  EXPECT_EQ(workspace_->Keying().EffectiveSpeedWpm(), 0);
+  Find<QPlainTextEdit>("PracticeCopy")->setFocus();
+  EXPECT_EQ(effective->text().toStdString(), "plain");
+}
+
+// A copy of nothing is not a session of 0 %: Check says so, records nothing
+// and waits for the copy.
+TEST_F(PracticeTest, AnEmptyCopyIsNotScored) {
+  Start();
+  PressStart();
+  ASSERT_TRUE(Soon([&] { return Idle() && Find<QPushButton>("PracticeCheck")->isEnabled(); }));
+  QTest::keyClicks(Find<QPlainTextEdit>("PracticeCopy"), "  ");
+  PressCheck();
+  EXPECT_EQ(Status(), "Cannot score: nothing is copied; type what you heard first.");
+  EXPECT_TRUE(Find<QPushButton>("PracticeCheck")->isEnabled());
+  EXPECT_TRUE(Find<QLabel>("PracticeAccuracy")->text().isEmpty());
+  EXPECT_TRUE(practice_->Stats().sessions.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir_ / kPracticeFileName));
+}
+
+// Start counts the delay down, second by second, before the first tone;
+// Stop in the countdown gives the output back. The delay is kept.
+TEST_F(PracticeTest, TheStartDelayCountsDownBeforeTheFirstTone) {
+  Start(false);
+  auto* delay = Find<QSpinBox>("PracticeStartDelay");
+  EXPECT_EQ(delay->text(), "1 s");  // without a stored delay
+  Type(delay, "2");
+  practice_->DriveCountdown();
+  PressStart();
+  EXPECT_EQ(Status(), "Starting in 2 s... get ready to copy.");
+  EXPECT_FALSE(window_->findChild<QAction*>("Play")->isEnabled());
+  EXPECT_FALSE(delay->isEnabled());
+  practice_->CountdownTick();
+  EXPECT_EQ(Status(), "Starting in 1 s... get ready to copy.");
+  QTest::qWait(50);
+  EXPECT_TRUE(device_->Plays().empty());
+  EXPECT_FALSE(window_->Playback().Busy());
+  practice_->CountdownTick();
+  EXPECT_EQ(Status(), "Listening... type what you hear.");
+  ASSERT_TRUE(Soon([&] { return Idle() && Find<QPushButton>("PracticeCheck")->isEnabled(); }));
+  EXPECT_FALSE(device_->Plays().empty());
+
+  // Stopped in the countdown: nothing plays, nothing to check.
+  const std::size_t played = device_->Plays().size();
+  PressStart();
+  EXPECT_TRUE(Find<QPushButton>("PracticeStop")->isEnabled());
+  Press(Qt::Key_Escape, Qt::NoModifier);
+  EXPECT_TRUE(Find<QPushButton>("PracticeStart")->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>("PracticeCheck")->isEnabled());
+  EXPECT_TRUE(window_->findChild<QAction*>("Play")->isEnabled());
+  practice_->CountdownTick();
+  QTest::qWait(50);
+  EXPECT_EQ(device_->Plays().size(), played);
+
+  EXPECT_EQ(workspace_->Settings().GetString(kPracticeStartSection, kStartDelayKey), "2");
+  MakeWindow();
+  EXPECT_EQ(window_->Practice().findChild<QSpinBox*>("PracticeStartDelay")->value(), 2);
+}
+
+TEST(PracticePlacementTest, BesideTheMainWindowAndOnTheScreen) {
+  const QRect screen(0, 0, 1920, 1080);
+  const struct {
+    QRect main;
+    QSize size;
+    QPoint at;
+  } cases[] = {
+      {{100, 100, 400, 400}, {600, 500}, {500, 100}},     // to the right
+      {{1200, 100, 400, 400}, {600, 500}, {600, 100}},    // to the left: no room on the right
+      {{500, 100, 1000, 400}, {600, 500}, {1320, 100}},   // no room beside: at the screen's right
+      {{100, 900, 400, 150}, {600, 500}, {500, 580}},     // kept above the screen's bottom
+      {{100, -50, 400, 400}, {600, 500}, {500, 0}},       // and below its top
+      {{100, 100, 400, 400}, {2500, 1500}, {0, 0}},       // larger than the screen
+  };
+  for (const auto& c : cases) {
+    const QPoint at = PlaceBeside(c.main, c.size, screen);
+    EXPECT_EQ(at, c.at) << c.main.x() << "," << c.main.y() << ": " << at.x() << "," << at.y();
+  }
+  // On a screen that does not start at the origin.
+  EXPECT_EQ(PlaceBeside({1920, 0, 400, 400}, {600, 500}, {1920, 0, 1280, 1024}), QPoint(2320, 0));
+}
+
+// The window opens on the screen, not over the corner of it, and where it
+// was closed last time, unless that is off every screen.
+TEST_F(PracticeTest, OpensOnScreenAndWhereItWasLeft) {
+  Start();
+  const QRect screen = practice_->screen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(practice_->pos()))
+      << practice_->pos().x() << "," << practice_->pos().y();
+  EXPECT_NE(practice_->pos(), screen.topLeft());
+  practice_->move(150, 120);
+  practice_->close();
+  EXPECT_EQ(workspace_->Settings().GetString(kPracticeDisplaySection, kLeftKey), "150");
+  EXPECT_EQ(workspace_->Settings().GetString(kPracticeDisplaySection, kTopKey), "120");
+
+  MakeWindow();
+  window_->show();
+  window_->Practice().Open();
+  EXPECT_EQ(window_->Practice().pos(), QPoint(150, 120));
+  window_->Practice().close();
+
+  workspace_->Settings().WriteString(kPracticeDisplaySection, kLeftKey, "50000");
+  MakeWindow();
+  window_->show();
+  window_->Practice().Open();
+  EXPECT_TRUE(screen.contains(window_->Practice().pos()));
 }
 
 }  // namespace

@@ -503,12 +503,13 @@ TEST_F(CliTest, ScoresACopy) {
   ASSERT_EQ(r.exit_code, 0) << r.output;
   EXPECT_EQ(r.output,
             "{\"sent\": 9, \"copied\": 8, \"errors\": 3, \"accuracy\": 66.7, \"characters\": {"
-            "\"K\": {\"sent\": 3, \"right\": 3, \"taken_for\": {}}, "
-            "\"M\": {\"sent\": 2, \"right\": 0, \"taken_for\": {\"N\": 1, \"T\": 1}}, "
-            "\"U\": {\"sent\": 1, \"right\": 1, \"taken_for\": {}}, "
-            "\"[AR]\": {\"sent\": 1, \"right\": 1, \"taken_for\": {}}, "
-            "\"ｲ\": {\"sent\": 1, \"right\": 1, \"taken_for\": {}}, "
-            "\"ﾛ\": {\"sent\": 1, \"right\": 0, \"taken_for\": {}}}}\n");
+            "\"K\": {\"sent\": 3, \"right\": 3, \"taken_for\": {}, \"missed\": 0}, "
+            "\"M\": {\"sent\": 2, \"right\": 0, \"taken_for\": {\"N\": 1, \"T\": 1}, "
+            "\"missed\": 0}, "
+            "\"U\": {\"sent\": 1, \"right\": 1, \"taken_for\": {}, \"missed\": 0}, "
+            "\"[AR]\": {\"sent\": 1, \"right\": 1, \"taken_for\": {}, \"missed\": 0}, "
+            "\"ｲ\": {\"sent\": 1, \"right\": 1, \"taken_for\": {}, \"missed\": 0}, "
+            "\"ﾛ\": {\"sent\": 1, \"right\": 0, \"taken_for\": {}, \"missed\": 1}}}\n");
 
   // Characters the table keys alike count as one: the shipped table's [KN]
   // and "(", or a table of one's own (--table) where K and M share a code.
@@ -528,12 +529,15 @@ TEST_F(CliTest, ScoresACopy) {
   WriteFile(dir_ / "q.txt", "\"\\");
   WriteFile(dir_ / "q2.txt", "\\\\");
   r = RunCli(dir_, "score q.txt q2.txt --json");
-  EXPECT_NE(r.output.find("\"\\\"\": {\"sent\": 1, \"right\": 0, \"taken_for\": {\"\\\\\": 1}}"),
+  EXPECT_NE(r.output.find("\"\\\"\": {\"sent\": 1, \"right\": 0, \"taken_for\": {\"\\\\\": 1}, "
+                          "\"missed\": 0}"),
             std::string::npos)
       << r.output;
 
   // Failures say which file and why, on one line.
   WriteFile(dir_ / "long.txt", std::string(kMaxScoredTokens + 1, 'E'));
+  WriteFile(dir_ / "empty.txt", "");
+  WriteFile(dir_ / "blank.txt", " \r\n\t\n");
   const struct {
     std::string args;
     std::string says;
@@ -542,6 +546,9 @@ TEST_F(CliTest, ScoresACopy) {
       {"score sent.txt missing.txt", "missing.txt"},
       {"score long.txt copy.txt", "cannot score: the sent text has more than 5000 characters"},
       {"score sent.txt /dev/zero", "'/dev/zero' is larger than the limit of 64 MiB"},
+      // Nothing sent would score as 0 % or 100 % of nothing.
+      {"score empty.txt copy.txt", "cannot score: the sent text holds no character"},
+      {"score blank.txt empty.txt", "cannot score: the sent text holds no character"},
   };
   for (const auto& c : failures) {
     r = RunCli(dir_, c.args);

@@ -254,6 +254,13 @@ std::string JsonString(const std::string& text) {
   return out + "\"";
 }
 
+// How often a sent character was neither copied right nor taken for another.
+std::int64_t Missed(const CharTally& t) {
+  std::int64_t wrong = 0;
+  for (const auto& [other, times] : t.taken_for) wrong += times;
+  return t.sent - t.right - wrong;
+}
+
 std::string ScoreJson(const CopyScore& score) {
   std::string out = "{\"sent\": " + std::to_string(score.sent) +
                     ", \"copied\": " + std::to_string(score.copied) +
@@ -271,7 +278,7 @@ std::string ScoreJson(const CopyScore& score) {
       first_taken = false;
       out += JsonString(other) + ": " + std::to_string(times);
     }
-    out += "}}";
+    out += "}, \"missed\": " + std::to_string(Missed(t)) + "}";
   }
   return out + "}}\n";
 }
@@ -285,14 +292,12 @@ std::string ScoreText(const CopyScore& score) {
     const std::size_t width = CountChars(token);
     out += token + std::string(width < 6 ? 6 - width : 1, ' ') + "sent " +
            std::to_string(t.sent) + ", right " + std::to_string(t.right);
-    std::int64_t wrong = 0;
     std::string taken;
     for (const auto& [other, times] : t.taken_for) {
       taken += (taken.empty() ? "" : ", ") + other + " " + std::to_string(times);
-      wrong += times;
     }
     if (!taken.empty()) out += ", taken for " + taken;
-    if (const std::int64_t missed = t.sent - t.right - wrong; missed > 0) {
+    if (const std::int64_t missed = Missed(t); missed > 0) {
       out += ", missed " + std::to_string(missed);
     }
     out += "\n";
@@ -311,6 +316,8 @@ int RunScore(const Options& options) {
   if (!LoadTable(options, &table, &error)) return Fail(error);
   CopyScore score;
   if (!ScoreCopy(sent, copied, &score, &error, &table)) return Fail("cannot score: " + error);
+  // A score of nothing sent would read as a perfect or a failed copy.
+  if (score.sent == 0) return Fail("cannot score: the sent text holds no character");
   const std::string out = options.json ? ScoreJson(score) : ScoreText(score);
   std::fwrite(out.data(), 1, out.size(), stdout);
   return 0;

@@ -49,4 +49,13 @@ inline constexpr const char* kMarkSoundingKey = "MarkSounding";
 inline constexpr const char* kExportSection = "EXPORT";
 inline constexpr const char* kExportFormatKey = "Format";
 
+// [PRACTICEDISP]: the practice window's position, screen pixels, as in
+// [DISP]; without it the window opens beside the main window.
+inline constexpr const char* kPracticeDisplaySection = "PRACTICEDISP";
+
+// [PRACTICESTART]: the seconds between the practice window's Start and
+// the first tone.
+inline constexpr const char* kPracticeStartSection = "PRACTICESTART";
+inline constexpr const char* kStartDelayKey = "Delay";
+
 }  // namespace vellicord

@@ -50,9 +50,15 @@ bool MakeWords(const PracticeChoice& choice, const PracticeSources& from, std::u
   return true;
 }
 
-bool MakeQso(const PracticeChoice&, const PracticeSources&, std::uint64_t seed, std::string* text,
-             std::string*) {
+// The first choice.groups overs of a QSO, the whole one at most.
+bool MakeQso(const PracticeChoice& choice, const PracticeSources&, std::uint64_t seed,
+             std::string* text, std::string*) {
   *text = DrawQso(seed);
+  std::size_t end = 0;
+  for (int over = 0; over < std::max(1, choice.groups) && end != std::string::npos; ++over) {
+    end = text->find('\n', end == 0 ? 0 : end + 1);
+  }
+  if (end != std::string::npos) text->resize(end);
   return true;
 }
 
@@ -67,7 +73,7 @@ constexpr PracticeModeInfo kModes[] = {
     {PracticeMode::kCallsigns, "Callsigns", "Callsigns", std::nullopt, false, true, "calls", false,
      MakeCallsigns},
     {PracticeMode::kWords, "Words", "Words", std::nullopt, false, true, "words", true, MakeWords},
-    {PracticeMode::kQso, "QSO", "QSO", std::nullopt, false, false, "", false, MakeQso},
+    {PracticeMode::kQso, "QSO", "QSO", std::nullopt, false, false, "overs", false, MakeQso},
 };
 
 constexpr bool InEnumOrder() {
@@ -156,8 +162,33 @@ void PracticeSession::SetGroupSize(int size) {
   choice_.group_size = std::clamp(size, kRandomGroupSize, kLongestGroup);
 }
 
+int PracticeSession::Length() const {
+  if (choice_.mode == PracticeMode::kQso) return qso_overs_;
+  return by_minutes_ ? minutes_ : choice_.groups;
+}
+
+int PracticeSession::MaxLength() const {
+  if (choice_.mode == PracticeMode::kQso) return kQsoOvers;
+  return by_minutes_ ? kMaxMinutes : kMaxCount;
+}
+
+std::string PracticeSession::LengthUnit() const {
+  if (ByMinutes()) return "min";
+  std::string unit = Mode().unit;
+  // Every unit is a plural in -s.
+  if (Length() == 1) unit.pop_back();
+  return unit;
+}
+
 void PracticeSession::SetLength(int length) {
-  (by_minutes_ ? minutes_ : choice_.groups) = std::clamp(length, 1, MaxLength());
+  int& kept = choice_.mode == PracticeMode::kQso ? qso_overs_
+              : by_minutes_                       ? minutes_
+                                                  : choice_.groups;
+  kept = std::clamp(length, 1, MaxLength());
+}
+
+void PracticeSession::SetStartDelay(int seconds) {
+  start_delay_ = std::clamp(seconds, 0, kMaxStartDelay);
 }
 
 void PracticeSession::SetByMinutes(bool by_minutes) {
@@ -197,6 +228,7 @@ bool PracticeSession::Make(std::uint64_t seed, const KeyingCopy& keying, std::st
   }
   PracticeChoice choice = choice_;
   if (ByMinutes()) choice.groups = GroupsForMinutes(minutes_);
+  if (choice.mode == PracticeMode::kQso) choice.groups = qso_overs_;
   std::string text;
   if (!MakePracticeText(choice, table_, stats_.chars, words_, seed, &text, error)) return false;
   if (ByMinutes()) text = KeepMinutes(text, table_, keying, minutes_);
@@ -224,6 +256,10 @@ bool PracticeSession::Check(std::string_view copy, const std::string& when, Chec
     return false;
   }
   if (!ScoreCopy(text_, copy, &checked->score, error, &table_)) return false;
+  if (checked->score.copied == 0) {
+    *error = "nothing is copied; type what you heard first";
+    return false;
+  }
   score_ = checked->score;
   stage_ = Stage::kScored;
   stats_.Add(checked->score, when, recorded_);
@@ -238,6 +274,8 @@ bool PracticeSession::Check(std::string_view copy, const std::string& when, Chec
     checked->verdict = Verdict::kNextOpen;
   } else if (Mode().lessons && !passed) {
     checked->verdict = Verdict::kAgain;
+  } else if (Mode().lessons) {
+    checked->verdict = Verdict::kLastPassed;
   } else {
     checked->verdict = Verdict::kScored;
   }
@@ -246,7 +284,7 @@ bool PracticeSession::Check(std::string_view copy, const std::string& when, Chec
 
 bool PracticeSession::CanAdvance() const {
   return stage_ == Stage::kScored && Mode().lessons && score_ && Passes(score_->accuracy) &&
-         choice_.lesson < LastLesson();
+         DescribeChoice(choice_) == recorded_ && choice_.lesson < LastLesson();
 }
 
 void PracticeSession::Advance() {

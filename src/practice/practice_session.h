@@ -41,12 +41,18 @@ inline constexpr int kDefaultMinutes = 2;
 inline constexpr int kMaxMinutes = 30;
 inline constexpr int kDefaultGroupSize = 5;
 inline constexpr int kLongestGroup = 10;
+// A QSO's length is in overs (its lines), the whole exchange by default.
+inline constexpr int kQsoOvers = 5;
+
+// The seconds between Start and the first tone.
+inline constexpr int kDefaultStartDelay = 1;
+inline constexpr int kMaxStartDelay = 5;
 
 struct PracticeChoice {
   PracticeMode mode = PracticeMode::kKoch;
   int lesson = kFirstLesson;         // the lesson modes
   std::vector<std::string> chosen;   // kChosen: the ticked tokens
-  int groups = kDefaultGroups;       // groups, callsigns or words; a QSO is one exchange
+  int groups = kDefaultGroups;       // groups, callsigns or words; a QSO's overs
   int group_size = kDefaultGroupSize;  // or kRandomGroupSize for 2 to 7
 };
 
@@ -68,8 +74,8 @@ struct PracticeModeInfo {
   const char* recorded;               // the statistics' "what": "Koch" (DescribeChoice)
   std::optional<LessonKind> lessons;  // the order of its lessons, for a lesson mode
   bool group_size;                    // takes a group size
-  bool length;                        // takes a length (a QSO is one exchange)
-  const char* unit;                   // what the length counts: "groups", "calls", "words"
+  bool length;                        // takes a length by count or in minutes
+  const char* unit;                   // what the count counts: "groups", "calls", "words", "overs"
   bool words;                         // draws from the word list
   PracticeTextMaker make;
 };
@@ -117,10 +123,11 @@ class PracticeSession {
 
   // What a Check says about the lesson.
   enum class Verdict {
-    kScored,     // not a lesson, or the last lesson passed
-    kAgain,      // below the pass mark: the same lesson again
-    kNextOpen,   // passed: the next lesson is open (Advance)
-    kAdvanced,   // passed, and the session went on to the next lesson
+    kScored,      // not a lesson
+    kAgain,       // below the pass mark: the same lesson again
+    kNextOpen,    // passed: the next lesson is open (Advance)
+    kAdvanced,    // passed, and the session went on to the next lesson
+    kLastPassed,  // passed the last lesson: there is no next one
   };
 
   struct Checked {
@@ -142,15 +149,20 @@ class PracticeSession {
   void SetLesson(int lesson);
   void SetChosen(std::vector<std::string> tokens);
   void SetGroupSize(int size);
-  void SetLength(int length);  // groups, calls, words or minutes
+  void SetLength(int length);  // groups, calls, words, minutes or a QSO's overs
   // The length's unit; a change sets the unit's default length.
   void SetByMinutes(bool by_minutes);
+  // The seconds between Start and the first tone, 0 to kMaxStartDelay.
+  void SetStartDelay(int seconds);
+  int StartDelay() const { return start_delay_; }
   // Go on to the next lesson as soon as a lesson is passed.
   void SetAdvanceWhenPassed(bool on) { advance_when_passed_ = on; }
-  int Length() const { return by_minutes_ ? minutes_ : choice_.groups; }
-  int MaxLength() const { return by_minutes_ ? kMaxMinutes : kMaxCount; }
+  int Length() const;
+  int MaxLength() const;
+  // What the length counts, as many as Length(): "groups", "1 group", "min".
+  std::string LengthUnit() const;
   bool LengthInMinutes() const { return by_minutes_; }
-  // The mode's length is in minutes (a QSO has no length).
+  // The mode's length is in minutes (never a QSO's).
   bool ByMinutes() const { return by_minutes_ && Mode().length; }
   bool AdvanceWhenPassed() const { return advance_when_passed_; }
 
@@ -180,10 +192,13 @@ class PracticeSession {
   // Scores the copy against the text and records the session (stamped
   // when, "YYYY-MM-DD HH:MM") in the statistics and their file; when
   // passed with AdvanceWhenPassed, goes on to the next lesson. False with
-  // *error when not kPlayed or the texts cannot be scored.
+  // *error when not kPlayed, when the copy holds no character (an empty
+  // copy scored would count as a session of 0 %) or when the texts cannot
+  // be scored; the stage is then unchanged.
   bool Check(std::string_view copy, const std::string& when, Checked* checked,
              std::string* error);
   const std::optional<CopyScore>& LastScore() const { return score_; }
+  // The scored choice (the one shown) passed, and has a next lesson.
   bool CanAdvance() const;
   void Advance();  // to the next lesson, when CanAdvance
 
@@ -194,6 +209,8 @@ class PracticeSession {
   PracticeChoice choice_;
   bool by_minutes_ = false;
   int minutes_ = kDefaultMinutes;
+  int qso_overs_ = kQsoOvers;
+  int start_delay_ = kDefaultStartDelay;
   bool advance_when_passed_ = false;
 
   bool stats_read_ = false;

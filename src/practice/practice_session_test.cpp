@@ -139,6 +139,13 @@ TEST(PracticeSessionTest, ALessonIsMadePlayedCopiedScoredRecordedAndPassed) {
   EXPECT_FALSE(session.Check(sent, "2026-12-17 09:00", &checked, &error));  // still playing
   EXPECT_EQ(PlayOnVirtualDevice(table, sent), tones);
   session.Played();
+  // A copy of nothing is refused, not scored as 0 %: the text waits for it.
+  for (const char* nothing : {"", " \r\n "}) {
+    EXPECT_FALSE(session.Check(nothing, "2026-12-17 09:00", &checked, &error));
+    EXPECT_EQ(error, "nothing is copied; type what you heard first");
+    EXPECT_EQ(session.CurrentStage(), PracticeSession::Stage::kPlayed);
+  }
+  EXPECT_FALSE(std::filesystem::exists(session.StatsPath()));
   std::string copy = sent;
   copy[0] = copy[0] == 'K' ? 'M' : 'K';
   ASSERT_TRUE(session.Check(copy, "2026-12-17 09:00", &checked, &error)) << error;
@@ -148,6 +155,18 @@ TEST(PracticeSessionTest, ALessonIsMadePlayedCopiedScoredRecordedAndPassed) {
   EXPECT_NE(testing::ReadFile(session.StatsPath()).find("S\t2026-12-17 09:00\tKoch 2\t93.3\t15\t1\n"),
             std::string::npos);
   EXPECT_FALSE(session.Check(copy, "2026-12-17 09:00", &checked, &error));  // scored once
+  // The offer is for the lesson passed: not for another lesson or mode
+  // chosen since, but again when it is chosen back.
+  ASSERT_TRUE(session.CanAdvance());
+  session.SetLesson(5);
+  EXPECT_FALSE(session.CanAdvance());
+  session.SetLesson(2);
+  EXPECT_TRUE(session.CanAdvance());
+  session.SetMode(PracticeMode::kWabun);
+  EXPECT_FALSE(session.CanAdvance());
+  session.SetMode(PracticeMode::kChosen);
+  EXPECT_FALSE(session.CanAdvance());
+  session.SetMode(PracticeMode::kKoch);
   ASSERT_TRUE(session.CanAdvance());
   session.Advance();
   session.Advance();
@@ -165,20 +184,20 @@ TEST(PracticeSessionTest, ALessonIsMadePlayedCopiedScoredRecordedAndPassed) {
   for (const auto& round : rounds) {
     ASSERT_TRUE(session.Make(8, keying, &error)) << error;
     session.Played();
-    ASSERT_TRUE(session.Check(round.perfect ? session.Text() : "", "2026-12-17 09:05", &checked,
+    ASSERT_TRUE(session.Check(round.perfect ? session.Text() : "T", "2026-12-17 09:05", &checked,
                               &error));
     EXPECT_EQ(checked.verdict, round.verdict);
     EXPECT_EQ(session.Choice().lesson, round.lesson_after);
     EXPECT_FALSE(session.CanAdvance());
   }
 
-  // The last lesson passed goes nowhere.
+  // The last lesson passed goes nowhere, and says so.
   session.SetLesson(1000);
   ASSERT_EQ(session.Choice().lesson, session.LastLesson());
   ASSERT_TRUE(session.Make(9, keying, &error)) << error;
   session.Played();
   ASSERT_TRUE(session.Check(session.Text(), "2026-12-17 09:10", &checked, &error));
-  EXPECT_EQ(checked.verdict, PracticeSession::Verdict::kScored);
+  EXPECT_EQ(checked.verdict, PracticeSession::Verdict::kLastPassed);
   EXPECT_FALSE(session.CanAdvance());
 
   // Another session over the folder reads what was recorded.
@@ -242,10 +261,37 @@ TEST(PracticeSessionTest, TheChoiceStaysInRange) {
   EXPECT_EQ(session.Length(), kDefaultGroups);
   session.SetLength(0);
   EXPECT_EQ(session.Length(), 1);
-  // A QSO has no length, so no minutes either.
+  EXPECT_EQ(session.LengthUnit(), "group");
+  session.SetLength(2);
+  EXPECT_EQ(session.LengthUnit(), "groups");
+  // A QSO's length is in overs, never in minutes, and kept apart from the
+  // groups' count.
   session.SetByMinutes(true);
   session.SetMode(PracticeMode::kQso);
   EXPECT_FALSE(session.ByMinutes());
+  EXPECT_EQ(session.Length(), kQsoOvers);
+  session.SetLength(kQsoOvers + 1);
+  EXPECT_EQ(session.Length(), kQsoOvers);
+  session.SetLength(2);
+  EXPECT_EQ(session.LengthUnit(), "overs");
+  std::string error;
+  ASSERT_TRUE(session.Make(4, KeyingCopy{}, &error)) << error;
+  const std::string two = session.Text();
+  EXPECT_EQ(std::count(two.begin(), two.end(), '\n'), 1) << two;
+  EXPECT_EQ(two.rfind("CQ CQ CQ DE ", 0), 0u) << two;
+  session.SetLength(kQsoOvers);
+  ASSERT_TRUE(session.Make(4, KeyingCopy{}, &error)) << error;
+  EXPECT_EQ(std::count(session.Text().begin(), session.Text().end(), '\n'), kQsoOvers - 1);
+  session.SetLength(1);
+  EXPECT_EQ(session.LengthUnit(), "over");
+  session.SetMode(PracticeMode::kKoch);
+  EXPECT_EQ(session.Length(), kDefaultMinutes);
+  EXPECT_EQ(session.LengthUnit(), "min");
+
+  session.SetStartDelay(-1);
+  EXPECT_EQ(session.StartDelay(), 0);
+  session.SetStartDelay(kMaxStartDelay + 1);
+  EXPECT_EQ(session.StartDelay(), kMaxStartDelay);
 }
 
 }  // namespace
