@@ -232,7 +232,7 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   grid->addWidget(labelled("Lengt&h:", groups_), 4, 2);
   grid->addWidget(groups_, 4, 3);
   grid->addWidget(length_unit_, 4, 4);
-  grid->addWidget(labelled("Start dela&y:", start_delay_), 5, 0);
+  grid->addWidget(labelled("Start del&ay:", start_delay_), 5, 0);
   grid->addWidget(start_delay_, 5, 1);
   grid->addWidget(advance_, 5, 2, 1, 4);
   grid->setColumnStretch(6, 1);

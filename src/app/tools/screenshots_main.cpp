@@ -220,7 +220,9 @@ int main(int argc, char** argv) {
   practice.Open();
   practice.findChild<QSpinBox*>("PracticeLesson")->setValue(5);
   practice.findChild<QSpinBox*>("PracticeGroups")->setValue(6);
+  practice.DriveCountdown();
   practice.findChild<QPushButton*>("PracticeStart")->click();
+  practice.CountdownTick();  // the start delay, 1 s, is over
   auto* copy = practice.findChild<QPlainTextEdit*>("PracticeCopy");
   const std::string sent = practice.SentText();
   copy->setPlainText(QString::fromStdString(sent.substr(0, 14)));
