@@ -74,7 +74,7 @@ struct PracticeModeInfo {
   const char* recorded;               // the statistics' "what": "Koch" (DescribeChoice)
   std::optional<LessonKind> lessons;  // the order of its lessons, for a lesson mode
   bool group_size;                    // takes a group size
-  bool length;                        // takes a length by count or in minutes
+  bool length;                        // its length may be in minutes (a QSO's is in overs)
   const char* unit;                   // what the count counts: "groups", "calls", "words", "overs"
   bool words;                         // draws from the word list
   PracticeTextMaker make;
@@ -159,7 +159,8 @@ class PracticeSession {
   void SetAdvanceWhenPassed(bool on) { advance_when_passed_ = on; }
   int Length() const;
   int MaxLength() const;
-  // What the length counts, as many as Length(): "groups", "1 group", "min".
+  // What the length counts, agreeing with Length(): "groups", "group" for
+  // one, "min".
   std::string LengthUnit() const;
   bool LengthInMinutes() const { return by_minutes_; }
   // The mode's length is in minutes (never a QSO's).
