@@ -18,7 +18,7 @@ bool MakeLesson(const PracticeChoice& choice, const PracticeSources& from, std::
                     error)) {
     return false;
   }
-  *text = DrawGroups(tokens, DrawWeights(tokens, from.tallies, true), choice.groups,
+  *text = DrawGroups(tokens, DrawWeights(tokens, from.stats.chars, from.stats.recent, true), choice.groups,
                      choice.group_size, seed);
   return true;
 }
@@ -29,7 +29,7 @@ bool MakeChosen(const PracticeChoice& choice, const PracticeSources& from, std::
     *error = "no character is ticked";
     return false;
   }
-  *text = DrawGroups(choice.chosen, DrawWeights(choice.chosen, from.tallies, false), choice.groups,
+  *text = DrawGroups(choice.chosen, DrawWeights(choice.chosen, from.stats.chars, from.stats.recent, false), choice.groups,
                      choice.group_size, seed);
   return true;
 }
@@ -65,15 +65,17 @@ bool MakeQso(const PracticeChoice& choice, const PracticeSources&, std::uint64_t
 // In the order of PracticeMode.
 constexpr PracticeModeInfo kModes[] = {
     {PracticeMode::kKoch, "Koch lesson", "Koch", LessonKind::kKoch, true, true, "groups", false,
-     MakeLesson},
+     Practised::kCharacters, MakeLesson},
     {PracticeMode::kWabun, "Wabun lesson", "Wabun", LessonKind::kWabun, true, true, "groups",
-     false, MakeLesson},
+     false, Practised::kCharacters, MakeLesson},
     {PracticeMode::kChosen, "Chosen characters", "Chosen", std::nullopt, true, true, "groups",
-     false, MakeChosen},
+     false, Practised::kCharacters, MakeChosen},
     {PracticeMode::kCallsigns, "Callsigns", "Callsigns", std::nullopt, false, true, "calls", false,
-     MakeCallsigns},
-    {PracticeMode::kWords, "Words", "Words", std::nullopt, false, true, "words", true, MakeWords},
-    {PracticeMode::kQso, "QSO", "QSO", std::nullopt, false, false, "overs", false, MakeQso},
+     Practised::kText, MakeCallsigns},
+    {PracticeMode::kWords, "Words", "Words", std::nullopt, false, true, "words", true,
+     Practised::kText, MakeWords},
+    {PracticeMode::kQso, "QSO", "QSO", std::nullopt, false, false, "overs", false,
+     Practised::kText, MakeQso},
 };
 
 constexpr bool InEnumOrder() {
@@ -106,9 +108,9 @@ std::string DescribeChoice(const PracticeChoice& choice) {
 }
 
 bool MakePracticeText(const PracticeChoice& choice, const CodeTable& table,
-                      const CharTallies& tallies, const std::vector<std::string>& words,
+                      const PracticeStats& stats, const std::vector<std::string>& words,
                       std::uint64_t seed, std::string* text, std::string* error) {
-  return ModeInfo(choice.mode).make(choice, PracticeSources{table, tallies, words}, seed, text,
+  return ModeInfo(choice.mode).make(choice, PracticeSources{table, stats, words}, seed, text,
                                     error);
 }
 
@@ -230,10 +232,11 @@ bool PracticeSession::Make(std::uint64_t seed, const KeyingCopy& keying, std::st
   if (ByMinutes()) choice.groups = GroupsForMinutes(minutes_);
   if (choice.mode == PracticeMode::kQso) choice.groups = qso_overs_;
   std::string text;
-  if (!MakePracticeText(choice, table_, stats_.chars, words_, seed, &text, error)) return false;
+  if (!MakePracticeText(choice, table_, stats_, words_, seed, &text, error)) return false;
   if (ByMinutes()) text = KeepMinutes(text, table_, keying, minutes_);
   text_ = NormalizeLineBreaks(text);  // CR LF, as the sender keys them
   recorded_ = DescribeChoice(choice_);
+  practised_ = Mode().practised;
   score_.reset();
   stage_ = Stage::kPlaying;
   return true;
@@ -262,7 +265,7 @@ bool PracticeSession::Check(std::string_view copy, const std::string& when, Chec
   }
   score_ = checked->score;
   stage_ = Stage::kScored;
-  stats_.Add(checked->score, when, recorded_);
+  stats_.Add(checked->score, when, recorded_, practised_);
   checked->record_error.clear();
   if (stats_writable_) SavePracticeFile(stats_path_, stats_, &checked->record_error);
 

@@ -59,7 +59,7 @@ struct PracticeChoice {
 // What a text maker draws from besides the choice.
 struct PracticeSources {
   const CodeTable& table;
-  const CharTallies& tallies;  // weights the characters
+  const PracticeStats& stats;  // weights the characters
   const std::vector<std::string>& words;
 };
 
@@ -77,6 +77,7 @@ struct PracticeModeInfo {
   bool length;                        // its length may be in minutes (a QSO's is in overs)
   const char* unit;                   // what the count counts: "groups", "calls", "words", "overs"
   bool words;                         // draws from the word list
+  Practised practised;                // characters (weighs the draws) or a text
   PracticeTextMaker make;
 };
 
@@ -91,12 +92,13 @@ std::optional<LessonKind> LessonKindOf(PracticeMode mode);
 // statistics file records for a session.
 std::string DescribeChoice(const PracticeChoice& choice);
 
-// The text to play for the choice. Groups are weighted by the tallies (the
-// lesson's newest character more often); words come from the list. False
-// with *error when there is nothing to draw from (a lesson the table does
-// not have, no character chosen, an empty word list).
+// The text to play for the choice. Groups are weighted by the character
+// lessons' statistics (DrawWeights; the lesson's newest character more
+// often); words come from the list. False with *error when there is nothing
+// to draw from (a lesson the table does not have, no character chosen, an
+// empty word list).
 bool MakePracticeText(const PracticeChoice& choice, const CodeTable& table,
-                      const CharTallies& tallies, const std::vector<std::string>& words,
+                      const PracticeStats& stats, const std::vector<std::string>& words,
                       std::uint64_t seed, std::string* text, std::string* error);
 
 // The blank-separated groups of text from the start, as many as sound within
@@ -222,6 +224,7 @@ class PracticeSession {
   Stage stage_ = Stage::kChoosing;
   std::string text_;
   std::string recorded_;  // DescribeChoice of the text's choice
+  Practised practised_ = Practised::kCharacters;  // and what it practised
   std::optional<CopyScore> score_;
 };
 

@@ -90,6 +90,70 @@ TEST(PracticeSessionTest, MinutesKeepTheGroupsThatSoundInTime) {
   EXPECT_LT(kept.size(), text.size());
 }
 
+// A simulated learner of Koch lesson 6 (K M U R E S) who takes M for K for
+// thirty sessions, then copies everything right. The weak M is drilled while
+// it is weak, and after three perfect sessions comes at most twice as often
+// as the average character of the lesson.
+TEST(PracticeSessionTest, AWeakCharacterRecoversAfterThreePerfectSessions) {
+  CodeTable table;
+  ASSERT_EQ(table.LoadCodeTable(testing::ShippedTable()), kTableOk);
+  const PracticeChoice lesson{PracticeMode::kKoch, 6, {}, kDefaultGroups, kDefaultGroupSize};
+  PracticeStats stats;
+  std::uint64_t seed = 1;
+  auto practise = [&](bool confused) {
+    std::string text, error;
+    ASSERT_TRUE(MakePracticeText(lesson, table, stats, {}, seed++, &text, &error)) << error;
+    std::string copy = text;
+    if (confused) std::replace(copy.begin(), copy.end(), 'M', 'K');
+    CopyScore score;
+    ASSERT_TRUE(ScoreCopy(text, copy, &score, &error)) << error;
+    stats.Add(score, "2026-12-16 09:00", DescribeChoice(lesson));
+  };
+  // M's share of a long text against the average character's.
+  auto m_against_average = [&] {
+    PracticeChoice many = lesson;
+    many.groups = 400;
+    std::string text, error;
+    EXPECT_TRUE(MakePracticeText(many, table, stats, {}, 999, &text, &error)) << error;
+    const double m = static_cast<double>(std::count(text.begin(), text.end(), 'M'));
+    return m / (400.0 * kDefaultGroupSize / 6);
+  };
+
+  for (int i = 0; i < 30; ++i) practise(true);
+  EXPECT_GT(m_against_average(), 2);
+  for (int i = 0; i < 3; ++i) practise(false);
+  const double recovered = m_against_average();
+  EXPECT_LE(recovered, 2);
+  RecordProperty("m_against_average_after_three_perfect_sessions", std::to_string(recovered));
+}
+
+TEST(PracticeSessionTest, CallsignsAndQsosAreKeptApartFromTheCharacters) {
+  CodeTable table;
+  ASSERT_EQ(table.LoadCodeTable(testing::ShippedTable()), kTableOk);
+  testing::TempDir dir;
+  KeyingParameters p;
+  ASSERT_TRUE(p.ComputeLengths());
+  PracticeSession session(table, dir.path());
+  EXPECT_EQ(session.ReadStats(), "");
+  std::string error;
+  for (const PracticeMode mode : {PracticeMode::kCallsigns, PracticeMode::kQso}) {
+    session.SetMode(mode);
+    ASSERT_TRUE(session.Make(5, KeyingCopy::From(p), &error)) << error;
+    session.Played();
+    session.SetMode(PracticeMode::kKoch);  // what counts is the mode of the text played
+    PracticeSession::Checked checked;
+    ASSERT_TRUE(session.Check("E", "2026-12-17 09:00", &checked, &error)) << error;
+  }
+  PracticeSession again(table, dir.path());
+  EXPECT_EQ(again.ReadStats(), "");
+  for (const PracticeStats* stats : {&session.Stats(), &again.Stats()}) {
+    EXPECT_TRUE(stats->chars.empty());
+    EXPECT_TRUE(stats->recent.empty());
+    EXPECT_GT(stats->text_chars.size(), 10u);
+    EXPECT_EQ(stats->sessions.size(), 2u);
+  }
+}
+
 // Plays text through a sender on a virtual device as the window's playback
 // does, a character at a time, and drains it; the tones written.
 std::size_t PlayOnVirtualDevice(const CodeTable& table, const std::string& text) {

@@ -1,17 +1,22 @@
 #include "practice/practice_stats.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <system_error>
+#include <tuple>
 
 #include "model/atomic_file.h"
 
 namespace vellicord {
 namespace {
 
+// Files without recent answers or text totals keep the first header, which
+// older versions read.
 constexpr std::string_view kHeader = "Vellicord practice 1";
+constexpr std::string_view kHeader2 = "Vellicord practice 2";
 
 std::string Flatten(std::string text) {
   for (char& c : text) {
@@ -52,8 +57,30 @@ bool ParseAccuracy(std::string_view text, double* value) {
   return true;
 }
 
-bool ParseCharLine(const std::vector<std::string_view>& f, PracticeStats* stats,
-                   std::string* why) {
+// "12.345": a recent count in thousandths, three decimals.
+bool ParseThousandths(std::string_view text, std::int64_t* value) {
+  const std::size_t dot = text.find('.');
+  std::int64_t whole = 0, fraction = 0;
+  if (dot == std::string_view::npos || dot + 4 != text.size() || dot > 12 ||
+      !ParseCount(text.substr(0, dot), &whole) || !ParseCount(text.substr(dot + 1), &fraction)) {
+    return false;
+  }
+  *value = whole * kRecentUnit + fraction;
+  return true;
+}
+
+std::string FormatThousandths(std::int64_t value) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%lld.%03lld", static_cast<long long>(value / kRecentUnit),
+                static_cast<long long>(value % kRecentUnit));
+  return buf;
+}
+
+// A C, R or T line into its map; nothing added when it is damaged.
+template <typename Tally>
+bool ParseTallyLine(const std::vector<std::string_view>& f,
+                    bool (*parse)(std::string_view, std::int64_t*),
+                    std::map<std::string, Tally>* into, std::string* why) {
   if (f.size() < 4 || f.size() % 2 != 0) {
     *why = "a character line needs the character, sent, right, and pairs of taken-for and times";
     return false;
@@ -62,15 +89,15 @@ bool ParseCharLine(const std::vector<std::string_view>& f, PracticeStats* stats,
     *why = "a character line names no character";
     return false;
   }
-  CharTally t;
-  if (!ParseCount(f[2], &t.sent) || !ParseCount(f[3], &t.right) || t.right > t.sent) {
-    *why = "the counts of a character are not whole numbers with right up to sent";
+  Tally t;
+  if (!parse(f[2], &t.sent) || !parse(f[3], &t.right) || t.right > t.sent) {
+    *why = "the counts of a character are not numbers in the form of the line with right up to sent";
     return false;
   }
   std::int64_t wrong = 0;
   for (std::size_t i = 4; i < f.size(); i += 2) {
     std::int64_t times = 0;
-    if (f[i].empty() || !ParseCount(f[i + 1], &times) || times == 0 ||
+    if (f[i].empty() || !parse(f[i + 1], &times) || times == 0 ||
         t.taken_for.count(std::string(f[i]))) {
       *why = "a taken-for entry is empty, repeated or not a positive count";
       return false;
@@ -83,12 +110,25 @@ bool ParseCharLine(const std::vector<std::string_view>& f, PracticeStats* stats,
     t.taken_for[std::string(f[i])] = times;
     wrong += times;
   }
-  if (!stats->chars.emplace(std::string(f[1]), std::move(t)).second) {
+  if (into->count(std::string(f[1]))) {
     *why = "the character " + std::string(f[1]) + " has a second line";
     return false;
   }
+  into->emplace(std::string(f[1]), std::move(t));
   return true;
 }
+
+template <typename Tally>
+void SerializeTallies(char kind, const std::map<std::string, Tally>& tallies,
+                      std::string (*format)(std::int64_t), std::string* out) {
+  for (const auto& [token, t] : tallies) {
+    *out += std::string(1, kind) + "\t" + token + "\t" + format(t.sent) + "\t" + format(t.right);
+    for (const auto& [other, times] : t.taken_for) *out += "\t" + other + "\t" + format(times);
+    *out += '\n';
+  }
+}
+
+std::string FormatCount(std::int64_t value) { return std::to_string(value); }
 
 bool ParseSessionLine(const std::vector<std::string_view>& f, PracticeStats* stats,
                       std::string* why) {
@@ -119,11 +159,50 @@ std::filesystem::path SetAsideName(const std::filesystem::path& path) {
   return name;
 }
 
+// Keeps the file as it was beside it, then replaces it by what was read.
+void Repair(const std::filesystem::path& path, const std::string& bytes,
+            const SkippedLines& skipped, LoadedPractice* result) {
+  result->skipped = skipped.count;
+  result->set_aside = SetAsideName(path);
+  const std::string lines = skipped.count == 1 ? "1 damaged line" : std::to_string(skipped.count) +
+                                                                        " damaged lines";
+  const std::string said = "The practice statistics '" + path.string() + "' had " + lines + " (" +
+                           skipped.first + "), skipped; the rest is read";
+  std::string error;
+  if (!WriteFileAtomically(result->set_aside, bytes, &error)) {
+    result->status = PracticeFileStatus::kUnusable;
+    result->message = said + ", but the file as it was could not be kept: " + error +
+                      ". This session's results will not be saved.";
+    return;
+  }
+  if (!WriteFileAtomically(path, SerializePracticeStats(result->stats), &error)) {
+    result->status = PracticeFileStatus::kUnusable;
+    result->message = said + "; the file as it was is kept as '" + result->set_aside.string() +
+                      "', but the rest could not be written back: " + error +
+                      ". This session's results will not be saved.";
+    return;
+  }
+  result->status = PracticeFileStatus::kRepaired;
+  result->message = said + ". The file as it was is kept as '" + result->set_aside.string() + "'.";
+}
+
 }  // namespace
 
-void PracticeStats::Add(const CopyScore& score, std::string when, std::string what) {
+void PracticeStats::Add(const CopyScore& score, std::string when, std::string what,
+                        Practised practised) {
+  if (practised == Practised::kCharacters) {
+    // In the order sent; a character without recent answers starts from its
+    // totals before this session.
+    for (const AlignedToken& step : score.alignment) {
+      if (step.sent.empty()) continue;
+      auto it = recent.find(step.sent);
+      if (it == recent.end()) it = recent.emplace(step.sent, RecentOf(step.sent, chars, recent)).first;
+      AddRecentAnswer(&it->second, step.mark, step.copied);
+    }
+  }
+  CharTallies& totals = practised == Practised::kCharacters ? chars : text_chars;
   for (const auto& [token, tally] : score.chars) {
-    CharTally& t = chars[token];
+    CharTally& t = totals[token];
     t.sent += tally.sent;
     t.right += tally.right;
     for (const auto& [other, times] : tally.taken_for) t.taken_for[other] += times;
@@ -138,16 +217,27 @@ std::string FormatAccuracy(double percent) {
   return buf;
 }
 
-std::string SerializePracticeStats(const PracticeStats& stats) {
-  std::string out(kHeader);
-  out += '\n';
-  for (const auto& [token, t] : stats.chars) {
-    out += "C\t" + token + "\t" + std::to_string(t.sent) + "\t" + std::to_string(t.right);
-    for (const auto& [other, times] : t.taken_for) {
-      out += "\t" + other + "\t" + std::to_string(times);
-    }
-    out += '\n';
+std::vector<Confusion> TopConfusions(const CharTallies& tallies, std::size_t most) {
+  std::vector<Confusion> all;
+  for (const auto& [token, t] : tallies) {
+    for (const auto& [other, times] : t.taken_for) all.push_back({token, other, times});
   }
+  const auto first = [](const Confusion& a, const Confusion& b) {
+    if (a.times != b.times) return a.times > b.times;
+    return std::tie(a.sent, a.copied) < std::tie(b.sent, b.copied);
+  };
+  const std::size_t kept = std::min(most, all.size());
+  std::partial_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(kept), all.end(), first);
+  all.resize(kept);
+  return all;
+}
+
+std::string SerializePracticeStats(const PracticeStats& stats) {
+  std::string out(stats.recent.empty() && stats.text_chars.empty() ? kHeader : kHeader2);
+  out += '\n';
+  SerializeTallies('C', stats.chars, FormatCount, &out);
+  SerializeTallies('R', stats.recent, FormatThousandths, &out);
+  SerializeTallies('T', stats.text_chars, FormatCount, &out);
   for (const SessionRecord& s : stats.sessions) {
     out += "S\t" + s.when + "\t" + s.what + "\t" + FormatAccuracy(s.accuracy) + "\t" +
            std::to_string(s.sent) + "\t" + std::to_string(s.errors) + "\n";
@@ -155,8 +245,10 @@ std::string SerializePracticeStats(const PracticeStats& stats) {
   return out;
 }
 
-bool ParsePracticeStats(std::string_view text, PracticeStats* stats, std::string* error) {
+bool ParsePracticeStats(std::string_view text, PracticeStats* stats, std::string* error,
+                        SkippedLines* skipped) {
   PracticeStats parsed;
+  SkippedLines skips;
   int number = 0;
   for (std::size_t pos = 0; pos < text.size();) {
     std::size_t end = text.find('\n', pos);
@@ -165,24 +257,29 @@ bool ParsePracticeStats(std::string_view text, PracticeStats* stats, std::string
     pos = end + 1;
     ++number;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    std::string why;
     if (number == 1) {
-      if (line != kHeader) why = "it does not start with \"" + std::string(kHeader) + "\"";
-    } else if (line.empty()) {
-      continue;
-    } else {
-      const auto fields = SplitTabs(line);
-      if (fields[0] == "C") {
-        ParseCharLine(fields, &parsed, &why);
-      } else if (fields[0] == "S") {
-        ParseSessionLine(fields, &parsed, &why);
-      } else {
-        why = "a line starts with neither C nor S";
+      if (line != kHeader && line != kHeader2) {
+        *error = "line 1: it does not start with \"" + std::string(kHeader2) + "\"";
+        return false;
       }
+      continue;
     }
-    if (!why.empty()) {
-      *error = "line " + std::to_string(number) + ": " + why;
-      return false;
+    if (line.empty()) continue;
+    std::string why;
+    const auto fields = SplitTabs(line);
+    if (fields[0] == "C") {
+      ParseTallyLine(fields, ParseCount, &parsed.chars, &why);
+    } else if (fields[0] == "R") {
+      ParseTallyLine(fields, ParseThousandths, &parsed.recent, &why);
+    } else if (fields[0] == "T") {
+      ParseTallyLine(fields, ParseCount, &parsed.text_chars, &why);
+    } else if (fields[0] == "S") {
+      ParseSessionLine(fields, &parsed, &why);
+    } else {
+      why = "a line starts with none of C, R, T and S";
+    }
+    if (!why.empty() && skips.count++ == 0) {
+      skips.first = "line " + std::to_string(number) + ": " + why;
     }
   }
   if (number == 0) {
@@ -190,6 +287,7 @@ bool ParsePracticeStats(std::string_view text, PracticeStats* stats, std::string
     return false;
   }
   *stats = std::move(parsed);
+  *skipped = std::move(skips);
   return true;
 }
 
@@ -209,10 +307,12 @@ LoadedPractice LoadPracticeFile(const std::filesystem::path& path) {
     return result;
   }
   std::string why;
+  SkippedLines skipped;
   if (read == ReadStatus::kTooLarge) {
     why = "it holds more than " + DescribeByteLimit(kMaxPracticeFileBytes);
-  } else if (ParsePracticeStats(bytes, &result.stats, &why)) {
+  } else if (ParsePracticeStats(bytes, &result.stats, &why, &skipped)) {
     result.status = PracticeFileStatus::kRead;
+    if (skipped.count > 0) Repair(path, bytes, skipped, &result);
     return result;
   }
   result.stats = PracticeStats();

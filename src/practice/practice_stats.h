@@ -1,16 +1,27 @@
 // The practice statistics: per character how often it was sent, copied
-// right and taken for what, and per session when, what and how well. They
-// live in a file of our own beside the settings file:
+// right and taken for what, its recent answers, and per session when, what
+// and how well. They live in a file of our own beside the settings file:
 //
-//   Vellicord practice 1
+//   Vellicord practice 2
 //   C <tab> TOKEN <tab> SENT <tab> RIGHT [<tab> TAKEN-FOR <tab> TIMES]...
+//   R <tab> TOKEN <tab> SENT <tab> RIGHT [<tab> TAKEN-FOR <tab> TIMES]...
+//   T <tab> TOKEN <tab> SENT <tab> RIGHT [<tab> TAKEN-FOR <tab> TIMES]...
 //   S <tab> WHEN <tab> WHAT <tab> ACCURACY <tab> SENT <tab> ERRORS
 //
-// one line each, LF line ends, UTF-8; WHEN is "YYYY-MM-DD HH:MM" local
-// time, WHAT says what was practised ("Koch 5", "Callsigns"), ACCURACY is in
-// percent with one decimal. The file is replaced atomically. A file that
-// does not read as this format is never overwritten: it is set aside under
-// a new name, and the message says where it went.
+// one line each, LF line ends, UTF-8. C lines total the character lessons
+// (the draw weights and the charts come from them); R lines are the
+// character lessons' recent answers, fading (RecentTally), as decimals with
+// three places; T lines total words, callsigns and QSOs, kept apart. WHEN is
+// "YYYY-MM-DD HH:MM" local time, WHAT says what was practised ("Koch 5",
+// "Callsigns"), ACCURACY is in percent with one decimal. A file without R
+// and T lines is written with the header "Vellicord practice 1", as before
+// them; both headers are read.
+//
+// The file is replaced atomically. A damaged line is skipped and the rest
+// read; the file as it was is then kept beside under a new name, and the
+// message says how many lines were skipped and where the file went. A file
+// that does not read as this format at all (no header, too large) is never
+// overwritten: it is set aside under a new name, and the message says where.
 //
 // Plain values and functions of files; one thread at a time per file.
 #pragma once
@@ -43,39 +54,71 @@ struct SessionRecord {
   bool operator==(const SessionRecord&) const = default;
 };
 
+// What a session practised: characters (its answers weigh the characters
+// drawn) or a text of words, callsigns or a QSO (totalled apart).
+enum class Practised { kCharacters, kText };
+
 struct PracticeStats {
-  CharTallies chars;
+  CharTallies chars;      // the character lessons, all answers
+  RecentTallies recent;   // the character lessons, recent answers
+  CharTallies text_chars; // words, callsigns and QSOs
   std::vector<SessionRecord> sessions;
   bool operator==(const PracticeStats&) const = default;
 
-  // Adds a scored session: its per-character totals and its record (whose
+  // Adds a scored session: its per-character answers and its record (whose
   // accuracy, sent and errors are taken from the score).
-  void Add(const CopyScore& score, std::string when, std::string what);
+  void Add(const CopyScore& score, std::string when, std::string what,
+           Practised practised = Practised::kCharacters);
 };
+
+// A character taken for another, and how often.
+struct Confusion {
+  std::string sent;
+  std::string copied;
+  std::int64_t times = 0;
+  bool operator==(const Confusion&) const = default;
+};
+
+// The most frequent confusions of tallies, at most `most` of them, the most
+// frequent first (ties by sent, then copied token).
+std::vector<Confusion> TopConfusions(const CharTallies& tallies, std::size_t most);
 
 // The file's text for the statistics.
 std::string SerializePracticeStats(const PracticeStats& stats);
 
-// Parses the file's text; false with *error ("line 3: ...") when it is not
-// in the format.
-bool ParsePracticeStats(std::string_view text, PracticeStats* stats, std::string* error);
+// The damaged lines a parse skipped.
+struct SkippedLines {
+  int count = 0;
+  std::string first;  // "line 3: ..." for the first one
+};
+
+// Parses the file's text, skipping damaged lines (into *skipped); false
+// with *error when it is not in the format at all (empty, another header).
+bool ParsePracticeStats(std::string_view text, PracticeStats* stats, std::string* error,
+                        SkippedLines* skipped);
 
 enum class PracticeFileStatus {
   kRead,       // read as it was
   kMissing,    // no file yet: empty statistics
+  kRepaired,   // damaged lines skipped, the rest read; the file as it was is
+               // kept beside, the file holds the rest; message says so
   kSetAside,   // damaged, renamed: empty statistics, message names both files
-  kUnusable,   // cannot be read or set aside: message says why; do not save
+  kUnusable,   // cannot be read, set aside or repaired: message says why; do
+               // not save (the statistics hold what could be read)
 };
 
 struct LoadedPractice {
   PracticeStats stats;
   PracticeFileStatus status = PracticeFileStatus::kMissing;
   std::string message;              // for the user; empty when kRead or kMissing
-  std::filesystem::path set_aside;  // where a damaged file went
+  std::filesystem::path set_aside;  // where a damaged file went, or its copy
+  int skipped = 0;                  // damaged lines skipped
 };
 
-// Reads the practice file at path, setting a damaged one aside as
-// "NAME.damaged" (or "NAME.damaged-2", ... when that exists).
+// Reads the practice file at path. A file with damaged lines is copied as it
+// was to "NAME.damaged" (or "NAME.damaged-2", ... when that exists) and
+// replaced by the lines that read; a file that does not read at all is
+// renamed so.
 LoadedPractice LoadPracticeFile(const std::filesystem::path& path);
 
 // Replaces the practice file atomically; false with *error naming the file.

@@ -23,17 +23,29 @@ PracticeStats TwoSessions() {
 }
 
 TEST(PracticeStatsTest, SessionsAddUpAndRoundTrip) {
-  const PracticeStats stats = TwoSessions();
+  PracticeStats stats = TwoSessions();
   EXPECT_EQ(stats.chars.at("K"), (CharTally{3, 2, {{"M", 1}}}));
   EXPECT_EQ(stats.chars.at("M"), (CharTally{1, 0, {{"T", 1}}}));
   EXPECT_EQ(stats.chars.at("ﾉ"), (CharTally{1, 0, {}}));
   ASSERT_EQ(stats.sessions.size(), 2u);
   EXPECT_EQ(stats.sessions[0], (SessionRecord{"2026-12-16 09:05", "Koch 5", 80, 5, 1}));
   EXPECT_EQ(stats.sessions[1].errors, 2);
+  // K's answers in order: right, right, taken for M; the older ones fade.
+  EXPECT_EQ(stats.recent.at("K"), (RecentTally{2899, 1899, {{"M", 1000}}}));
+
+  // Words, callsigns and QSOs are totalled apart from the characters.
+  const PracticeStats before = stats;
+  CopyScore score;
+  std::string error;
+  ASSERT_TRUE(ScoreCopy("K1ABC", "K1ABD", &score, &error));
+  stats.Add(score, "2026-12-16 11:00", "Callsigns", Practised::kText);
+  EXPECT_EQ(stats.chars, before.chars);
+  EXPECT_EQ(stats.recent, before.recent);
+  EXPECT_EQ(stats.text_chars.at("C"), (CharTally{1, 0, {{"D", 1}}}));
 
   const std::string text = SerializePracticeStats(stats);
   EXPECT_EQ(text,
-            "Vellicord practice 1\n"
+            "Vellicord practice 2\n"
             "C\t=\t1\t1\n"
             "C\tK\t3\t2\tM\t1\n"
             "C\tM\t1\t0\tT\t1\n"
@@ -41,49 +53,124 @@ TEST(PracticeStatsTest, SessionsAddUpAndRoundTrip) {
             "C\tｲ\t1\t1\n"
             "C\tﾉ\t1\t0\n"
             "C\tﾝ\t1\t1\n"
+            "R\t=\t1.000\t1.000\n"
+            "R\tK\t2.899\t1.899\tM\t1.000\n"
+            "R\tM\t1.000\t0.000\tT\t1.000\n"
+            "R\t[AR]\t1.000\t1.000\n"
+            "R\tｲ\t1.000\t1.000\n"
+            "R\tﾉ\t1.000\t0.000\n"
+            "R\tﾝ\t1.000\t1.000\n"
+            "T\t1\t1\t1\n"
+            "T\tA\t1\t1\n"
+            "T\tB\t1\t1\n"
+            "T\tC\t1\t0\tD\t1\n"
+            "T\tK\t1\t1\n"
             "S\t2026-12-16 09:05\tKoch 5\t80.0\t5\t1\n"
-            "S\t2026-12-16 10:00\tWabun 3\t50.0\t4\t2\n");
+            "S\t2026-12-16 10:00\tWabun 3\t50.0\t4\t2\n"
+            "S\t2026-12-16 11:00\tCallsigns\t80.0\t5\t1\n");
   PracticeStats back;
-  std::string error;
-  ASSERT_TRUE(ParsePracticeStats(text, &back, &error)) << error;
+  SkippedLines skipped;
+  ASSERT_TRUE(ParsePracticeStats(text, &back, &error, &skipped)) << error;
+  EXPECT_EQ(skipped.count, 0);
   EXPECT_EQ(back, stats);
+
+  // A file from before recent answers: the first header, and a character's
+  // recent answers start from its totals.
+  const std::string old = "Vellicord practice 1\r\nC\tK\t10\t0\r\n\r\nS\tw\tKoch 2\t0.0\t10\t10\n";
+  ASSERT_TRUE(ParsePracticeStats(old, &back, &error, &skipped)) << error;
+  EXPECT_EQ(skipped.count, 0);
+  EXPECT_EQ(SerializePracticeStats(back), "Vellicord practice 1\nC\tK\t10\t0\nS\tw\tKoch 2\t0.0\t10\t10\n");
+  ASSERT_TRUE(ScoreCopy("K", "K", &score, &error));
+  back.Add(score, "w", "Koch 2");
+  EXPECT_EQ(back.recent.at("K"), (RecentTally{10659, 1000, {}}));
 }
 
-TEST(PracticeStatsTest, DamageIsFoundAndNamed) {
-  const std::string head = "Vellicord practice 1\n";
+TEST(PracticeStatsTest, ADamagedLineIsSkippedAndNamed) {
+  const std::string head = "Vellicord practice 2\n";
+  const std::string good_char = "C\tE\t2\t2\n";
+  const std::string good_session = "S\twhen\tKoch 2\t80.0\t5\t1\n";
   const struct {
-    std::string text;
+    std::string line;
     std::string error;
   } cases[] = {
-      {"", "the file is empty"},
-      {"Vellicord practice 2\n", "line 1: it does not start"},
-      {head + "C\tK\t3\n", "line 2: a character line needs"},
-      {head + "C\tK\t3\t4\n", "line 2: the counts"},
-      {head + "C\tK\t3\t-1\n", "line 2: the counts"},
-      {head + "C\tK\t3\t1\tM\t3\n", "line 2: a character was taken for others more often"},
+      {"C\tK\t3\n", "a character line needs"},
+      {"C\t\t3\t1\n", "a character line names no character"},
+      {"C\tK\t3\t4\n", "the counts"},
+      {"C\tK\t3\t-1\n", "the counts"},
+      {"C\tK\t3\t1\tM\t3\n", "a character was taken for others more often"},
       // Counts whose sum overflows.
-      {head + "C\tK\t9223372036854775807\t0\tM\t9223372036854775807\tT\t9223372036854775807\n",
-       "line 2: a character was taken for others more often"},
-      {head + "C\tK\t3\t1\tM\t0\n", "line 2: a taken-for entry"},
-      {head + "C\tK\t3\t1\tM\t1\tM\t1\n", "line 2: a taken-for entry"},
-      {head + "C\tK\t3\t1\n\nC\tK\t1\t1\n", "line 4: the character K has a second line"},
-      {head + "S\twhen\tKoch 2\t100.1\t5\t0\n", "line 2: a session line needs"},
-      {head + "S\twhen\tKoch 2\t922337203685477581.0\t5\t0\n", "line 2: a session line needs"},
-      {head + "S\twhen\tKoch 2\t80\t5\t1\n", "line 2: a session line needs"},
-      {head + "S\t\tKoch 2\t80.0\t5\t1\n", "line 2: a session line needs"},
-      {head + "X\tK\n", "line 2: a line starts with neither"},
+      {"C\tK\t9223372036854775807\t0\tM\t9223372036854775807\tT\t9223372036854775807\n",
+       "a character was taken for others more often"},
+      {"C\tK\t3\t1\tM\t0\n", "a taken-for entry"},
+      {"C\tK\t3\t1\tM\t1\tM\t1\n", "a taken-for entry"},
+      {"C\tE\t1\t1\n", "the character E has a second line"},
+      {"R\tK\t3.5\t1.000\n", "the counts"},
+      {"R\tK\t3\t1\n", "the counts"},
+      {"R\tK\t1.000\t2.000\n", "the counts"},
+      {"R\tK\t9999999999999.000\t0.000\n", "the counts"},
+      {"R\tK\t2.000\t1.000\tM\t1.001\n", "a character was taken for others more often"},
+      {"T\tK\t3\t1\tM\t0\n", "a taken-for entry"},
+      {"S\twhen\tKoch 2\t100.1\t5\t0\n", "a session line needs"},
+      {"S\twhen\tKoch 2\t922337203685477581.0\t5\t0\n", "a session line needs"},
+      {"S\twhen\tKoch 2\t80\t5\t1\n", "a session line needs"},
+      {"S\t\tKoch 2\t80.0\t5\t1\n", "a session line needs"},
+      {"X\tK\n", "a line starts with none of C, R, T and S"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
     PracticeStats stats;
     std::string error;
-    EXPECT_FALSE(ParsePracticeStats(c.text, &stats, &error)) << c.text;
-    EXPECT_TRUE(error.starts_with(c.error)) << c.text << " gave " << error;
+    SkippedLines skipped;
+    ASSERT_TRUE(ParsePracticeStats(head + good_char + c.line + good_session, &stats, &error,
+                                   &skipped))
+        << error;
+    EXPECT_EQ(skipped.count, 1);
+    EXPECT_TRUE(skipped.first.starts_with("line 3: " + c.error)) << skipped.first;
+    // The good lines around it are kept.
+    EXPECT_EQ(stats.chars, (CharTallies{{"E", {2, 2, {}}}}));
+    EXPECT_TRUE(stats.recent.empty());
+    EXPECT_TRUE(stats.text_chars.empty());
+    EXPECT_EQ(stats.sessions.size(), 1u);
   }
-  // Blank lines and CR LF line ends are read.
-  PracticeStats stats;
-  std::string error;
-  EXPECT_TRUE(ParsePracticeStats(head + "\r\nC\tK\t3\t1\r\n", &stats, &error)) << error;
-  EXPECT_EQ(stats.chars.at("K").sent, 3);
+  // What is not this format at all is not read.
+  for (const auto& [text, why] : std::vector<std::pair<std::string, std::string>>{
+           {"", "the file is empty"},
+           {"Vellicord practice 3\n" + good_char, "line 1: it does not start"},
+           {good_char, "line 1: it does not start"}}) {
+    PracticeStats stats;
+    std::string error;
+    SkippedLines skipped;
+    EXPECT_FALSE(ParsePracticeStats(text, &stats, &error, &skipped)) << text;
+    EXPECT_TRUE(error.starts_with(why)) << text << " gave " << error;
+  }
+}
+
+TEST(PracticeStatsTest, OneDamagedLineAmongAHundredKeepsTheRest) {
+  TempDir dir;
+  const auto path = dir / kPracticeFileName;
+  std::string text = "Vellicord practice 1\n";
+  for (int i = 0; i < 100; ++i) {
+    text += "S\t2026-12-16 09:05\tKoch 2\t" + std::to_string(i) + ".0\t10\t1\n";
+    if (i == 49) text += "S\tbroken\n";
+  }
+  WriteFile(path, text);
+  LoadedPractice loaded = LoadPracticeFile(path);
+  EXPECT_EQ(loaded.status, PracticeFileStatus::kRepaired);
+  EXPECT_EQ(loaded.skipped, 1);
+  EXPECT_EQ(loaded.stats.sessions.size(), 100u);
+  EXPECT_EQ(loaded.set_aside, path.string() + ".damaged");
+  EXPECT_EQ(ReadFile(loaded.set_aside), text);
+  EXPECT_EQ(ReadFile(path), SerializePracticeStats(loaded.stats));
+  for (const std::string& said : std::vector<std::string>{"had 1 damaged line (line 52: a session line needs",
+                                 "kept as '" + loaded.set_aside.string() + "'"}) {
+    EXPECT_NE(loaded.message.find(said), std::string::npos) << loaded.message;
+  }
+  // The next start reads the rest without a word and keeps no second copy.
+  const LoadedPractice again = LoadPracticeFile(path);
+  EXPECT_EQ(again.status, PracticeFileStatus::kRead);
+  EXPECT_EQ(again.message, "");
+  EXPECT_EQ(again.stats, loaded.stats);
+  EXPECT_FALSE(std::filesystem::exists(path.string() + ".damaged-2"));
 }
 
 TEST(PracticeStatsTest, TheFileIsSavedReadAndADamagedOneSetAside) {
@@ -99,9 +186,9 @@ TEST(PracticeStatsTest, TheFileIsSavedReadAndADamagedOneSetAside) {
   EXPECT_EQ(loaded.status, PracticeFileStatus::kRead);
   EXPECT_EQ(loaded.stats, TwoSessions());
 
-  // Damaged twice: each damaged file is kept under its own name.
+  // Not this format at all, twice: each file is kept under its own name.
   for (const char* suffix : {".damaged", ".damaged-2"}) {
-    const std::string damaged = "Vellicord practice 1\nC\tK\tlots\t1\n" + std::string(suffix);
+    const std::string damaged = "Vellicord practise 1\nC\tK\t1\t1\n" + std::string(suffix);
     WriteFile(path, damaged);
     loaded = LoadPracticeFile(path);
     EXPECT_EQ(loaded.status, PracticeFileStatus::kSetAside);
@@ -109,7 +196,7 @@ TEST(PracticeStatsTest, TheFileIsSavedReadAndADamagedOneSetAside) {
     EXPECT_EQ(loaded.set_aside, path.string() + suffix);
     EXPECT_EQ(ReadFile(loaded.set_aside), damaged);
     EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_NE(loaded.message.find(path.string() + "' were damaged (line 2: the counts"),
+    EXPECT_NE(loaded.message.find(path.string() + "' were damaged (line 1: it does not start"),
               std::string::npos)
         << loaded.message;
     EXPECT_NE(loaded.message.find("kept as '" + loaded.set_aside.string() + "'"),
@@ -126,6 +213,18 @@ TEST(PracticeStatsTest, TheFileIsSavedReadAndADamagedOneSetAside) {
 
   EXPECT_FALSE(SavePracticeFile(path, TwoSessions(), &error));
   EXPECT_NE(error.find(path.string()), std::string::npos) << error;
+}
+
+TEST(PracticeStatsTest, TheMostFrequentConfusionsComeFirst) {
+  const CharTallies tallies = {
+      {"M", {40, 10, {{"N", 12}, {"T", 3}}}},
+      {"N", {30, 20, {{"M", 3}}}},
+      {"K", {10, 8, {{"R", 2}}}},
+  };
+  EXPECT_EQ(TopConfusions(tallies, 3),
+            (std::vector<Confusion>{{"M", "N", 12}, {"M", "T", 3}, {"N", "M", 3}}));
+  EXPECT_EQ(TopConfusions(tallies, 10).size(), 4u);
+  EXPECT_TRUE(TopConfusions({}, 5).empty());
 }
 
 TEST(PracticeStatsTest, AFileTooLargeIsSetAsideNotRead) {

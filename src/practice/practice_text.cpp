@@ -1,6 +1,7 @@
 #include "practice/practice_text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <numeric>
 
@@ -43,21 +44,98 @@ std::string Callsign(Random31& random) {
 
 }  // namespace
 
-std::vector<double> DrawWeights(const std::vector<std::string>& tokens, const CharTallies& tallies,
-                                bool newest_first) {
+namespace {
+
+// What an answer is worth after one more answer.
+double Fading() {
+  static const double fading = std::exp2(-1 / kHalfLifeAnswers);
+  return fading;
+}
+
+// Rounded, but always less, so that what is left of an old answer ends.
+std::int64_t Faded(std::int64_t value) {
+  if (value <= 0) return 0;
+  return std::min(value - 1,
+                  static_cast<std::int64_t>(std::llround(static_cast<double>(value) * Fading())));
+}
+
+}  // namespace
+
+RecentTally RecentFromTotals(const CharTally& totals) {
+  RecentTally recent;
+  if (totals.sent <= 0) return recent;
+  // An unbroken run of answers weighs 1 + f + f^2 + ... = 1 / (1 - f).
+  const double sent = static_cast<double>(totals.sent);
+  const double scale = std::min(sent, 1 / (1 - Fading())) / sent * kRecentUnit;
+  auto scaled = [&](std::int64_t n) {
+    return static_cast<std::int64_t>(std::llround(static_cast<double>(n) * scale));
+  };
+  std::int64_t wrong = 0;
+  for (const auto& [other, times] : totals.taken_for) {
+    wrong += times;
+    if (const std::int64_t t = scaled(times); t > 0) {
+      recent.taken_for[other] = t;
+      recent.sent += t;
+    }
+  }
+  recent.right = scaled(std::min(totals.right, totals.sent));
+  recent.sent += recent.right + scaled(std::max<std::int64_t>(0, totals.sent - totals.right - wrong));
+  return recent;
+}
+
+void AddRecentAnswer(RecentTally* recent, CopyMark mark, const std::string& copied) {
+  std::int64_t taken = 0;
+  for (const auto& entry : recent->taken_for) taken += entry.second;
+  const std::int64_t missed = Faded(std::max<std::int64_t>(0, recent->sent - recent->right - taken));
+  recent->right = Faded(recent->right);
+  recent->sent = missed + recent->right;
+  for (auto it = recent->taken_for.begin(); it != recent->taken_for.end();) {
+    it->second = Faded(it->second);
+    recent->sent += it->second;
+    it = it->second > 0 ? std::next(it) : recent->taken_for.erase(it);
+  }
+  recent->sent += kRecentUnit;
+  if (mark == CopyMark::kRight) {
+    recent->right += kRecentUnit;
+  } else if (mark == CopyMark::kWrong && !copied.empty()) {
+    recent->taken_for[copied] += kRecentUnit;
+  }
+}
+
+RecentTally RecentOf(const std::string& token, const CharTallies& totals,
+                     const RecentTallies& recent) {
+  if (auto it = recent.find(token); it != recent.end()) return it->second;
+  if (auto it = totals.find(token); it != totals.end()) return RecentFromTotals(it->second);
+  return {};
+}
+
+std::vector<double> DrawWeights(const std::vector<std::string>& tokens, const CharTallies& totals,
+                                const RecentTallies& recent, bool newest_first) {
+  std::vector<RecentTally> answers;
+  answers.reserve(tokens.size());
+  for (const std::string& token : tokens) answers.push_back(RecentOf(token, totals, recent));
+  auto rate = [](std::int64_t times, const RecentTally& r) {
+    return static_cast<double>(times) / static_cast<double>(r.sent + 2 * kRecentUnit);
+  };
+
   std::vector<double> weights;
   weights.reserve(tokens.size());
-  for (const std::string& token : tokens) {
-    double rate = 0.5;
-    if (auto it = tallies.find(token); it != tallies.end() && it->second.sent > 0) {
-      const CharTally& t = it->second;
-      const double wrong = static_cast<double>(t.sent - std::min(t.right, t.sent));
-      rate = (wrong + 1) / (static_cast<double>(t.sent) + 2);
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const RecentTally& r = answers[i];
+    double weight = rate(r.sent - std::min(r.right, r.sent) + kRecentUnit, r);
+    for (std::size_t j = 0; j < tokens.size(); ++j) {
+      if (tokens[j] == tokens[i]) continue;
+      if (auto it = answers[j].taken_for.find(tokens[i]); it != answers[j].taken_for.end()) {
+        weight += rate(it->second, answers[j]);
+      }
     }
-    weights.push_back(std::max(kWeightFloor, rate));
+    weights.push_back(std::max(kWeightFloor, weight));
   }
-  if (newest_first && !weights.empty()) {
-    weights.back() *= 1 + static_cast<double>(weights.size()) / 4;
+  if (newest_first && weights.size() >= 2) {
+    const double n = static_cast<double>(weights.size());
+    const double others = std::accumulate(weights.begin(), weights.end() - 1, 0.0);
+    const double share = std::max(kNewestShare, 1 / n);
+    weights.back() = std::min(weights.back() * (1 + n / 4), others * share / (1 - share));
   }
   return weights;
 }

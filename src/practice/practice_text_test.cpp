@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numeric>
 #include <set>
 #include <sstream>
 
@@ -45,7 +47,7 @@ TEST(PracticeTextTest, WeightsFollowTheErrorRateWithAFloor) {
       {"U", {1000, 1000, {}}},     // 1 / 1002: the floor
       {"R", {0, 0, {}}},           // never sent: as unseen
   };
-  const auto w = DrawWeights({"K", "M", "U", "R", "E"}, tallies, false);
+  const auto w = DrawWeights({"K", "M", "U", "R", "E"}, tallies, {}, false);
   ASSERT_EQ(w.size(), 5u);
   EXPECT_DOUBLE_EQ(w[0], 1.0 / 12);
   EXPECT_DOUBLE_EQ(w[1], 11.0 / 12);
@@ -54,9 +56,70 @@ TEST(PracticeTextTest, WeightsFollowTheErrorRateWithAFloor) {
   EXPECT_DOUBLE_EQ(w[4], 0.5);
   // The newest token of a lesson of 8 weighs three times as much.
   const std::vector<std::string> lesson = {"K", "M", "U", "R", "E", "S", "N", "A"};
-  const auto nw = DrawWeights(lesson, {}, true);
+  const auto nw = DrawWeights(lesson, {}, {}, true);
   EXPECT_DOUBLE_EQ(nw.back(), 1.5);
   EXPECT_DOUBLE_EQ(nw.front(), 0.5);
+}
+
+TEST(PracticeTextTest, RecentAnswersFadeByTheHalfLife) {
+  // One wrong answer weighs half after kHalfLifeAnswers right ones.
+  RecentTally r;
+  AddRecentAnswer(&r, CopyMark::kWrong, "N");
+  AddRecentAnswer(&r, CopyMark::kMissed, "");
+  for (int i = 0; i < kHalfLifeAnswers; ++i) AddRecentAnswer(&r, CopyMark::kRight, "");
+  EXPECT_NEAR(static_cast<double>(r.taken_for.at("N")), kRecentUnit * std::exp2(-21 / 20.0), 5);
+  std::int64_t taken = r.taken_for.at("N");
+  EXPECT_LE(r.right + taken, r.sent);
+  EXPECT_NEAR(static_cast<double>(r.sent - r.right - taken), kRecentUnit / 2.0, 5);  // missed
+  // Faded to nothing, a confusion is dropped.
+  for (int i = 0; i < 40 * kHalfLifeAnswers; ++i) AddRecentAnswer(&r, CopyMark::kRight, "");
+  EXPECT_TRUE(r.taken_for.empty());
+  EXPECT_EQ(r.right, r.sent);
+
+  // Totals from before recent answers were kept: their proportions, with at
+  // most the weight of an unbroken run (1 / (1 - 2^(-1/20)) = 29.4 answers).
+  EXPECT_EQ(RecentFromTotals({10, 4, {{"N", 6}}}), (RecentTally{10000, 4000, {{"N", 6000}}}));
+  const RecentTally old = RecentFromTotals({1000, 500, {{"N", 250}}});
+  EXPECT_NEAR(static_cast<double>(old.sent), 29360, 10);
+  EXPECT_NEAR(static_cast<double>(old.right), 29360 / 2.0, 10);
+  EXPECT_NEAR(static_cast<double>(old.taken_for.at("N")), 29360 / 4.0, 10);
+  // An entry of its own wins over the totals.
+  const CharTallies totals = {{"K", {10, 0, {}}}};
+  EXPECT_EQ(RecentOf("K", totals, {}), (RecentTally{10000, 0, {}}));
+  EXPECT_EQ(RecentOf("K", totals, {{"K", {3000, 3000, {}}}}), (RecentTally{3000, 3000, {}}));
+  EXPECT_EQ(RecentOf("M", totals, {}), RecentTally());
+}
+
+TEST(PracticeTextTest, AConfusionPartnerComesMore) {
+  // M is taken for N half the time; N itself is always copied right, as K is.
+  const std::vector<std::string> tokens = {"K", "M", "N", "R"};
+  const RecentTally known{20000, 20000, {}};
+  const RecentTallies recent = {
+      {"K", known}, {"N", known}, {"R", known}, {"M", {20000, 10000, {{"N", 10000}}}}};
+  const auto w = DrawWeights(tokens, {}, recent, false);
+  EXPECT_DOUBLE_EQ(w[0], kWeightFloor);
+  EXPECT_DOUBLE_EQ(w[1], 11.0 / 22);
+  EXPECT_DOUBLE_EQ(w[2], 1.0 / 22 + 10.0 / 22);
+  EXPECT_DOUBLE_EQ(w[3], kWeightFloor);
+  // Without M in the list, N has no partner to come with.
+  EXPECT_DOUBLE_EQ(DrawWeights({"K", "N"}, {}, recent, false)[1], kWeightFloor);
+}
+
+TEST(PracticeTextTest, TheNewestIsAtMostAThirdOfALesson) {
+  // The lesson's old characters all known, the newest never heard: without a
+  // bound the newest would be 0.5 * (1 + n / 4) against 0.05 for each other.
+  for (const int n : {2, 3, 4, 10, 40}) {
+    SCOPED_TRACE(n);
+    std::vector<std::string> lesson;
+    CharTallies known;
+    for (int i = 0; i < n; ++i) {
+      lesson.push_back(std::string(1, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,/?"[i]));
+      if (i + 1 < n) known[lesson.back()] = {500, 500, {}};
+    }
+    const auto w = DrawWeights(lesson, known, {}, true);
+    const double share = w.back() / std::accumulate(w.begin(), w.end(), 0.0);
+    EXPECT_NEAR(share, std::max(1.0 / 3, 1.0 / n), 1e-9);
+  }
 }
 
 TEST(PracticeTextTest, GroupsHaveTheirShapeAndRepeatBySeed) {
@@ -90,13 +153,13 @@ TEST(PracticeTextTest, DrawsFollowTheWeights) {
   // Lesson 10 without statistics: the newest comes about 3.5 times as often
   // as each of the others.
   const std::vector<std::string> lesson = {"K", "M", "U", "R", "E", "S", "N", "A", "P", "T"};
-  auto counts = CountTokens(DrawGroups(lesson, DrawWeights(lesson, {}, true), 2000, 5, 1));
+  auto counts = CountTokens(DrawGroups(lesson, DrawWeights(lesson, {}, {}, true), 2000, 5, 1));
   EXPECT_GT(counts["T"], 2.5 * counts["K"]);
   EXPECT_LT(counts["T"], 4.5 * counts["K"]);
 
   // A character often missed comes back more; one always right still comes.
   const CharTallies tallies = {{"K", {100, 20, {{"R", 60}}}}, {"M", {5000, 5000, {}}}};
-  counts = CountTokens(DrawGroups(lesson, DrawWeights(lesson, tallies, false), 2000, 5, 1));
+  counts = CountTokens(DrawGroups(lesson, DrawWeights(lesson, tallies, {}, false), 2000, 5, 1));
   EXPECT_GT(counts["K"], counts["U"]);
   EXPECT_GT(counts["U"], counts["M"]);
   EXPECT_GT(counts["M"], 50);  // about 100 of 10000 draws at 0.05 / 4.84
