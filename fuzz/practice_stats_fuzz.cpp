@@ -1,6 +1,8 @@
-// Practice statistics file: any file either loads, and saving what it loaded
-// writes a file that loads back to the same statistics and saves to the same
-// bytes, or is set aside whole under a new name with a message that names it.
+// Practice statistics file: any file either loads, possibly skipping damaged
+// lines (the file as it was is then kept beside, and the file holds what was
+// read), and saving what it loaded writes a file that loads back to the same
+// statistics and saves to the same bytes; or it is set aside whole under a
+// new name with a message that names it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,8 +31,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::filesystem::remove(loaded.set_aside, ec);
     return 0;
   }
-  FUZZ_CHECK(loaded.status == PracticeFileStatus::kRead, "neither read nor set aside: " + loaded.message);
-  FUZZ_CHECK(loaded.message.empty(), "a message for a file that was read: " + loaded.message);
+  if (loaded.status == PracticeFileStatus::kRepaired) {
+    FUZZ_CHECK(loaded.skipped > 0, "repaired without a skipped line");
+    FUZZ_CHECK(loaded.message.find(path.string()) != std::string::npos &&
+                   loaded.message.find(loaded.set_aside.string()) != std::string::npos,
+               "the message does not name both files: " + loaded.message);
+    FUZZ_CHECK(fuzz::ReadBytes(loaded.set_aside) == bytes, "the kept file is not the damaged one");
+    FUZZ_CHECK(fuzz::ReadBytes(path) == SerializePracticeStats(loaded.stats),
+               "the file does not hold what was read");
+    std::error_code ec;
+    std::filesystem::remove(loaded.set_aside, ec);
+  } else {
+    FUZZ_CHECK(loaded.status == PracticeFileStatus::kRead,
+               "neither read nor repaired nor set aside: " + loaded.message);
+    FUZZ_CHECK(loaded.message.empty() && loaded.skipped == 0,
+               "a message for a file that was read: " + loaded.message);
+  }
 
   std::string error;
   FUZZ_CHECK(SavePracticeFile(path, loaded.stats, &error), error);

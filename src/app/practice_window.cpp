@@ -33,6 +33,7 @@ namespace {
 
 const char* const kGap = "#8c959f";
 constexpr int kStepsPerLine = 25;  // aligned characters a line of the result
+constexpr std::size_t kShownConfusions = 8;  // on the Statistics tab
 
 QString Escaped(const std::string& token) { return QString::fromStdString(token).toHtmlEscaped(); }
 
@@ -300,9 +301,14 @@ void PracticeWindow::BuildStatsTab(QWidget* tab) {
   stats_file_->setObjectName("PracticeStatsFile");
   stats_file_->setWordWrap(true);
   stats_file_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  confusions_ = new QLabel;
+  confusions_->setObjectName("PracticeConfusions");
+  confusions_->setWordWrap(true);
+  confusions_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   auto* layout = new QVBoxLayout(tab);
-  layout->addWidget(new QLabel("Accuracy per character (all sessions):"));
+  layout->addWidget(new QLabel("Accuracy per character (character lessons, all sessions):"));
   layout->addWidget(accuracy_chart_, 1);
+  layout->addWidget(confusions_);
   layout->addWidget(new QLabel("Accuracy per session:"));
   layout->addWidget(session_chart_, 1);
   layout->addWidget(stats_file_);
@@ -623,6 +629,14 @@ void PracticeWindow::ShowStats() {
   const auto& wabun = DocumentedOrder(LessonKind::kWabun);
   order.insert(order.end(), wabun.begin(), wabun.end());
   accuracy_chart_->SetTallies(session_.Stats().chars, order);
+  QStringList confusions;
+  for (const Confusion& c : TopConfusions(session_.Stats().chars, kShownConfusions)) {
+    confusions << QStringLiteral("%1 → %2 %3")
+                      .arg(QString::fromStdString(c.sent), QString::fromStdString(c.copied))
+                      .arg(c.times);
+  }
+  confusions_->setText("Most frequent confusions (sent → taken for, times): " +
+                       (confusions.isEmpty() ? QString("none yet") : confusions.join(", ")));
   session_chart_->SetSessions(session_.Stats().sessions);
   const QString path = QString::fromStdString(session_.StatsPath().string());
   stats_file_->setText(session_.StatsWritable() ? "Kept in " + path

@@ -161,6 +161,7 @@ class PracticeWindow : public QWidget {
   AccuracyChart* accuracy_chart_;
   SessionChart* session_chart_;
   QLabel* stats_file_;
+  QLabel* confusions_;  // the most frequent, sent -> taken for
 
   Subscription keying_changed_;  // the boxes follow the keying settings
   OutputHolder::Subscription output_changed_;  // last: gone before the controls

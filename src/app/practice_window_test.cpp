@@ -266,6 +266,20 @@ TEST_F(PracticeTest, ADamagedStatisticsFileIsSetAsideAndSaid) {
   EXPECT_EQ(ReadFile(dir_ / "Vellicord-practice.tsv.damaged"), "not ours\n");
 }
 
+TEST_F(PracticeTest, TheStatisticsShowTheMostFrequentConfusions) {
+  // Words, callsigns and QSOs (T lines) are not the character lessons'.
+  WriteFile(dir_ / kPracticeFileName,
+            "Vellicord practice 2\n"
+            "C\tK\t10\t8\tR\t2\n"
+            "C\tM\t40\t10\tN\t12\tT\t3\n"
+            "C\tN\t30\t20\tM\t3\n"
+            "T\tE\t50\t0\tI\t50\n");
+  Start();
+  EXPECT_EQ(Find<QLabel>("PracticeConfusions")->text(),
+            "Most frequent confusions (sent → taken for, times): M → N 12, M → T 3, N → M 3, "
+            "K → R 2");
+}
+
 TEST_F(PracticeTest, EachModeMakesItsText) {
   std::filesystem::copy_file(std::filesystem::path(VELLICORD_SOURCE_DIR) / "data" / kWordListFileName,
                              dir_ / kWordListFileName);
