@@ -176,7 +176,8 @@ class PracticeSession {
   std::vector<std::string> LessonChars() const;
 
   // Reads the statistics file, once: a message for the user when it was
-  // damaged (and set aside) or cannot be used, else empty.
+  // damaged (damaged lines skipped, or the whole file set aside) or cannot
+  // be used, else empty.
   std::string ReadStats();
   const PracticeStats& Stats() const { return stats_; }
   const std::filesystem::path& StatsPath() const { return stats_path_; }

@@ -91,7 +91,8 @@ bool ParseTallyLine(const std::vector<std::string_view>& f,
   }
   Tally t;
   if (!parse(f[2], &t.sent) || !parse(f[3], &t.right) || t.right > t.sent) {
-    *why = "the counts of a character are not numbers in the form of the line with right up to sent";
+    *why = "the counts of a character are not numbers of the line's kind (whole; three decimals in "
+             "an R line) with right up to sent";
     return false;
   }
   std::int64_t wrong = 0;
