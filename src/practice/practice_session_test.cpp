@@ -127,18 +127,23 @@ TEST(PracticeSessionTest, AWeakCharacterRecoversAfterThreePerfectSessions) {
   RecordProperty("m_against_average_after_three_perfect_sessions", std::to_string(recovered));
 }
 
+// The keying of the default settings.
+KeyingCopy DefaultKeying() {
+  KeyingParameters p;
+  EXPECT_TRUE(p.ComputeLengths());
+  return KeyingCopy::From(p);
+}
+
 TEST(PracticeSessionTest, CallsignsAndQsosAreKeptApartFromTheCharacters) {
   CodeTable table;
   ASSERT_EQ(table.LoadCodeTable(testing::ShippedTable()), kTableOk);
   testing::TempDir dir;
-  KeyingParameters p;
-  ASSERT_TRUE(p.ComputeLengths());
   PracticeSession session(table, dir.path());
   EXPECT_EQ(session.ReadStats(), "");
   std::string error;
   for (const PracticeMode mode : {PracticeMode::kCallsigns, PracticeMode::kQso}) {
     session.SetMode(mode);
-    ASSERT_TRUE(session.Make(5, KeyingCopy::From(p), &error)) << error;
+    ASSERT_TRUE(session.Make(5, DefaultKeying(), &error)) << error;
     session.Played();
     session.SetMode(PracticeMode::kKoch);  // what counts is the mode of the text played
     PracticeSession::Checked checked;
