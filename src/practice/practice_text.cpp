@@ -42,10 +42,6 @@ std::string Callsign(Random31& random) {
   return call;
 }
 
-}  // namespace
-
-namespace {
-
 // What an answer is worth after one more answer.
 double Fading() {
   static const double fading = std::exp2(-1 / kHalfLifeAnswers);
