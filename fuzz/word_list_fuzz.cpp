@@ -42,10 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(ScoreCopy(text, text, &score, &error), error);
   FUZZ_CHECK(score.errors == 0 && score.accuracy == 100, "a faultless copy scored less than 100 %");
   PracticeStats stats;
-  stats.Add(score, "2026-12-17 10:00", "Words");
+  stats.Add(score, "2026-12-17 10:00", "Words", Practised::kText);
   const std::string saved = SerializePracticeStats(stats);
   PracticeStats back;
-  FUZZ_CHECK(ParsePracticeStats(saved, &back, &error), "the statistics do not load: " + error);
+  SkippedLines skipped;
+  FUZZ_CHECK(ParsePracticeStats(saved, &back, &error, &skipped), "the statistics do not load: " + error);
+  FUZZ_CHECK(skipped.count == 0, "a line the program wrote was skipped: " + skipped.first);
   FUZZ_CHECK(back == stats, "the statistics changed through their file");
   return 0;
 }
