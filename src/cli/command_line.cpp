@@ -66,12 +66,6 @@ struct OptionDecl {
   std::function<std::string(const std::string& text, Options* options)> take;
 };
 
-std::string Format(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", v);
-  return buf;
-}
-
 std::string Refused(const std::string& takes, const std::string& text) {
   return "takes " + takes + ", not '" + text + "'";
 }
@@ -114,12 +108,12 @@ std::optional<std::uint64_t> ParseSeed(const std::string& text) {
 OptionDecl NumberOption(const Flag& flag, std::string help, unsigned commands,
                         std::function<void(Options*, double)> store) {
   const std::string takes = std::string("a number ") + (flag.min_exclusive ? "above " : "from ") +
-                            Format(flag.min) + (flag.min_exclusive ? " up to " : " to ") +
-                            Format(flag.max);
+                            FormatNumber(flag.min) + (flag.min_exclusive ? " up to " : " to ") +
+                            FormatNumber(flag.max);
   return {flag.name, flag.value_name, std::move(help), commands, ValueKind::kOther, {},
           [flag, takes, store](const std::string& text, Options* o) -> std::string {
             const auto v = ParseNumber(text);
-            if (!v || (flag.min_exclusive ? *v <= flag.min : *v < flag.min) || *v > flag.max) {
+            if (!v || !flag.Takes(*v)) {
               return Refused(takes, text);
             }
             if (o) store(o, *v);
@@ -162,10 +156,7 @@ const std::vector<OptionDecl>& AllOptions() {
     for (std::size_t k = 0; k < kKeyingValueCount; ++k) {
       const KeyingValue& v = kKeyingValues[k];
       std::string help = v.flag.help;
-      const bool in_range = (v.flag.min_exclusive ? v.default_value > v.flag.min
-                                                  : v.default_value >= v.flag.min) &&
-                            v.default_value <= v.flag.max;
-      if (in_range) help += " (default " + Format(v.default_value) + ")";
+      if (v.flag.Takes(v.default_value)) help += " (default " + FormatNumber(v.default_value) + ")";
       s.push_back(NumberOption(v.flag, help, kKeyingCommands,
                                [k](Options* o, double value) { o->keying[k] = value; }));
     }
@@ -188,7 +179,7 @@ const std::vector<OptionDecl>& AllOptions() {
                  }});
     s.push_back(NumberOption(kQualityFlag,
                              "quality of Ogg, Opus and MP3, 0 (smallest) to 1 (best); default " +
-                                 Format(kDefaultQuality),
+                                 FormatNumber(kDefaultQuality),
                              kRender, [](Options* o, double v) { o->quality = v; }));
     s.push_back({"--title", "TEXT", "the title tag (default: INPUT's name)", kRender,
                  ValueKind::kOther, {},

@@ -26,13 +26,13 @@ bool Exists(const std::filesystem::path& path) {
   return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
 }
 
-std::string Format(double v) {
+}  // namespace
+
+std::string FormatNumber(double v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%g", v);
   return buf;
 }
-
-}  // namespace
 
 std::optional<double> KeyingFlag(const Options& options, double KeyingParameters::*member) {
   return options.keying[KeyingIndex(member)];
@@ -110,8 +110,8 @@ bool ResolveKeying(const Options& options, KeyingCopy* keying, std::string* erro
     const KeyingValue& v = kKeyingValues[k];
     if (!options.keying[k] || !v.at_most || *options.keying[k] <= p.*v.at_most) continue;
     const KeyingValue& limit = KeyingValueOf(v.at_most);
-    *error = std::string(v.name) + " " + Format(*options.keying[k]) + " " + v.unit +
-             " is above " + limit.name + " of " + Format(p.*v.at_most) + " " + limit.unit;
+    *error = std::string(v.name) + " " + FormatNumber(*options.keying[k]) + " " + v.unit +
+             " is above " + limit.name + " of " + FormatNumber(p.*v.at_most) + " " + limit.unit;
     return false;
   }
   *keying = KeyingCopy::From(p);

@@ -54,6 +54,9 @@ struct Options {
 // names, else WAV.
 AudioFormat OutputFormat(const Options& options);
 
+// A number as the command line's messages and help show it ("%g").
+std::string FormatNumber(double v);
+
 // The keying flag's value for member, or empty when not given.
 std::optional<double> KeyingFlag(const Options& options, double KeyingParameters::*member);
 

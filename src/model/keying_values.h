@@ -67,6 +67,11 @@ struct Flag {
   double min;              // the values the flag takes, up to max inclusive
   double max;
   bool min_exclusive;
+
+  // Whether the flag takes v.
+  constexpr bool Takes(double v) const {
+    return (min_exclusive ? v > min : v >= min) && v <= max;
+  }
 };
 
 struct KeyingValue {
