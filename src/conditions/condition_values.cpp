@@ -5,16 +5,6 @@
 #include <cmath>
 
 namespace vellicord {
-namespace {
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-}  // namespace
-
 std::optional<double> ConditionValue::Bring(double v) const {
   if (!std::isfinite(v)) return std::nullopt;
   if (whole) v = std::round(v);
@@ -36,7 +26,6 @@ const char* FistWord(FistKind kind) {
 }
 
 std::optional<FistKind> FistFromWord(std::string_view word) {
-  word = Trim(word);
   for (const FistKindName& n : kFistKindNames) {
     if (word == n.word) return n.kind;
   }
@@ -61,7 +50,6 @@ std::string FormatConditionNumber(double v) {
 }
 
 std::optional<double> ParseConditionNumber(std::string_view text) {
-  text = Trim(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   double v = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -72,7 +60,6 @@ std::optional<double> ParseConditionNumber(std::string_view text) {
 }
 
 std::optional<std::uint64_t> ParseConditionSeed(std::string_view text) {
-  text = Trim(text);
   std::uint64_t v = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
   if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;

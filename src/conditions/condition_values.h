@@ -109,7 +109,8 @@ BandConditions InRange(BandConditions c);
 // Numbers as the settings file holds them: with a point whatever the
 // locale, as short as gives the value back.
 std::string FormatConditionNumber(double v);
-// The number that is the whole text (blanks around it allowed), or empty.
+// The number that is the whole text (a settings value comes trimmed), or
+// empty.
 std::optional<double> ParseConditionNumber(std::string_view text);
 std::optional<std::uint64_t> ParseConditionSeed(std::string_view text);
 
