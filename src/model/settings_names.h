@@ -58,4 +58,19 @@ inline constexpr const char* kPracticeDisplaySection = "PRACTICEDISP";
 inline constexpr const char* kPracticeStartSection = "PRACTICESTART";
 inline constexpr const char* kStartDelayKey = "Delay";
 
+// [CONDITIONS]: the band conditions Play, Save and practice sound under.
+// Numbers are written with a point ("0.4"); "off" leaves noise or fading
+// out. Without the section, or a key, the conditions are plain (as before
+// band conditions existed).
+inline constexpr const char* kConditionsSection = "CONDITIONS";
+inline constexpr const char* kSnrKey = "Snr";                  // dB, or off
+inline constexpr const char* kBandwidthKey = "Bandwidth";      // Hz
+inline constexpr const char* kFadingKey = "Fading";            // Hz, or off
+inline constexpr const char* kStaticKey = "Static";            // 0 to 10
+inline constexpr const char* kOtherStationsKey = "OtherStations";
+inline constexpr const char* kChirpKey = "Chirp";              // Hz
+inline constexpr const char* kFistKey = "Fist";                // steady, percent, straight, bug
+inline constexpr const char* kFistSpreadKey = "FistSpread";    // %
+inline constexpr const char* kConditionsSeedKey = "Seed";
+
 }  // namespace vellicord
