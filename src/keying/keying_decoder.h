@@ -133,6 +133,7 @@ class KeyingDecoder {
   double WordThreshold() const;
   void DecideGap(double gap_ms, bool ended, std::vector<DecodedChar>* out);
   void EmitCharacter(std::vector<DecodedChar>* out);
+  void EmitWordSpace(std::vector<DecodedChar>* out);
   void Record(DecodedChar c);
   std::string Lookup(const std::string& code) const;
 
