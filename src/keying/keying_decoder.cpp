@@ -52,8 +52,9 @@ DecoderStart DecoderStart::From(const KeyingCopy& k) {
   return s;
 }
 
-KeyingDecoder::KeyingDecoder(const CodeTable& table, DecodeAlphabet alphabet, DecoderStart start)
-    : alphabet_(alphabet), start_(start) {
+KeyingDecoder::KeyingDecoder(const CodeTable& table, DecodeAlphabet alphabet, DecoderStart start,
+                             std::size_t history_length)
+    : alphabet_(alphabet), start_(start), history_length_(history_length) {
   for (int c = 0; c < kCategoryCount; ++c) {
     const auto category = static_cast<Category>(c);
     auto& map = category == Category::Wabun ? wabun_ : latin_;
@@ -260,7 +261,7 @@ void KeyingDecoder::EmitWordSpace(std::vector<DecodedChar>* out) {
 
 void KeyingDecoder::Record(DecodedChar c) {
   history_.push_back(std::move(c));
-  while (history_.size() > kHistoryLength) history_.pop_front();
+  while (history_.size() > history_length_) history_.pop_front();
 }
 
 std::vector<DecodedChar> KeyingDecoder::Poll(double t_ms) {
