@@ -131,10 +131,7 @@ bool ScoreLadder(const std::vector<std::string>& step_texts, std::string_view co
     }
     if (!result->steps.empty()) result->steps[step].errors += errors;
   }
-  for (LadderStepScore& s : result->steps) {
-    s.accuracy = s.sent == 0 ? (s.errors == 0 ? 100 : 0)
-                             : std::max(0.0, 100.0 * (s.sent - s.errors) / s.sent);
-  }
+  for (LadderStepScore& s : result->steps) s.accuracy = Accuracy(s.sent, s.errors);
   result->threshold = FindThreshold(result->steps, pass_percent);
   return true;
 }
