@@ -19,7 +19,12 @@
 // settings, as the main window's boxes do, and are locked while the output
 // is busy. Start counts the start delay down in the status line before the
 // first tone. The window opens beside the main window, or where it was
-// last closed, and always on a screen.
+// last closed, and always on a screen. The mode and each mode's choice are
+// remembered in the settings file and come back at the next start.
+//
+// After Check the result is laid out by group (by word, by line of a QSO),
+// Replay plays the text checked again (with the keying it had), and
+// "Practise my misses" plays groups of the characters the check missed.
 // User-interface thread only.
 #pragma once
 
@@ -119,6 +124,10 @@ class PracticeWindow : public QWidget {
   void Place();
   void Check();
   void NextLesson();
+  void Replay();
+  void PractiseMisses();
+  // The choice shown into the settings file, for the next start.
+  void Remember();
   void PlaybackState(PlaybackDriver::State state);
   void ShowResult(const CopyScore& score);
   void ShowStats();
@@ -134,6 +143,7 @@ class PracticeWindow : public QWidget {
   KeyingCopy keying_;        // what the text was made for and plays with
   int seconds_to_play_ = 0;  // the start delay still to count down
   bool countdown_driven_ = false;
+  bool replaying_ = false;  // the output is ours for a replay
   QTimer* countdown_;
 
   QTabWidget* tabs_;
@@ -154,6 +164,8 @@ class PracticeWindow : public QWidget {
   QPushButton* stop_;
   QPushButton* check_;
   QPushButton* next_;
+  QPushButton* replay_;
+  QPushButton* misses_;
   QLabel* status_;
   QPlainTextEdit* copy_;
   QTextEdit* result_;
@@ -162,6 +174,7 @@ class PracticeWindow : public QWidget {
   SessionChart* session_chart_;
   QLabel* stats_file_;
   QLabel* confusions_;  // the most frequent, sent -> taken for
+  QListWidget* history_;  // each lesson's accuracies
 
   Subscription keying_changed_;  // the boxes follow the keying settings
   OutputHolder::Subscription output_changed_;  // last: gone before the controls
