@@ -92,6 +92,9 @@ constexpr PracticeModeInfo kModes[] = {
      Practised::kText, MakeWords},
     {PracticeMode::kQso, "QSO", "QSO", std::nullopt, false, false, "overs", false,
      Practised::kText, MakeQso},
+    // The noise, not the characters, makes its errors: it weighs no character.
+    {PracticeMode::kSnrLadder, "SNR ladder", "SNR ladder", LessonKind::kKoch, true, false,
+     "groups", false, Practised::kText, MakeLesson, true},
     {PracticeMode::kMisses, "My misses", "Misses", std::nullopt, true, true, "groups", false,
      Practised::kCharacters, MakeMisses},
 };
@@ -131,7 +134,8 @@ std::vector<LessonHistory> HistoryByLesson(const std::vector<SessionRecord>& ses
     for (std::size_t row = 0; row < std::size(kModes); ++row) {
       const PracticeModeInfo& mode = kModes[row];
       const std::string prefix = std::string(mode.recorded) + " ";
-      if (!mode.lessons || s.what.rfind(prefix, 0) != 0) continue;
+      // An SNR ladder measures a threshold, not a lesson's pass.
+      if (!mode.lessons || mode.snr_ladder || s.what.rfind(prefix, 0) != 0) continue;
       const std::string number = s.what.substr(prefix.size());
       int lesson = 0;
       const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), lesson);
@@ -207,6 +211,7 @@ PracticeSession::PracticeSession(const CodeTable& table, std::filesystem::path f
       stats_path_(folder_ / kPracticeFileName),
       modes_(std::size(kModes)) {
   modes_[static_cast<std::size_t>(PracticeMode::kQso)].count = kQsoOvers;
+  modes_[static_cast<std::size_t>(PracticeMode::kSnrLadder)].count = kDefaultLadderGroups;
 }
 
 PracticeSession::ModeMemory PracticeSession::Remembered() const {
@@ -219,7 +224,7 @@ void PracticeSession::Recall(const ModeMemory& memory) {
   SetLesson(memory.lesson);
   SetGroupSize(memory.group_size);
   minutes_ = std::clamp(memory.minutes, 1, kMaxMinutes);
-  choice_.groups = std::clamp(memory.count, 1, Mode().length ? kMaxCount : kQsoOvers);
+  choice_.groups = std::clamp(memory.count, 1, CountLimit());
   advance_when_passed_ = memory.advance;
 }
 
@@ -231,9 +236,13 @@ void PracticeSession::SetMode(PracticeMode mode) {
 
 namespace {
 
-// The key of one of a mode's values: "KochLesson".
+// The key of one of a mode's values: "KochLesson", "SNRladderLesson".
 std::string ModeKey(const PracticeModeInfo& mode, const char* value) {
-  return std::string(mode.recorded) + value;
+  std::string key;
+  for (const char* c = mode.recorded; *c != '\0'; ++c) {
+    if (*c != ' ') key += *c;
+  }
+  return key + value;
 }
 
 }  // namespace
@@ -317,11 +326,16 @@ void PracticeSession::SetGroupSize(int size) {
   choice_.group_size = std::clamp(size, kRandomGroupSize, kLongestGroup);
 }
 
+int PracticeSession::CountLimit() const {
+  if (Mode().snr_ladder) return kMaxLadderGroups;
+  if (choice_.mode == PracticeMode::kQso) return kQsoOvers;
+  return kMaxCount;
+}
+
 int PracticeSession::Length() const { return ByMinutes() ? minutes_ : choice_.groups; }
 
 int PracticeSession::MaxLength() const {
-  if (!Mode().length) return kQsoOvers;
-  return by_minutes_ ? kMaxMinutes : kMaxCount;
+  return ByMinutes() ? kMaxMinutes : CountLimit();
 }
 
 std::string PracticeSession::LengthUnit() const {
@@ -329,6 +343,7 @@ std::string PracticeSession::LengthUnit() const {
   std::string unit = Mode().unit;
   // Every unit is a plural in -s.
   if (Length() == 1) unit.pop_back();
+  if (Mode().snr_ladder) unit += " a step";
   return unit;
 }
 
@@ -371,25 +386,40 @@ std::string PracticeSession::ReadStats() {
   return loaded.message;
 }
 
-bool PracticeSession::Make(std::uint64_t seed, const KeyingCopy& keying, std::string* error) {
+bool PracticeSession::Make(std::uint64_t seed, const KeyingCopy& keying, std::string* error,
+                           const BandConditions& conditions) {
   if (Mode().words && words_.empty() &&
       !LoadWordList(folder_ / kWordListFileName, &words_, error)) {
     return false;
   }
   PracticeChoice choice = choice_;
   if (ByMinutes()) choice.groups = GroupsForMinutes(minutes_);
+  if (Mode().snr_ladder) choice.groups = choice_.groups * kLadderSteps;
   std::string text;
   if (!MakePracticeText(choice, table_, stats_, words_, seed, &text, error, last_session_)) {
     return false;
   }
   if (ByMinutes()) text = KeepMinutes(text, table_, keying, minutes_);
   text_ = NormalizeLineBreaks(text);  // CR LF, as the sender keys them
+  ladder_steps_.clear();
+  if (Mode().snr_ladder) ladder_steps_ = LadderStepTexts(text_, choice_.groups);
   recorded_ = DescribeChoice(choice_);
   practised_ = Mode().practised;
   text_mode_ = choice_.mode;
+  conditions_ = conditions;
   score_.reset();
+  ladder_.reset();
   stage_ = Stage::kPlaying;
   return true;
+}
+
+std::vector<PracticePart> PracticeSession::Parts() const {
+  if (ladder_steps_.empty()) return {{text_, conditions_}};
+  std::vector<PracticePart> parts;
+  for (std::size_t i = 0; i < ladder_steps_.size(); ++i) {
+    parts.push_back({ladder_steps_[i], LadderStepConditions(conditions_, static_cast<int>(i))});
+  }
+  return parts;
 }
 
 void PracticeSession::Played() {
@@ -408,7 +438,12 @@ bool PracticeSession::Check(std::string_view copy, const std::string& when, Chec
     *error = "no text has played to its end";
     return false;
   }
-  if (!ScoreCopy(text_, copy, &checked->score, error, &table_)) return false;
+  LadderResult ladder;
+  const bool scored = ladder_steps_.empty()
+                          ? ScoreCopy(text_, copy, &checked->score, error, &table_)
+                          : ScoreLadder(ladder_steps_, copy, kPassPercent, &table_,
+                                        &checked->score, &ladder, error);
+  if (!scored) return false;
   if (checked->score.copied == 0) {
     *error = "nothing is copied; type what you heard first";
     return false;
@@ -416,7 +451,16 @@ bool PracticeSession::Check(std::string_view copy, const std::string& when, Chec
   score_ = checked->score;
   last_session_ = checked->score.chars;
   stage_ = Stage::kScored;
-  stats_.Add(checked->score, when, recorded_, practised_);
+  SessionBand band{conditions_, std::nullopt};
+  checked->ladder.reset();
+  ladder_.reset();
+  if (!ladder_steps_.empty()) {
+    band.conditions.snr_db.reset();  // the steps set it
+    band.threshold = ladder.threshold;
+    checked->ladder = ladder;
+    ladder_ = std::move(ladder);
+  }
+  stats_.Add(checked->score, when, recorded_, practised_, std::move(band));
   checked->record_error.clear();
   if (stats_writable_) SavePracticeFile(stats_path_, stats_, &checked->record_error);
 
@@ -426,9 +470,9 @@ bool PracticeSession::Check(std::string_view copy, const std::string& when, Chec
     checked->verdict = Verdict::kAdvanced;
   } else if (CanAdvance()) {
     checked->verdict = Verdict::kNextOpen;
-  } else if (Mode().lessons && !passed) {
+  } else if (LessonTest() && !passed) {
     checked->verdict = Verdict::kAgain;
-  } else if (Mode().lessons) {
+  } else if (LessonTest()) {
     checked->verdict = Verdict::kLastPassed;
   } else {
     checked->verdict = Verdict::kScored;
@@ -437,7 +481,7 @@ bool PracticeSession::Check(std::string_view copy, const std::string& when, Chec
 }
 
 bool PracticeSession::CanAdvance() const {
-  return stage_ == Stage::kScored && Mode().lessons && score_ && Passes(score_->accuracy) &&
+  return stage_ == Stage::kScored && LessonTest() && score_ && Passes(score_->accuracy) &&
          DescribeChoice(choice_) == recorded_ && choice_.lesson < LastLesson();
 }
 

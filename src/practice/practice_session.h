@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "conditions/band_conditions.h"
 #include "model/code_table.h"
 #include "model/keying.h"
 #include "model/profile.h"
@@ -29,10 +30,11 @@
 #include "practice/lessons.h"
 #include "practice/practice_stats.h"
 #include "practice/practice_text.h"
+#include "practice/snr_ladder.h"
 
 namespace vellicord {
 
-enum class PracticeMode { kKoch, kWabun, kChosen, kCallsigns, kWords, kQso, kMisses };
+enum class PracticeMode { kKoch, kWabun, kChosen, kCallsigns, kWords, kQso, kSnrLadder, kMisses };
 
 // The length of a text, by count (groups, callsigns or words) or in minutes.
 // The command line allows more groups and longer ones than a session.
@@ -81,6 +83,16 @@ struct PracticeModeInfo {
   bool words;                         // draws from the word list
   Practised practised;                // characters (weighs the draws) or a text
   PracticeTextMaker make;
+  // Plays its groups at falling SNR (snr_ladder.h) and finds the learner's
+  // threshold; its count is groups a step, and it opens no lesson.
+  bool snr_ladder = false;
+};
+
+// A stretch of the text and the band conditions it sounds under: the
+// whole text under the conditions set, or an SNR ladder's step.
+struct PracticePart {
+  std::string text;
+  BandConditions conditions;
 };
 
 // Every mode, in the order of the enumeration and the window's list.
@@ -159,6 +171,7 @@ class PracticeSession {
   struct Checked {
     CopyScore score;
     Verdict verdict = Verdict::kScored;
+    std::optional<LadderResult> ladder;  // an SNR ladder's steps and threshold
     std::string record_error;  // the statistics file could not be written
   };
 
@@ -176,7 +189,8 @@ class PracticeSession {
   void SetLesson(int lesson);
   void SetChosen(std::vector<std::string> tokens);
   void SetGroupSize(int size);
-  void SetLength(int length);  // groups, calls, words, minutes or a QSO's overs
+  // groups, calls, words, minutes, a QSO's overs or an SNR ladder's groups a step
+  void SetLength(int length);
   // The length's unit; a change sets the unit's default length.
   void SetByMinutes(bool by_minutes);
   // The seconds between Start and the first tone, 0 to kMaxStartDelay.
@@ -187,7 +201,7 @@ class PracticeSession {
   int Length() const;
   int MaxLength() const;
   // What the length counts, agreeing with Length(): "groups", "group" for
-  // one, "min".
+  // one, "min", "groups a step".
   std::string LengthUnit() const;
   bool LengthInMinutes() const { return by_minutes_; }
   // The mode's length is in minutes (never a QSO's).
@@ -217,12 +231,18 @@ class PracticeSession {
   bool StatsWritable() const { return stats_writable_; }
 
   // Makes the text for the choice (seeded; in minutes: as much as sounds in
-  // them with keying), line breaks as CR LF. False with *error (nothing to
-  // draw from, no word list), the stage unchanged.
-  bool Make(std::uint64_t seed, const KeyingCopy& keying, std::string* error);
+  // them with keying), line breaks as CR LF, to sound under conditions
+  // (recorded with the session). False with *error (nothing to draw from,
+  // no word list), the stage unchanged.
+  bool Make(std::uint64_t seed, const KeyingCopy& keying, std::string* error,
+            const BandConditions& conditions = {});
   const std::string& Text() const { return text_; }
   // The mode the text was made for (the choice may have moved on since).
   const PracticeModeInfo& TextMode() const { return ModeInfo(text_mode_); }
+  // What to play, in order: the text under its conditions, or an SNR
+  // ladder's steps, each under its own SNR.
+  std::vector<PracticePart> Parts() const;
+  const BandConditions& Conditions() const { return conditions_; }
   Stage CurrentStage() const { return stage_; }
   void Played();   // kPlaying -> kPlayed
   void Stopped();  // kPlaying -> kChoosing: not scored
@@ -239,11 +259,15 @@ class PracticeSession {
   // The answers of the session checked last in this run, by sent character,
   // which the misses mode draws from; empty before the first Check.
   const CharTallies& LastSession() const { return last_session_; }
+  const std::optional<LadderResult>& LastLadder() const { return ladder_; }
   // The scored choice (the one shown) passed, and has a next lesson.
   bool CanAdvance() const;
   void Advance();  // to the next lesson, when CanAdvance
 
  private:
+  // A lesson mode whose pass opens the next lesson.
+  bool LessonTest() const { return Mode().lessons && !Mode().snr_ladder; }
+
   const CodeTable& table_;
   std::filesystem::path folder_;
   std::filesystem::path stats_path_;
@@ -251,12 +275,13 @@ class PracticeSession {
   struct ModeMemory {
     int lesson = kFirstLesson;
     int group_size = kDefaultGroupSize;
-    int count = kDefaultGroups;  // a QSO's: kQsoOvers
+    int count = kDefaultGroups;  // a QSO's: kQsoOvers; an SNR ladder's: a step's
     int minutes = kDefaultMinutes;
     bool by_minutes = false;
     bool advance = false;
   };
   ModeMemory Remembered() const;  // of the mode shown
+  int CountLimit() const;         // the most groups, calls, words or overs of the mode shown
   void Recall(const ModeMemory& memory);
 
   PracticeChoice choice_;
@@ -276,7 +301,10 @@ class PracticeSession {
   std::string recorded_;  // DescribeChoice of the text's choice
   Practised practised_ = Practised::kCharacters;  // and what it practised
   PracticeMode text_mode_ = PracticeMode::kKoch;
+  BandConditions conditions_;               // what the text sounds under
+  std::vector<std::string> ladder_steps_;  // an SNR ladder's text, by step
   std::optional<CopyScore> score_;
+  std::optional<LadderResult> ladder_;
   CharTallies last_session_;
 };
 
