@@ -106,6 +106,12 @@ std::optional<FistKind> FistFromWord(std::string_view word);
 // default.
 BandConditions InRange(BandConditions c);
 
+// The preset c is, whatever its seed ("weak and fading"); empty when none.
+std::optional<std::string_view> PresetNameOf(const BandConditions& c);
+// The conditions in a line: "SNR 3 dB in 500 Hz, fading 0.4 Hz, static 2,
+// 2 other stations, chirp 5 Hz, straight key 8 %", or "none" when plain.
+std::string DescribeConditions(const BandConditions& c);
+
 // Numbers as the settings file holds them: with a point whatever the
 // locale, as short as gives the value back.
 std::string FormatConditionNumber(double v);
