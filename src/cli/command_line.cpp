@@ -137,7 +137,7 @@ OptionDecl ConditionOption(std::size_t k) {
   const ConditionValue& v = kConditionValues[k];
   const std::string range = FormatNumber(v.min) + " to " + FormatNumber(v.max);
   const std::string takes =
-      std::string(v.whole ? "a whole number" : "a number") + " from " + range + (v.can_be_off ? " or 'off'" : "");
+      std::string(v.Whole() ? "a whole number" : "a number") + " from " + range + (v.can_be_off ? " or 'off'" : "");
   const std::optional<double> def = v.Default();
   const std::string help = std::string(v.help) + " (" + range + "; default " +
                            (def ? FormatNumber(*def) : std::string("off")) + ")";
@@ -150,7 +150,7 @@ OptionDecl ConditionOption(std::size_t k) {
             if (text != "off" || !v.can_be_off) {
               value = ParseNumber(text);
               if (!value || *value < v.min || *value > v.max ||
-                  (v.whole && *value != std::floor(*value))) {
+                  (v.Whole() && *value != std::floor(*value))) {
                 return Refused(takes, text);
               }
             }

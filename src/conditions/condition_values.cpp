@@ -9,7 +9,7 @@
 namespace vellicord {
 std::optional<double> ConditionValue::Bring(double v) const {
   if (!std::isfinite(v)) return std::nullopt;
-  if (whole) v = std::round(v);
+  if (Whole()) v = std::round(v);
   return std::clamp(v, min, max);
 }
 
