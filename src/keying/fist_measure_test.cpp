@@ -1,0 +1,3 @@
+#include "keying/fist_measure.h"
+
+#include <gtest/gtest.h>

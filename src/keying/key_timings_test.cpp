@@ -1,0 +1,3 @@
+#include "keying/key_timings.h"
+
+#include <gtest/gtest.h>

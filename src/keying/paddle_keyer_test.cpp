@@ -1,0 +1,3 @@
+#include "keying/paddle_keyer.h"
+
+#include <gtest/gtest.h>
