@@ -362,6 +362,20 @@ TEST_F(CliTest, PlayWithoutASoundDeviceSaysSo) {
   EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
 }
 
+// args parse, or (error not empty) are refused with a message that begins
+// with error.
+void ExpectParsesOrSays(const std::vector<std::string>& args, const std::string& error_start) {
+  std::string joined;
+  for (const auto& a : args) joined += a + " ";
+  cli::Options o;
+  std::string error;
+  const bool ok = cli::ParseOptions(args, &o, &error);
+  EXPECT_EQ(ok, error_start.empty()) << joined << error;
+  if (!ok) {
+    EXPECT_TRUE(error.starts_with(error_start)) << joined << "gave " << error;
+  }
+}
+
 TEST(OptionsTest, PracticeCommandsParseOrSayWhy) {
   const struct {
     std::vector<std::string> args;
@@ -391,17 +405,7 @@ TEST(OptionsTest, PracticeCommandsParseOrSayWhy) {
       {{"--groups", "3", "lesson", "3"}, "option --groups applies to lesson: give it after the command"},
       {{"score", "-", "-"}, "score can read only one of SENT and COPIED from standard input"},
   };
-  for (const auto& c : cases) {
-    std::string joined;
-    for (const auto& a : c.args) joined += a + " ";
-    cli::Options o;
-    std::string error;
-    const bool ok = cli::ParseOptions(c.args, &o, &error);
-    EXPECT_EQ(ok, c.error.empty()) << joined << error;
-    if (!ok) {
-      EXPECT_TRUE(error.starts_with(c.error)) << joined << "gave " << error;
-    }
-  }
+  for (const auto& c : cases) ExpectParsesOrSays(c.args, c.error);
   cli::Options o;
   std::string error;
   ASSERT_TRUE(cli::ParseOptions({"lesson", "7", "--group-size", "random", "--seed", "9", "--wabun"},
@@ -439,15 +443,7 @@ TEST(OptionsTest, BandConditionFlagsParseOrSayWhy) {
     std::vector<std::string> args = {"play"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     args.push_back("in.txt");
-    std::string joined;
-    for (const auto& a : args) joined += a + " ";
-    cli::Options o;
-    std::string error;
-    const bool ok = cli::ParseOptions(args, &o, &error);
-    EXPECT_EQ(ok, c.error.empty()) << joined << error;
-    if (!ok) {
-      EXPECT_TRUE(error.starts_with(c.error)) << joined << "gave " << error;
-    }
+    ExpectParsesOrSays(args, c.error);
   }
   cli::Options o;
   std::string error;
