@@ -427,7 +427,7 @@ TEST(OptionsTest, BandConditionFlagsParseOrSayWhy) {
       {{"--snr", "off", "--fading", "off", "--fist", "bug:0", "--conditions", "weak-and-fading"}, ""},
       {{"--snr", "40.5"}, "option --snr takes a number from -20 to 40 or 'off', not '40.5'"},
       {{"--snr", "6dB"}, "option --snr takes"},
-      {{"--bandwidth", "off"}, "option --bandwidth takes a number from 100 to 3000, not 'off'"},
+      {{"--bandwidth", "off"}, "option --bandwidth takes a whole number from 100 to 3000, not 'off'"},
       {{"--bandwidth", "99"}, "option --bandwidth takes"},
       {{"--fading", "0"}, "option --fading takes a number from 0.05 to 30 or 'off'"},
       {{"--static", "2.5"}, "option --static takes a whole number from 0 to 10, not '2.5'"},
