@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "cli/command_line.h"
+#include "keying/key_timings.h"
 #include "practice/copy_score.h"
 #include "test_util.h"
 
@@ -394,16 +395,23 @@ TEST(OptionsTest, PracticeCommandsParseOrSayWhy) {
       {{"lesson", "5", "--group-size", "101"}, "option --group-size takes"},
       {{"lesson", "5", "--seed", "18446744073709551616"}, "option --seed takes"},
       {{"lesson", "5", "--seed"}, "option --seed needs a value"},
-      {{"lesson", "5", "--wpm", "20"}, "option --wpm applies to render and play, not to lesson"},
-      {{"lesson", "5", "--json"}, "option --json applies to score, not to lesson"},
-      {{"score", "a", "b", "--wabun"}, "option --wabun applies to lesson, not to score"},
+      {{"lesson", "5", "--wpm", "20"}, "option --wpm applies to render, play and keying, not to lesson"},
+      {{"lesson", "5", "--json"}, "option --json applies to score and decode-keying, not to lesson"},
+      {{"score", "a", "b", "--wabun"}, "option --wabun applies to lesson and decode-keying, not to score"},
       {{"score", "a", "b", "--table", "t.dat"}, ""},
-      {{"score", "a", "b", "--settings", "s.ini"}, "option --settings applies to render and play"},
+      {{"score", "a", "b", "--settings", "s.ini"}, "option --settings applies to render, play, decode-keying and keying"},
       {{"score", "a", "b", "--seed", "1"}, "option --seed applies to render, play and lesson, not to score"},
+      {{"keying", "E", "--snr", "3"}, "option --snr applies to render and play, not to keying"},
       {{"score", "a"}, "score needs SENT and COPIED"},
       {{"lesson", "3", "extra"}, "lesson takes one lesson number, not also 'extra'"},
       {{"--groups", "3", "lesson", "3"}, "option --groups applies to lesson: give it after the command"},
       {{"score", "-", "-"}, "score can read only one of SENT and COPIED from standard input"},
+      {{"decode-keying", "-", "--json", "--wabun", "--table", "t.dat", "--settings", "s.ini"}, ""},
+      {{"keying", "CQ DE JA1ABC", "--wpm", "20", "--dash-ratio", "3.5"}, ""},
+      {{"keying"}, "keying needs TEXT"},
+      {{"decode-keying", "a", "b"}, "decode-keying needs FILE"},
+      {{"decode-keying", "a", "--wpm", "20"}, "option --wpm applies to render, play and keying, not to decode-keying"},
+      {{"keying", "E", "--json"}, "option --json applies to score and decode-keying, not to keying"},
   };
   for (const auto& c : cases) ExpectParsesOrSays(c.args, c.error);
   cli::Options o;
@@ -632,6 +640,72 @@ TEST_F(CliTest, ScoresACopy) {
     EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << ": " << r.output;
     EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
   }
+}
+
+}  // namespace
+}  // namespace vellicord
+
+namespace vellicord {
+namespace {
+
+TEST_F(CliTest, KeyingAndDecodeKeyingPipeTogether) {
+  CliRun r = RunCli(dir_, "keying --wpm 20 'CQ DE JA1ABC [SK]' > t.txt");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const std::string timings = ReadFile(dir_ / "t.txt");
+  EXPECT_TRUE(timings.starts_with("0 180\n240 300\n360 540\n")) << timings;  // C at 60 ms a dot
+  r = RunCli(dir_, "decode-keying t.txt");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output, "CQ DE JA1ABC [SK]\n");
+  r = RunCli(dir_, "decode-keying --json - < t.txt");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output,
+            "{\"text\": \"CQ DE JA1ABC [SK]\", \"characters\": 11, \"unknown\": 0, "
+            "\"wpm\": 20.00, \"wpm_spread\": 0.0, \"dot_ms\": 60.00, \"dot_ms_spread\": 0.0, "
+            "\"dash_ratio\": 3.00, \"dash_ratio_spread\": 0.0, \"mark_space\": 1.00, "
+            "\"mark_space_spread\": 0.0, \"char_space\": 3.00, \"char_space_spread\": 0.0, "
+            "\"word_space\": 7.00, \"word_space_spread\": 0.0}\n");
+
+  // The ratios of the settings file, the kana with --wabun, any origin.
+  WriteFile(dir_ / "Vellicord.ini", "[WAIGHT]\nSpeed=2500\nRetioOfDush=400\nRetioOfCharSpace=350\n");
+  WriteFile(dir_ / "kana.txt", "ｲﾛﾊ");
+  r = RunCli(dir_, "keying - > k.txt < kana.txt");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  std::string shifted;
+  std::vector<KeySpan> spans;
+  std::string error;
+  ASSERT_TRUE(ParseKeyTimings(ReadFile(dir_ / "k.txt"), &spans, &error)) << error;
+  for (const KeySpan& s : spans) shifted += FormatKeyTimings({{s.down_ms + 1e6, s.up_ms + 1e6}});
+  WriteFile(dir_ / "k.txt", shifted);
+  r = RunCli(dir_, "decode-keying --wabun --json k.txt");
+  EXPECT_TRUE(r.output.starts_with("{\"text\": \"ｲﾛﾊ\", \"characters\": 3, \"unknown\": 0, "
+                                   "\"wpm\": 28.00, \"wpm_spread\": 0.0, \"dot_ms\": 42.86, "
+                                   "\"dot_ms_spread\": 0.0, \"dash_ratio\": 4.00, "
+                                   "\"dash_ratio_spread\": 0.0, \"mark_space\": 1.00, "
+                                   "\"mark_space_spread\": 0.0, \"char_space\": 3.50, "
+                                   "\"char_space_spread\": 0.0, \"word_space\": null"))
+      << r.output;
+  r = RunCli(dir_, "decode-keying k.txt");
+  EXPECT_EQ(r.output, "A[AA]B\n") << "the letters and prosigns without --wabun";
+}
+
+TEST_F(CliTest, KeyTimingsThatAreWrongSayWhereAndWhy) {
+  WriteFile(dir_ / "bad.txt", "0 60\n120 180\n170 200\n");
+  CliRun r = RunCli(dir_, "decode-keying bad.txt");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.output,
+            "vellicord-cli: bad.txt: line 3: the key-down 170 comes before the key-up 180 of "
+            "line 2\n");
+  WriteFile(dir_ / "sixty.txt", "0 sixty\n");
+  r = RunCli(dir_, "decode-keying - < sixty.txt");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.output,
+            "vellicord-cli: standard input: line 1: '0 sixty' is not two numbers DOWN_MS UP_MS\n");
+  r = RunCli(dir_, "decode-keying missing.txt");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.output.find("missing.txt"), std::string::npos) << r.output;
+  r = RunCli(dir_, "keying '~~'");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.output, "vellicord-cli: the text keys no character with the code table 'Vellicord.dat'\n");
 }
 
 }  // namespace

@@ -18,7 +18,14 @@ namespace vellicord::cli {
 namespace {
 
 // The commands, as bits of the set an option applies to.
-enum CommandBit : unsigned { kRender = 1, kPlay = 2, kLesson = 4, kScore = 8 };
+enum CommandBit : unsigned {
+  kRender = 1,
+  kPlay = 2,
+  kLesson = 4,
+  kScore = 8,
+  kDecodeKeying = 16,
+  kKeying = 32,
+};
 constexpr unsigned kKeyingCommands = kRender | kPlay;
 
 struct CommandDecl {
@@ -48,6 +55,15 @@ const std::vector<CommandDecl>& Commands() {
        "and per character how often it was right and what it was taken for; characters the "
        "code table keys alike count as one",
        {"SENT", "COPIED"}, true},
+      {"decode-keying", kDecodeKeying, "decode-keying [options] FILE",
+       "decodes key timings (FILE, - for standard input: a key-down a line as DOWN_MS UP_MS, "
+       "in ms from any origin) into text, following the hand's speed; --json adds the fist "
+       "measured",
+       {"FILE"}, true},
+      {"keying", kKeying, "keying [options] TEXT",
+       "prints the key timings of TEXT (- for standard input) keyed at the keying values, as "
+       "decode-keying reads them",
+       {"TEXT"}, false},
   };
   return commands;
 }
@@ -192,7 +208,8 @@ std::string PresetFlagName(std::string_view name) {
 const std::vector<OptionDecl>& AllOptions() {
   static const std::vector<OptionDecl> declared = [] {
     std::vector<OptionDecl> s;
-    s.push_back({"--table", "FILE", "code table file", kRender | kPlay | kLesson | kScore,
+    s.push_back({"--table", "FILE", "code table file",
+                 kRender | kPlay | kLesson | kScore | kDecodeKeying | kKeying,
                  ValueKind::kFile, {},
                  [](const std::string& text, Options* o) -> std::string {
                    if (o) {
@@ -201,7 +218,8 @@ const std::vector<OptionDecl>& AllOptions() {
                    }
                    return {};
                  }});
-    s.push_back({"--settings", "FILE", "settings file", kKeyingCommands, ValueKind::kFile, {},
+    s.push_back({"--settings", "FILE", "settings file", kKeyingCommands | kDecodeKeying | kKeying,
+                 ValueKind::kFile, {},
                  [](const std::string& text, Options* o) -> std::string {
                    if (o) {
                      o->settings = text;
@@ -213,7 +231,7 @@ const std::vector<OptionDecl>& AllOptions() {
       const KeyingValue& v = kKeyingValues[k];
       std::string help = v.flag.help;
       if (v.flag.Takes(v.default_value)) help += " (default " + FormatNumber(v.default_value) + ")";
-      s.push_back(NumberOption(v.flag, help, kKeyingCommands,
+      s.push_back(NumberOption(v.flag, help, kKeyingCommands | kKeying,
                                [k](Options* o, double value) { o->keying[k] = value; }));
     }
     std::vector<std::string> formats;
@@ -281,8 +299,10 @@ const std::vector<OptionDecl>& AllOptions() {
                    return {};
                  }});
     s.push_back(Switch("--list", "print the lesson order instead of groups", kLesson, &Options::list));
-    s.push_back(Switch("--wabun", "the kana order instead of the Koch order", kLesson,
-                       &Options::wabun));
+    s.push_back(Switch("--wabun",
+                       "the kana: their order instead of the Koch order (lesson), decoded in "
+                       "place of the letters of the same code (decode-keying)",
+                       kLesson | kDecodeKeying, &Options::wabun));
     s.push_back({"--groups", "K",
                  "number of groups (default " + std::to_string(Options{}.groups) + ", up to " +
                      std::to_string(kMaxGroups) + ")",
@@ -319,7 +339,8 @@ const std::vector<OptionDecl>& AllOptions() {
                    if (o) o->seed = v;
                    return {};
                  }});
-    s.push_back(Switch("--json", "print the result as a JSON object", kScore, &Options::json));
+    s.push_back(Switch("--json", "print the result as a JSON object", kScore | kDecodeKeying,
+                       &Options::json));
     return s;
   }();
   return declared;
@@ -418,7 +439,7 @@ constexpr const char* kFooter =
 struct Parser {
   CLI::App app{"Keys texts in Morse code: into audio files, live, and as practice.", kProgram};
   std::vector<std::pair<CLI::App*, const CommandDecl*>> commands;
-  std::vector<std::string> operands[4];  // by command, in Commands() order
+  std::vector<std::vector<std::string>> operands{Commands().size()};  // by command, in Commands() order
   std::vector<std::pair<CLI::Option*, const OptionDecl*>> options;
   std::vector<std::pair<CLI::Option*, const GlobalOption*>> globals;
 

@@ -23,15 +23,19 @@ inline constexpr int kMaxGroups = 10000;
 inline constexpr int kMaxGroupSize = 100;
 
 struct Options {
-  std::string command;  // "render", "play", "lesson", "score", or empty with --help/--version
-  std::string input;    // render, play: a file, or "-" for standard input; score: the sent text
+  // "render", "play", "lesson", "score", "decode-keying", "keying", or empty
+  // with --help/--version.
+  std::string command;
+  // render, play, decode-keying: a file, or "-" for standard input; score:
+  // the sent text; keying: the text itself, or "-" for standard input.
+  std::string input;
   std::string output;   // render: the audio file
   std::string copied;   // score: the copy, a file or "-"
-  bool json = false;    // score --json
+  bool json = false;    // score, decode-keying --json
   // lesson: --list, or lesson N (0 with --list).
   bool list = false;
   int lesson = 0;
-  bool wabun = false;
+  bool wabun = false;  // lesson: the kana order; decode-keying: the kana decoded
   int groups = kDefaultGroups;
   int group_size = kDefaultGroupSize;  // kRandomGroupSize (0) for --group-size random
   std::optional<std::uint64_t> seed;  // lesson: the groups'; render, play: the band conditions'
