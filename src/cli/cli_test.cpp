@@ -665,7 +665,7 @@ TEST_F(CliTest, KeyingAndDecodeKeyingPipeTogether) {
             "\"mark_space_spread\": 0.0, \"char_space\": 3.00, \"char_space_spread\": 0.0, "
             "\"word_space\": 7.00, \"word_space_spread\": 0.0}\n");
 
-  // The ratios of the settings file, the kana with --wabun, any origin.
+  // The ratios of the settings file, the kana with --wabun, times before 0.
   WriteFile(dir_ / "Vellicord.ini", "[WAIGHT]\nSpeed=2500\nRetioOfDush=400\nRetioOfCharSpace=350\n");
   WriteFile(dir_ / "kana.txt", "ｲﾛﾊ");
   r = RunCli(dir_, "keying - > k.txt < kana.txt");
@@ -674,7 +674,7 @@ TEST_F(CliTest, KeyingAndDecodeKeyingPipeTogether) {
   std::vector<KeySpan> spans;
   std::string error;
   ASSERT_TRUE(ParseKeyTimings(ReadFile(dir_ / "k.txt"), &spans, &error)) << error;
-  for (const KeySpan& s : spans) shifted += FormatKeyTimings({{s.down_ms + 1e6, s.up_ms + 1e6}});
+  for (const KeySpan& s : spans) shifted += FormatKeyTimings({{s.down_ms - 1e6, s.up_ms - 1e6}});
   WriteFile(dir_ / "k.txt", shifted);
   r = RunCli(dir_, "decode-keying --wabun --json k.txt");
   EXPECT_TRUE(r.output.starts_with("{\"text\": \"ｲﾛﾊ\", \"characters\": 3, \"unknown\": 0, "

@@ -77,7 +77,7 @@ void KeyingDecoder::Reset() {
   down_ = false;
   down_ms_ = 0;
   last_up_ms_.reset();
-  last_event_ms_ = 0;
+  last_event_ms_ = -INFINITY;
   pending_marks_.clear();
   char_decided_ = false;
   word_decided_ = false;

@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -156,7 +157,7 @@ class KeyingDecoder {
   bool down_ = false;
   double down_ms_ = 0;
   std::optional<double> last_up_ms_;
-  double last_event_ms_ = 0;
+  double last_event_ms_ = -INFINITY;  // times may start anywhere
   std::vector<KeySpan> pending_marks_;   // of the character being keyed
   bool char_decided_ = false;            // the gap running has ended a character
   bool word_decided_ = false;            // ... and a word

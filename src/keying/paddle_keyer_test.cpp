@@ -85,6 +85,7 @@ TEST(PaddleKeyerTest, PaddleTimelinesKeyTheirElements) {
       {0, kDot, true}, {10, kDash, true}, {30, kDash, false}, {40, kDot, false}};
   const Case cases[] = {
       {"a dot tapped", kA, {{0, kDot, true}, {10, kDot, false}}, {{0, 60}}},
+      {"times before 0", kA, {{-300, kDot, true}, {-290, kDot, false}}, {{-300, -240}}},
       {"a dot held repeats while held at each choice", kB,
        {{0, kDot, true}, {250, kDot, false}}, {{0, 60}, {120, 180}, {240, 300}}},
       {"a dash held past one choice", kB, {{0, kDash, true}, {250, kDash, false}},
