@@ -52,8 +52,9 @@ DecoderStart DecoderStart::From(const KeyingCopy& k) {
   return s;
 }
 
-KeyingDecoder::KeyingDecoder(const CodeTable& table, DecodeAlphabet alphabet, DecoderStart start)
-    : alphabet_(alphabet), start_(start) {
+KeyingDecoder::KeyingDecoder(const CodeTable& table, DecodeAlphabet alphabet, DecoderStart start,
+                             std::size_t history_length)
+    : alphabet_(alphabet), start_(start), history_length_(history_length) {
   for (int c = 0; c < kCategoryCount; ++c) {
     const auto category = static_cast<Category>(c);
     auto& map = category == Category::Wabun ? wabun_ : latin_;
@@ -76,7 +77,7 @@ void KeyingDecoder::Reset() {
   down_ = false;
   down_ms_ = 0;
   last_up_ms_.reset();
-  last_event_ms_ = 0;
+  last_event_ms_ = -INFINITY;
   pending_marks_.clear();
   char_decided_ = false;
   word_decided_ = false;
@@ -175,11 +176,7 @@ void KeyingDecoder::DecideGap(double gap_ms, bool ended, std::vector<DecodedChar
     char_decided_ = true;
   }
   if (char_decided_ && !word_decided_ && gap_ms >= word_threshold) {
-    DecodedChar space;
-    space.text = " ";
-    space.dot_ms = dot_ms_;
-    out->push_back(space);
-    Record(std::move(space));
+    EmitWordSpace(out);
     word_decided_ = true;
   }
   if (!ended) return;
@@ -221,24 +218,50 @@ std::string KeyingDecoder::Lookup(const std::string& code) const {
 
 void KeyingDecoder::EmitCharacter(std::vector<DecodedChar>* out) {
   if (pending_marks_.empty()) return;
-  DecodedChar c;
-  c.code = PendingCode();
-  c.text = Lookup(c.code);
-  if (c.text.empty()) {
-    c.text = kUnknownCharacter;
-    c.unknown = true;
-    ++unknown_count_;
-  }
-  c.marks = std::move(pending_marks_);
+  // The estimates may have moved since the gaps within were judged (the
+  // first characters, a change of speed): a gap that is a character space
+  // by now parts the marks into characters, and one that is a word space
+  // by now gives a word space too.
+  const double char_threshold = CharThreshold();
+  const double word_threshold = WordThreshold();
+  const double mark_threshold = MarkThreshold();
+  std::vector<KeySpan> marks = std::move(pending_marks_);
   pending_marks_.clear();
-  c.dot_ms = dot_ms_;
-  out->push_back(c);
-  Record(std::move(c));
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    const bool last = i + 1 == marks.size();
+    const double gap = last ? 0 : marks[i + 1].down_ms - marks[i].up_ms;
+    if (!last && gap < char_threshold) continue;
+    DecodedChar c;
+    c.marks.assign(marks.begin() + static_cast<std::ptrdiff_t>(from),
+                   marks.begin() + static_cast<std::ptrdiff_t>(i + 1));
+    for (const KeySpan& m : c.marks) c.code += m.Length() < mark_threshold ? '.' : '-';
+    c.text = Lookup(c.code);
+    if (c.text.empty()) {
+      c.text = kUnknownCharacter;
+      c.unknown = true;
+      ++unknown_count_;
+    }
+    c.dot_ms = dot_ms_;
+    if (!last) c.gap_after_ms = gap;
+    out->push_back(c);
+    Record(std::move(c));
+    if (!last && gap >= word_threshold) EmitWordSpace(out);
+    from = i + 1;
+  }
+}
+
+void KeyingDecoder::EmitWordSpace(std::vector<DecodedChar>* out) {
+  DecodedChar space;
+  space.text = " ";
+  space.dot_ms = dot_ms_;
+  out->push_back(space);
+  Record(std::move(space));
 }
 
 void KeyingDecoder::Record(DecodedChar c) {
   history_.push_back(std::move(c));
-  while (history_.size() > kHistoryLength) history_.pop_front();
+  while (history_.size() > history_length_) history_.pop_front();
 }
 
 std::vector<DecodedChar> KeyingDecoder::Poll(double t_ms) {

@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -87,7 +88,10 @@ struct DecoderStart {
 
 class KeyingDecoder {
  public:
-  KeyingDecoder(const CodeTable& table, DecodeAlphabet alphabet, DecoderStart start = {});
+  // history_length: how many decided characters and word spaces History()
+  // keeps.
+  KeyingDecoder(const CodeTable& table, DecodeAlphabet alphabet, DecoderStart start = {},
+                std::size_t history_length = kHistoryLength);
 
   // The key went down or up at t_ms. Times must not go back; a key-down
   // while down or a key-up while up is ignored, and so is a mark of no
@@ -113,7 +117,7 @@ class KeyingDecoder {
   std::string PendingCode() const;
 
   // The characters and word spaces decided lately, oldest first, with their
-  // gaps filled in as they become known: the last kHistoryLength of them.
+  // gaps filled in as they become known: the last history_length of them.
   static constexpr std::size_t kHistoryLength = 500;
   const std::deque<DecodedChar>& History() const { return history_; }
 
@@ -133,6 +137,7 @@ class KeyingDecoder {
   double WordThreshold() const;
   void DecideGap(double gap_ms, bool ended, std::vector<DecodedChar>* out);
   void EmitCharacter(std::vector<DecodedChar>* out);
+  void EmitWordSpace(std::vector<DecodedChar>* out);
   void Record(DecodedChar c);
   std::string Lookup(const std::string& code) const;
 
@@ -140,6 +145,7 @@ class KeyingDecoder {
   std::map<std::string, std::string> wabun_;
   DecodeAlphabet alphabet_;
   DecoderStart start_;
+  std::size_t history_length_;
 
   double dot_ms_ = 100;
   double dash_ms_ = 300;
@@ -151,7 +157,7 @@ class KeyingDecoder {
   bool down_ = false;
   double down_ms_ = 0;
   std::optional<double> last_up_ms_;
-  double last_event_ms_ = 0;
+  double last_event_ms_ = -INFINITY;  // times may start anywhere
   std::vector<KeySpan> pending_marks_;   // of the character being keyed
   bool char_decided_ = false;            // the gap running has ended a character
   bool word_decided_ = false;            // ... and a word

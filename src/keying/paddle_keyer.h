@@ -27,6 +27,7 @@
 // Plain value; one thread at a time (the window's thread).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -99,7 +100,7 @@ class PaddleKeyer {
 
   KeyingCopy keying_;
   PaddleSettings settings_;
-  double now_ms_ = 0;
+  double now_ms_ = -INFINITY;  // the latest time seen; times may start anywhere
   bool dot_held_ = false;
   bool dash_held_ = false;
   bool straight_held_ = false;

@@ -82,6 +82,11 @@ bool ScoreCopy(std::string_view sent, std::string_view copied, CopyScore* score,
   return true;
 }
 
+double Accuracy(int sent, int errors) {
+  if (sent == 0) return errors == 0 ? 100 : 0;
+  return std::max<double>(0, static_cast<double>(sent) - errors) * 100 / static_cast<double>(sent);
+}
+
 CopyScore ScoreTokens(const std::vector<std::string>& sent, const std::vector<std::string>& copied,
                       const CodeTable* table) {
   const std::size_t n = sent.size(), m = copied.size();
@@ -143,12 +148,7 @@ CopyScore ScoreTokens(const std::vector<std::string>& sent, const std::vector<st
   score.sent = static_cast<int>(n);
   score.copied = static_cast<int>(m);
   score.errors = prev[m];
-  if (n == 0) {
-    score.accuracy = score.errors == 0 ? 100 : 0;
-  } else {
-    score.accuracy = std::max<double>(0, static_cast<double>(n) - score.errors) * 100 /
-                     static_cast<double>(n);
-  }
+  score.accuracy = Accuracy(score.sent, score.errors);
 
   for (std::size_t i = n, j = m; i > 0 || j > 0;) {
     const std::uint8_t how = step(i, j);

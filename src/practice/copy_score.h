@@ -64,6 +64,9 @@ struct CopyScore {
   std::map<std::string, CharTally> chars;  // by sent token
 };
 
+// The accuracy of sent tokens copied with errors, percent, as above.
+double Accuracy(int sent, int errors);
+
 // The tokens a text is scored by: upper-cased, whitespace removed, split by
 // the keyer's rule. False with *error when there are more than max_tokens
 // (the count stops there, so a huge text costs no memory).

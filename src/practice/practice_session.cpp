@@ -76,6 +76,9 @@ constexpr PracticeModeInfo kModes[] = {
      Practised::kText, MakeWords},
     {PracticeMode::kQso, "QSO", "QSO", std::nullopt, false, false, "overs", false,
      Practised::kText, MakeQso},
+    // The noise, not the characters, makes its errors: it weighs no character.
+    {PracticeMode::kSnrLadder, "SNR ladder", "SNR ladder", LessonKind::kKoch, true, false,
+     "groups", false, Practised::kText, MakeLesson, true},
 };
 
 constexpr bool InEnumOrder() {
@@ -166,11 +169,13 @@ void PracticeSession::SetGroupSize(int size) {
 
 int PracticeSession::Length() const {
   if (choice_.mode == PracticeMode::kQso) return qso_overs_;
+  if (Mode().snr_ladder) return ladder_groups_;
   return by_minutes_ ? minutes_ : choice_.groups;
 }
 
 int PracticeSession::MaxLength() const {
   if (choice_.mode == PracticeMode::kQso) return kQsoOvers;
+  if (Mode().snr_ladder) return kMaxLadderGroups;
   return by_minutes_ ? kMaxMinutes : kMaxCount;
 }
 
@@ -179,11 +184,13 @@ std::string PracticeSession::LengthUnit() const {
   std::string unit = Mode().unit;
   // Every unit is a plural in -s.
   if (Length() == 1) unit.pop_back();
+  if (Mode().snr_ladder) unit += " a step";
   return unit;
 }
 
 void PracticeSession::SetLength(int length) {
   int& kept = choice_.mode == PracticeMode::kQso ? qso_overs_
+              : Mode().snr_ladder                 ? ladder_groups_
               : by_minutes_                       ? minutes_
                                                   : choice_.groups;
   kept = std::clamp(length, 1, MaxLength());
@@ -223,7 +230,8 @@ std::string PracticeSession::ReadStats() {
   return loaded.message;
 }
 
-bool PracticeSession::Make(std::uint64_t seed, const KeyingCopy& keying, std::string* error) {
+bool PracticeSession::Make(std::uint64_t seed, const KeyingCopy& keying, std::string* error,
+                           const BandConditions& conditions) {
   if (Mode().words && words_.empty() &&
       !LoadWordList(folder_ / kWordListFileName, &words_, error)) {
     return false;
@@ -231,15 +239,29 @@ bool PracticeSession::Make(std::uint64_t seed, const KeyingCopy& keying, std::st
   PracticeChoice choice = choice_;
   if (ByMinutes()) choice.groups = GroupsForMinutes(minutes_);
   if (choice.mode == PracticeMode::kQso) choice.groups = qso_overs_;
+  if (Mode().snr_ladder) choice.groups = ladder_groups_ * kLadderSteps;
   std::string text;
   if (!MakePracticeText(choice, table_, stats_, words_, seed, &text, error)) return false;
   if (ByMinutes()) text = KeepMinutes(text, table_, keying, minutes_);
   text_ = NormalizeLineBreaks(text);  // CR LF, as the sender keys them
+  ladder_steps_.clear();
+  if (Mode().snr_ladder) ladder_steps_ = LadderStepTexts(text_, ladder_groups_);
   recorded_ = DescribeChoice(choice_);
   practised_ = Mode().practised;
+  conditions_ = conditions;
   score_.reset();
+  ladder_.reset();
   stage_ = Stage::kPlaying;
   return true;
+}
+
+std::vector<PracticePart> PracticeSession::Parts() const {
+  if (ladder_steps_.empty()) return {{text_, conditions_}};
+  std::vector<PracticePart> parts;
+  for (std::size_t i = 0; i < ladder_steps_.size(); ++i) {
+    parts.push_back({ladder_steps_[i], LadderStepConditions(conditions_, static_cast<int>(i))});
+  }
+  return parts;
 }
 
 void PracticeSession::Played() {
@@ -258,14 +280,28 @@ bool PracticeSession::Check(std::string_view copy, const std::string& when, Chec
     *error = "no text has played to its end";
     return false;
   }
-  if (!ScoreCopy(text_, copy, &checked->score, error, &table_)) return false;
+  LadderResult ladder;
+  const bool scored = ladder_steps_.empty()
+                          ? ScoreCopy(text_, copy, &checked->score, error, &table_)
+                          : ScoreLadder(ladder_steps_, copy, kPassPercent, &table_,
+                                        &checked->score, &ladder, error);
+  if (!scored) return false;
   if (checked->score.copied == 0) {
     *error = "nothing is copied; type what you heard first";
     return false;
   }
   score_ = checked->score;
   stage_ = Stage::kScored;
-  stats_.Add(checked->score, when, recorded_, practised_);
+  SessionBand band{conditions_, std::nullopt};
+  checked->ladder.reset();
+  ladder_.reset();
+  if (!ladder_steps_.empty()) {
+    band.conditions.snr_db.reset();  // the steps set it
+    band.threshold = ladder.threshold;
+    checked->ladder = ladder;
+    ladder_ = std::move(ladder);
+  }
+  stats_.Add(checked->score, when, recorded_, practised_, std::move(band));
   checked->record_error.clear();
   if (stats_writable_) SavePracticeFile(stats_path_, stats_, &checked->record_error);
 
@@ -275,9 +311,9 @@ bool PracticeSession::Check(std::string_view copy, const std::string& when, Chec
     checked->verdict = Verdict::kAdvanced;
   } else if (CanAdvance()) {
     checked->verdict = Verdict::kNextOpen;
-  } else if (Mode().lessons && !passed) {
+  } else if (LessonTest() && !passed) {
     checked->verdict = Verdict::kAgain;
-  } else if (Mode().lessons) {
+  } else if (LessonTest()) {
     checked->verdict = Verdict::kLastPassed;
   } else {
     checked->verdict = Verdict::kScored;
@@ -286,7 +322,7 @@ bool PracticeSession::Check(std::string_view copy, const std::string& when, Chec
 }
 
 bool PracticeSession::CanAdvance() const {
-  return stage_ == Stage::kScored && Mode().lessons && score_ && Passes(score_->accuracy) &&
+  return stage_ == Stage::kScored && LessonTest() && score_ && Passes(score_->accuracy) &&
          DescribeChoice(choice_) == recorded_ && choice_.lesson < LastLesson();
 }
 

@@ -22,16 +22,18 @@
 #include <string_view>
 #include <vector>
 
+#include "conditions/band_conditions.h"
 #include "model/code_table.h"
 #include "model/keying.h"
 #include "practice/copy_score.h"
 #include "practice/lessons.h"
 #include "practice/practice_stats.h"
 #include "practice/practice_text.h"
+#include "practice/snr_ladder.h"
 
 namespace vellicord {
 
-enum class PracticeMode { kKoch, kWabun, kChosen, kCallsigns, kWords, kQso };
+enum class PracticeMode { kKoch, kWabun, kChosen, kCallsigns, kWords, kQso, kSnrLadder };
 
 // The length of a text, by count (groups, callsigns or words) or in minutes.
 // The command line allows more groups and longer ones than a session.
@@ -79,6 +81,16 @@ struct PracticeModeInfo {
   bool words;                         // draws from the word list
   Practised practised;                // characters (weighs the draws) or a text
   PracticeTextMaker make;
+  // Plays its groups at falling SNR (snr_ladder.h) and finds the learner's
+  // threshold; its count is groups a step, and it opens no lesson.
+  bool snr_ladder = false;
+};
+
+// A stretch of the text and the band conditions it sounds under: the
+// whole text under the conditions set, or an SNR ladder's step.
+struct PracticePart {
+  std::string text;
+  BandConditions conditions;
 };
 
 // Every mode, in the order of the enumeration and the window's list.
@@ -135,6 +147,7 @@ class PracticeSession {
   struct Checked {
     CopyScore score;
     Verdict verdict = Verdict::kScored;
+    std::optional<LadderResult> ladder;  // an SNR ladder's steps and threshold
     std::string record_error;  // the statistics file could not be written
   };
 
@@ -151,7 +164,8 @@ class PracticeSession {
   void SetLesson(int lesson);
   void SetChosen(std::vector<std::string> tokens);
   void SetGroupSize(int size);
-  void SetLength(int length);  // groups, calls, words, minutes or a QSO's overs
+  // groups, calls, words, minutes, a QSO's overs or an SNR ladder's groups a step
+  void SetLength(int length);
   // The length's unit; a change sets the unit's default length.
   void SetByMinutes(bool by_minutes);
   // The seconds between Start and the first tone, 0 to kMaxStartDelay.
@@ -162,7 +176,7 @@ class PracticeSession {
   int Length() const;
   int MaxLength() const;
   // What the length counts, agreeing with Length(): "groups", "group" for
-  // one, "min".
+  // one, "min", "groups a step".
   std::string LengthUnit() const;
   bool LengthInMinutes() const { return by_minutes_; }
   // The mode's length is in minutes (never a QSO's).
@@ -185,10 +199,16 @@ class PracticeSession {
   bool StatsWritable() const { return stats_writable_; }
 
   // Makes the text for the choice (seeded; in minutes: as much as sounds in
-  // them with keying), line breaks as CR LF. False with *error (nothing to
-  // draw from, no word list), the stage unchanged.
-  bool Make(std::uint64_t seed, const KeyingCopy& keying, std::string* error);
+  // them with keying), line breaks as CR LF, to sound under conditions
+  // (recorded with the session). False with *error (nothing to draw from,
+  // no word list), the stage unchanged.
+  bool Make(std::uint64_t seed, const KeyingCopy& keying, std::string* error,
+            const BandConditions& conditions = {});
   const std::string& Text() const { return text_; }
+  // What to play, in order: the text under its conditions, or an SNR
+  // ladder's steps, each under its own SNR.
+  std::vector<PracticePart> Parts() const;
+  const BandConditions& Conditions() const { return conditions_; }
   Stage CurrentStage() const { return stage_; }
   void Played();   // kPlaying -> kPlayed
   void Stopped();  // kPlaying -> kChoosing: not scored
@@ -202,11 +222,15 @@ class PracticeSession {
   bool Check(std::string_view copy, const std::string& when, Checked* checked,
              std::string* error);
   const std::optional<CopyScore>& LastScore() const { return score_; }
+  const std::optional<LadderResult>& LastLadder() const { return ladder_; }
   // The scored choice (the one shown) passed, and has a next lesson.
   bool CanAdvance() const;
   void Advance();  // to the next lesson, when CanAdvance
 
  private:
+  // A lesson mode whose pass opens the next lesson.
+  bool LessonTest() const { return Mode().lessons && !Mode().snr_ladder; }
+
   const CodeTable& table_;
   std::filesystem::path folder_;
   std::filesystem::path stats_path_;
@@ -214,6 +238,7 @@ class PracticeSession {
   bool by_minutes_ = false;
   int minutes_ = kDefaultMinutes;
   int qso_overs_ = kQsoOvers;
+  int ladder_groups_ = kDefaultLadderGroups;
   int start_delay_ = kDefaultStartDelay;
   bool advance_when_passed_ = false;
 
@@ -226,7 +251,10 @@ class PracticeSession {
   std::string text_;
   std::string recorded_;  // DescribeChoice of the text's choice
   Practised practised_ = Practised::kCharacters;  // and what it practised
+  BandConditions conditions_;               // what the text sounds under
+  std::vector<std::string> ladder_steps_;  // an SNR ladder's text, by step
   std::optional<CopyScore> score_;
+  std::optional<LadderResult> ladder_;
 };
 
 }  // namespace vellicord
