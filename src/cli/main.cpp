@@ -89,18 +89,28 @@ class Progress {
   std::chrono::steady_clock::time_point last_{};
 };
 
-// What both commands key: the table, the keying values and the text.
+// What both commands key: the table, the keying values, the band conditions
+// and the text.
 struct Job {
   CodeTable table;
   KeyingCopy keying;
   KeyingParameters values;  // what keying was made from
+  BandConditions conditions;
   std::string text;
 };
 
 bool PrepareJob(const Options& options, Job* job, std::string* error) {
-  return LoadTable(options, &job->table, error) &&
-         ResolveKeying(options, &job->keying, error, &job->values) &&
-         ReadInput(options.input, &job->text, error);
+  if (!LoadTable(options, &job->table, error) ||
+      !ResolveKeying(options, &job->keying, error, &job->values)) {
+    return false;
+  }
+  job->conditions = ResolveConditions(options);
+  if (options.verbose) {
+    std::cerr << "vellicord-cli: band conditions: " << DescribeConditions(job->conditions);
+    if (!job->conditions.IsPlain()) std::cerr << ", seed " << job->conditions.seed;
+    std::cerr << "\n";
+  }
+  return ReadInput(options.input, &job->text, error);
 }
 
 // The settings of a compressed file: the quality asked for, the title

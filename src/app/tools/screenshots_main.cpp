@@ -1,6 +1,7 @@
 // vellicord-screenshots OUTDIR [vellicord-cli keying options]: writes
 // main-window.png, weight-dialog.png, timing-diagram.png, code-table.png,
-// generate-text.png, about.png, main-window-saving.png (a save under way),
+// generate-text.png, about.png, band-conditions.png (the dialog on the
+// "contest" preset), main-window-saving.png (a save under way),
 // and the window during Play with a prosign and with a kana marked as
 // sounding (playing-prosign.png, playing-kana.png), practice.png (a lesson
 // playing), practice-result.png and practice-stats.png at the scale
@@ -30,6 +31,7 @@
 #include "app/workspace.h"
 #include "cli/command_line.h"
 #include "dialogs/about_box.h"
+#include "dialogs/band_conditions_dialog.h"
 #include "dialogs/code_dialog.h"
 #include "dialogs/gen_text_dialog.h"
 #include "dialogs/prompts.h"
@@ -168,6 +170,15 @@ int main(int argc, char** argv) {
   ok = shoot(window.DialogMorseCode(), "code-table.png") && ok;
   ok = shoot(window.DialogGenText(), "generate-text.png") && ok;
   ok = shoot(window.AboutBox(), "about.png") && ok;
+  {
+    // Shown first: a showing sets the dialog to the workspace's conditions.
+    vellicord::BandConditionsDialog& conditions = window.DialogBandConditions();
+    conditions.show();
+    conditions.Show(*vellicord::PresetConditions("contest"));
+    QApplication::processEvents();
+    ok = save(conditions, "band-conditions.png") && ok;
+    conditions.hide();
+  }
 
   // The main window while a save runs, its counter beside the Cancel button;
   // the save goes to the temporary folder and is cancelled.
