@@ -148,7 +148,7 @@ int RunRender(const Options& options) {
   const TCWWrite::RenderResult result = writer.Render(
       options.output, text, job.keying,
       [&](std::int64_t done) { progress.Update(static_cast<std::size_t>(done)); },
-      [] { return g_interrupted.load(); }, compressed ? &*compressed : nullptr);
+      [] { return g_interrupted.load(); }, compressed ? &*compressed : nullptr, job.conditions);
   progress.Finish();
   if (result.outcome == TCWWrite::RenderOutcome::kCancelled) {
     Fail("interrupted; '" + options.output + "' was not written");
@@ -177,7 +177,7 @@ int RunPlay(const Options& options) {
     std::lock_guard<std::mutex> l(failure_mu);
     if (!failed.exchange(true)) first_failure = message;
   });
-  sender.OpenDevice(0, job.keying);
+  sender.OpenDevice(0, job.keying, job.conditions);
   auto failure = [&] {
     std::lock_guard<std::mutex> l(failure_mu);
     return "cannot play on the default sound output: " + first_failure;
