@@ -80,7 +80,8 @@ void PlaybackDriver::JobFinished() {
   if (then) then();
 }
 
-void PlaybackDriver::Play(std::string text, const KeyingCopy& keying) {
+void PlaybackDriver::Play(std::string text, const KeyingCopy& keying,
+                          [[maybe_unused]] const BandConditions& conditions) {
   if (state_ != State::Idle) return;
   ++play_;
   error_shown_ = false;
