@@ -81,14 +81,14 @@ void PlaybackDriver::JobFinished() {
 }
 
 void PlaybackDriver::Play(std::string text, const KeyingCopy& keying,
-                          [[maybe_unused]] const BandConditions& conditions) {
+                          const BandConditions& conditions) {
   if (state_ != State::Idle) return;
   ++play_;
   error_shown_ = false;
   stop_requested_ = false;
   feeder_.Start(std::move(text));
   SetState(State::Opening);
-  RunJob([this, keying] { sender_->OpenDevice(0, keying); },
+  RunJob([this, keying, conditions] { sender_->OpenDevice(0, keying, conditions); },
          [this] {
            if (stop_requested_) {
              Close(false);

@@ -1,5 +1,7 @@
 #include "app/practice_window.h"
 
+#include <cmath>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -11,6 +13,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -34,7 +38,9 @@ namespace vellicord {
 namespace {
 
 const char* const kGap = "#8c959f";
-constexpr int kStepsPerLine = 25;  // aligned characters a line of the result
+constexpr int kResultColumns = 40;  // characters a row of the result, at most
+constexpr int kRowNameWidth = 3;    // a row's group number or line
+constexpr std::size_t kHistoryShown = 6;  // a lesson's latest accuracies
 constexpr std::size_t kShownConfusions = 8;  // on the Statistics tab
 
 QString Escaped(const std::string& token) { return QString::fromStdString(token).toHtmlEscaped(); }
@@ -55,7 +61,7 @@ QString Cell(const std::string& token, bool right, int width) {
                .arg(kWrongColour.name(), Escaped(token));
   }
   const int shown = token.empty() ? 1 : static_cast<int>(QString::fromStdString(token).size());
-  return span + QString(std::max(0, width - shown) + 1, ' ');
+  return span + QString(std::max(0, width - shown), ' ');
 }
 
 // The effective speed's box: its lowest step stands for plain timing, and
@@ -94,6 +100,7 @@ PracticeWindow::PracticeWindow(Workspace& workspace, PlaybackDriver& playback, Q
       output_(workspace.Output()),
       session_(workspace.Table(), workspace.Folder()) {
   setObjectName("PracticeWindow");
+  session_.RestoreChoice(workspace_.Settings());
   setWindowTitle("Practice - Vellicord");
   tabs_ = new QTabWidget;
   tabs_->setObjectName("PracticeTabs");
@@ -177,7 +184,6 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   group_size_->setRange(kRandomGroupSize, kLongestGroup);
   group_size_->setSpecialValueText(
       QStringLiteral("%1 to %2").arg(kMinRandomGroup).arg(kMaxRandomGroup));
-  group_size_->setValue(session_.Choice().group_size);
   groups_ = new QSpinBox;
   groups_->setObjectName("PracticeGroups");
   length_unit_ = new QComboBox;
@@ -205,6 +211,12 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   check_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
   next_ = new QPushButton("&Next lesson");
   next_->setObjectName("PracticeNext");
+  replay_ = new QPushButton("&Replay");
+  replay_->setObjectName("PracticeReplay");
+  replay_->setToolTip("Plays the text just checked again, as it was played");
+  misses_ = new QPushButton("Practise my &misses");
+  misses_->setObjectName("PracticeMisses");
+  misses_->setToolTip("Plays groups of the characters missed in the text just checked");
   status_ = new QLabel;
   status_->setObjectName("PracticeStatus");
   status_->setWordWrap(true);
@@ -263,7 +275,7 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   grid->addWidget(conditions_, 6, 0, 1, 7);
 
   auto* buttons = new QHBoxLayout;
-  for (QPushButton* b : {start_, stop_, check_, next_}) buttons->addWidget(b);
+  for (QPushButton* b : {start_, stop_, check_, next_, replay_, misses_}) buttons->addWidget(b);
   buttons->addStretch(1);
 
   auto* layout = new QVBoxLayout(tab);
@@ -283,29 +295,38 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
     ShowConditions();
     SayReady();
     UpdateActions();
+    Remember();
   });
   connect(lesson_, &QSpinBox::valueChanged, this, [this](int lesson) {
     session_.SetLesson(lesson);
     ShowChoice();
     SayReady();
     UpdateActions();
+    Remember();
   });
   connect(length_unit_, &QComboBox::currentIndexChanged, this, [this](int minutes) {
     session_.SetByMinutes(minutes == 1);
     ShowChoice();
+    Remember();
   });
   connect(groups_, &QSpinBox::valueChanged, this, [this](int n) {
     session_.SetLength(n);
     ShowLengthUnit();
+    Remember();
   });
   connect(start_delay_, &QSpinBox::valueChanged, this, [this](int seconds) {
     session_.SetStartDelay(seconds);
     workspace_.Settings().WriteString(kPracticeStartSection, kStartDelayKey,
                                       std::to_string(session_.StartDelay()));
   });
-  connect(group_size_, &QSpinBox::valueChanged, this, [this](int n) { session_.SetGroupSize(n); });
-  connect(advance_, &QCheckBox::toggled, this,
-          [this](bool on) { session_.SetAdvanceWhenPassed(on); });
+  connect(group_size_, &QSpinBox::valueChanged, this, [this](int n) {
+    session_.SetGroupSize(n);
+    Remember();
+  });
+  connect(advance_, &QCheckBox::toggled, this, [this](bool on) {
+    session_.SetAdvanceWhenPassed(on);
+    Remember();
+  });
   connect(chosen_, &QListWidget::itemChanged, this, &PracticeWindow::TickedChanged);
   connect(speed_, &QSpinBox::valueChanged, this,
           [this](int wpm) { workspace_.Keying().SetSpeed(wpm); });
@@ -318,6 +339,8 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   connect(stop_, &QPushButton::clicked, this, &PracticeWindow::Stop);
   connect(check_, &QPushButton::clicked, this, &PracticeWindow::Check);
   connect(next_, &QPushButton::clicked, this, &PracticeWindow::NextLesson);
+  connect(replay_, &QPushButton::clicked, this, &PracticeWindow::Replay);
+  connect(misses_, &QPushButton::clicked, this, &PracticeWindow::PractiseMisses);
 }
 
 void PracticeWindow::BuildStatsTab(QWidget* tab) {
@@ -332,12 +355,38 @@ void PracticeWindow::BuildStatsTab(QWidget* tab) {
   confusions_->setObjectName("PracticeConfusions");
   confusions_->setWordWrap(true);
   confusions_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  history_ = new QListWidget;
+  history_->setObjectName("PracticeHistory");
+  history_->setAccessibleName("Accuracy per lesson");
+  // The bars keep every character readable; a window too narrow for them
+  // scrolls them.
+  auto* bars = new QScrollArea;
+  bars->setObjectName("AccuracyChartScroll");
+  bars->setWidget(accuracy_chart_);
+  bars->setWidgetResizable(true);
+  bars->setFrameShape(QFrame::NoFrame);
+  bars->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  bars->setMinimumHeight(accuracy_chart_->minimumSizeHint().height() +
+                         bars->horizontalScrollBar()->sizeHint().height());
+  auto labelled = [](const QString& text, QWidget* buddy) {
+    auto* label = new QLabel(text);
+    label->setBuddy(buddy);
+    return label;
+  };
   auto* layout = new QVBoxLayout(tab);
   layout->addWidget(new QLabel("Accuracy per character (character lessons, all sessions):"));
-  layout->addWidget(accuracy_chart_, 1);
+  layout->addWidget(bars, 1);
   layout->addWidget(confusions_);
-  layout->addWidget(new QLabel("Accuracy per session:"));
-  layout->addWidget(session_chart_, 1);
+  auto* lower = new QHBoxLayout;
+  auto* sessions = new QVBoxLayout;
+  sessions->addWidget(new QLabel("Accuracy per session:"));
+  sessions->addWidget(session_chart_, 1);
+  auto* lessons = new QVBoxLayout;
+  lessons->addWidget(labelled("Accuracy per l&esson, oldest first:", history_));
+  lessons->addWidget(history_, 1);
+  lower->addLayout(sessions, 3);
+  lower->addLayout(lessons, 1);
+  layout->addLayout(lower, 1);
   layout->addWidget(new QLabel("SNR ladder: the threshold per session (lower is better):"));
   layout->addWidget(threshold_chart_, 1);
   layout->addWidget(stats_file_);
@@ -407,6 +456,7 @@ void PracticeWindow::TickedChanged() {
   }
   session_.SetChosen(std::move(ticked));
   ShowSoundAlike();
+  Remember();
 }
 
 void PracticeWindow::ShowSoundAlike() {
@@ -427,11 +477,18 @@ void PracticeWindow::ShowChoice() {
   session_.SetLesson(session_.Choice().lesson);
   {
     // Set only when changed, so as not to disturb a number being typed.
-    const QSignalBlocker lesson_blocker(lesson_), groups_blocker(groups_);
+    const QSignalBlocker lesson_blocker(lesson_), groups_blocker(groups_), mode_blocker(mode_),
+        size_blocker(group_size_), unit_blocker(length_unit_), advance_blocker(advance_);
+    mode_->setCurrentIndex(static_cast<int>(session_.Choice().mode));
     lesson_->setMaximum(session_.LastLesson());
     if (lesson_->value() != session_.Choice().lesson) lesson_->setValue(session_.Choice().lesson);
     groups_->setRange(1, session_.MaxLength());
     if (groups_->value() != session_.Length()) groups_->setValue(session_.Length());
+    if (group_size_->value() != session_.Choice().group_size) {
+      group_size_->setValue(session_.Choice().group_size);
+    }
+    length_unit_->setCurrentIndex(session_.LengthInMinutes() ? 1 : 0);
+    advance_->setChecked(session_.AdvanceWhenPassed());
   }
   if (session_.Mode().lessons) {
     QString chars;
@@ -486,6 +543,10 @@ void PracticeWindow::UpdateActions() {
   stop_->setEnabled(ours && (playback_.CanStop() || seconds_to_play_ > 0));
   check_->setEnabled(session_.CurrentStage() == PracticeSession::Stage::kPlayed);
   next_->setEnabled(!ours && session_.CanAdvance());
+  const bool scored = session_.CurrentStage() == PracticeSession::Stage::kScored;
+  replay_->setEnabled(!output_.Busy() && scored);
+  misses_->setEnabled(!output_.Busy() &&
+                      !MissesOf(session_.LastSession(), workspace_.Table()).tokens.empty());
   // The choice stays as it is while its text plays.
   mode_->setEnabled(!ours);
   start_delay_->setEnabled(!ours);
@@ -578,7 +639,9 @@ void PracticeWindow::ShowConditions() {
 void PracticeWindow::Stop() {
   if (!Ours()) return;
   session_.Stopped();
-  Say("Stopped; this text is not scored. Start plays a new one.");
+  Say(replaying_ ? QString("Replay stopped.")
+                 : QString("Stopped; this text is not scored. Start plays a new one."));
+  replaying_ = false;
   if (seconds_to_play_ > 0) {
     // Stopped before the first tone: nothing plays to give the output back.
     seconds_to_play_ = 0;
@@ -600,6 +663,8 @@ void PracticeWindow::PlaybackState(PlaybackDriver::State state) {
     }
     session_.Played();
     if (played) Say("The text has played. Finish your copy, then Check (Ctrl+Return).");
+    if (replaying_) Say("Replayed. Start plays a new text.");
+    replaying_ = false;
     output_.Release(OutputUser::kPractice);  // updates the actions
     return;
   }
@@ -630,6 +695,7 @@ void PracticeWindow::Check() {
   if (!checked.record_error.empty()) Tell(QString::fromStdString(checked.record_error) + ".");
   ShowStats();
   ShowChoice();
+  Remember();  // a lesson gone on to
 
   const int lesson = session_.Choice().lesson;
   switch (checked.verdict) {
@@ -664,30 +730,100 @@ void PracticeWindow::NextLesson() {
   ShowChoice();
   SayReady();
   UpdateActions();
+  Remember();
   start_->setFocus();
 }
 
+void PracticeWindow::Replay() {
+  if (output_.Busy() || session_.CurrentStage() != PracticeSession::Stage::kScored) return;
+  output_.Take(OutputUser::kPractice);
+  replaying_ = true;
+  Say("Replaying the text you checked...");
+  // As it was played: the keying it was made with.
+  playback_.Play(session_.Text(), keying_);
+  UpdateActions();
+}
+
+void PracticeWindow::PractiseMisses() {
+  if (output_.Busy()) return;
+  mode_->setCurrentIndex(static_cast<int>(PracticeMode::kMisses));  // and remembered
+  Start();
+}
+
+void PracticeWindow::Remember() { session_.StoreChoice(workspace_.Settings()); }
+
 void PracticeWindow::ShowResult(const CopyScore& score) {
+  // By group (a word, a callsign), a QSO by line, each row named by the
+  // number of its first group or its line, so that an error is easy to
+  // place.
+  const std::vector<AlignedGroup> groups = GroupAlignment(session_.Text(), score);
+  const bool by_line = std::any_of(groups.begin() + 1, groups.end(),
+                                   [](const AlignedGroup& g) { return g.line_start; });
+  const auto width_of = [](const AlignedToken& s) {
+    return std::max<int>(std::max<int>(1, QString::fromStdString(s.sent).size()),
+                         QString::fromStdString(s.copied).size());
+  };
+  std::vector<int> widths;
+  for (const AlignedGroup& g : groups) {
+    int w = 0;
+    for (const AlignedToken& s : g.steps) w += width_of(s);
+    widths.push_back(w);
+  }
+  std::vector<std::size_t> rows = ResultRows(groups, widths, kResultColumns);
+  std::vector<int> line_of(groups.size());  // 1, 2, ...
+  for (std::size_t i = 0, line = 0; i < groups.size(); ++i) {
+    line += groups[i].line_start || i == 0;
+    line_of[i] = static_cast<int>(line);
+  }
   QString html = "<pre>";
-  const auto& steps = score.alignment;
-  for (std::size_t from = 0; from < steps.size(); from += kStepsPerLine) {
-    QString sent = "Sent  ", copy = "Copy  ";
-    for (std::size_t i = from; i < std::min(steps.size(), from + kStepsPerLine); ++i) {
-      const AlignedToken& s = steps[i];
-      const int width = std::max<int>(std::max<int>(1, QString::fromStdString(s.sent).size()),
-                                      QString::fromStdString(s.copied).size());
-      sent += Cell(s.sent, s.mark == CopyMark::kRight, width);
-      copy += Cell(s.copied, s.mark == CopyMark::kRight, width);
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const std::size_t first = rows[r];
+    const std::size_t end = r + 1 < rows.size() ? rows[r + 1] : groups.size();
+    QString name;
+    if (!by_line) {
+      name = QString::number(first + 1);
+    } else if (groups[first].line_start) {
+      name = "L" + QString::number(line_of[first]);
+    }
+    QString sent = name.rightJustified(kRowNameWidth) + " Sent  ";
+    QString copy = QString(kRowNameWidth, ' ') + " Copy  ";
+    for (std::size_t g = first; g < end; ++g) {
+      for (const AlignedToken& s : groups[g].steps) {
+        sent += Cell(s.sent, s.mark == CopyMark::kRight, width_of(s));
+        copy += Cell(s.copied, s.mark == CopyMark::kRight, width_of(s));
+      }
+      sent += ' ';
+      copy += ' ';
     }
     html += sent + "\n" + copy + "\n\n";
   }
   html += "</pre>";
   result_->setHtml(html);
-  accuracy_->setText(QStringLiteral("Accuracy %1 % (%2 error%3 in %4 characters)")
+
+  // Where the errors are, by the same numbers.
+  const QString unit = by_line ? QString("line") : [&] {
+    QString u = QString::fromUtf8(session_.TextMode().unit);
+    u.chop(1);  // every unit is a plural in -s
+    return u == "over" ? QString("line") : u;
+  }();
+  QStringList wrong;
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    const QString number = QString::number(by_line ? line_of[i] : static_cast<int>(i) + 1);
+    if (groups[i].errors > 0 && !wrong.contains(number)) wrong << number;
+  }
+  QString where;
+  if (!wrong.isEmpty()) {
+    const QString last = wrong.takeLast();
+    where = QStringLiteral("; in %1%2 %3").arg(unit, wrong.isEmpty() ? "" : "s",
+                                                wrong.isEmpty() ? last
+                                                                : wrong.join(", ") + " and " + last);
+  }
+  accuracy_->setText(QStringLiteral("Accuracy %1 % (%2 error%3 in %4 characters%5)")
                          .arg(QString::fromStdString(FormatAccuracy(score.accuracy)))
                          .arg(score.errors)
                          .arg(score.errors == 1 ? "" : "s")
-                         .arg(score.sent));
+                         .arg(score.sent)
+                         .arg(where));
 }
 
 void PracticeWindow::ShowStats() {
@@ -705,6 +841,21 @@ void PracticeWindow::ShowStats() {
                        (confusions.isEmpty() ? QString("none yet") : confusions.join(", ")));
   session_chart_->SetSessions(session_.Stats().sessions);
   threshold_chart_->SetSessions(session_.Stats().sessions);
+  history_->clear();
+  for (const LessonHistory& lesson : HistoryByLesson(session_.Stats().sessions)) {
+    QStringList shown;
+    const std::size_t from =
+        lesson.accuracies.size() > kHistoryShown ? lesson.accuracies.size() - kHistoryShown : 0;
+    for (std::size_t i = from; i < lesson.accuracies.size(); ++i) {
+      // Whole percent, never rounded up to the pass mark.
+      shown << QStringLiteral("%1 %").arg(std::floor(lesson.accuracies[i]), 0, 'f', 0);
+    }
+    history_->addItem(QStringLiteral("%1 %2: %3%4")
+                          .arg(QString::fromUtf8(ModeInfo(lesson.mode).title))
+                          .arg(lesson.lesson)
+                          .arg(from > 0 ? QStringLiteral("… ") : QString(), shown.join(", ")));
+  }
+  if (history_->count() == 0) history_->addItem("No lessons yet");
   const QString path = QString::fromStdString(session_.StatsPath().string());
   stats_file_->setText(session_.StatsWritable() ? "Kept in " + path
                                                 : "Not saved this run: " + path + " cannot be used.");

@@ -19,7 +19,12 @@
 // settings, as the main window's boxes do, and are locked while the output
 // is busy. Start counts the start delay down in the status line before the
 // first tone. The window opens beside the main window, or where it was
-// last closed, and always on a screen.
+// last closed, and always on a screen. The mode and each mode's choice are
+// remembered in the settings file and come back at the next start.
+//
+// After Check the result is laid out by group (by word, by line of a QSO),
+// Replay plays the text checked again (with the keying it had), and
+// "Practise my misses" plays groups of the characters the check missed.
 // User-interface thread only.
 #pragma once
 
@@ -124,6 +129,10 @@ class PracticeWindow : public QWidget {
   void Place();
   void Check();
   void NextLesson();
+  void Replay();
+  void PractiseMisses();
+  // The choice shown into the settings file, for the next start.
+  void Remember();
   void PlaybackState(PlaybackDriver::State state);
   void ShowResult(const CopyScore& score);
   void ShowStats();
@@ -142,6 +151,7 @@ class PracticeWindow : public QWidget {
   bool part_failed_ = false;         // the sound output failed: play no more parts
   int seconds_to_play_ = 0;  // the start delay still to count down
   bool countdown_driven_ = false;
+  bool replaying_ = false;  // the output is ours for a replay
   QTimer* countdown_;
 
   QTabWidget* tabs_;
@@ -162,6 +172,8 @@ class PracticeWindow : public QWidget {
   QPushButton* stop_;
   QPushButton* check_;
   QPushButton* next_;
+  QPushButton* replay_;
+  QPushButton* misses_;
   QLabel* status_;
   QPlainTextEdit* copy_;
   QTextEdit* result_;
@@ -173,6 +185,7 @@ class PracticeWindow : public QWidget {
   ThresholdChart* threshold_chart_;
   QLabel* stats_file_;
   QLabel* confusions_;  // the most frequent, sent -> taken for
+  QListWidget* history_;  // each lesson's accuracies
 
   Subscription keying_changed_;  // the boxes follow the keying settings
   Subscription conditions_changed_;

@@ -94,9 +94,9 @@ class KeyingDecoder {
                 std::size_t history_length = kHistoryLength);
 
   // The key went down or up at t_ms. Times must not go back; a key-down
-  // while down or a key-up while up is ignored, and so is a mark of no
-  // length. A key-down decides what its gap ended (the character before it,
-  // a word space) before it counts.
+  // while down or a key-up while up is ignored. A key-down decides what its
+  // gap ended (the character before it, a word space). A mark shorter than
+  // a microsecond counts as none: the gap before it goes on.
   void KeyDown(double t_ms);
   void KeyUp(double t_ms);
   // Both edges of one key-down (as a timings file gives them).
