@@ -24,8 +24,10 @@
 #include <QVBoxLayout>
 
 #include "app/range_spin_box.h"
+#include "conditions/condition_values.h"
 #include "dialogs/accuracy_chart.h"
 #include "dialogs/chart_style.h"
+#include "dialogs/ladder_chart.h"
 #include "dialogs/prompts.h"
 #include "dialogs/session_chart.h"
 #include "model/settings_names.h"
@@ -113,16 +115,31 @@ PracticeWindow::PracticeWindow(Workspace& workspace, PlaybackDriver& playback, Q
 
   connect(&playback_, &PlaybackDriver::StateChanged, this, &PracticeWindow::PlaybackState);
   connect(&playback_, &PlaybackDriver::Progress, this, [this](const QString& counter) {
-    if (Ours()) status_->setText("Listening... " + counter);
+    if (!Ours()) return;
+    if (parts_.size() > 1) {
+      status_->setText(QStringLiteral("Listening... step %1 of %2 (%3 dB): %4")
+                           .arg(part_ + 1)
+                           .arg(parts_.size())
+                           .arg(QString::fromStdString(FormatSnrDb(
+                               parts_[part_].conditions.snr_db.value_or(0))))
+                           .arg(counter));
+    } else {
+      status_->setText("Listening... " + counter);
+    }
+  });
+  connect(&playback_, &PlaybackDriver::DeviceError, this, [this] {
+    if (Ours()) part_failed_ = true;
   });
   countdown_ = new QTimer(this);
   countdown_->setObjectName("PracticeCountdown");
   countdown_->setInterval(1000);
   connect(countdown_, &QTimer::timeout, this, &PracticeWindow::CountdownTick);
   keying_changed_ = workspace_.Keying().OnChanged([this] { ShowKeying(); });
+  conditions_changed_ = workspace_.Conditions().OnChanged([this] { ShowConditions(); });
   output_changed_ = output_.Observe([this] { UpdateActions(); });
   ShowKeying();
   ShowChoice();
+  ShowConditions();
   UpdateActions();
 }
 
@@ -214,9 +231,15 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   result_->setTabChangesFocus(true);
   accuracy_ = new QLabel;
   accuracy_->setObjectName("PracticeAccuracy");
+  accuracy_->setWordWrap(true);  // a ladder's threshold and where the errors are
   QFont big = accuracy_->font();
   big.setBold(true);
   accuracy_->setFont(big);
+  conditions_ = new QLabel;
+  conditions_->setObjectName("PracticeConditions");
+  conditions_->setWordWrap(true);
+  ladder_chart_ = new LadderChart;
+  ladder_chart_->hide();
 
   auto labelled = [](const QString& text, QWidget* buddy) {
     auto* label = new QLabel(text);
@@ -250,6 +273,8 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   grid->addWidget(advance_, 5, 2, 1, 4);
   grid->setColumnStretch(6, 1);
 
+  grid->addWidget(conditions_, 6, 0, 1, 7);
+
   auto* buttons = new QHBoxLayout;
   for (QPushButton* b : {start_, stop_, check_, next_, replay_, misses_}) buttons->addWidget(b);
   buttons->addStretch(1);
@@ -261,12 +286,14 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   layout->addWidget(labelled("&Your copy:", copy_));
   layout->addWidget(copy_, 1);
   layout->addWidget(accuracy_);
+  layout->addWidget(ladder_chart_, 2);
   layout->addWidget(result_, 1);
 
   // The choice goes to the session, which keeps it in range.
   connect(mode_, &QComboBox::currentIndexChanged, this, [this](int mode) {
     session_.SetMode(static_cast<PracticeMode>(mode));
     ShowChoice();
+    ShowConditions();
     SayReady();
     UpdateActions();
     Remember();
@@ -320,6 +347,7 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
 void PracticeWindow::BuildStatsTab(QWidget* tab) {
   accuracy_chart_ = new AccuracyChart;
   session_chart_ = new SessionChart;
+  threshold_chart_ = new ThresholdChart;
   stats_file_ = new QLabel;
   stats_file_->setObjectName("PracticeStatsFile");
   stats_file_->setWordWrap(true);
@@ -362,6 +390,8 @@ void PracticeWindow::BuildStatsTab(QWidget* tab) {
   lower->addLayout(sessions, 3);
   lower->addLayout(lessons, 1);
   layout->addLayout(lower, 1);
+  layout->addWidget(new QLabel("SNR ladder: the threshold per session (lower is better):"));
+  layout->addWidget(threshold_chart_, 1);
   layout->addWidget(stats_file_);
 }
 
@@ -548,12 +578,13 @@ void PracticeWindow::Start() {
   next_seed_.reset();
   keying_ = workspace_.Keying().Snapshot();
   std::string error;
-  if (!session_.Make(seed, keying_, &error)) {
+  if (!session_.Make(seed, keying_, &error, workspace_.Conditions().Snapshot())) {
     Say("Nothing to play: " + QString::fromStdString(error) + ".");
     return;
   }
   result_->clear();
   accuracy_->clear();
+  ladder_chart_->hide();
   copy_->clear();
   copy_->setReadOnly(false);
   copy_->setFocus();
@@ -583,8 +614,30 @@ void PracticeWindow::CountdownTick() {
 
 void PracticeWindow::PlayText() {
   Say("Listening... type what you hear.");
-  playback_.Play(session_.Text(), keying_);
+  parts_ = session_.Parts();
+  part_ = 0;
+  part_failed_ = false;
+  PlayPart();
+}
+
+void PracticeWindow::PlayPart() {
+  const PracticePart& part = parts_[part_];
+  playback_.Play(part.text, keying_, part.conditions);
   UpdateActions();
+}
+
+void PracticeWindow::ShowConditions() {
+  const BandConditions& c = workspace_.Conditions().Values();
+  QString text = "Band conditions: " + QString::fromStdString(DescribeConditions(c));
+  if (session_.Mode().snr_ladder) {
+    text += QStringLiteral("; the ladder sets the noise, from %1 dB down to %2 dB in %3 dB "
+                           "steps, in %4 Hz")
+                .arg(QString::fromStdString(FormatSnrDb(kLadderTopDb)),
+                     QString::fromStdString(FormatSnrDb(kLadderBottomDb)))
+                .arg(kLadderStepDb)
+                .arg(c.bandwidth_hz);
+  }
+  conditions_->setText(text + " (Sound > Band conditions... in the main window).");
 }
 
 void PracticeWindow::Stop() {
@@ -607,6 +660,11 @@ void PracticeWindow::Stop() {
 void PracticeWindow::PlaybackState(PlaybackDriver::State state) {
   if (Ours() && state == PlaybackDriver::State::Idle) {
     const bool played = session_.CurrentStage() == PracticeSession::Stage::kPlaying;
+    if (played && !part_failed_ && part_ + 1 < parts_.size()) {
+      ++part_;  // the output stays ours between the parts
+      PlayPart();
+      return;
+    }
     session_.Played();
     if (played) Say("The text has played. Finish your copy, then Check (Ctrl+Return).");
     if (replaying_) Say("Replayed. Start plays a new text.");
@@ -629,6 +687,15 @@ void PracticeWindow::Check() {
   }
   copy_->setReadOnly(true);
   ShowResult(checked.score);
+  if (checked.ladder) {
+    ladder_chart_->SetResult(*checked.ladder);
+    ladder_chart_->show();
+    accuracy_->setText(
+        QStringLiteral("Threshold %1: your copy crosses %2 % there. ")
+            .arg(QString::fromStdString(DescribeThreshold(checked.ladder->threshold)))
+            .arg(kPassPercent) +
+        accuracy_->text());
+  }
   if (!checked.record_error.empty()) Tell(QString::fromStdString(checked.record_error) + ".");
   ShowStats();
   ShowChoice();
@@ -777,6 +844,7 @@ void PracticeWindow::ShowStats() {
   confusions_->setText("Most frequent confusions (sent → taken for, times): " +
                        (confusions.isEmpty() ? QString("none yet") : confusions.join(", ")));
   session_chart_->SetSessions(session_.Stats().sessions);
+  threshold_chart_->SetSessions(session_.Stats().sessions);
   history_->clear();
   for (const LessonHistory& lesson : HistoryByLesson(session_.Stats().sessions)) {
     QStringList shown;

@@ -59,7 +59,9 @@ class QTimer;
 namespace vellicord {
 
 class AccuracyChart;
+class LadderChart;
 class SessionChart;
+class ThresholdChart;
 
 // Where a window of frame size goes beside the main window's frame: to its
 // right, else to its left, else as far right as the screen's available
@@ -120,6 +122,9 @@ class PracticeWindow : public QWidget {
   void Start();
   void Stop();
   void PlayText();  // the start delay is over
+  void PlayPart();  // the next part of the text (an SNR ladder's step)
+  // Which band conditions Start sounds under.
+  void ShowConditions();
   void SayCountdown();
   void Place();
   void Check();
@@ -141,6 +146,9 @@ class PracticeWindow : public QWidget {
   std::function<QDateTime()> clock_ = [] { return QDateTime::currentDateTime(); };
   std::optional<std::uint64_t> next_seed_;
   KeyingCopy keying_;        // what the text was made for and plays with
+  std::vector<PracticePart> parts_;  // of the text playing
+  std::size_t part_ = 0;             // the one playing
+  bool part_failed_ = false;         // the sound output failed: play no more parts
   int seconds_to_play_ = 0;  // the start delay still to count down
   bool countdown_driven_ = false;
   bool replaying_ = false;  // the output is ours for a replay
@@ -170,13 +178,17 @@ class PracticeWindow : public QWidget {
   QPlainTextEdit* copy_;
   QTextEdit* result_;
   QLabel* accuracy_;
+  QLabel* conditions_;  // what Start sounds under
+  LadderChart* ladder_chart_;  // an SNR ladder's result
   AccuracyChart* accuracy_chart_;
   SessionChart* session_chart_;
+  ThresholdChart* threshold_chart_;
   QLabel* stats_file_;
   QLabel* confusions_;  // the most frequent, sent -> taken for
   QListWidget* history_;  // each lesson's accuracies
 
   Subscription keying_changed_;  // the boxes follow the keying settings
+  Subscription conditions_changed_;
   OutputHolder::Subscription output_changed_;  // last: gone before the controls
 };
 

@@ -24,6 +24,8 @@
 #include "dialogs/session_chart.h"
 #include "practice/lessons.h"
 #include "app/window_test_util.h"
+#include "conditions/condition_values.h"
+#include "dialogs/ladder_chart.h"
 #include "dialogs/prompts.h"
 #include "model/data_folder.h"
 #include "model/keyer.h"
@@ -672,6 +674,59 @@ TEST_F(PracticeTest, OpensOnScreenAndWhereItWasLeft) {
   window_->show();
   window_->Practice().Open();
   EXPECT_TRUE(screen.contains(window_->Practice().pos()));
+}
+
+// The SNR ladder plays its steps one after another, each under its own
+// SNR and the conditions set, shows the accuracy per step and the
+// threshold, and records it; the window says which conditions apply.
+TEST_F(PracticeTest, TheSnrLadderPlaysItsStepsAndShowsTheThreshold) {
+  Start();
+  BandConditions set;
+  set.fading_hz = 0.3;
+  std::string error;
+  ASSERT_TRUE(workspace_->Conditions().Set(set, &error)) << error;
+  auto* conditions = Find<QLabel>("PracticeConditions");
+  EXPECT_TRUE(conditions->text().contains(QString::fromStdString(DescribeConditions(set))))
+      << conditions->text().toStdString();
+  Find<QComboBox>("PracticeMode")->setCurrentIndex(static_cast<int>(PracticeMode::kSnrLadder));
+  EXPECT_TRUE(conditions->text().contains("the ladder sets the noise, from +10 dB down to -10 dB"))
+      << conditions->text().toStdString();
+  EXPECT_EQ(Find<QSpinBox>("PracticeGroups")->suffix(), " group a step");
+  EXPECT_TRUE(Find<QSpinBox>("PracticeLesson")->isEnabled());
+
+  const int opens = device_->open_count();
+  practice_->SetNextSeed(5);
+  PressStart();
+  ASSERT_TRUE(Soon([&] { return Status().contains("step 2 of 11 (+8 dB)"); }))
+      << Status().toStdString();
+  ASSERT_TRUE(Soon([&] { return Idle() && Find<QPushButton>("PracticeCheck")->isEnabled(); }))
+      << Status().toStdString();
+  EXPECT_EQ(device_->open_count() - opens, kLadderSteps);  // a step an opening
+
+  // Copied right down to 0 dB, nothing below.
+  const std::vector<PracticePart> parts = practice_->Session().Parts();
+  ASSERT_EQ(parts.size(), static_cast<std::size_t>(kLadderSteps));
+  QString copy;
+  for (int i = 0; i <= 5; ++i) copy += QString::fromStdString(parts[i].text) + " ";
+  QTest::keyClicks(Find<QPlainTextEdit>("PracticeCopy"), copy);
+  PressCheck();
+  EXPECT_TRUE(Find<QLabel>("PracticeAccuracy")->text().startsWith(
+      "Threshold -0.2 dB: your copy crosses 90 % there."))
+      << Find<QLabel>("PracticeAccuracy")->text().toStdString();
+  auto* curve = practice_->findChild<LadderChart*>("LadderChart");
+  ASSERT_TRUE(curve->isVisible());
+  ASSERT_TRUE(curve->Result());
+  EXPECT_EQ(curve->Result()->steps.size(), static_cast<std::size_t>(kLadderSteps));
+  EXPECT_FALSE(Find<QPushButton>("PracticeNext")->isEnabled());
+  EXPECT_NE(ReadFile(dir_ / kPracticeFileName).find("\tFading=0.3\t"), std::string::npos);
+  EXPECT_NE(ReadFile(dir_ / kPracticeFileName).find("\tThreshold=-0.2\n"), std::string::npos);
+  EXPECT_EQ(practice_->findChild<ThresholdChart*>("ThresholdChart")->Shown().size(), 1u);
+
+  // Another lesson hides the curve when it starts.
+  Find<QComboBox>("PracticeMode")->setCurrentIndex(static_cast<int>(PracticeMode::kKoch));
+  EXPECT_FALSE(conditions->text().contains("ladder"));
+  PressStart();
+  EXPECT_FALSE(curve->isVisible());
 }
 
 // The mode chosen and what each mode had come back at the next start.

@@ -58,6 +58,12 @@ std::vector<AccuracyBar> LayoutAccuracyBars(const CharTallies& tallies,
 
 namespace {
 
+// The x of the i-th of n points spread from the left to the right edge.
+double SpreadX(std::size_t i, std::size_t n, const ChartRect& area) {
+  return n == 1 ? area.x + area.w / 2
+                : area.x + area.w * static_cast<double>(i) / static_cast<double>(n - 1);
+}
+
 // Label i in row i % rows, each within [left, right] and centred where it
 // can be; false when two of a row come closer than gap.
 bool RoundRobin(const std::vector<double>& centres, const std::vector<double>& widths,
@@ -145,9 +151,51 @@ std::vector<PlotPoint> LayoutSessionPlot(const std::vector<SessionRecord>& sessi
   std::vector<PlotPoint> points;
   const std::size_t n = sessions.size();
   for (std::size_t i = 0; i < n; ++i) {
-    const double x = n == 1 ? area.x + area.w / 2
-                            : area.x + area.w * static_cast<double>(i) / static_cast<double>(n - 1);
-    points.push_back({x, PercentY(sessions[i].accuracy, area)});
+    points.push_back({SpreadX(i, n, area), PercentY(sessions[i].accuracy, area)});
+  }
+  return points;
+}
+
+double SnrY(double db, double top_db, double bottom_db, const ChartRect& area) {
+  if (top_db == bottom_db) return area.y + area.h / 2;
+  const double share = std::clamp((top_db - db) / (top_db - bottom_db), 0.0, 1.0);
+  return area.y + area.h * share;
+}
+
+LadderCurve LayoutLadderCurve(const LadderResult& result, const ChartRect& area) {
+  LadderCurve curve;
+  const std::size_t n = result.steps.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    curve.points.push_back({SpreadX(i, n, area), PercentY(result.steps[i].accuracy, area)});
+  }
+  const LadderThreshold& t = result.threshold;
+  if (t.kind == ThresholdKind::kAboveTop || n == 0) {
+    curve.threshold_x = area.x;
+  } else if (t.kind == ThresholdKind::kBelowBottom || n == 1) {
+    curve.threshold_x = area.x + area.w;
+  } else {
+    // The steps are equally spaced in dB as on the chart.
+    const double top = result.steps.front().snr_db, bottom = result.steps.back().snr_db;
+    const double share = top == bottom ? 0 : std::clamp((top - t.snr_db) / (top - bottom), 0.0, 1.0);
+    curve.threshold_x = area.x + area.w * share;
+  }
+  return curve;
+}
+
+std::vector<ThresholdPoint> LayoutThresholdPlot(const std::vector<SessionRecord>& sessions,
+                                                const ChartRect& area) {
+  std::vector<std::size_t> with;
+  for (std::size_t i = 0; i < sessions.size(); ++i) {
+    if (sessions[i].band && sessions[i].band->threshold) with.push_back(i);
+  }
+  std::vector<ThresholdPoint> points;
+  for (std::size_t k = 0; k < with.size(); ++k) {
+    const LadderThreshold& t = *sessions[with[k]].band->threshold;
+    const double db = t.kind == ThresholdKind::kAboveTop      ? kLadderTopDb
+                      : t.kind == ThresholdKind::kBelowBottom ? kLadderBottomDb
+                                                              : t.snr_db;
+    points.push_back(
+        {SpreadX(k, with.size(), area), SnrY(db, kLadderTopDb, kLadderBottomDb, area), t.kind, with[k]});
   }
   return points;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "practice/practice_stats.h"
+#include "practice/snr_ladder.h"
 
 namespace vellicord {
 
@@ -99,6 +100,34 @@ struct PlotPoint {
 };
 std::vector<PlotPoint> LayoutSessionPlot(const std::vector<SessionRecord>& sessions,
                                          const ChartRect& area);
+
+// The y of an SNR in area: top_db at the top, bottom_db at the bottom
+// (kept inside).
+double SnrY(double db, double top_db, double bottom_db, const ChartRect& area);
+
+// An SNR ladder's result: a point per step at its accuracy, the steps at
+// equal distances from the highest SNR on the left edge to the lowest on
+// the right (a single step in the middle), and where the threshold lies
+// across: interpolated between the steps' x, or the edge beyond which it
+// lies (left when above the top, right when at the bottom or below).
+struct LadderCurve {
+  std::vector<PlotPoint> points;
+  double threshold_x = 0;
+};
+LadderCurve LayoutLadderCurve(const LadderResult& result, const ChartRect& area);
+
+// The thresholds of the SNR ladder's sessions, oldest on the left at equal
+// steps (a single one in the middle), at the height of their SNR from
+// kLadderBottomDb at the bottom to kLadderTopDb at the top; one beyond the
+// ladder (above the top, at the bottom or below) sits on that edge.
+struct ThresholdPoint {
+  double x = 0, y = 0;
+  ThresholdKind kind = ThresholdKind::kCrossed;
+  std::size_t session = 0;  // its index in the sessions given
+  bool operator==(const ThresholdPoint&) const = default;
+};
+std::vector<ThresholdPoint> LayoutThresholdPlot(const std::vector<SessionRecord>& sessions,
+                                                const ChartRect& area);
 
 // The runs of sessions one after another that practised the same ("Koch 4"),
 // first to last, as indices of sessions.
