@@ -435,7 +435,8 @@ void TFormMain::PlayClick() {
   }
   played_ = KeyingPartOf(*memo_, from, to);
   counter_->setText(CounterText(0, static_cast<std::int64_t>(played_.positions.size()) - 1));
-  playback_->Play(played_.text, workspace_.Keying().Snapshot());
+  playback_->Play(played_.text, workspace_.Keying().Snapshot(),
+                  workspace_.Conditions().Snapshot());
 }
 
 void TFormMain::MarkSounding(qint64 first_char, qint64 end_char) {
@@ -543,6 +544,7 @@ void TFormMain::SavewavefileClick() {
   counter_->setText(CounterText(0, total));
   const KeyingCopy keying = workspace_.Keying().Snapshot();
   saver_->Start(name.toStdString(), KeyingText(*memo_), total, keying,
+                workspace_.Conditions().Snapshot(),
                 CompressedSettingsFor(format, name, workspace_.Keying().Values()));
   UpdateActions();
 }
