@@ -1,8 +1,9 @@
 // TFormMain: the main window. The text area MemoMain, the tool bar with the
 // speed and tone boxes, the menus, and the status bar whose second panel
 // shows the character counter. The speed and tone boxes and the weight
-// dialog set the workspace's keying settings, which the boxes follow; a
-// playback or a save takes their values when it starts. Playing is the
+// dialog set the workspace's keying settings, which the boxes follow, and
+// the band conditions dialog its band conditions, which a status panel
+// follows; a playback or a save takes their values when it starts. Playing is the
 // PlaybackDriver's, saving the WaveSaver's; either takes the workspace's
 // sound output first and gives it back when done, and the window follows
 // who holds it (the practice window too). Every enable rule is in
@@ -31,6 +32,7 @@ class QSpinBox;
 
 namespace vellicord {
 
+class BandConditionsDialog;
 class EditCommands;
 class PracticeWindow;
 class SendWindow;
@@ -65,6 +67,7 @@ class TFormMain : public QMainWindow {
   TDialogMorseCode& DialogMorseCode() { return *code_dialog_; }
   TDialogGenText& DialogGenText() { return *gen_text_dialog_; }
   TAboutBox& AboutBox() { return *about_box_; }
+  BandConditionsDialog& DialogBandConditions() { return *conditions_dialog_; }
   PracticeWindow& Practice() { return *practice_; }
   SendWindow& SendPage() { return *send_; }
 
@@ -79,6 +82,7 @@ class TFormMain : public QMainWindow {
   void SavewavefileClick();
   void WeightcontrolClick();
   void MorseCodeClick();
+  void BandConditionsClick();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -98,6 +102,8 @@ class TFormMain : public QMainWindow {
   // The speed and tone boxes and the CPM label show the keying settings.
   void ShowKeying();
   void ShowEffectiveSpeed();
+  // The status bar's band-conditions panel: shown while conditions apply.
+  void ShowConditions();
   void SettingsNotSaved(const QString& error);
   void SaveFinished(WaveSaver::Outcome outcome, const QString& error);
   void OpenLink(const QUrl& url);
@@ -118,6 +124,7 @@ class TFormMain : public QMainWindow {
   // The status bar's first panel (the effective speed, when it applies) and
   // third; both make room for Cancel during a save.
   std::array<QLabel*, 2> empty_panels_{};
+  QLabel* conditions_panel_ = nullptr;
   QPushButton* cancel_save_ = nullptr;
   EditCommands* edit_ = nullptr;
   QAction* open_ = nullptr;
@@ -129,6 +136,7 @@ class TFormMain : public QMainWindow {
   QAction* play_ = nullptr;
   QAction* stop_ = nullptr;
   QAction* mark_ = nullptr;  // checkable: mark the sounding character
+  QAction* conditions_ = nullptr;
   QAction* practice_action_ = nullptr;
   QAction* send_action_ = nullptr;
   QAction* cancel_shortcut_ = nullptr;
@@ -143,6 +151,7 @@ class TFormMain : public QMainWindow {
   TDialogMorseCode* code_dialog_ = nullptr;
   TAboutBox* about_box_ = nullptr;
   TDialogGenText* gen_text_dialog_ = nullptr;
+  BandConditionsDialog* conditions_dialog_ = nullptr;
   // A window of its own, not modal. It plays through the driver, so it is
   // declared after it and goes first.
   std::unique_ptr<PracticeWindow> practice_;
@@ -152,6 +161,7 @@ class TFormMain : public QMainWindow {
   // The window follows the keying settings until it goes (first of all).
   Subscription keying_changed_;
   Subscription keying_write_failed_;
+  Subscription conditions_changed_;
   OutputHolder::Subscription output_changed_;  // last: gone first
 };
 

@@ -147,6 +147,62 @@ OptionDecl Switch(std::string name, std::string help, unsigned commands, bool Op
 
 constexpr Flag kQualityFlag = {"--quality", "Q", "", 0, 1, false};
 
+// A band-condition flag: a number in its row's range (a whole one where the
+// row takes whole numbers), or 'off' where the row can be off.
+OptionDecl ConditionOption(std::size_t k) {
+  const ConditionValue& v = kConditionValues[k];
+  const std::string range = FormatNumber(v.min) + " to " + FormatNumber(v.max);
+  const std::string takes =
+      std::string(v.Whole() ? "a whole number" : "a number") + " from " + range + (v.can_be_off ? " or 'off'" : "");
+  const std::optional<double> def = v.Default();
+  const std::string help = std::string(v.help) + " (" + range + "; default " +
+                           (def ? FormatNumber(*def) : std::string("off")) + ")";
+  return {v.flag, v.value_name, help, kKeyingCommands,
+          v.can_be_off ? ValueKind::kChoice : ValueKind::kOther,
+          v.can_be_off ? std::vector<std::string>{"off"} : std::vector<std::string>{},
+          [k, takes](const std::string& text, Options* o) -> std::string {
+            const ConditionValue& v = kConditionValues[k];
+            std::optional<double> value;
+            if (text != "off" || !v.can_be_off) {
+              value = ParseNumber(text);
+              if (!value || *value < v.min || *value > v.max ||
+                  (v.Whole() && *value != std::floor(*value))) {
+                return Refused(takes, text);
+              }
+            }
+            if (o) o->conditions[k] = value;
+            return {};
+          }};
+}
+
+// --fist: a spread in percent for every length alike (0 keys steadily), or
+// a straight key or a bug, at kDefaultHandSpreadPercent or at ":PERCENT".
+std::optional<Fist> ParseFist(const std::string& text) {
+  const auto spread = [](const std::string& number) -> std::optional<double> {
+    const auto v = ParseNumber(number);
+    if (!v || *v < 0 || *v > kMaxFistSpreadPercent) return std::nullopt;
+    return v;
+  };
+  const std::size_t colon = text.find(':');
+  const auto kind = FistFromWord(text.substr(0, colon));
+  if (kind == FistKind::kStraight || kind == FistKind::kBug) {
+    if (colon == std::string::npos) return Fist{*kind, kDefaultHandSpreadPercent};
+    const auto percent = spread(text.substr(colon + 1));
+    if (!percent) return std::nullopt;
+    return Fist{*kind, *percent};
+  }
+  const auto percent = spread(text);
+  if (!percent) return std::nullopt;
+  return Fist{*percent > 0 ? FistKind::kPercent : FistKind::kSteady, *percent};
+}
+
+// The presets as the command line names them: "weak-and-fading".
+std::string PresetFlagName(std::string_view name) {
+  std::string flag(name);
+  std::replace(flag.begin(), flag.end(), ' ', '-');
+  return flag;
+}
+
 
 // Every option of every command, in the order the help lists them.
 const std::vector<OptionDecl>& AllOptions() {
@@ -205,6 +261,43 @@ const std::vector<OptionDecl>& AllOptions() {
                    if (o) o->title = text;
                    return {};
                  }});
+    std::vector<std::string> presets;
+    std::string preset_list;
+    for (const ConditionsPreset& p : ConditionsPresets()) {
+      presets.push_back(PresetFlagName(p.name));
+      preset_list += (preset_list.empty() ? "" : ", ") + presets.back();
+    }
+    s.push_back({"--conditions", "PRESET",
+                 "band conditions from a preset: " + preset_list +
+                     "; the flags below change it further",
+                 kKeyingCommands, ValueKind::kChoice, presets,
+                 [preset_list](const std::string& text, Options* o) -> std::string {
+                   for (const ConditionsPreset& p : ConditionsPresets()) {
+                     if (text != PresetFlagName(p.name)) continue;
+                     if (o) o->preset = std::string(p.name);
+                     return {};
+                   }
+                   return Refused(preset_list, text);
+                 }});
+    for (std::size_t k = 0; k < kConditionValueCount; ++k) {
+      if (kConditionValues[k].flag) s.push_back(ConditionOption(k));
+    }
+    s.push_back({"--fist", "PERCENT|straight|bug",
+                 "an imperfect fist: every length varied by PERCENT (0 to " +
+                     FormatNumber(kMaxFistSpreadPercent) + "), or a straight key or a bug at " +
+                     FormatNumber(kDefaultHandSpreadPercent) +
+                     " % (straight:PERCENT, bug:PERCENT for another); default 0, steady",
+                 kKeyingCommands | kKeying, ValueKind::kChoice, {"straight", "bug"},
+                 [](const std::string& text, Options* o) -> std::string {
+                   const auto fist = ParseFist(text);
+                   if (!fist) {
+                     return Refused("a percentage from 0 to " + FormatNumber(kMaxFistSpreadPercent) +
+                                        ", 'straight' or 'bug' (with ':PERCENT')",
+                                    text);
+                   }
+                   if (o) o->fist = fist;
+                   return {};
+                 }});
     s.push_back(Switch("--list", "print the lesson order instead of groups", kLesson, &Options::list));
     s.push_back(Switch("--wabun",
                        "the kana: their order instead of the Koch order (lesson), decoded in "
@@ -235,7 +328,11 @@ const std::vector<OptionDecl>& AllOptions() {
                    if (o) o->group_size = static_cast<int>(*v);
                    return {};
                  }});
-    s.push_back({"--seed", "S", "the same seed gives the same groups", kLesson, ValueKind::kOther, {},
+    s.push_back({"--seed", "S",
+                 "the same seed gives the same groups (lesson), the same band conditions (render, "
+                 "play) and fist (keying; default the settings file's, else " +
+                     std::to_string(kDefaultConditionsSeed) + ")",
+                 kLesson | kKeyingCommands | kKeying, ValueKind::kOther, {},
                  [](const std::string& text, Options* o) -> std::string {
                    const auto v = ParseSeed(text);
                    if (!v) return Refused("a whole number from 0 to 18446744073709551615", text);
@@ -331,10 +428,10 @@ class UsageFormatter : public CLI::Formatter {
 
 constexpr const char* kFooter =
     "Texts are UTF-8 (a Shift-JIS file is decoded as such); INPUT may be - for standard\n"
-    "input. By default the code table is ./Vellicord.dat and the speed, ratios, ramps and\n"
-    "tone are those of ./Vellicord.ini, as the desktop program uses them; without them,\n"
-    "those of the desktop program's data folder (${XDG_DATA_HOME:-~/.local/share}/vellicord),\n"
-    "and the shipped code table.";
+    "input. By default the code table is ./Vellicord.dat and the speed, ratios, ramps,\n"
+    "tone and band conditions are those of ./Vellicord.ini, as the desktop program uses\n"
+    "them; without them, those of the desktop program's data folder\n"
+    "(${XDG_DATA_HOME:-~/.local/share}/vellicord), and the shipped code table.";
 
 // The declared command line, built over options: each option, once parsed,
 // is taken into it by the caller (ParseOptions), so that every value passes

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "conditions/fist.h"
 #include "keying/fist_measure.h"
 #include "keying/key_timings.h"
 #include "keying/keying_decoder.h"
@@ -89,18 +90,28 @@ class Progress {
   std::chrono::steady_clock::time_point last_{};
 };
 
-// What both commands key: the table, the keying values and the text.
+// What both commands key: the table, the keying values, the band conditions
+// and the text.
 struct Job {
   CodeTable table;
   KeyingCopy keying;
   KeyingParameters values;  // what keying was made from
+  BandConditions conditions;
   std::string text;
 };
 
 bool PrepareJob(const Options& options, Job* job, std::string* error) {
-  return LoadTable(options, &job->table, error) &&
-         ResolveKeying(options, &job->keying, error, &job->values) &&
-         ReadInput(options.input, &job->text, error);
+  if (!LoadTable(options, &job->table, error) ||
+      !ResolveKeying(options, &job->keying, error, &job->values)) {
+    return false;
+  }
+  job->conditions = ResolveConditions(options);
+  if (options.verbose) {
+    std::cerr << "vellicord-cli: band conditions: " << DescribeConditions(job->conditions);
+    if (!job->conditions.IsPlain()) std::cerr << ", seed " << job->conditions.seed;
+    std::cerr << "\n";
+  }
+  return ReadInput(options.input, &job->text, error);
 }
 
 // The settings of a compressed file: the quality asked for, the title
@@ -137,7 +148,7 @@ int RunRender(const Options& options) {
   const TCWWrite::RenderResult result = writer.Render(
       options.output, text, job.keying,
       [&](std::int64_t done) { progress.Update(static_cast<std::size_t>(done)); },
-      [] { return g_interrupted.load(); }, compressed ? &*compressed : nullptr);
+      [] { return g_interrupted.load(); }, compressed ? &*compressed : nullptr, job.conditions);
   progress.Finish();
   if (result.outcome == TCWWrite::RenderOutcome::kCancelled) {
     Fail("interrupted; '" + options.output + "' was not written");
@@ -166,7 +177,7 @@ int RunPlay(const Options& options) {
     std::lock_guard<std::mutex> l(failure_mu);
     if (!failed.exchange(true)) first_failure = message;
   });
-  sender.OpenDevice(0, job.keying);
+  sender.OpenDevice(0, job.keying, job.conditions);
   auto failure = [&] {
     std::lock_guard<std::mutex> l(failure_mu);
     return "cannot play on the default sound output: " + first_failure;
@@ -395,7 +406,11 @@ int RunKeying(const Options& options) {
     Fail(error);
     return g_interrupted.load() ? kInterruptedExit : 1;
   }
-  const std::vector<KeySpan> spans = KeyTextTimings(text, table, keying, nullptr);
+  // The fist of the band conditions, as render and play key it.
+  const BandConditions conditions = ResolveConditions(options);
+  std::optional<FistModel> fist;
+  if (conditions.fist.kind != FistKind::kSteady) fist.emplace(conditions);
+  const std::vector<KeySpan> spans = KeyTextTimings(text, table, keying, fist ? &*fist : nullptr);
   if (spans.empty()) return Fail("the text keys no character with the code table '" + options.table.string() + "'");
   const std::string out = FormatKeyTimings(spans);
   std::fwrite(out.data(), 1, out.size(), stdout);

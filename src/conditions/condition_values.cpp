@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <vector>
 
 namespace vellicord {
 std::optional<double> ConditionValue::Bring(double v) const {
   if (!std::isfinite(v)) return std::nullopt;
-  if (whole) v = std::round(v);
+  if (Whole()) v = std::round(v);
   return std::clamp(v, min, max);
 }
 
@@ -40,6 +42,46 @@ BandConditions InRange(BandConditions c) {
     v.set(c, brought ? brought : v.Default());
   }
   return c;
+}
+
+std::optional<std::string_view> PresetNameOf(const BandConditions& c) {
+  for (const ConditionsPreset& p : ConditionsPresets()) {
+    BandConditions seeded = p.conditions;
+    seeded.seed = c.seed;
+    if (seeded == c) return p.name;
+  }
+  return std::nullopt;
+}
+
+std::string DescribeConditions(const BandConditions& c) {
+  std::vector<std::string> parts;
+  const auto number = [](double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return std::string(text);
+  };
+  if (c.snr_db) {
+    parts.push_back("SNR " + number(*c.snr_db) + " dB in " + number(c.bandwidth_hz) + " Hz");
+  } else if (c.ChangesSound()) {
+    parts.push_back("no noise, " + number(c.bandwidth_hz) + " Hz filter");
+  }
+  if (c.fading_hz) parts.push_back("fading " + number(*c.fading_hz) + " Hz");
+  if (c.static_level > 0) parts.push_back("static " + std::to_string(c.static_level));
+  if (c.qrm_stations > 0) {
+    parts.push_back(std::to_string(c.qrm_stations) +
+                    (c.qrm_stations == 1 ? " other station" : " other stations"));
+  }
+  if (c.chirp_hz > 0) parts.push_back("chirp " + number(c.chirp_hz) + " Hz");
+  if (c.fist.kind != FistKind::kSteady) {
+    const char* hand = c.fist.kind == FistKind::kStraight ? "straight key "
+                       : c.fist.kind == FistKind::kBug    ? "bug "
+                                                          : "fist ";
+    parts.push_back(hand + number(c.fist.spread_percent) + " %");
+  }
+  if (parts.empty()) return "none";
+  std::string line;
+  for (const std::string& p : parts) line += (line.empty() ? "" : ", ") + p;
+  return line;
 }
 
 std::string FormatConditionNumber(double v) {

@@ -28,11 +28,13 @@ struct ConditionValue {
   const char* unit;        // "dB", "Hz", "%" or ""
   double min;
   double max;
-  bool whole;   // whole numbers only
+  double step;   // the dialog's step
+  int decimals;  // the dialog's decimals; 0 for a whole number
   bool can_be_off;  // empty ("off") is a value: no noise, no fading
   std::optional<double> (*get)(const BandConditions&);
   void (*set)(BandConditions&, std::optional<double>);
 
+  bool Whole() const { return decimals == 0; }
   // v brought into the range (and rounded when whole); empty for a value
   // that is no finite number.
   std::optional<double> Bring(double v) const;
@@ -45,36 +47,36 @@ struct ConditionValue {
 inline constexpr ConditionValue kConditionValues[] = {
     {kSnrKey, "--snr", "DB",
      "noise: the signal-to-noise ratio in the receiver's bandwidth, dB, or 'off'", "&Noise, SNR",
-     "dB", kMinSnrDb, kMaxSnrDb, false, true,
+     "dB", kMinSnrDb, kMaxSnrDb, 1, 1, true,
      [](const BandConditions& c) { return c.snr_db; },
      [](BandConditions& c, std::optional<double> v) { c.snr_db = v; }},
     {kBandwidthKey, "--bandwidth", "HZ",
      "the receiver filter's width around the tone, and the band the SNR is counted in, Hz",
-     "Receiver &bandwidth", "Hz", kMinBandwidthHz, kMaxBandwidthHz, false, false,
+     "Receiver &bandwidth", "Hz", kMinBandwidthHz, kMaxBandwidthHz, 50, 0, false,
      [](const BandConditions& c) { return std::optional<double>(c.bandwidth_hz); },
      [](BandConditions& c, std::optional<double> v) { c.bandwidth_hz = v.value_or(kDefaultBandwidthHz); }},
     {kFadingKey, "--fading", "HZ",
      "fading (QSB) with this fading bandwidth, Hz: 0.1 to 0.5 is slow fading, above 3 flutter; "
      "or 'off'",
-     "&Fading bandwidth", "Hz", kMinFadingHz, kMaxFadingHz, false, true,
+     "&Fading bandwidth", "Hz", kMinFadingHz, kMaxFadingHz, 0.05, 2, true,
      [](const BandConditions& c) { return c.fading_hz; },
      [](BandConditions& c, std::optional<double> v) { c.fading_hz = v; }},
     {kStaticKey, "--static", "LEVEL", "static crashes and bursts (QRN), 0 for none", "&Static",
-     "", 0, kMaxStaticLevel, true, false,
+     "", 0, kMaxStaticLevel, 1, 0, false,
      [](const BandConditions& c) { return std::optional<double>(c.static_level); },
      [](BandConditions& c, std::optional<double> v) { c.static_level = static_cast<int>(v.value_or(0)); }},
     {kOtherStationsKey, "--qrm", "N",
-     "other stations (QRM) within the filter, at other pitches and speeds", "&Other stations", "",
-     0, kMaxQrmStations, true, false,
+     "other stations (QRM) within the filter, at other pitches and speeds", "Other s&tations", "",
+     0, kMaxQrmStations, 1, 0, false,
      [](const BandConditions& c) { return std::optional<double>(c.qrm_stations); },
      [](BandConditions& c, std::optional<double> v) { c.qrm_stations = static_cast<int>(v.value_or(0)); }},
     {kChirpKey, "--chirp", "HZ", "the tone starts this much high at key-down and settles, Hz",
-     "&Chirp", "Hz", 0, kMaxChirpHz, false, false,
+     "C&hirp", "Hz", 0, kMaxChirpHz, 1, 1, false,
      [](const BandConditions& c) { return std::optional<double>(c.chirp_hz); },
      [](BandConditions& c, std::optional<double> v) { c.chirp_hz = v.value_or(0); }},
     {kFistSpreadKey, nullptr, "PERCENT",
-     "how much the hand varies the lengths (one standard deviation), %", "S&pread", "%", 0,
-     kMaxFistSpreadPercent, false, false,
+     "how much the hand varies the lengths (one standard deviation), %", "Sp&read", "%", 0,
+     kMaxFistSpreadPercent, 1, 1, false,
      [](const BandConditions& c) { return std::optional<double>(c.fist.spread_percent); },
      [](BandConditions& c, std::optional<double> v) { c.fist.spread_percent = v.value_or(0); }},
 };
@@ -105,6 +107,12 @@ std::optional<FistKind> FistFromWord(std::string_view word);
 // Every value brought into its range; a value that is no number takes its
 // default.
 BandConditions InRange(BandConditions c);
+
+// The preset c is, whatever its seed ("weak and fading"); empty when none.
+std::optional<std::string_view> PresetNameOf(const BandConditions& c);
+// The conditions in a line: "SNR 3 dB in 500 Hz, fading 0.4 Hz, static 2,
+// 2 other stations, chirp 5 Hz, straight key 8 %", or "none" when plain.
+std::string DescribeConditions(const BandConditions& c);
 
 // Numbers as the settings file holds them: with a point whatever the
 // locale, as short as gives the value back.

@@ -10,6 +10,7 @@ set_target_properties(Liquid::liquid PROPERTIES
 target_sources(vellicord_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/band_conditions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/band_dsp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/band_keying.cpp
   ${CMAKE_CURRENT_LIST_DIR}/band_stage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/condition_values.cpp
   ${CMAKE_CURRENT_LIST_DIR}/conditions_settings.cpp
@@ -22,6 +23,7 @@ target_link_libraries(vellicord_core PRIVATE Liquid::liquid)
 set(VELLICORD_CONDITIONS_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/band_conditions_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/band_dsp_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/band_paths_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/band_stage_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/conditions_settings_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fist_test.cpp

@@ -58,11 +58,27 @@ inline constexpr const char* kPracticeDisplaySection = "PRACTICEDISP";
 inline constexpr const char* kPracticeStartSection = "PRACTICESTART";
 inline constexpr const char* kStartDelayKey = "Delay";
 
+// [PRACTICECHOICE]: the practice mode chosen last (kPracticeModeKey: the
+// mode's name in the statistics, "Koch") and each mode's own choice, under
+// keys that begin with that name: KochLesson, KochGroupSize (0: 2 to 7),
+// KochLength (groups, calls or words; a QSO's overs), KochMinutes,
+// KochByMinutes and KochAdvance (1 or 0), and ChosenCharacters (the ticked
+// characters, blank-separated). Without them the defaults apply.
+inline constexpr const char* kPracticeChoiceSection = "PRACTICECHOICE";
+inline constexpr const char* kPracticeModeKey = "Mode";
+inline constexpr const char* kModeLessonKey = "Lesson";
+inline constexpr const char* kModeGroupSizeKey = "GroupSize";
+inline constexpr const char* kModeLengthKey = "Length";
+inline constexpr const char* kModeMinutesKey = "Minutes";
+inline constexpr const char* kModeByMinutesKey = "ByMinutes";
+inline constexpr const char* kModeAdvanceKey = "Advance";
+inline constexpr const char* kModeCharactersKey = "Characters";
+
 // [SENDING]: the sending page: the keys of each input (names separated by
 // commas: "Space", "Left Ctrl, [", ...), the keyer's mode ("straight",
 // "iambic-a", "iambic-b") and memories (1 or 0), how many characters the fist
-// is measured over, Wabun decoding (1 or 0), the lesson kind and its Koch
-// lesson, and the window's position as in [DISP].
+// is measured over, Wabun decoding (1 or 0), and what echo groups are
+// drawn from ("free" for none, "koch", "callsigns", "words") with the Koch lesson.
 inline constexpr const char* kSendingSection = "SENDING";
 inline constexpr const char* kStraightKeysKey = "StraightKeys";
 inline constexpr const char* kDotKeysKey = "DotKeys";
