@@ -186,6 +186,9 @@ SendWindow::SendWindow(Workspace& workspace, PlaybackDriver& playback, SidetoneF
 }
 
 SendWindow::~SendWindow() {
+  // The keying area lets a held key go as it loses the focus on its way
+  // out: by then to a window half destroyed.
+  area_->moved = nullptr;
   for (QObject* part : findChildren<QObject*>()) part->blockSignals(true);
   if (sidetone_) sidetone_->Stop();
   output_.Release(OutputUser::kSending);
@@ -290,6 +293,7 @@ void SendWindow::Build() {
   settings_row->addWidget(key, 2);
 
   auto* fist = new QGroupBox("Your fist");
+  fist->setObjectName("FistBox");
   auto* fist_layout = new QGridLayout(fist);
   auto* over_label = new QLabel("Measured o&ver the last");
   over_label->setBuddy(measured_);
@@ -404,6 +408,10 @@ void SendWindow::ReadSettings() {
     }
   }
   koch_->setVisible(source_->currentIndex() == 0);
+  source_->setEnabled(mode_->currentIndex() == 1);
+  koch_->setEnabled(mode_->currentIndex() == 1);
+  dot_memory_->setEnabled(KeyerSettings().mode != KeyerMode::kStraight);
+  dash_memory_->setEnabled(KeyerSettings().mode != KeyerMode::kStraight);
   keyer_.SetSettings(KeyerSettings());
   decoder_ = KeyingDecoder(workspace_.Table(),
                            wabun_->isChecked() ? DecodeAlphabet::kWabun : DecodeAlphabet::kLatin,

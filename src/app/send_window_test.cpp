@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "app/main_window.h"
+#include "app/practice_window.h"
 #include "app/window_test_util.h"
 #include "keying/key_timings.h"
 #include "model/settings_names.h"
@@ -107,6 +108,60 @@ TEST_F(SendTest, PaddlesKeyElementsAtTheKeyingValuesAndTheSidetoneFollows) {
   EXPECT_EQ(page_->DecodedText().trimmed().toStdString(), "CQ DE JA1ABC");
   EXPECT_NEAR(page_->Fist().wpm, 20, 0.5);
   EXPECT_NEAR(page_->Fist().dash.mean, 3, 0.05);
+}
+
+// A key still held as the windows go lets go on the way out, to a page
+// half destroyed: nothing may reach it (ASan and UBSan saw it).
+TEST_F(SendTest, DestroyedWhileAKeyIsHeld) {
+  Open();
+  SetKeyer("Straight key");
+  ASSERT_TRUE(Soon([&] { return QApplication::activeWindow() == page_; }));
+  page_->Area().setFocus();
+  ASSERT_TRUE(Soon([&] { return page_->Area().hasFocus(); }));
+  Key(true, Qt::Key_Space, 0, now_ms_);
+  window_.reset();
+}
+
+// Echo: a group plays, the learner keys it back (once with a character
+// keyed wrong), each copy is scored and recorded in the statistics' K lines.
+TEST_F(SendTest, EchoGroupsArePlayedKeyedBackScoredAndRecorded) {
+  Open();
+  workspace_->Keying().SetSpeed(20);
+  SetKeyer("Straight key");
+  page_->findChild<QComboBox*>("EchoSource")->setCurrentText("Callsigns");
+  page_->SetNextSeed(3);
+  page_->findChild<QComboBox*>("SendMode")->setCurrentIndex(1);
+  ASSERT_TRUE(Soon([&] {
+    return page_->findChild<QLabel*>("EchoGroup")->text().contains("Your turn");
+  }));
+  const std::string group = page_->EchoGroup();
+  ASSERT_FALSE(group.empty());
+  // Keyed back with its last character an E: one error.
+  for (const std::string& keyed : {group, group.substr(0, group.size() - 1) + "E"}) {
+    if (keyed != group) {
+      page_->SetNextSeed(3);  // the same group again
+      ASSERT_TRUE(Soon([&] {
+        return page_->findChild<QLabel*>("EchoGroup")->text().contains("Your turn");
+      }));
+    }
+    const double origin = now_ms_ + 1000;
+    for (const KeySpan& s : Timings(keyed.c_str(), 20)) {
+      At(origin + s.down_ms);
+      Key(true, Qt::Key_Space, 0, origin + s.down_ms);
+      At(origin + s.up_ms);
+      Key(false, Qt::Key_Space, 0, origin + s.up_ms);
+    }
+    for (int i = 0; i < 100 && !page_->LastScore(); ++i) At(now_ms_ + 20);
+    ASSERT_TRUE(page_->LastScore()) << keyed;
+    EXPECT_EQ(page_->LastScore()->errors, keyed == group ? 0 : 1) << keyed;
+  }
+  const std::string last(1, group.back());
+  const PracticeStats& stats = window_->Practice().Stats();
+  EXPECT_EQ(stats.keyed.at(last).sent, 2);
+  EXPECT_EQ(stats.keyed.at(last).right, last == "E" ? 2 : 1);
+  EXPECT_TRUE(stats.chars.empty());  // receiving's tallies untouched
+  EXPECT_NE(testing::ReadFile(dir_ / kPracticeFileName).find("\nK\t" + last + "\t2\t"),
+            std::string::npos);
 }
 
 TEST_F(SendTest, KeysAreConfigurableAndStored) {
