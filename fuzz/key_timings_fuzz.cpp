@@ -2,6 +2,7 @@
 // line, what was read writes out and reads back alike, and whatever timings
 // are read decode and measure without harm (every character shown, every
 // estimate and measured value a finite number).
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -90,7 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(std::isfinite(decoder.DashMs()) && decoder.DashMs() > 0, "the dash is no length");
     }
     check(decoder.Flush());
-    FUZZ_CHECK(marks == spans.size(), "a key-down is lost or counted twice");
+    const auto kept = std::count_if(spans.begin(), spans.end(),
+                                    [](const KeySpan& s) { return s.Length() >= 0.001; });
+    FUZZ_CHECK(marks == static_cast<std::size_t>(kept), "a key-down is lost or counted twice");
     const MeasuredFist f = MeasureFist(decoder.History());
     FUZZ_CHECK(std::isfinite(f.wpm), "the speed is not finite");
     CheckValue(f.dot_ms, "dot");

@@ -6,7 +6,7 @@
 # code-table.png, generate-text.png, about.png, band-conditions.png,
 # main-window-saving.png
 # (the main window during a save, with its Cancel button), practice.png,
-# practice-result.png and practice-stats.png.
+# practice-result.png, practice-stats.png and practice-ladder.png.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 [ $# -ge 1 ] || { usage; exit 2; }

@@ -400,7 +400,7 @@ TEST(OptionsTest, PracticeCommandsParseOrSayWhy) {
       {{"score", "a", "b", "--wabun"}, "option --wabun applies to lesson and decode-keying, not to score"},
       {{"score", "a", "b", "--table", "t.dat"}, ""},
       {{"score", "a", "b", "--settings", "s.ini"}, "option --settings applies to render, play, decode-keying and keying"},
-      {{"score", "a", "b", "--seed", "1"}, "option --seed applies to render, play and lesson, not to score"},
+      {{"score", "a", "b", "--seed", "1"}, "option --seed applies to render, play, lesson and keying, not to score"},
       {{"keying", "E", "--snr", "3"}, "option --snr applies to render and play, not to keying"},
       {{"score", "a"}, "score needs SENT and COPIED"},
       {{"lesson", "3", "extra"}, "lesson takes one lesson number, not also 'extra'"},
@@ -412,6 +412,8 @@ TEST(OptionsTest, PracticeCommandsParseOrSayWhy) {
       {{"decode-keying", "a", "b"}, "decode-keying needs FILE"},
       {{"decode-keying", "a", "--wpm", "20"}, "option --wpm applies to render, play and keying, not to decode-keying"},
       {{"keying", "E", "--json"}, "option --json applies to score and decode-keying, not to keying"},
+      {{"keying", "E", "--fist", "bug:5", "--seed", "3"}, ""},
+      {{"decode-keying", "-", "--fist", "5"}, "option --fist applies to render, play and keying, not to decode-keying"},
   };
   for (const auto& c : cases) ExpectParsesOrSays(c.args, c.error);
   cli::Options o;
@@ -664,6 +666,16 @@ TEST_F(CliTest, KeyingAndDecodeKeyingPipeTogether) {
             "\"dash_ratio\": 3.00, \"dash_ratio_spread\": 0.0, \"mark_space\": 1.00, "
             "\"mark_space_spread\": 0.0, \"char_space\": 3.00, \"char_space_spread\": 0.0, "
             "\"word_space\": 7.00, \"word_space_spread\": 0.0}\n");
+
+  // A fist varies the lengths, the same seed alike; the text still decodes.
+  r = RunCli(dir_, "keying --wpm 20 --fist straight --seed 4 'CQ DE JA1ABC [SK]' > f.txt");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(ReadFile(dir_ / "f.txt"), timings);
+  EXPECT_EQ(RunCli(dir_, "keying --wpm 20 --fist straight --seed 4 'CQ DE JA1ABC [SK]'").output,
+            ReadFile(dir_ / "f.txt"));
+  EXPECT_NE(RunCli(dir_, "keying --wpm 20 --fist straight --seed 5 'CQ DE JA1ABC [SK]'").output,
+            ReadFile(dir_ / "f.txt"));
+  EXPECT_EQ(RunCli(dir_, "decode-keying f.txt").output, "CQ DE JA1ABC [SK]\n");
 
   // The ratios of the settings file, the kana with --wabun, times before 0.
   WriteFile(dir_ / "Vellicord.ini", "[WAIGHT]\nSpeed=2500\nRetioOfDush=400\nRetioOfCharSpace=350\n");

@@ -287,7 +287,7 @@ const std::vector<OptionDecl>& AllOptions() {
                      FormatNumber(kMaxFistSpreadPercent) + "), or a straight key or a bug at " +
                      FormatNumber(kDefaultHandSpreadPercent) +
                      " % (straight:PERCENT, bug:PERCENT for another); default 0, steady",
-                 kKeyingCommands, ValueKind::kChoice, {"straight", "bug"},
+                 kKeyingCommands | kKeying, ValueKind::kChoice, {"straight", "bug"},
                  [](const std::string& text, Options* o) -> std::string {
                    const auto fist = ParseFist(text);
                    if (!fist) {
@@ -330,9 +330,9 @@ const std::vector<OptionDecl>& AllOptions() {
                  }});
     s.push_back({"--seed", "S",
                  "the same seed gives the same groups (lesson), the same band conditions (render, "
-                 "play; default the settings file's, else " +
+                 "play) and fist (keying; default the settings file's, else " +
                      std::to_string(kDefaultConditionsSeed) + ")",
-                 kLesson | kKeyingCommands, ValueKind::kOther, {},
+                 kLesson | kKeyingCommands | kKeying, ValueKind::kOther, {},
                  [](const std::string& text, Options* o) -> std::string {
                    const auto v = ParseSeed(text);
                    if (!v) return Refused("a whole number from 0 to 18446744073709551615", text);

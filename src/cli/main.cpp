@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "conditions/fist.h"
 #include "keying/fist_measure.h"
 #include "keying/key_timings.h"
 #include "keying/keying_decoder.h"
@@ -405,7 +406,11 @@ int RunKeying(const Options& options) {
     Fail(error);
     return g_interrupted.load() ? kInterruptedExit : 1;
   }
-  const std::vector<KeySpan> spans = KeyTextTimings(text, table, keying, nullptr);
+  // The fist of the band conditions, as render and play key it.
+  const BandConditions conditions = ResolveConditions(options);
+  std::optional<FistModel> fist;
+  if (conditions.fist.kind != FistKind::kSteady) fist.emplace(conditions);
+  const std::vector<KeySpan> spans = KeyTextTimings(text, table, keying, fist ? &*fist : nullptr);
   if (spans.empty()) return Fail("the text keys no character with the code table '" + options.table.string() + "'");
   const std::string out = FormatKeyTimings(spans);
   std::fwrite(out.data(), 1, out.size(), stdout);

@@ -38,7 +38,8 @@ struct Options {
   bool wabun = false;  // lesson: the kana order; decode-keying: the kana decoded
   int groups = kDefaultGroups;
   int group_size = kDefaultGroupSize;  // kRandomGroupSize (0) for --group-size random
-  std::optional<std::uint64_t> seed;  // lesson: the groups'; render, play: the band conditions'
+  // lesson: the groups'; render, play: the band conditions'; keying: the fist's.
+  std::optional<std::uint64_t> seed;
   std::filesystem::path table = kCodeTableFileName;
   std::filesystem::path settings = kSettingsFileName;
   bool table_given = false;
@@ -54,7 +55,7 @@ struct Options {
   // kConditionValues: empty when the flag was not given, else the value
   // given, itself empty for 'off'.
   std::array<std::optional<std::optional<double>>, kConditionValueCount> conditions{};
-  std::optional<Fist> fist;            // --fist
+  std::optional<Fist> fist;            // --fist (render, play, keying)
   std::optional<std::string> preset;   // --conditions: a preset's name
   // render: --format, else the output's extension, else WAV.
   std::optional<AudioFormat> format;

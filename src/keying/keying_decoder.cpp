@@ -13,6 +13,9 @@ constexpr std::size_t kMarkWindow = 24;
 // Two clusters of marks are dots and dashes only when the long one's mean
 // is at least this many times the short one's; closer, they are one kind.
 constexpr double kLeastDashDots = 1.8;
+// A mark shorter than this, ms (the precision of a timings file), counts as
+// none: the key never went down.
+constexpr double kShortestMarkMs = 0.001;
 // How far each gap moves the estimate of its kind of space.
 constexpr double kGapWeight = 0.2;
 // Bounds of the thresholds, in dots: a gap is a character space from
@@ -146,7 +149,9 @@ void KeyingDecoder::UpdateMarkEstimate() {
 void KeyingDecoder::KeyDown(double t_ms) {
   if (down_) return;
   t_ms = std::max(t_ms, last_event_ms_);
-  if (last_up_ms_) DecideGap(t_ms - *last_up_ms_, true, &ready_);
+  // What the gap ended is decided now; the gap counts only once the mark is
+  // known to be one (at its key-up).
+  if (last_up_ms_) DecideGap(t_ms - *last_up_ms_, false, &ready_);
   down_ = true;
   down_ms_ = t_ms;
   last_event_ms_ = t_ms;
@@ -158,7 +163,8 @@ void KeyingDecoder::KeyUp(double t_ms) {
   down_ = false;
   last_event_ms_ = t_ms;
   const double length = t_ms - down_ms_;
-  if (!(length > 0)) return;  // a mark of no length: as if the key never went down
+  if (!(length >= kShortestMarkMs)) return;  // the gap goes on
+  if (last_up_ms_) DecideGap(down_ms_ - *last_up_ms_, true, &ready_);
   pending_marks_.push_back({down_ms_, t_ms});
   recent_marks_ms_.push_back(length);
   if (recent_marks_ms_.size() > kMarkWindow) recent_marks_ms_.erase(recent_marks_ms_.begin());
@@ -266,7 +272,8 @@ void KeyingDecoder::Record(DecodedChar c) {
 
 std::vector<DecodedChar> KeyingDecoder::Poll(double t_ms) {
   t_ms = std::max(t_ms, last_event_ms_);
-  if (!down_ && last_up_ms_) DecideGap(t_ms - *last_up_ms_, false, &ready_);
+  // While the key is down, the gap ended at its key-down.
+  if (last_up_ms_) DecideGap((down_ ? down_ms_ : t_ms) - *last_up_ms_, false, &ready_);
   return std::exchange(ready_, {});
 }
 

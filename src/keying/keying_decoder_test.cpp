@@ -128,6 +128,29 @@ TEST(KeyingDecoderTest, ACharacterIsDecidedWhenItsSpaceHasPassedAndAWordSpaceWhe
   EXPECT_FALSE(decoder.History()[2].gap_after_ms);
 }
 
+TEST(KeyingDecoderTest, AMarkShorterThanAMicrosecondIsNone) {
+  // E E at 20 WPM, and A, with a flick of the key in each gap and space:
+  // the text and the measured gaps are as without them.
+  const std::vector<KeySpan> clean = {{0, 60}, {480, 540}, {720, 780}, {840, 1020}};
+  std::vector<KeySpan> flicked;
+  for (const KeySpan& s : clean) {
+    if (!flicked.empty()) flicked.push_back({flicked.back().up_ms + 30, flicked.back().up_ms + 30 + 1e-300});
+    flicked.push_back(s);
+  }
+  const CodeTable table = testing::ShippedCodeTable();
+  KeyingDecoder decoder(table, DecodeAlphabet::kLatin, DecoderStart::From(AtWpm(20)));
+  std::string text;
+  for (const KeySpan& s : flicked) {
+    decoder.Key(s);
+    for (const DecodedChar& c : decoder.Poll(s.up_ms + 1)) text += c.text;
+  }
+  for (const DecodedChar& c : decoder.Flush()) text += c.text;
+  EXPECT_EQ(text, "E EA");
+  EXPECT_EQ(decoder.History()[0].gap_after_ms, 420);
+  EXPECT_EQ(decoder.History()[2].gap_after_ms, 180);
+  EXPECT_EQ(decoder.History()[3].marks, (std::vector<KeySpan>{{720, 780}, {840, 1020}}));
+}
+
 TEST(KeyingDecoderTest, WhatIsDecidedDoesNotDependOnHowOftenItIsAsked) {
   const CodeTable table = testing::ShippedCodeTable();
   FistModel fist({FistKind::kStraight, 10}, 7, 5);

@@ -58,6 +58,22 @@ inline constexpr const char* kPracticeDisplaySection = "PRACTICEDISP";
 inline constexpr const char* kPracticeStartSection = "PRACTICESTART";
 inline constexpr const char* kStartDelayKey = "Delay";
 
+// [PRACTICECHOICE]: the practice mode chosen last (kPracticeModeKey: the
+// mode's name in the statistics, "Koch") and each mode's own choice, under
+// keys that begin with that name: KochLesson, KochGroupSize (0: 2 to 7),
+// KochLength (groups, calls or words; a QSO's overs), KochMinutes,
+// KochByMinutes and KochAdvance (1 or 0), and ChosenCharacters (the ticked
+// characters, blank-separated). Without them the defaults apply.
+inline constexpr const char* kPracticeChoiceSection = "PRACTICECHOICE";
+inline constexpr const char* kPracticeModeKey = "Mode";
+inline constexpr const char* kModeLessonKey = "Lesson";
+inline constexpr const char* kModeGroupSizeKey = "GroupSize";
+inline constexpr const char* kModeLengthKey = "Length";
+inline constexpr const char* kModeMinutesKey = "Minutes";
+inline constexpr const char* kModeByMinutesKey = "ByMinutes";
+inline constexpr const char* kModeAdvanceKey = "Advance";
+inline constexpr const char* kModeCharactersKey = "Characters";
+
 // [CONDITIONS]: the band conditions Play, Save and practice sound under.
 // Numbers are written with a point ("0.4"); "off" leaves noise or fading
 // out. Without the section, or a key, the conditions are plain (as before

@@ -25,6 +25,7 @@
 #include "conditions/band_conditions.h"
 #include "model/code_table.h"
 #include "model/keying.h"
+#include "model/profile.h"
 #include "practice/copy_score.h"
 #include "practice/lessons.h"
 #include "practice/practice_stats.h"
@@ -33,7 +34,7 @@
 
 namespace vellicord {
 
-enum class PracticeMode { kKoch, kWabun, kChosen, kCallsigns, kWords, kQso, kSnrLadder };
+enum class PracticeMode { kKoch, kWabun, kChosen, kCallsigns, kWords, kQso, kSnrLadder, kMisses };
 
 // The length of a text, by count (groups, callsigns or words) or in minutes.
 // The command line allows more groups and longer ones than a session.
@@ -63,6 +64,7 @@ struct PracticeSources {
   const CodeTable& table;
   const PracticeStats& stats;  // weights the characters
   const std::vector<std::string>& words;
+  const CharTallies& last_session;  // the answers of the session checked last
 };
 
 // Makes a mode's text; false with *error when there is nothing to draw from.
@@ -100,18 +102,40 @@ const PracticeModeInfo& ModeInfo(PracticeMode mode);
 // The lesson order a mode draws from; none for the modes without lessons.
 std::optional<LessonKind> LessonKindOf(PracticeMode mode);
 
-// "Koch 5", "Wabun 12", "Chosen KMR", "Callsigns", "Words", "QSO": what the
-// statistics file records for a session.
+// "Koch 5", "Wabun 12", "Chosen KMR", "Callsigns", "Words", "QSO",
+// "Misses": what the statistics file records for a session.
 std::string DescribeChoice(const PracticeChoice& choice);
+
+// The sessions of each lesson of the lesson modes, as the statistics
+// recorded them ("Koch 4"): the lesson modes in the table's order, each by
+// lesson, every lesson's accuracies oldest first.
+struct LessonHistory {
+  PracticeMode mode = PracticeMode::kKoch;
+  int lesson = kFirstLesson;
+  std::vector<double> accuracies;
+  bool operator==(const LessonHistory&) const = default;
+};
+std::vector<LessonHistory> HistoryByLesson(const std::vector<SessionRecord>& sessions);
+
+// What the characters missed in a session (its answers by sent character)
+// make a text of: each character wrong or missed, by how often, and the
+// characters it was taken for that the table keys, by how often (so the two
+// are told apart). In the order of the tokens; empty when nothing was missed.
+struct MissedDraw {
+  std::vector<std::string> tokens;
+  std::vector<double> weights;
+};
+MissedDraw MissesOf(const CharTallies& session, const CodeTable& table);
 
 // The text to play for the choice. Groups are weighted by the character
 // lessons' statistics (DrawWeights; the lesson's newest character more
-// often); words come from the list. False with *error when there is nothing
-// to draw from (a lesson the table does not have, no character chosen, an
-// empty word list).
+// often); words come from the list; misses from last_session (MissesOf).
+// False with *error when there is nothing to draw from (a lesson the table
+// does not have, no character chosen, an empty word list, no misses).
 bool MakePracticeText(const PracticeChoice& choice, const CodeTable& table,
                       const PracticeStats& stats, const std::vector<std::string>& words,
-                      std::uint64_t seed, std::string* text, std::string* error);
+                      std::uint64_t seed, std::string* text, std::string* error,
+                      const CharTallies& last_session = CharTallies());
 
 // The blank-separated groups of text from the start, as many as sound within
 // `minutes` keyed with keying (a group counts when its last element ends in
@@ -156,8 +180,9 @@ class PracticeSession {
   PracticeSession(const CodeTable& table, std::filesystem::path folder);
 
   // The choice. The setters keep it within range: a lesson within the
-  // mode's order as the table has it (a mode without lessons keeps the
-  // last one), a length within its unit's range.
+  // mode's order as the table has it, a length within its unit's range.
+  // Each mode keeps its own lesson, group size, length (count or minutes)
+  // and advance tick: choosing a mode again brings back what it had.
   const PracticeChoice& Choice() const { return choice_; }
   const PracticeModeInfo& Mode() const { return ModeInfo(choice_.mode); }
   void SetMode(PracticeMode mode);
@@ -183,6 +208,13 @@ class PracticeSession {
   bool ByMinutes() const { return by_minutes_ && Mode().length; }
   bool AdvanceWhenPassed() const { return advance_when_passed_; }
 
+  // The mode chosen last and every mode's own settings, from the settings
+  // file's [PRACTICECHOICE] (a file without it keeps the defaults; values
+  // out of range are brought into it), and back: StoreChoice writes the
+  // keys of the mode shown that changed.
+  void RestoreChoice(const ProfileFile& settings);
+  void StoreChoice(ProfileFile& settings) const;
+
   // The lesson mode's order as the table has it (empty for other modes),
   // its last lesson (kFirstLesson at least), and the lesson's characters.
   std::vector<std::string> Order() const;
@@ -205,6 +237,8 @@ class PracticeSession {
   bool Make(std::uint64_t seed, const KeyingCopy& keying, std::string* error,
             const BandConditions& conditions = {});
   const std::string& Text() const { return text_; }
+  // The mode the text was made for (the choice may have moved on since).
+  const PracticeModeInfo& TextMode() const { return ModeInfo(text_mode_); }
   // What to play, in order: the text under its conditions, or an SNR
   // ladder's steps, each under its own SNR.
   std::vector<PracticePart> Parts() const;
@@ -222,6 +256,9 @@ class PracticeSession {
   bool Check(std::string_view copy, const std::string& when, Checked* checked,
              std::string* error);
   const std::optional<CopyScore>& LastScore() const { return score_; }
+  // The answers of the session checked last in this run, by sent character,
+  // which the misses mode draws from; empty before the first Check.
+  const CharTallies& LastSession() const { return last_session_; }
   const std::optional<LadderResult>& LastLadder() const { return ladder_; }
   // The scored choice (the one shown) passed, and has a next lesson.
   bool CanAdvance() const;
@@ -234,13 +271,25 @@ class PracticeSession {
   const CodeTable& table_;
   std::filesystem::path folder_;
   std::filesystem::path stats_path_;
+  // What a mode keeps while another is chosen.
+  struct ModeMemory {
+    int lesson = kFirstLesson;
+    int group_size = kDefaultGroupSize;
+    int count = kDefaultGroups;  // a QSO's: kQsoOvers; an SNR ladder's: a step's
+    int minutes = kDefaultMinutes;
+    bool by_minutes = false;
+    bool advance = false;
+  };
+  ModeMemory Remembered() const;  // of the mode shown
+  int CountLimit() const;         // the most groups, calls, words or overs of the mode shown
+  void Recall(const ModeMemory& memory);
+
   PracticeChoice choice_;
   bool by_minutes_ = false;
   int minutes_ = kDefaultMinutes;
-  int qso_overs_ = kQsoOvers;
-  int ladder_groups_ = kDefaultLadderGroups;
   int start_delay_ = kDefaultStartDelay;
   bool advance_when_passed_ = false;
+  std::vector<ModeMemory> modes_;  // by PracticeMode
 
   bool stats_read_ = false;
   bool stats_writable_ = true;
@@ -251,10 +300,12 @@ class PracticeSession {
   std::string text_;
   std::string recorded_;  // DescribeChoice of the text's choice
   Practised practised_ = Practised::kCharacters;  // and what it practised
+  PracticeMode text_mode_ = PracticeMode::kKoch;
   BandConditions conditions_;               // what the text sounds under
   std::vector<std::string> ladder_steps_;  // an SNR ladder's text, by step
   std::optional<CopyScore> score_;
   std::optional<LadderResult> ladder_;
+  CharTallies last_session_;
 };
 
 }  // namespace vellicord

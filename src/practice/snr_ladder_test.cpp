@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "practice/practice_charts.h"
 #include "practice/practice_session.h"
 #include "test_util.h"
 
@@ -96,6 +97,29 @@ TEST(SnrLadderTest, ThresholdsAreSaidWithTheirSign) {
   EXPECT_EQ(DescribeThreshold({ThresholdKind::kCrossed, -0.04}), "0 dB");
   EXPECT_EQ(DescribeThreshold({ThresholdKind::kAboveTop, 10}), "above +10 dB");
   EXPECT_EQ(DescribeThreshold({ThresholdKind::kBelowBottom, -10}), "-10 dB or lower");
+}
+
+TEST(SnrLadderTest, TheCurveRunsFromTheHighestSnrAndMarksTheThreshold) {
+  const ChartRect area{10, 0, 100, 50};
+  LadderResult result{Steps({100, 100, 50}), {ThresholdKind::kCrossed, 8 - 2 * 0.2}};
+  LadderCurve curve = LayoutLadderCurve(result, area);
+  EXPECT_EQ(curve.points, (std::vector<PlotPoint>{{10, 0}, {60, 0}, {110, 25}}));
+  EXPECT_NEAR(curve.threshold_x, 70, 1e-9);  // a fifth of the way from +8 to +6
+  result.threshold = {ThresholdKind::kAboveTop, 10};
+  EXPECT_EQ(LayoutLadderCurve(result, area).threshold_x, 10);
+  result.threshold = {ThresholdKind::kBelowBottom, 6};
+  EXPECT_EQ(LayoutLadderCurve(result, area).threshold_x, 110);
+
+  // Over time: only the ladder's sessions, bounds on the edges.
+  std::vector<SessionRecord> sessions(4);
+  sessions[1].band = SessionBand{{}, LadderThreshold{ThresholdKind::kCrossed, 0}};
+  sessions[2].band = SessionBand{};  // conditions, no ladder
+  sessions[3].band = SessionBand{{}, LadderThreshold{ThresholdKind::kAboveTop, 10}};
+  EXPECT_EQ(LayoutThresholdPlot(sessions, area),
+            (std::vector<ThresholdPoint>{{10, 25, ThresholdKind::kCrossed, 1},
+                                         {110, 0, ThresholdKind::kAboveTop, 3}}));
+  sessions[1].band->threshold = {ThresholdKind::kBelowBottom, -14};
+  EXPECT_EQ(LayoutThresholdPlot(sessions, area)[0].y, 50);
 }
 
 TEST(SnrLadderTest, ASessionPlaysItsStepsAndRecordsTheThresholdWithItsConditions) {
