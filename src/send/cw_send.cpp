@@ -123,6 +123,7 @@ int TCWSend::OpenDevice(unsigned device_id, const KeyingCopy& keying,
     stream_fill_ = 0;
     stream_written_ = 0;
     stream_begun_ = false;
+    block_times_.Reset();
     slot_taken_ = false;
     next_count_ = next_at_ = 0;
     const std::size_t n_dot = BufferFrames(keying_.DotLen);
@@ -555,10 +556,14 @@ void TCWSend::Stream(std::unique_lock<std::mutex>& l) {
       if (finish_stream_) stream_finished_ = true;
       playing_ = false;
       idle_cv_.notify_all();
-      work_cv_.wait(l, [&] { return stop_streaming() || finish_stream_ || read_index_.load() != write_index_.load(); });
+      work_cv_.wait(l, [&] {
+        return stop_streaming() || (finish_stream_ && !stream_finished_) ||
+               read_index_.load() != write_index_.load();
+      });
       playing_ = true;
       continue;
     }
+    auto keying_began = std::chrono::steady_clock::now();
     if (!FillBlock(l)) {
       const auto has_more = [&] {
         return stop_streaming() || finish_stream_ ||
@@ -610,11 +615,13 @@ void TCWSend::Stream(std::unique_lock<std::mutex>& l) {
           stream_start_ + FramesToDuration(static_cast<std::size_t>(stream_written_ + stream_fill_));
       if (device_->EarliestStart() + kKeepSounding < written_end) continue;
       // Key up for the rest of the block, so that the sound goes on.
+      keying_began = std::chrono::steady_clock::now();
       l.unlock();
       band_->WriteIdle(std::span<std::int16_t>(stream_mono_).subspan(stream_fill_));
       stream_fill_ = kStreamBlockFrames;
       l.lock();
     }
+    block_times_.Add(std::chrono::steady_clock::now() - keying_began);
     l.unlock();
     WriteBlock();
     l.lock();

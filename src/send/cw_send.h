@@ -167,6 +167,10 @@ class TCWSend {
   // nothing of it can be heard).
   TimePoint StopPoint(TimePoint card_time) const;
 
+  // Under conditions: how long the worker took to key each block (without
+  // its waits), since the last OpenDevice. Any thread.
+  WorkTimes BlockTimes() const { return block_times_.Times(); }
+
   // The two buffers of the current (or last) open; for inspection.
   const DeviceBuffer& DotBuffer() const { return dot_header_; }
   const DeviceBuffer& DushBuffer() const { return dush_header_; }
@@ -251,6 +255,7 @@ class TCWSend {
   bool slot_taken_ = false;
   std::array<Element, 2> next_elements_{};    // its elements not yet begun
   int next_count_ = 0, next_at_ = 0;
+  WorkTimer block_times_;
   bool finish_stream_ = false;    // QueueLock: Drain asks for the last frames
   bool stream_finished_ = false;  // QueueLock: the worker has written them
   DeviceBuffer dot_header_, dush_header_;
