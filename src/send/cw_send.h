@@ -205,6 +205,11 @@ class TCWSend {
   void NoteTone(std::int64_t at, std::int64_t frames);
   // Writes the block as far as it is filled; false when it cannot sound.
   bool WriteBlock();
+  // After the last element: the rest of the block and the stage's latency.
+  // Needs QueueLock, which it lets go while it keys and writes.
+  void WriteLastFrames(std::unique_lock<std::mutex>& l);
+  // Frees every slot without playing it (needs QueueLock).
+  void DropRingLocked();
   // Written ahead: notes the real time by which the buffer just written must
   // have completed, and whether the oldest outstanding one is past its own.
   bool CheckOutputAlive(TimePoint deadline, const char* label);
