@@ -13,13 +13,14 @@
 #include "model/keying_values.h"
 #include "practice/lessons.h"
 #include "practice/practice_text.h"
+#include "drills/callsign_run.h"
 
 namespace vellicord::cli {
 namespace {
 
 // The commands, as bits of the set an option applies to.
-enum CommandBit : unsigned { kRender = 1, kPlay = 2, kLesson = 4, kScore = 8 };
-constexpr unsigned kKeyingCommands = kRender | kPlay;
+enum CommandBit : unsigned { kRender = 1, kPlay = 2, kLesson = 4, kScore = 8, kRun = 16 };
+constexpr unsigned kKeyingCommands = kRender | kPlay | kRun;
 
 struct CommandDecl {
   const char* name;
@@ -48,6 +49,11 @@ const std::vector<CommandDecl>& Commands() {
        "and per character how often it was right and what it was taken for; characters the "
        "code table keys alike count as one",
        {"SENT", "COPIED"}, true},
+      {"run", kRun, "run [options]",
+       "a callsign run: calls played live one at a time, each call copied right raising the "
+       "speed a step and each one missed lowering it; type the call and Enter (an empty line "
+       "repeats it once, for half its points); the score goes into the best runs' table",
+       {}, false},
   };
   return commands;
 }
@@ -136,7 +142,7 @@ constexpr Flag kQualityFlag = {"--quality", "Q", "", 0, 1, false};
 const std::vector<OptionDecl>& AllOptions() {
   static const std::vector<OptionDecl> declared = [] {
     std::vector<OptionDecl> s;
-    s.push_back({"--table", "FILE", "code table file", kRender | kPlay | kLesson | kScore,
+    s.push_back({"--table", "FILE", "code table file", kRender | kPlay | kLesson | kScore | kRun,
                  ValueKind::kFile, {},
                  [](const std::string& text, Options* o) -> std::string {
                    if (o) {
@@ -215,7 +221,27 @@ const std::vector<OptionDecl>& AllOptions() {
                    if (o) o->group_size = static_cast<int>(*v);
                    return {};
                  }});
-    s.push_back({"--seed", "S", "the same seed gives the same groups", kLesson, ValueKind::kOther, {},
+    s.push_back({"--calls", "FILE",
+                 "run: a file of calls, one a line (default: the settings' file of calls, else "
+                 "generated calls)",
+                 kRun, ValueKind::kFile, {},
+                 [](const std::string& text, Options* o) -> std::string {
+                   if (o) o->calls = text;
+                   return {};
+                 }});
+    s.push_back({"--count", "N",
+                 "run: calls in the run (default " + std::to_string(kRunCalls) + ", up to " +
+                     std::to_string(kMaxRunCalls) + ")",
+                 kRun, ValueKind::kOther, {},
+                 [](const std::string& text, Options* o) -> std::string {
+                   const auto v = ParseWhole(text, 1, kMaxRunCalls);
+                   if (!v) {
+                     return Refused("a whole number from 1 to " + std::to_string(kMaxRunCalls), text);
+                   }
+                   if (o) o->count = static_cast<int>(*v);
+                   return {};
+                 }});
+    s.push_back({"--seed", "S", "the same seed gives the same groups, or the same calls", kLesson | kRun, ValueKind::kOther, {},
                  [](const std::string& text, Options* o) -> std::string {
                    const auto v = ParseSeed(text);
                    if (!v) return Refused("a whole number from 0 to 18446744073709551615", text);
@@ -321,7 +347,8 @@ constexpr const char* kFooter =
 struct Parser {
   CLI::App app{"Keys texts in Morse code: into audio files, live, and as practice.", kProgram};
   std::vector<std::pair<CLI::App*, const CommandDecl*>> commands;
-  std::vector<std::string> operands[4];  // by command, in Commands() order
+  // By command, in Commands() order; sized once, since CLI11 keeps a reference to each.
+  std::vector<std::vector<std::string>> operands = std::vector<std::vector<std::string>>(Commands().size());
   std::vector<std::pair<CLI::Option*, const OptionDecl*>> options;
   std::vector<std::pair<CLI::Option*, const GlobalOption*>> globals;
 
@@ -396,6 +423,13 @@ bool TakeOperands(const CommandDecl& c, const std::vector<std::string>& operands
       return false;
     }
     o->lesson = static_cast<int>(*n);
+    return true;
+  }
+  if (name == "run") {
+    if (!operands.empty()) {
+      *error = "run takes no operand, not '" + operands[0] + "' (see --help)";
+      return false;
+    }
     return true;
   }
   if (operands.size() != c.operands.size()) {

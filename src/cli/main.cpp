@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/run_command.h"
 #include "model/atomic_file.h"
 #include "model/code_table.h"
 #include "practice/copy_score.h"
@@ -365,5 +366,10 @@ int main(int argc, char** argv) {
   if (options.command == "render") return RunRender(options);
   if (options.command == "lesson") return RunLesson(options);
   if (options.command == "score") return RunScore(options);
+  if (options.command == "run") {
+    vellicord::CodeTable table;
+    if (!LoadTable(options, &table, &error)) return Fail(error);
+    return RunCallsignRun(options, table, g_interrupted);
+  }
   return RunPlay(options);
 }

@@ -11,6 +11,7 @@
 #include "model/keying.h"
 #include "model/keying_values.h"
 #include "model/settings_names.h"
+#include "drills/callsign_run.h"
 #include "practice/practice_session.h"
 #include "render/audio_format.h"
 
@@ -21,7 +22,7 @@ inline constexpr int kMaxGroups = 10000;
 inline constexpr int kMaxGroupSize = 100;
 
 struct Options {
-  std::string command;  // "render", "play", "lesson", "score", or empty with --help/--version
+  std::string command;  // "render", "play", "lesson", "score", "run", or empty with --help/--version
   std::string input;    // render, play: a file, or "-" for standard input; score: the sent text
   std::string output;   // render: the audio file
   std::string copied;   // score: the copy, a file or "-"
@@ -33,6 +34,9 @@ struct Options {
   int groups = kDefaultGroups;
   int group_size = kDefaultGroupSize;  // kRandomGroupSize (0) for --group-size random
   std::optional<std::uint64_t> seed;
+  // run: the file of calls (else the settings', else generated) and how many.
+  std::optional<std::filesystem::path> calls;
+  int count = kRunCalls;
   std::filesystem::path table = kCodeTableFileName;
   std::filesystem::path settings = kSettingsFileName;
   bool table_given = false;

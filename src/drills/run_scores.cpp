@@ -136,7 +136,7 @@ std::vector<RunRecord> HighScores(const std::vector<RunRecord>& runs, std::size_
 
 int HighScorePlace(const std::vector<RunRecord>& runs, const RunRecord& run, std::size_t most) {
   std::size_t better = 0;
-  for (const RunRecord& r : runs) better += Better(r, run) && !(r == run);
+  for (const RunRecord& r : runs) better += Better(r, run);
   return better < most ? static_cast<int>(better) + 1 : 0;
 }
 
