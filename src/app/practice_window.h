@@ -54,6 +54,7 @@ class QTimer;
 namespace vellicord {
 
 class AccuracyChart;
+class DrillPage;
 class SessionChart;
 
 // Where a window of frame size goes beside the main window's frame: to its
@@ -137,6 +138,7 @@ class PracticeWindow : public QWidget {
   QTimer* countdown_;
 
   QTabWidget* tabs_;
+  DrillPage* drills_;  // the drills' page, in place of the practice controls
   QComboBox* mode_;
   QSpinBox* lesson_;
   QLabel* lesson_chars_;
