@@ -67,38 +67,18 @@ std::string SerializeRuns(const std::vector<RunRecord>& runs) {
 bool ParseRuns(std::string_view text, std::vector<RunRecord>* runs, std::string* error,
                SkippedLines* skipped) {
   std::vector<RunRecord> parsed;
-  SkippedLines skips;
-  int number = 0;
-  for (std::size_t pos = 0; pos < text.size();) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    pos = end + 1;
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (number == 1) {
-      if (line != kHeader) {
-        *error = "line 1: it does not start with \"" + std::string(kHeader) + "\"";
-        return false;
-      }
-      continue;
-    }
-    if (line.empty()) continue;
+  const auto line = [&](std::string_view l) -> std::string {
     RunRecord run;
-    if (ParseRunLine(line, &run)) {
-      parsed.push_back(std::move(run));
-    } else if (skips.count++ == 0) {
-      skips.first = "line " + std::to_string(number) +
-                    ": a run needs RUN, when (YYYY-MM-DD HH:MM), score, top speed (WPM), the "
-                    "calls right and the calls";
+    if (!ParseRunLine(l, &run)) {
+      return "a run needs RUN, when (YYYY-MM-DD HH:MM), score, top speed (WPM), the calls right "
+             "and the calls";
     }
-  }
-  if (number == 0) {
-    *error = "the file is empty";
-    return false;
-  }
+    parsed.push_back(std::move(run));
+    return {};
+  };
+  const auto header = [](std::string_view l) { return l == kHeader; };
+  if (!ParseLines(text, header, kHeader, line, skipped, error)) return false;
   *runs = std::move(parsed);
-  *skipped = std::move(skips);
   return true;
 }
 

@@ -326,25 +326,9 @@ std::string SerializePracticeStats(const PracticeStats& stats) {
 bool ParsePracticeStats(std::string_view text, PracticeStats* stats, std::string* error,
                         SkippedLines* skipped) {
   PracticeStats parsed;
-  SkippedLines skips;
-  int number = 0;
-  for (std::size_t pos = 0; pos < text.size();) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    pos = end + 1;
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (number == 1) {
-      if (!ReadableHeader(line)) {
-        *error = "line 1: it does not start with \"" + Header(kNewestVersion) + "\"";
-        return false;
-      }
-      continue;
-    }
-    if (line.empty()) continue;
+  const auto line = [&](std::string_view l) {
     std::string why;
-    const auto fields = SplitTabs(line);
+    const auto fields = SplitTabs(l);
     if (fields[0] == "C") {
       ParseTallyLine(fields, ParseCount, &parsed.chars, &why);
     } else if (fields[0] == "R") {
@@ -358,16 +342,10 @@ bool ParsePracticeStats(std::string_view text, PracticeStats* stats, std::string
     } else {
       why = "a line starts with none of C, R, T, Q and S";
     }
-    if (!why.empty() && skips.count++ == 0) {
-      skips.first = "line " + std::to_string(number) + ": " + why;
-    }
-  }
-  if (number == 0) {
-    *error = "the file is empty";
-    return false;
-  }
+    return why;
+  };
+  if (!ParseLines(text, ReadableHeader, Header(kNewestVersion), line, skipped, error)) return false;
   *stats = std::move(parsed);
-  *skipped = std::move(skips);
   return true;
 }
 

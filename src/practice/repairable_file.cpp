@@ -36,6 +36,38 @@ void Repair(const std::filesystem::path& path, const std::string& bytes,
 
 }  // namespace
 
+bool ParseLines(std::string_view text, const std::function<bool(std::string_view)>& header,
+                std::string_view expected_header,
+                const std::function<std::string(std::string_view)>& line, SkippedLines* skipped,
+                std::string* error) {
+  SkippedLines skips;
+  int number = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view l = text.substr(pos, end - pos);
+    pos = end + 1;
+    ++number;
+    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+    if (number == 1) {
+      if (!header(l)) {
+        *error = "line 1: it does not start with \"" + std::string(expected_header) + "\"";
+        return false;
+      }
+      continue;
+    }
+    if (l.empty()) continue;
+    const std::string why = line(l);
+    if (!why.empty() && skips.count++ == 0) skips.first = "line " + std::to_string(number) + ": " + why;
+  }
+  if (number == 0) {
+    *error = "the file is empty";
+    return false;
+  }
+  *skipped = std::move(skips);
+  return true;
+}
+
 std::filesystem::path SetAsideName(const std::filesystem::path& path) {
   std::filesystem::path name = path;
   name += ".damaged";

@@ -59,6 +59,16 @@ struct RepairableFormat {
   std::function<std::string()> serialize;
 };
 
+// Walks a file's text a line at a time (LF or CR LF ends). The first line
+// must satisfy header (else false, with *error quoting expected_header);
+// every later line that is not empty goes to line, which says why it is
+// damaged (empty: it was read). The damaged lines are counted into
+// *skipped, the first one quoted. False with *error also for an empty text.
+bool ParseLines(std::string_view text, const std::function<bool(std::string_view)>& header,
+                std::string_view expected_header,
+                const std::function<std::string(std::string_view)>& line, SkippedLines* skipped,
+                std::string* error);
+
 // Reads path by format's rules. The value parse fills holds what was read
 // (nothing after kSetAside, and whatever parse left after a failed parse:
 // the caller starts it empty).
