@@ -42,6 +42,10 @@ class RealTimeDevice : public AudioDevice {
     cv_.notify_all();
     return kOk;
   }
+  int WriteFrames(std::span<const std::int16_t> samples, TimePoint start) override {
+    DeviceBuffer b{samples.data(), samples.size() / 2, true};
+    return Write(b, start);
+  }
   int Unprepare(DeviceBuffer& b) override {
     b.prepared = false;
     return kOk;

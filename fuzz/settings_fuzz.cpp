@@ -1,11 +1,12 @@
-// Settings file: any file reads without harm into usable keying values, and
-// writing a key changes that key alone: every other key reads as before,
+// Settings file: any file reads without harm into usable keying values and
+// band conditions within their ranges, and writing a key changes that key alone: every other key reads as before,
 // the new value reads back, and writing it again leaves the same bytes.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <strings.h>
 
+#include "conditions/conditions_settings.h"
 #include "fuzz_util.h"
 #include "model/profile.h"
 #include "model/startup.h"
@@ -25,6 +26,7 @@ struct Key {
 constexpr Key kKeys[] = {
     {"WAIGHT", "Speed"}, {"WAIGHT", "RetioOfDush"}, {"WAIGHT", "Tone"}, {"DISP", "Top"},
     {"DISP", "Left"},    {"waight", "SPEED"},  // names match without regard to case
+    {"CONDITIONS", "Snr"},
 };
 constexpr std::size_t kKeyCount = std::size(kKeys);
 
@@ -50,6 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
              "no usable gap lengths");
   FUZZ_CHECK(Usable(k.RiseTime) && Usable(k.FallTime), "no usable ramp times");
   FUZZ_CHECK(k.Tone >= 100 && k.Tone <= 3000, "tone out of the box's range");
+  const std::vector<std::string> problems = ReadConditions(settings).Check();
+  FUZZ_CHECK(problems.empty(), "band conditions read out of range: " + problems.front());
 
   std::optional<std::string> before[kKeyCount];
   for (std::size_t i = 0; i < kKeyCount; ++i) {

@@ -23,6 +23,10 @@ PACKAGING_PACKAGES=(dpkg-dev file gzip lintian desktop-file-utils appstream)
 # morse2ascii.
 BENCH_PACKAGES=(ebook2cw ffmpeg bc morse2ascii)
 
+# What scripts/band_picture.sh draws the README's spectrogram with: sox's
+# spectrogram effect.
+PICTURE_PACKAGES=(sox)
+
 # Prints the calling script's header comment (from its second line up to
 # "set -euo pipefail") as its usage.
 usage() {

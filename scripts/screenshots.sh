@@ -3,9 +3,10 @@
 #   scripts/screenshots.sh OUTDIR [vellicord-cli keying options]
 # e.g. scripts/screenshots.sh shots --wpm 20 --dash-ratio 3.5
 # gives OUTDIR/main-window.png, weight-dialog.png, timing-diagram.png,
-# code-table.png, generate-text.png, about.png, main-window-saving.png
+# code-table.png, generate-text.png, about.png, band-conditions.png,
+# main-window-saving.png
 # (the main window during a save, with its Cancel button), practice.png,
-# practice-result.png and practice-stats.png.
+# practice-result.png, practice-stats.png and practice-ladder.png.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 [ $# -ge 1 ] || { usage; exit 2; }

@@ -17,6 +17,9 @@ int DeferredDevice::Prepare(DeviceBuffer& buffer) { return Device().Prepare(buff
 int DeferredDevice::Write(DeviceBuffer& buffer, TimePoint start) {
   return Device().Write(buffer, start);
 }
+int DeferredDevice::WriteFrames(std::span<const std::int16_t> samples, TimePoint start) {
+  return Device().WriteFrames(samples, start);
+}
 int DeferredDevice::Unprepare(DeviceBuffer& buffer) { return Device().Unprepare(buffer); }
 int DeferredDevice::Close() { return Device().Close(); }
 void DeferredDevice::Cut() { Device().Cut(); }

@@ -22,6 +22,7 @@ class DeferredDevice : public AudioDevice {
   int Open(unsigned device_id, std::function<void()> on_done) override;
   int Prepare(DeviceBuffer& buffer) override;
   int Write(DeviceBuffer& buffer, TimePoint start) override;
+  int WriteFrames(std::span<const std::int16_t> samples, TimePoint start) override;
   int Unprepare(DeviceBuffer& buffer) override;
   int Close() override;
   void Cut() override;

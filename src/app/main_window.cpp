@@ -28,7 +28,9 @@
 #include "app/memo_text.h"
 #include "app/practice_window.h"
 #include "app/range_spin_box.h"
+#include "conditions/condition_values.h"
 #include "dialogs/about_box.h"
+#include "dialogs/band_conditions_dialog.h"
 #include "dialogs/code_dialog.h"
 #include "dialogs/gen_text_dialog.h"
 #include "dialogs/prompts.h"
@@ -197,6 +199,7 @@ void TFormMain::CreateActions() {
   mark_ = AddCommand(sound, "MarkSounding", "&Mark the sounding character");
   mark_->setCheckable(true);
   mark_->setChecked(workspace_.Settings().GetInt(kLiveSection, kMarkSoundingKey, 1) != 0);
+  conditions_ = AddCommand(sound, "BandConditions", "&Band conditions...");
   sound->addSeparator();
   practice_action_ = AddCommand(sound, "Practice", "P&ractice...");
   practice_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
@@ -222,6 +225,7 @@ void TFormMain::CreateActions() {
   connect(generate_, &QAction::triggered, this, [this] { gen_text_dialog_->exec(); });
   connect(morse_code_, &QAction::triggered, this, &TFormMain::MorseCodeClick);
   connect(weight_, &QAction::triggered, this, &TFormMain::WeightcontrolClick);
+  connect(conditions_, &QAction::triggered, this, &TFormMain::BandConditionsClick);
   connect(play_, &QAction::triggered, this, &TFormMain::PlayClick);
   connect(mark_, &QAction::toggled, this, [this](bool on) {
     if (!on) memo_->setExtraSelections({});
@@ -288,6 +292,9 @@ void TFormMain::CreateStatusBar() {
   bar->addWidget(empty_panels_[0]);
   bar->addWidget(counter_, 1);
   bar->addWidget(empty_panels_[1]);
+  conditions_panel_ = StatusPanel("StatusConditions", 0);
+  conditions_panel_->hide();
+  bar->addPermanentWidget(conditions_panel_);
   cancel_save_ = new QPushButton("Cancel");
   cancel_save_->setObjectName("ButtonCancelSave");
   cancel_save_->setToolTip("Stop writing the wave file (Esc)");
@@ -303,6 +310,7 @@ void TFormMain::FormCreate() {
   code_dialog_ = new TDialogMorseCode(ws.Table(), ws.TablePath(), this);
   about_box_ = new TAboutBox(this);
   gen_text_dialog_ = new TDialogGenText(ws.Table(), *memo_, this);
+  conditions_dialog_ = new BandConditionsDialog(ws.Conditions(), this);
   practice_ = std::make_unique<PracticeWindow>(ws, *playback_, this);
   output_changed_ = ws.Output().Observe([this] { UpdateActions(); });
 
@@ -319,6 +327,11 @@ void TFormMain::FormCreate() {
   keying_changed_ = keying.OnChanged([this] {
     ShowKeying();
     ShowEffectiveSpeed();
+    SetChanged();
+  });
+  ShowConditions();
+  conditions_changed_ = ws.Conditions().OnChanged([this] {
+    ShowConditions();
     SetChanged();
   });
   keying_write_failed_ = keying.OnWriteFailed(
@@ -356,11 +369,29 @@ void TFormMain::ShowEffectiveSpeed() {
                               : QString());
 }
 
+void TFormMain::ShowConditions() {
+  const BandConditions& c = workspace_.Conditions().Values();
+  conditions_panel_->setVisible(!c.IsPlain());
+  if (c.IsPlain()) return;
+  const std::optional<std::string_view> preset = PresetNameOf(c);
+  conditions_panel_->setText(
+      QStringLiteral("Conditions: ") +
+      (preset ? QString::fromUtf8(preset->data(), static_cast<qsizetype>(preset->size()))
+              : QStringLiteral("custom")));
+  conditions_panel_->setToolTip(
+      QStringLiteral("Play and Save sound with band conditions: %1; seed %2 (Sound > Band "
+                     "conditions...)")
+          .arg(QString::fromStdString(DescribeConditions(c)))
+          .arg(c.seed));
+}
+
 void TFormMain::UpdateActions() {
   // Playing here or in the practice window, or saving.
   const bool busy = workspace_.Output().Busy();
   const bool saving = saver_->Busy();
-  for (QAction* a : {open_, generate_, morse_code_, weight_, play_}) a->setEnabled(!busy);
+  for (QAction* a : {open_, generate_, morse_code_, weight_, conditions_, play_}) {
+    a->setEnabled(!busy);
+  }
   save_->setEnabled(changed_ && !busy);
   // Stop is for this window's playback; the practice window stops its own.
   stop_->setEnabled(workspace_.Output().HeldBy(OutputUser::kPlayback) && playback_->CanStop());
@@ -535,6 +566,10 @@ void TFormMain::WeightcontrolClick() {
   // way out restores them.
   weight_dialog_->exec();
 }
+
+// OK has the conditions' owner store and announce them; the status panel
+// and Save follow.
+void TFormMain::BandConditionsClick() { conditions_dialog_->exec(); }
 
 void TFormMain::MorseCodeClick() {
   code_dialog_->exec();

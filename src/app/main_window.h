@@ -1,8 +1,9 @@
 // TFormMain: the main window. The text area MemoMain, the tool bar with the
 // speed and tone boxes, the menus, and the status bar whose second panel
 // shows the character counter. The speed and tone boxes and the weight
-// dialog set the workspace's keying settings, which the boxes follow; a
-// playback or a save takes their values when it starts. Playing is the
+// dialog set the workspace's keying settings, which the boxes follow, and
+// the band conditions dialog its band conditions, which a status panel
+// follows; a playback or a save takes their values when it starts. Playing is the
 // PlaybackDriver's, saving the WaveSaver's; either takes the workspace's
 // sound output first and gives it back when done, and the window follows
 // who holds it (the practice window too). Every enable rule is in
@@ -30,6 +31,7 @@ class QSpinBox;
 
 namespace vellicord {
 
+class BandConditionsDialog;
 class EditCommands;
 class PracticeWindow;
 class TAboutBox;
@@ -61,6 +63,7 @@ class TFormMain : public QMainWindow {
   TDialogMorseCode& DialogMorseCode() { return *code_dialog_; }
   TDialogGenText& DialogGenText() { return *gen_text_dialog_; }
   TAboutBox& AboutBox() { return *about_box_; }
+  BandConditionsDialog& DialogBandConditions() { return *conditions_dialog_; }
   PracticeWindow& Practice() { return *practice_; }
 
   // A test option: called with the card-clock time of each move of the mark
@@ -74,6 +77,7 @@ class TFormMain : public QMainWindow {
   void SavewavefileClick();
   void WeightcontrolClick();
   void MorseCodeClick();
+  void BandConditionsClick();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -93,6 +97,8 @@ class TFormMain : public QMainWindow {
   // The speed and tone boxes and the CPM label show the keying settings.
   void ShowKeying();
   void ShowEffectiveSpeed();
+  // The status bar's band-conditions panel: shown while conditions apply.
+  void ShowConditions();
   void SettingsNotSaved(const QString& error);
   void SaveFinished(WaveSaver::Outcome outcome, const QString& error);
   void OpenLink(const QUrl& url);
@@ -113,6 +119,7 @@ class TFormMain : public QMainWindow {
   // The status bar's first panel (the effective speed, when it applies) and
   // third; both make room for Cancel during a save.
   std::array<QLabel*, 2> empty_panels_{};
+  QLabel* conditions_panel_ = nullptr;
   QPushButton* cancel_save_ = nullptr;
   EditCommands* edit_ = nullptr;
   QAction* open_ = nullptr;
@@ -124,6 +131,7 @@ class TFormMain : public QMainWindow {
   QAction* play_ = nullptr;
   QAction* stop_ = nullptr;
   QAction* mark_ = nullptr;  // checkable: mark the sounding character
+  QAction* conditions_ = nullptr;
   QAction* practice_action_ = nullptr;
   QAction* cancel_shortcut_ = nullptr;
   QList<QAction*> help_;
@@ -137,12 +145,14 @@ class TFormMain : public QMainWindow {
   TDialogMorseCode* code_dialog_ = nullptr;
   TAboutBox* about_box_ = nullptr;
   TDialogGenText* gen_text_dialog_ = nullptr;
+  BandConditionsDialog* conditions_dialog_ = nullptr;
   // A window of its own, not modal. It plays through the driver, so it is
   // declared after it and goes first.
   std::unique_ptr<PracticeWindow> practice_;
   // The window follows the keying settings until it goes (first of all).
   Subscription keying_changed_;
   Subscription keying_write_failed_;
+  Subscription conditions_changed_;
   OutputHolder::Subscription output_changed_;  // last: gone first
 };
 

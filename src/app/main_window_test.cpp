@@ -21,6 +21,7 @@
 #include "app/memo_text.h"
 #include "app/practice_window.h"
 #include "app/window_test_util.h"
+#include "dialogs/band_conditions_dialog.h"
 #include "dialogs/prompts.h"
 #include "dialogs/weight_control_dialog.h"
 #include "model/startup.h"
@@ -55,7 +56,8 @@ class WindowTest : public testing::WindowFixture {
   // Which controls are locked: enabled states of the commands and buttons,
   // read-only states of the text area and the two boxes.
   void ExpectLocked(bool locked, bool playing = true) {
-    for (const char* name : {"Play", "Opentextfile", "Ganaratetext", "MorseCode", "Weightcontrol"}) {
+    for (const char* name :
+         {"Play", "Opentextfile", "Ganaratetext", "MorseCode", "Weightcontrol", "BandConditions"}) {
       EXPECT_EQ(Action(name)->isEnabled(), !locked) << name;
     }
     EXPECT_EQ(Action("Stop")->isEnabled(), locked && playing);
@@ -761,6 +763,43 @@ TEST_F(WindowTest, WeightDialogClosedWithItsFlagSetAppliesAndStoresTheSevenValue
   QTimer::singleShot(0, &window_->DialogWeightControl(), &QDialog::reject);
   window_->WeightcontrolClick();
   EXPECT_FALSE(std::filesystem::exists(dir_ / "Vellicord.ini"));
+}
+
+// The status bar says when band conditions apply; a change of them offers
+// Save again.
+TEST_F(WindowTest, BandConditionsShowInTheStatusBarAndOfferSaveAgain) {
+  CopyTable();
+  WriteFile(dir_ / "Vellicord.ini", "[CONDITIONS]\r\nSnr=3\r\nFading=0.4\r\nStatic=2\r\n");
+  MakeWorkspaceAndWindow();
+  QLabel* panel = window_->findChild<QLabel*>("StatusConditions");
+  ASSERT_NE(panel, nullptr);
+  window_->show();
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(panel->text(), "Conditions: weak and fading");
+  EXPECT_TRUE(panel->toolTip().contains("SNR 3 dB in 500 Hz")) << panel->toolTip().toStdString();
+
+  prompts_.file_names = {QString::fromStdString((dir_ / "first.wav").string())};
+  window_->SavewavefileClick();
+  ASSERT_TRUE(Soon([&] { return Idle(); }));
+  EXPECT_FALSE(Action("Savewavefile")->isEnabled());
+
+  // Through the menu's dialog: the clean preset hides the panel.
+  QTimer::singleShot(0, &window_->DialogBandConditions(), [this] {
+    BandConditionsDialog& dialog = window_->DialogBandConditions();
+    dialog.Show(BandConditions{});
+    dialog.accept();
+  });
+  Action("BandConditions")->trigger();
+  EXPECT_FALSE(panel->isVisible());
+  EXPECT_TRUE(workspace_->Conditions().Values().IsPlain());
+  EXPECT_TRUE(Action("Savewavefile")->isEnabled());
+
+  BandConditions own;
+  own.qrm_stations = 2;
+  std::string error;
+  ASSERT_TRUE(workspace_->Conditions().Set(own, &error)) << error;
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(panel->text(), "Conditions: custom");
 }
 
 // A display name of its own would be appended by the window system to every

@@ -80,14 +80,15 @@ void PlaybackDriver::JobFinished() {
   if (then) then();
 }
 
-void PlaybackDriver::Play(std::string text, const KeyingCopy& keying) {
+void PlaybackDriver::Play(std::string text, const KeyingCopy& keying,
+                          const BandConditions& conditions) {
   if (state_ != State::Idle) return;
   ++play_;
   error_shown_ = false;
   stop_requested_ = false;
   feeder_.Start(std::move(text));
   SetState(State::Opening);
-  RunJob([this, keying] { sender_->OpenDevice(0, keying); },
+  RunJob([this, keying, conditions] { sender_->OpenDevice(0, keying, conditions); },
          [this] {
            if (stop_requested_) {
              Close(false);

@@ -30,6 +30,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include "conditions/band_conditions.h"
 #include "model/code_table.h"
 #include "send/audio_device.h"
 #include "send/cw_send.h"
@@ -57,8 +58,8 @@ class PlaybackDriver : public QObject {
   }
 
   // PlayClick: starts keying text (UTF-8, CR LF) from its first character
-  // with keying, the values of the moment.
-  void Play(std::string text, const KeyingCopy& keying);
+  // with keying, the values of the moment, under conditions.
+  void Play(std::string text, const KeyingCopy& keying, const BandConditions& conditions = {});
   // StopClick: the element in play ends, the rest is dropped.
   void Stop();
   // TimerSendTimer: one tick of the send timer: the feeder offers the next

@@ -1,5 +1,7 @@
 #include "app/practice_window.h"
 
+#include <cmath>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -11,6 +13,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -22,8 +26,10 @@
 
 #include "app/drill_page.h"
 #include "app/range_spin_box.h"
+#include "conditions/condition_values.h"
 #include "dialogs/accuracy_chart.h"
 #include "dialogs/chart_style.h"
+#include "dialogs/ladder_chart.h"
 #include "dialogs/prompts.h"
 #include "dialogs/session_chart.h"
 #include "model/settings_names.h"
@@ -34,7 +40,9 @@ namespace vellicord {
 namespace {
 
 const char* const kGap = "#8c959f";
-constexpr int kStepsPerLine = 25;  // aligned characters a line of the result
+constexpr int kResultColumns = 40;  // characters a row of the result, at most
+constexpr int kRowNameWidth = 3;    // a row's group number or line
+constexpr std::size_t kHistoryShown = 6;  // a lesson's latest accuracies
 constexpr std::size_t kShownConfusions = 8;  // on the Statistics tab
 
 QString Escaped(const std::string& token) { return QString::fromStdString(token).toHtmlEscaped(); }
@@ -55,7 +63,7 @@ QString Cell(const std::string& token, bool right, int width) {
                .arg(kWrongColour.name(), Escaped(token));
   }
   const int shown = token.empty() ? 1 : static_cast<int>(QString::fromStdString(token).size());
-  return span + QString(std::max(0, width - shown) + 1, ' ');
+  return span + QString(std::max(0, width - shown), ' ');
 }
 
 // The effective speed's box: its lowest step stands for plain timing, and
@@ -94,6 +102,7 @@ PracticeWindow::PracticeWindow(Workspace& workspace, PlaybackDriver& playback, Q
       output_(workspace.Output()),
       session_(workspace.Table(), workspace.Folder()) {
   setObjectName("PracticeWindow");
+  session_.RestoreChoice(workspace_.Settings());
   setWindowTitle("Practice - Vellicord");
   tabs_ = new QTabWidget;
   tabs_->setObjectName("PracticeTabs");
@@ -118,8 +127,10 @@ PracticeWindow::PracticeWindow(Workspace& workspace, PlaybackDriver& playback, Q
       pages->setCurrentIndex(0);
       session_.SetMode(static_cast<PracticeMode>(row));
       ShowChoice();
+      ShowConditions();
       SayReady();
       UpdateActions();
+      Remember();
     }
   };
   connect(mode_, &QComboBox::currentIndexChanged, this, show_row);
@@ -131,16 +142,31 @@ PracticeWindow::PracticeWindow(Workspace& workspace, PlaybackDriver& playback, Q
 
   connect(&playback_, &PlaybackDriver::StateChanged, this, &PracticeWindow::PlaybackState);
   connect(&playback_, &PlaybackDriver::Progress, this, [this](const QString& counter) {
-    if (Ours()) status_->setText("Listening... " + counter);
+    if (!Ours()) return;
+    if (parts_.size() > 1) {
+      status_->setText(QStringLiteral("Listening... step %1 of %2 (%3 dB): %4")
+                           .arg(part_ + 1)
+                           .arg(parts_.size())
+                           .arg(QString::fromStdString(FormatSnrDb(
+                               parts_[part_].conditions.snr_db.value_or(0))))
+                           .arg(counter));
+    } else {
+      status_->setText("Listening... " + counter);
+    }
+  });
+  connect(&playback_, &PlaybackDriver::DeviceError, this, [this] {
+    if (Ours()) part_failed_ = true;
   });
   countdown_ = new QTimer(this);
   countdown_->setObjectName("PracticeCountdown");
   countdown_->setInterval(1000);
   connect(countdown_, &QTimer::timeout, this, &PracticeWindow::CountdownTick);
   keying_changed_ = workspace_.Keying().OnChanged([this] { ShowKeying(); });
+  conditions_changed_ = workspace_.Conditions().OnChanged([this] { ShowConditions(); });
   output_changed_ = output_.Observe([this] { UpdateActions(); });
   ShowKeying();
   ShowChoice();
+  ShowConditions();
   UpdateActions();
 }
 
@@ -185,7 +211,6 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   group_size_->setRange(kRandomGroupSize, kLongestGroup);
   group_size_->setSpecialValueText(
       QStringLiteral("%1 to %2").arg(kMinRandomGroup).arg(kMaxRandomGroup));
-  group_size_->setValue(session_.Choice().group_size);
   groups_ = new QSpinBox;
   groups_->setObjectName("PracticeGroups");
   length_unit_ = new QComboBox;
@@ -213,6 +238,12 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   check_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
   next_ = new QPushButton("&Next lesson");
   next_->setObjectName("PracticeNext");
+  replay_ = new QPushButton("&Replay");
+  replay_->setObjectName("PracticeReplay");
+  replay_->setToolTip("Plays the text just checked again, as it was played");
+  misses_ = new QPushButton("Practise my &misses");
+  misses_->setObjectName("PracticeMisses");
+  misses_->setToolTip("Plays groups of the characters missed in the text just checked");
   status_ = new QLabel;
   status_->setObjectName("PracticeStatus");
   status_->setWordWrap(true);
@@ -230,6 +261,11 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   QFont big = accuracy_->font();
   big.setBold(true);
   accuracy_->setFont(big);
+  conditions_ = new QLabel;
+  conditions_->setObjectName("PracticeConditions");
+  conditions_->setWordWrap(true);
+  ladder_chart_ = new LadderChart;
+  ladder_chart_->hide();
 
   auto labelled = [](const QString& text, QWidget* buddy) {
     auto* label = new QLabel(text);
@@ -263,8 +299,10 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   grid->addWidget(advance_, 5, 2, 1, 4);
   grid->setColumnStretch(6, 1);
 
+  grid->addWidget(conditions_, 6, 0, 1, 7);
+
   auto* buttons = new QHBoxLayout;
-  for (QPushButton* b : {start_, stop_, check_, next_}) buttons->addWidget(b);
+  for (QPushButton* b : {start_, stop_, check_, next_, replay_, misses_}) buttons->addWidget(b);
   buttons->addStretch(1);
 
   auto* layout = new QVBoxLayout(tab);
@@ -274,6 +312,7 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   layout->addWidget(labelled("&Your copy:", copy_));
   layout->addWidget(copy_, 1);
   layout->addWidget(accuracy_);
+  layout->addWidget(ladder_chart_, 2);
   layout->addWidget(result_, 1);
 
   // The choice goes to the session, which keeps it in range.
@@ -282,23 +321,31 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
     ShowChoice();
     SayReady();
     UpdateActions();
+    Remember();
   });
   connect(length_unit_, &QComboBox::currentIndexChanged, this, [this](int minutes) {
     session_.SetByMinutes(minutes == 1);
     ShowChoice();
+    Remember();
   });
   connect(groups_, &QSpinBox::valueChanged, this, [this](int n) {
     session_.SetLength(n);
     ShowLengthUnit();
+    Remember();
   });
   connect(start_delay_, &QSpinBox::valueChanged, this, [this](int seconds) {
     session_.SetStartDelay(seconds);
     workspace_.Settings().WriteString(kPracticeStartSection, kStartDelayKey,
                                       std::to_string(session_.StartDelay()));
   });
-  connect(group_size_, &QSpinBox::valueChanged, this, [this](int n) { session_.SetGroupSize(n); });
-  connect(advance_, &QCheckBox::toggled, this,
-          [this](bool on) { session_.SetAdvanceWhenPassed(on); });
+  connect(group_size_, &QSpinBox::valueChanged, this, [this](int n) {
+    session_.SetGroupSize(n);
+    Remember();
+  });
+  connect(advance_, &QCheckBox::toggled, this, [this](bool on) {
+    session_.SetAdvanceWhenPassed(on);
+    Remember();
+  });
   connect(chosen_, &QListWidget::itemChanged, this, &PracticeWindow::TickedChanged);
   connect(speed_, &QSpinBox::valueChanged, this,
           [this](int wpm) { workspace_.Keying().SetSpeed(wpm); });
@@ -311,11 +358,14 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   connect(stop_, &QPushButton::clicked, this, &PracticeWindow::Stop);
   connect(check_, &QPushButton::clicked, this, &PracticeWindow::Check);
   connect(next_, &QPushButton::clicked, this, &PracticeWindow::NextLesson);
+  connect(replay_, &QPushButton::clicked, this, &PracticeWindow::Replay);
+  connect(misses_, &QPushButton::clicked, this, &PracticeWindow::PractiseMisses);
 }
 
 void PracticeWindow::BuildStatsTab(QWidget* tab) {
   accuracy_chart_ = new AccuracyChart;
   session_chart_ = new SessionChart;
+  threshold_chart_ = new ThresholdChart;
   stats_file_ = new QLabel;
   stats_file_->setObjectName("PracticeStatsFile");
   stats_file_->setWordWrap(true);
@@ -324,12 +374,40 @@ void PracticeWindow::BuildStatsTab(QWidget* tab) {
   confusions_->setObjectName("PracticeConfusions");
   confusions_->setWordWrap(true);
   confusions_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  history_ = new QListWidget;
+  history_->setObjectName("PracticeHistory");
+  history_->setAccessibleName("Accuracy per lesson");
+  // The bars keep every character readable; a window too narrow for them
+  // scrolls them.
+  auto* bars = new QScrollArea;
+  bars->setObjectName("AccuracyChartScroll");
+  bars->setWidget(accuracy_chart_);
+  bars->setWidgetResizable(true);
+  bars->setFrameShape(QFrame::NoFrame);
+  bars->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  bars->setMinimumHeight(accuracy_chart_->minimumSizeHint().height() +
+                         bars->horizontalScrollBar()->sizeHint().height());
+  auto labelled = [](const QString& text, QWidget* buddy) {
+    auto* label = new QLabel(text);
+    label->setBuddy(buddy);
+    return label;
+  };
   auto* layout = new QVBoxLayout(tab);
   layout->addWidget(new QLabel("Accuracy per character (character lessons, all sessions):"));
-  layout->addWidget(accuracy_chart_, 1);
+  layout->addWidget(bars, 1);
   layout->addWidget(confusions_);
-  layout->addWidget(new QLabel("Accuracy per session:"));
-  layout->addWidget(session_chart_, 1);
+  auto* lower = new QHBoxLayout;
+  auto* sessions = new QVBoxLayout;
+  sessions->addWidget(new QLabel("Accuracy per session:"));
+  sessions->addWidget(session_chart_, 1);
+  auto* lessons = new QVBoxLayout;
+  lessons->addWidget(labelled("Accuracy per l&esson, oldest first:", history_));
+  lessons->addWidget(history_, 1);
+  lower->addLayout(sessions, 3);
+  lower->addLayout(lessons, 1);
+  layout->addLayout(lower, 1);
+  layout->addWidget(new QLabel("SNR ladder: the threshold per session (lower is better):"));
+  layout->addWidget(threshold_chart_, 1);
   layout->addWidget(stats_file_);
 }
 
@@ -397,6 +475,7 @@ void PracticeWindow::TickedChanged() {
   }
   session_.SetChosen(std::move(ticked));
   ShowSoundAlike();
+  Remember();
 }
 
 void PracticeWindow::ShowSoundAlike() {
@@ -417,11 +496,18 @@ void PracticeWindow::ShowChoice() {
   session_.SetLesson(session_.Choice().lesson);
   {
     // Set only when changed, so as not to disturb a number being typed.
-    const QSignalBlocker lesson_blocker(lesson_), groups_blocker(groups_);
+    const QSignalBlocker lesson_blocker(lesson_), groups_blocker(groups_), mode_blocker(mode_),
+        size_blocker(group_size_), unit_blocker(length_unit_), advance_blocker(advance_);
+    mode_->setCurrentIndex(static_cast<int>(session_.Choice().mode));
     lesson_->setMaximum(session_.LastLesson());
     if (lesson_->value() != session_.Choice().lesson) lesson_->setValue(session_.Choice().lesson);
     groups_->setRange(1, session_.MaxLength());
     if (groups_->value() != session_.Length()) groups_->setValue(session_.Length());
+    if (group_size_->value() != session_.Choice().group_size) {
+      group_size_->setValue(session_.Choice().group_size);
+    }
+    length_unit_->setCurrentIndex(session_.LengthInMinutes() ? 1 : 0);
+    advance_->setChecked(session_.AdvanceWhenPassed());
   }
   if (session_.Mode().lessons) {
     QString chars;
@@ -476,6 +562,10 @@ void PracticeWindow::UpdateActions() {
   stop_->setEnabled(ours && (playback_.CanStop() || seconds_to_play_ > 0));
   check_->setEnabled(session_.CurrentStage() == PracticeSession::Stage::kPlayed);
   next_->setEnabled(!ours && session_.CanAdvance());
+  const bool scored = session_.CurrentStage() == PracticeSession::Stage::kScored;
+  replay_->setEnabled(!output_.Busy() && scored);
+  misses_->setEnabled(!output_.Busy() &&
+                      !MissesOf(session_.LastSession(), workspace_.Table()).tokens.empty());
   // The choice stays as it is while its text plays.
   mode_->setEnabled(!ours);
   start_delay_->setEnabled(!ours);
@@ -503,12 +593,13 @@ void PracticeWindow::Start() {
   next_seed_.reset();
   keying_ = workspace_.Keying().Snapshot();
   std::string error;
-  if (!session_.Make(seed, keying_, &error)) {
+  if (!session_.Make(seed, keying_, &error, workspace_.Conditions().Snapshot())) {
     Say("Nothing to play: " + QString::fromStdString(error) + ".");
     return;
   }
   result_->clear();
   accuracy_->clear();
+  ladder_chart_->hide();
   copy_->clear();
   copy_->setReadOnly(false);
   copy_->setFocus();
@@ -538,14 +629,38 @@ void PracticeWindow::CountdownTick() {
 
 void PracticeWindow::PlayText() {
   Say("Listening... type what you hear.");
-  playback_.Play(session_.Text(), keying_);
+  parts_ = session_.Parts();
+  part_ = 0;
+  part_failed_ = false;
+  PlayPart();
+}
+
+void PracticeWindow::PlayPart() {
+  const PracticePart& part = parts_[part_];
+  playback_.Play(part.text, keying_, part.conditions);
   UpdateActions();
+}
+
+void PracticeWindow::ShowConditions() {
+  const BandConditions& c = workspace_.Conditions().Values();
+  QString text = "Band conditions: " + QString::fromStdString(DescribeConditions(c));
+  if (session_.Mode().snr_ladder) {
+    text += QStringLiteral("; the ladder sets the noise, from %1 dB down to %2 dB in %3 dB "
+                           "steps, in %4 Hz")
+                .arg(QString::fromStdString(FormatSnrDb(kLadderTopDb)),
+                     QString::fromStdString(FormatSnrDb(kLadderBottomDb)))
+                .arg(kLadderStepDb)
+                .arg(c.bandwidth_hz);
+  }
+  conditions_->setText(text + " (Sound > Band conditions... in the main window).");
 }
 
 void PracticeWindow::Stop() {
   if (!Ours()) return;
   session_.Stopped();
-  Say("Stopped; this text is not scored. Start plays a new one.");
+  Say(replaying_ ? QString("Replay stopped.")
+                 : QString("Stopped; this text is not scored. Start plays a new one."));
+  replaying_ = false;
   if (seconds_to_play_ > 0) {
     // Stopped before the first tone: nothing plays to give the output back.
     seconds_to_play_ = 0;
@@ -560,8 +675,15 @@ void PracticeWindow::Stop() {
 void PracticeWindow::PlaybackState(PlaybackDriver::State state) {
   if (Ours() && state == PlaybackDriver::State::Idle) {
     const bool played = session_.CurrentStage() == PracticeSession::Stage::kPlaying;
+    if (played && !part_failed_ && part_ + 1 < parts_.size()) {
+      ++part_;  // the output stays ours between the parts
+      PlayPart();
+      return;
+    }
     session_.Played();
     if (played) Say("The text has played. Finish your copy, then Check (Ctrl+Return).");
+    if (replaying_) Say("Replayed. Start plays a new text.");
+    replaying_ = false;
     output_.Release(OutputUser::kPractice);  // updates the actions
     return;
   }
@@ -580,9 +702,19 @@ void PracticeWindow::Check() {
   }
   copy_->setReadOnly(true);
   ShowResult(checked.score);
+  if (checked.ladder) {
+    ladder_chart_->SetResult(*checked.ladder);
+    ladder_chart_->show();
+    accuracy_->setText(
+        QStringLiteral("Threshold %1: your copy crosses %2 % there. ")
+            .arg(QString::fromStdString(DescribeThreshold(checked.ladder->threshold)))
+            .arg(kPassPercent) +
+        accuracy_->text());
+  }
   if (!checked.record_error.empty()) Tell(QString::fromStdString(checked.record_error) + ".");
   ShowStats();
   ShowChoice();
+  Remember();  // a lesson gone on to
 
   const int lesson = session_.Choice().lesson;
   switch (checked.verdict) {
@@ -617,30 +749,100 @@ void PracticeWindow::NextLesson() {
   ShowChoice();
   SayReady();
   UpdateActions();
+  Remember();
   start_->setFocus();
 }
 
+void PracticeWindow::Replay() {
+  if (output_.Busy() || session_.CurrentStage() != PracticeSession::Stage::kScored) return;
+  output_.Take(OutputUser::kPractice);
+  replaying_ = true;
+  Say("Replaying the text you checked...");
+  // As it was played: the keying it was made with.
+  playback_.Play(session_.Text(), keying_);
+  UpdateActions();
+}
+
+void PracticeWindow::PractiseMisses() {
+  if (output_.Busy()) return;
+  mode_->setCurrentIndex(static_cast<int>(PracticeMode::kMisses));  // and remembered
+  Start();
+}
+
+void PracticeWindow::Remember() { session_.StoreChoice(workspace_.Settings()); }
+
 void PracticeWindow::ShowResult(const CopyScore& score) {
+  // By group (a word, a callsign), a QSO by line, each row named by the
+  // number of its first group or its line, so that an error is easy to
+  // place.
+  const std::vector<AlignedGroup> groups = GroupAlignment(session_.Text(), score);
+  const bool by_line = std::any_of(groups.begin() + 1, groups.end(),
+                                   [](const AlignedGroup& g) { return g.line_start; });
+  const auto width_of = [](const AlignedToken& s) {
+    return std::max<int>(std::max<int>(1, QString::fromStdString(s.sent).size()),
+                         QString::fromStdString(s.copied).size());
+  };
+  std::vector<int> widths;
+  for (const AlignedGroup& g : groups) {
+    int w = 0;
+    for (const AlignedToken& s : g.steps) w += width_of(s);
+    widths.push_back(w);
+  }
+  std::vector<std::size_t> rows = ResultRows(groups, widths, kResultColumns);
+  std::vector<int> line_of(groups.size());  // 1, 2, ...
+  for (std::size_t i = 0, line = 0; i < groups.size(); ++i) {
+    line += groups[i].line_start || i == 0;
+    line_of[i] = static_cast<int>(line);
+  }
   QString html = "<pre>";
-  const auto& steps = score.alignment;
-  for (std::size_t from = 0; from < steps.size(); from += kStepsPerLine) {
-    QString sent = "Sent  ", copy = "Copy  ";
-    for (std::size_t i = from; i < std::min(steps.size(), from + kStepsPerLine); ++i) {
-      const AlignedToken& s = steps[i];
-      const int width = std::max<int>(std::max<int>(1, QString::fromStdString(s.sent).size()),
-                                      QString::fromStdString(s.copied).size());
-      sent += Cell(s.sent, s.mark == CopyMark::kRight, width);
-      copy += Cell(s.copied, s.mark == CopyMark::kRight, width);
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const std::size_t first = rows[r];
+    const std::size_t end = r + 1 < rows.size() ? rows[r + 1] : groups.size();
+    QString name;
+    if (!by_line) {
+      name = QString::number(first + 1);
+    } else if (groups[first].line_start) {
+      name = "L" + QString::number(line_of[first]);
+    }
+    QString sent = name.rightJustified(kRowNameWidth) + " Sent  ";
+    QString copy = QString(kRowNameWidth, ' ') + " Copy  ";
+    for (std::size_t g = first; g < end; ++g) {
+      for (const AlignedToken& s : groups[g].steps) {
+        sent += Cell(s.sent, s.mark == CopyMark::kRight, width_of(s));
+        copy += Cell(s.copied, s.mark == CopyMark::kRight, width_of(s));
+      }
+      sent += ' ';
+      copy += ' ';
     }
     html += sent + "\n" + copy + "\n\n";
   }
   html += "</pre>";
   result_->setHtml(html);
-  accuracy_->setText(QStringLiteral("Accuracy %1 % (%2 error%3 in %4 characters)")
+
+  // Where the errors are, by the same numbers.
+  const QString unit = by_line ? QString("line") : [&] {
+    QString u = QString::fromUtf8(session_.TextMode().unit);
+    u.chop(1);  // every unit is a plural in -s
+    return u == "over" ? QString("line") : u;
+  }();
+  QStringList wrong;
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    const QString number = QString::number(by_line ? line_of[i] : static_cast<int>(i) + 1);
+    if (groups[i].errors > 0 && !wrong.contains(number)) wrong << number;
+  }
+  QString where;
+  if (!wrong.isEmpty()) {
+    const QString last = wrong.takeLast();
+    where = QStringLiteral("; in %1%2 %3").arg(unit, wrong.isEmpty() ? "" : "s",
+                                                wrong.isEmpty() ? last
+                                                                : wrong.join(", ") + " and " + last);
+  }
+  accuracy_->setText(QStringLiteral("Accuracy %1 % (%2 error%3 in %4 characters%5)")
                          .arg(QString::fromStdString(FormatAccuracy(score.accuracy)))
                          .arg(score.errors)
                          .arg(score.errors == 1 ? "" : "s")
-                         .arg(score.sent));
+                         .arg(score.sent)
+                         .arg(where));
 }
 
 void PracticeWindow::ShowStats() {
@@ -657,6 +859,22 @@ void PracticeWindow::ShowStats() {
   confusions_->setText("Most frequent confusions (sent → taken for, times): " +
                        (confusions.isEmpty() ? QString("none yet") : confusions.join(", ")));
   session_chart_->SetSessions(session_.Stats().sessions);
+  threshold_chart_->SetSessions(session_.Stats().sessions);
+  history_->clear();
+  for (const LessonHistory& lesson : HistoryByLesson(session_.Stats().sessions)) {
+    QStringList shown;
+    const std::size_t from =
+        lesson.accuracies.size() > kHistoryShown ? lesson.accuracies.size() - kHistoryShown : 0;
+    for (std::size_t i = from; i < lesson.accuracies.size(); ++i) {
+      // Whole percent, never rounded up to the pass mark.
+      shown << QStringLiteral("%1 %").arg(std::floor(lesson.accuracies[i]), 0, 'f', 0);
+    }
+    history_->addItem(QStringLiteral("%1 %2: %3%4")
+                          .arg(QString::fromUtf8(ModeInfo(lesson.mode).title))
+                          .arg(lesson.lesson)
+                          .arg(from > 0 ? QStringLiteral("… ") : QString(), shown.join(", ")));
+  }
+  if (history_->count() == 0) history_->addItem("No lessons yet");
   const QString path = QString::fromStdString(session_.StatsPath().string());
   stats_file_->setText(session_.StatsWritable() ? "Kept in " + path
                                                 : "Not saved this run: " + path + " cannot be used.");

@@ -19,7 +19,12 @@
 // settings, as the main window's boxes do, and are locked while the output
 // is busy. Start counts the start delay down in the status line before the
 // first tone. The window opens beside the main window, or where it was
-// last closed, and always on a screen.
+// last closed, and always on a screen. The mode and each mode's choice are
+// remembered in the settings file and come back at the next start.
+//
+// After Check the result is laid out by group (by word, by line of a QSO),
+// Replay plays the text checked again (with the keying it had), and
+// "Practise my misses" plays groups of the characters the check missed.
 // User-interface thread only.
 #pragma once
 
@@ -55,7 +60,9 @@ namespace vellicord {
 
 class AccuracyChart;
 class DrillPage;
+class LadderChart;
 class SessionChart;
+class ThresholdChart;
 
 // Where a window of frame size goes beside the main window's frame: to its
 // right, else to its left, else as far right as the screen's available
@@ -116,10 +123,17 @@ class PracticeWindow : public QWidget {
   void Start();
   void Stop();
   void PlayText();  // the start delay is over
+  void PlayPart();  // the next part of the text (an SNR ladder's step)
+  // Which band conditions Start sounds under.
+  void ShowConditions();
   void SayCountdown();
   void Place();
   void Check();
   void NextLesson();
+  void Replay();
+  void PractiseMisses();
+  // The choice shown into the settings file, for the next start.
+  void Remember();
   void PlaybackState(PlaybackDriver::State state);
   void ShowResult(const CopyScore& score);
   void ShowStats();
@@ -133,8 +147,12 @@ class PracticeWindow : public QWidget {
   std::function<QDateTime()> clock_ = [] { return QDateTime::currentDateTime(); };
   std::optional<std::uint64_t> next_seed_;
   KeyingCopy keying_;        // what the text was made for and plays with
+  std::vector<PracticePart> parts_;  // of the text playing
+  std::size_t part_ = 0;             // the one playing
+  bool part_failed_ = false;         // the sound output failed: play no more parts
   int seconds_to_play_ = 0;  // the start delay still to count down
   bool countdown_driven_ = false;
+  bool replaying_ = false;  // the output is ours for a replay
   QTimer* countdown_;
 
   QTabWidget* tabs_;
@@ -156,16 +174,23 @@ class PracticeWindow : public QWidget {
   QPushButton* stop_;
   QPushButton* check_;
   QPushButton* next_;
+  QPushButton* replay_;
+  QPushButton* misses_;
   QLabel* status_;
   QPlainTextEdit* copy_;
   QTextEdit* result_;
   QLabel* accuracy_;
+  QLabel* conditions_;  // what Start sounds under
+  LadderChart* ladder_chart_;  // an SNR ladder's result
   AccuracyChart* accuracy_chart_;
   SessionChart* session_chart_;
+  ThresholdChart* threshold_chart_;
   QLabel* stats_file_;
   QLabel* confusions_;  // the most frequent, sent -> taken for
+  QListWidget* history_;  // each lesson's accuracies
 
   Subscription keying_changed_;  // the boxes follow the keying settings
+  Subscription conditions_changed_;
   OutputHolder::Subscription output_changed_;  // last: gone before the controls
 };
 

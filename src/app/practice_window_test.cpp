@@ -14,12 +14,18 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
 
 #include "app/main_window.h"
+#include "dialogs/accuracy_chart.h"
+#include "dialogs/session_chart.h"
+#include "practice/lessons.h"
 #include "app/window_test_util.h"
+#include "conditions/condition_values.h"
+#include "dialogs/ladder_chart.h"
 #include "dialogs/prompts.h"
 #include "model/data_folder.h"
 #include "model/keyer.h"
@@ -34,7 +40,7 @@ using testing::ReadFile;
 using testing::Soon;
 using testing::WriteFile;
 
-// The colours of the result's rows, fragment by fragment: "r" green
+// The colours of the result's rows, character by character: "r" green
 // (right), "w" red (wrong, missed or extra), "g" grey (a gap); blanks and
 // the rows' names left out.
 std::vector<std::string> Colours(const QTextEdit& result) {
@@ -47,7 +53,13 @@ std::vector<std::string> Colours(const QTextEdit& result) {
         continue;
       }
       const QString colour = f.charFormat().foreground().color().name();
-      out += colour == "#1a7f37" ? 'r' : colour == "#cf222e" ? 'w' : colour == "#8c959f" ? 'g' : '?';
+      const char mark = colour == "#1a7f37"   ? 'r'
+                        : colour == "#cf222e" ? 'w'
+                        : colour == "#8c959f" ? 'g'
+                                              : '?';
+      for (const QChar c : f.text()) {
+        if (!c.isSpace()) out += mark;
+      }
     }
     if (!out.empty()) rows.push_back(out);
   }
@@ -122,7 +134,8 @@ TEST_F(PracticeTest, ALessonPlaysHiddenAndACopyWithTwoErrorsScoresEighty) {
   QTest::keyClicks(Find<QPlainTextEdit>("PracticeCopy"), QString::fromStdString(copy));
   PressCheck();
 
-  EXPECT_EQ(Find<QLabel>("PracticeAccuracy")->text(), "Accuracy 80.0 % (2 errors in 10 characters)");
+  EXPECT_EQ(Find<QLabel>("PracticeAccuracy")->text(),
+            "Accuracy 80.0 % (2 errors in 10 characters; in groups 1 and 2)");
   // Sent row: the first wrong, one missed (which of equal neighbours is
   // the alignment's choice), eight right; the copy row: the first wrong, a
   // gap under the missed one.
@@ -162,6 +175,89 @@ TEST_F(PracticeTest, ALessonPlaysHiddenAndACopyWithTwoErrorsScoresEighty) {
   EXPECT_EQ(Find<QSpinBox>("PracticeLesson")->value(), 3);
   EXPECT_EQ(practice_->Stats().sessions.size(), 2u);
   EXPECT_EQ(practice_->Stats().chars.at(copy[0] == 'K' ? "M" : "K").taken_for.size(), 1u);
+}
+
+std::size_t FramesPlayed(const VirtualDevice& device) {
+  std::size_t frames = 0;
+  for (const VirtualDevice::Play& play : device.Plays()) frames += play.frames;
+  return frames;
+}
+
+// The result shows the text by its groups, each row named by the number of
+// its first group and the errors placed by group; Replay (Alt+R) plays the
+// same text again without scoring it; Practise my misses (Alt+M) plays the
+// characters the check missed.
+TEST_F(PracticeTest, TheResultIsByGroupAndCanBeReplayedAndItsMissesPractised) {
+  Start();
+  Type(Find<QSpinBox>("PracticeLesson"), "4");
+  Type(Find<QSpinBox>("PracticeGroups"), "10");
+  EXPECT_FALSE(Find<QPushButton>("PracticeReplay")->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>("PracticeMisses")->isEnabled());
+  practice_->SetNextSeed(5);
+  PressStart();
+  const std::string sent = practice_->SentText();
+  ASSERT_EQ(sent.size(), 59u) << sent;
+  ASSERT_TRUE(Soon([&] { return Idle(); }));
+  const std::size_t frames = FramesPlayed(*device_);
+  // Groups 3 and 9 each with a character taken for another.
+  std::string copy = sent;
+  for (std::size_t at : {2 * 6 + 1, 8 * 6 + 3}) copy[at] = copy[at] == 'K' ? 'M' : 'K';
+  QTest::keyClicks(Find<QPlainTextEdit>("PracticeCopy"), QString::fromStdString(copy));
+  PressCheck();
+  EXPECT_EQ(Find<QLabel>("PracticeAccuracy")->text(),
+            "Accuracy 96.0 % (2 errors in 50 characters; in groups 3 and 9)");
+  // Rows of at most 40 characters: groups 1 to 6, then 7 to 10, as sent.
+  const QStringList lines = Find<QTextEdit>("PracticeResult")->toPlainText().split('\n');
+  ASSERT_GE(lines.size(), 5);
+  EXPECT_EQ(lines[0].trimmed().toStdString(), "1 Sent  " + sent.substr(0, 35));
+  EXPECT_EQ(lines[1].trimmed().toStdString(), "Copy  " + copy.substr(0, 35));
+  EXPECT_EQ(lines[3].trimmed().toStdString(), "7 Sent  " + sent.substr(36));
+
+  auto* replay = Find<QPushButton>("PracticeReplay");
+  ASSERT_TRUE(replay->isEnabled());
+  Press(Qt::Key_R);
+  EXPECT_EQ(Status(), "Replaying the text you checked...");
+  EXPECT_FALSE(Find<QPushButton>("PracticeStart")->isEnabled());
+  ASSERT_TRUE(Soon([&] { return Idle() && Find<QPushButton>("PracticeStart")->isEnabled(); }));
+  EXPECT_EQ(FramesPlayed(*device_), 2 * frames);  // the same text, keyed alike
+  EXPECT_EQ(Status(), "Replayed. Start plays a new text.");
+  EXPECT_FALSE(Find<QPushButton>("PracticeCheck")->isEnabled());  // nothing more to score
+  EXPECT_EQ(practice_->Stats().sessions.size(), 1u);
+  EXPECT_TRUE(replay->isEnabled());  // and again, as often as wished
+
+  Press(Qt::Key_M);
+  EXPECT_EQ(Find<QComboBox>("PracticeMode")->currentIndex(), static_cast<int>(PracticeMode::kMisses));
+  const std::string misses = practice_->SentText();
+  ASSERT_FALSE(misses.empty()) << Status().toStdString();
+  // The two characters missed, and the ones they were taken for.
+  std::string drilled = " ";
+  for (std::size_t at : {2 * 6 + 1, 8 * 6 + 3}) drilled += {sent[at], copy[at]};
+  EXPECT_EQ(misses.find_first_not_of(drilled), std::string::npos) << misses;
+  EXPECT_NE(misses.find(sent[2 * 6 + 1]), std::string::npos) << misses;
+  ASSERT_TRUE(Soon([&] { return Idle(); }));
+}
+
+// A QSO's result is by line: each line's first row named L1, L2, ...
+TEST_F(PracticeTest, AQsoResultIsByLine) {
+  Start();
+  Find<QComboBox>("PracticeMode")->setCurrentIndex(static_cast<int>(PracticeMode::kQso));
+  Type(Find<QSpinBox>("PracticeGroups"), "2");
+  PressStart();
+  ASSERT_TRUE(Soon([&] { return Idle() && Find<QPushButton>("PracticeCheck")->isEnabled(); }));
+  const std::string sent = practice_->SentText();
+  const std::size_t second = sent.find('\n') + 1;
+  std::string copy = sent;
+  copy.erase(second, 1);  // the first character of the second line missed
+  Find<QPlainTextEdit>("PracticeCopy")->setPlainText(QString::fromStdString(copy));
+  PressCheck();
+  EXPECT_TRUE(Find<QLabel>("PracticeAccuracy")->text().endsWith("; in line 2)"))
+      << Find<QLabel>("PracticeAccuracy")->text().toStdString();
+  QStringList named;
+  for (const QString& line : Find<QTextEdit>("PracticeResult")->toPlainText().split('\n')) {
+    if (line.contains(" Sent ")) named << line.left(3).trimmed();
+  }
+  named.removeAll("");  // the further rows of a long line
+  EXPECT_EQ(named, (QStringList{"L1", "L2"}));
 }
 
 TEST_F(PracticeTest, StoppedTextIsNotScoredAndTheCopyWaits) {
@@ -293,6 +389,7 @@ TEST_F(PracticeTest, EachModeMakesItsText) {
   for (const Case& c : {Case{PracticeMode::kWabun, "ｲ"}, Case{PracticeMode::kCallsigns, ""},
                         Case{PracticeMode::kWords, ""}, Case{PracticeMode::kQso, "CQ CQ CQ DE"}}) {
     mode->setCurrentIndex(static_cast<int>(c.mode));
+    Type(Find<QSpinBox>("PracticeGroups"), "3");  // each mode keeps a length of its own
     PressStart();
     ASSERT_TRUE(Soon([&] { return Idle() && Find<QPushButton>("PracticeCheck")->isEnabled(); }))
         << Status().toStdString();
@@ -314,6 +411,7 @@ TEST_F(PracticeTest, EachModeMakesItsText) {
 
   // Chosen characters: nothing ticked says so; one ticked plays only it.
   mode->setCurrentIndex(static_cast<int>(PracticeMode::kChosen));
+  Type(Find<QSpinBox>("PracticeGroups"), "3");
   PressStart();
   EXPECT_EQ(Status(), "Nothing to play: no character is ticked.");
   auto* list = Find<QListWidget>("PracticeChosen");
@@ -576,6 +674,140 @@ TEST_F(PracticeTest, OpensOnScreenAndWhereItWasLeft) {
   window_->show();
   window_->Practice().Open();
   EXPECT_TRUE(screen.contains(window_->Practice().pos()));
+}
+
+// The SNR ladder plays its steps one after another, each under its own
+// SNR and the conditions set, shows the accuracy per step and the
+// threshold, and records it; the window says which conditions apply.
+TEST_F(PracticeTest, TheSnrLadderPlaysItsStepsAndShowsTheThreshold) {
+  Start();
+  BandConditions set;
+  set.fading_hz = 0.3;
+  std::string error;
+  ASSERT_TRUE(workspace_->Conditions().Set(set, &error)) << error;
+  auto* conditions = Find<QLabel>("PracticeConditions");
+  EXPECT_TRUE(conditions->text().contains(QString::fromStdString(DescribeConditions(set))))
+      << conditions->text().toStdString();
+  Find<QComboBox>("PracticeMode")->setCurrentIndex(static_cast<int>(PracticeMode::kSnrLadder));
+  EXPECT_TRUE(conditions->text().contains("the ladder sets the noise, from +10 dB down to -10 dB"))
+      << conditions->text().toStdString();
+  EXPECT_EQ(Find<QSpinBox>("PracticeGroups")->suffix(), " group a step");
+  EXPECT_TRUE(Find<QSpinBox>("PracticeLesson")->isEnabled());
+
+  const int opens = device_->open_count();
+  practice_->SetNextSeed(5);
+  PressStart();
+  ASSERT_TRUE(Soon([&] { return Status().contains("step 2 of 11 (+8 dB)"); }))
+      << Status().toStdString();
+  ASSERT_TRUE(Soon([&] { return Idle() && Find<QPushButton>("PracticeCheck")->isEnabled(); }))
+      << Status().toStdString();
+  EXPECT_EQ(device_->open_count() - opens, kLadderSteps);  // a step an opening
+
+  // Copied right down to 0 dB, nothing below.
+  const std::vector<PracticePart> parts = practice_->Session().Parts();
+  ASSERT_EQ(parts.size(), static_cast<std::size_t>(kLadderSteps));
+  QString copy;
+  for (int i = 0; i <= 5; ++i) copy += QString::fromStdString(parts[i].text) + " ";
+  QTest::keyClicks(Find<QPlainTextEdit>("PracticeCopy"), copy);
+  PressCheck();
+  EXPECT_TRUE(Find<QLabel>("PracticeAccuracy")->text().startsWith(
+      "Threshold -0.2 dB: your copy crosses 90 % there."))
+      << Find<QLabel>("PracticeAccuracy")->text().toStdString();
+  auto* curve = practice_->findChild<LadderChart*>("LadderChart");
+  ASSERT_TRUE(curve->isVisible());
+  ASSERT_TRUE(curve->Result());
+  EXPECT_EQ(curve->Result()->steps.size(), static_cast<std::size_t>(kLadderSteps));
+  EXPECT_FALSE(Find<QPushButton>("PracticeNext")->isEnabled());
+  EXPECT_NE(ReadFile(dir_ / kPracticeFileName).find("\tFading=0.3\t"), std::string::npos);
+  EXPECT_NE(ReadFile(dir_ / kPracticeFileName).find("\tThreshold=-0.2\n"), std::string::npos);
+  EXPECT_EQ(practice_->findChild<ThresholdChart*>("ThresholdChart")->Shown().size(), 1u);
+
+  // Another lesson hides the curve when it starts.
+  Find<QComboBox>("PracticeMode")->setCurrentIndex(static_cast<int>(PracticeMode::kKoch));
+  EXPECT_FALSE(conditions->text().contains("ladder"));
+  PressStart();
+  EXPECT_FALSE(curve->isVisible());
+}
+
+// The mode chosen and what each mode had come back at the next start.
+TEST_F(PracticeTest, EachModesChoiceIsThereAtTheNextStart) {
+  Start();
+  auto* mode = Find<QComboBox>("PracticeMode");
+  mode->setCurrentIndex(static_cast<int>(PracticeMode::kWords));
+  Type(Find<QSpinBox>("PracticeGroups"), "7");
+  mode->setCurrentIndex(static_cast<int>(PracticeMode::kKoch));
+  Type(Find<QSpinBox>("PracticeLesson"), "6");
+  Find<QSpinBox>("PracticeGroupSize")->setValue(3);
+  Find<QCheckBox>("PracticeAdvance")->setChecked(true);
+  Find<QComboBox>("PracticeLengthUnit")->setCurrentIndex(1);
+  Find<QPushButton>("PracticeStart")->setFocus();  // the lesson typed is taken
+  practice_->close();
+
+  MakeWindow();
+  window_->show();
+  PracticeWindow& again = window_->Practice();
+  again.Open();
+  auto find = [&](const char* name) { return again.findChild<QWidget*>(name); };
+  auto* koch = static_cast<QComboBox*>(find("PracticeMode"));
+  EXPECT_EQ(koch->currentIndex(), static_cast<int>(PracticeMode::kKoch));
+  EXPECT_EQ(static_cast<QSpinBox*>(find("PracticeLesson"))->value(), 6);
+  EXPECT_EQ(static_cast<QSpinBox*>(find("PracticeGroupSize"))->value(), 3);
+  EXPECT_TRUE(static_cast<QCheckBox*>(find("PracticeAdvance"))->isChecked());
+  EXPECT_EQ(static_cast<QComboBox*>(find("PracticeLengthUnit"))->currentIndex(), 1);
+  EXPECT_EQ(static_cast<QSpinBox*>(find("PracticeGroups"))->value(), kDefaultMinutes);
+  EXPECT_EQ(static_cast<QLabel*>(find("PracticeLessonChars"))->text(), "Characters: K M U R E S");
+  koch->setCurrentIndex(static_cast<int>(PracticeMode::kWords));
+  EXPECT_EQ(static_cast<QSpinBox*>(find("PracticeGroups"))->value(), 7);
+  EXPECT_EQ(static_cast<QComboBox*>(find("PracticeLengthUnit"))->currentIndex(), 0);
+  EXPECT_FALSE(static_cast<QCheckBox*>(find("PracticeAdvance"))->isChecked());
+}
+
+// With 45 characters practised, every one is labelled readably under its
+// bar (the chart scrolls rather than crowd them), one never copied right
+// shows a stub, and the lessons' history and the sessions' runs are named.
+TEST_F(PracticeTest, TheStatisticsShowFortyFiveCharactersAndEachLessonsHistory) {
+  CodeTable table;
+  ASSERT_EQ(table.LoadCodeTable(testing::ShippedTable()), kTableOk);
+  std::vector<std::string> chars = LessonOrder(LessonKind::kKoch, table);
+  chars.push_back("ｲ");
+  std::string file = "Vellicord practice 1\n";
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    file += "C\t" + chars[i] + "\t10\t" + std::to_string(i == 3 ? 0 : 5 + i % 6) + "\n";
+  }
+  file += "S\t2026-12-15 09:00\tKoch 4\t82.5\t40\t7\n"
+          "S\t2026-12-15 09:10\tKoch 4\t91.0\t40\t4\n"
+          "S\t2026-12-15 09:20\tKoch 5\t89.9\t40\t4\n"
+          "S\t2026-12-16 09:00\tWords\t70.0\t40\t12\n";
+  WriteFile(dir_ / kPracticeFileName, file);
+  Start();
+  Find<QTabWidget>("PracticeTabs")->setCurrentIndex(1);
+  for (int width : {practice_->width(), 400}) {
+    SCOPED_TRACE(width);
+    practice_->resize(width, practice_->height());
+    QApplication::processEvents();
+    const auto* chart = practice_->findChild<AccuracyChart*>("AccuracyChart");
+    const AccuracyChartLayout layout = chart->Layout();
+    ASSERT_EQ(layout.bars.size(), 45u);
+    EXPECT_GE(chart->width(), chart->minimumSizeHint().width());
+    for (std::size_t i = 0; i < layout.labels.size(); ++i) {
+      const LabelPlace& label = layout.labels[i];
+      EXPECT_TRUE(label.shown) << layout.bars[i].token;
+      EXPECT_GE(label.x, 0);
+      EXPECT_LE(label.x + chart->Metrics().label_width(layout.bars[i].token), chart->width());
+    }
+    EXPECT_EQ(layout.bars[3].token, "R");
+    EXPECT_GE(layout.bars[3].rect.h, chart->Metrics().stub);
+    EXPECT_GT(chart->Metrics().stub, 0);
+  }
+  QStringList history;
+  const auto* list = Find<QListWidget>("PracticeHistory");
+  for (int i = 0; i < list->count(); ++i) history << list->item(i)->text();
+  EXPECT_EQ(history, (QStringList{"Koch lesson 4: 82 %, 91 %", "Koch lesson 5: 89 %"}));
+  const auto* sessions = practice_->findChild<SessionChart*>("SessionChart");
+  QStringList runs;
+  for (const SessionChart::SpanLabel& label : sessions->SpanLabels()) runs << label.text;
+  EXPECT_EQ(runs, (QStringList{"Koch 4", "Koch 5", "Words"}));
+  EXPECT_EQ(SessionChart::Describe(sessions->Shown()[1]), "2026-12-15 09:10, Koch 4: 91.0 %");
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The program's documents and core objects, one each for the whole run: the
-// settings file, the code table, the keying values, the renderer and who
-// holds the sound output; the files in the working folder the program was
-// started in. The window and the dialogs
-// reach them by reference.
+// settings file, the code table, the keying values, the band conditions,
+// the renderer and who holds the sound output; the files in the working
+// folder the program was started in. The window and the dialogs reach them
+// by reference.
 // User-interface thread only (the wave saver borrows the renderer and the
 // table while the window takes no input).
 #pragma once
@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include "conditions/conditions_settings.h"
 #include "model/code_table.h"
 #include "model/keying_settings.h"
 #include "model/profile.h"
@@ -52,6 +53,7 @@ class Workspace {
   ProfileFile& Settings() { return settings_; }
   CodeTable& Table() { return table_; }
   KeyingSettings& Keying() { return keying_; }
+  ConditionsSettings& Conditions() { return conditions_; }
   TCWWrite& Writer() { return writer_; }
   OutputHolder& Output() { return output_; }
 
@@ -60,6 +62,7 @@ class Workspace {
   ProfileFile settings_;
   CodeTable table_;
   KeyingSettings keying_{settings_};
+  ConditionsSettings conditions_{settings_};
   TCWWrite writer_{table_};
   OutputHolder output_;
   std::string table_error_;

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "cli/command_line.h"
+#include "keying/key_timings.h"
 #include "practice/copy_score.h"
 #include "test_util.h"
 
@@ -362,6 +363,20 @@ TEST_F(CliTest, PlayWithoutASoundDeviceSaysSo) {
   EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
 }
 
+// args parse, or (error not empty) are refused with a message that begins
+// with error.
+void ExpectParsesOrSays(const std::vector<std::string>& args, const std::string& error_start) {
+  std::string joined;
+  for (const auto& a : args) joined += a + " ";
+  cli::Options o;
+  std::string error;
+  const bool ok = cli::ParseOptions(args, &o, &error);
+  EXPECT_EQ(ok, error_start.empty()) << joined << error;
+  if (!ok) {
+    EXPECT_TRUE(error.starts_with(error_start)) << joined << "gave " << error;
+  }
+}
+
 TEST(OptionsTest, PracticeCommandsParseOrSayWhy) {
   const struct {
     std::vector<std::string> args;
@@ -380,12 +395,13 @@ TEST(OptionsTest, PracticeCommandsParseOrSayWhy) {
       {{"lesson", "5", "--group-size", "101"}, "option --group-size takes"},
       {{"lesson", "5", "--seed", "18446744073709551616"}, "option --seed takes"},
       {{"lesson", "5", "--seed"}, "option --seed needs a value"},
-      {{"lesson", "5", "--wpm", "20"}, "option --wpm applies to render, play and run, not to lesson"},
-      {{"lesson", "5", "--json"}, "option --json applies to score, not to lesson"},
-      {{"score", "a", "b", "--wabun"}, "option --wabun applies to lesson, not to score"},
+      {{"lesson", "5", "--wpm", "20"}, "option --wpm applies to render, play, keying and run, not to lesson"},
+      {{"lesson", "5", "--json"}, "option --json applies to score and decode-keying, not to lesson"},
+      {{"score", "a", "b", "--wabun"}, "option --wabun applies to lesson and decode-keying, not to score"},
       {{"score", "a", "b", "--table", "t.dat"}, ""},
-      {{"score", "a", "b", "--settings", "s.ini"}, "option --settings applies to render, play and run"},
-      {{"render", "in.txt", "out.wav", "--seed", "1"}, "option --seed applies to lesson and run, not to render"},
+      {{"score", "a", "b", "--settings", "s.ini"}, "option --settings applies to render, play, decode-keying, keying and run"},
+      {{"score", "a", "b", "--seed", "1"}, "option --seed applies to render, play, lesson, keying and run, not to score"},
+      {{"keying", "E", "--snr", "3"}, "option --snr applies to render, play and run, not to keying"},
       {{"run", "--calls", "calls.txt", "--count", "3", "--seed", "7", "--wpm", "25"}, ""},
       {{"run", "--count", "0"}, "option --count takes a whole number from 1 to 500"},
       {{"run", "calls.txt"}, "run takes no operand, not 'calls.txt'"},
@@ -394,18 +410,16 @@ TEST(OptionsTest, PracticeCommandsParseOrSayWhy) {
       {{"lesson", "3", "extra"}, "lesson takes one lesson number, not also 'extra'"},
       {{"--groups", "3", "lesson", "3"}, "option --groups applies to lesson: give it after the command"},
       {{"score", "-", "-"}, "score can read only one of SENT and COPIED from standard input"},
+      {{"decode-keying", "-", "--json", "--wabun", "--table", "t.dat", "--settings", "s.ini"}, ""},
+      {{"keying", "CQ DE JA1ABC", "--wpm", "20", "--dash-ratio", "3.5"}, ""},
+      {{"keying"}, "keying needs TEXT"},
+      {{"decode-keying", "a", "b"}, "decode-keying needs FILE"},
+      {{"decode-keying", "a", "--wpm", "20"}, "option --wpm applies to render, play, keying and run, not to decode-keying"},
+      {{"keying", "E", "--json"}, "option --json applies to score and decode-keying, not to keying"},
+      {{"keying", "E", "--fist", "bug:5", "--seed", "3"}, ""},
+      {{"decode-keying", "-", "--fist", "5"}, "option --fist applies to render, play, keying and run, not to decode-keying"},
   };
-  for (const auto& c : cases) {
-    std::string joined;
-    for (const auto& a : c.args) joined += a + " ";
-    cli::Options o;
-    std::string error;
-    const bool ok = cli::ParseOptions(c.args, &o, &error);
-    EXPECT_EQ(ok, c.error.empty()) << joined << error;
-    if (!ok) {
-      EXPECT_TRUE(error.starts_with(c.error)) << joined << "gave " << error;
-    }
-  }
+  for (const auto& c : cases) ExpectParsesOrSays(c.args, c.error);
   cli::Options o;
   std::string error;
   ASSERT_TRUE(cli::ParseOptions({"lesson", "7", "--group-size", "random", "--seed", "9", "--wabun"},
@@ -415,6 +429,78 @@ TEST(OptionsTest, PracticeCommandsParseOrSayWhy) {
   EXPECT_EQ(o.groups, 20);
   EXPECT_EQ(o.seed, 9u);
   EXPECT_TRUE(o.wabun);
+}
+
+TEST(OptionsTest, BandConditionFlagsParseOrSayWhy) {
+  const struct {
+    std::vector<std::string> args;
+    std::string error;  // empty: parses
+  } cases[] = {
+      {{"--snr", "-20", "--bandwidth", "3000", "--fading", "0.05", "--static", "10", "--qrm", "6",
+        "--chirp", "50", "--fist", "40", "--seed", "18446744073709551615"}, ""},
+      {{"--snr", "off", "--fading", "off", "--fist", "bug:0", "--conditions", "weak-and-fading"}, ""},
+      {{"--snr", "40.5"}, "option --snr takes a number from -20 to 40 or 'off', not '40.5'"},
+      {{"--snr", "6dB"}, "option --snr takes"},
+      {{"--bandwidth", "off"}, "option --bandwidth takes a whole number from 100 to 3000, not 'off'"},
+      {{"--bandwidth", "99"}, "option --bandwidth takes"},
+      {{"--fading", "0"}, "option --fading takes a number from 0.05 to 30 or 'off'"},
+      {{"--static", "2.5"}, "option --static takes a whole number from 0 to 10, not '2.5'"},
+      {{"--qrm", "7"}, "option --qrm takes a whole number from 0 to 6"},
+      {{"--chirp", "-1"}, "option --chirp takes"},
+      {{"--fist", "41"}, "option --fist takes a percentage from 0 to 40, 'straight' or 'bug'"},
+      {{"--fist", "straight:x"}, "option --fist takes"},
+      {{"--fist", "wobbly"}, "option --fist takes"},
+      {{"--conditions", "weak and fading"}, "option --conditions takes clean, good, weak-and-fading"},
+      {{"--seed", "-1"}, "option --seed takes"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"play"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("in.txt");
+    ExpectParsesOrSays(args, c.error);
+  }
+  cli::Options o;
+  std::string error;
+  EXPECT_FALSE(cli::ParseOptions({"lesson", "5", "--snr", "3"}, &o, &error));
+  EXPECT_EQ(error, "option --snr applies to render, play and run, not to lesson");
+}
+
+// The settings file's conditions apply; a preset replaces them but for the
+// seed, and each flag overrides its own value.
+TEST(OptionsTest, BandConditionsComeFromTheSettingsThenThePresetThenTheFlags) {
+  TempDir dir;
+  WriteFile(dir / "Vellicord.ini", "[CONDITIONS]\nSnr=3\nStatic=2\nFist=bug\nFistSpread=5\nSeed=7\n");
+  auto resolve = [&](std::vector<std::string> flags) {
+    std::vector<std::string> args = {"render"};
+    args.insert(args.end(), flags.begin(), flags.end());
+    args.insert(args.end(), {"in.txt", "out.wav"});
+    cli::Options o;
+    std::string error;
+    EXPECT_TRUE(cli::ParseOptions(args, &o, &error)) << error;
+    o.settings = dir / "Vellicord.ini";
+    return cli::ResolveConditions(o);
+  };
+  BandConditions stored;
+  stored.snr_db = 3;
+  stored.static_level = 2;
+  stored.fist = {FistKind::kBug, 5};
+  stored.seed = 7;
+  EXPECT_EQ(resolve({}), stored);
+
+  BandConditions expected = *PresetConditions("contest");
+  expected.seed = 7;
+  EXPECT_EQ(resolve({"--conditions", "contest"}), expected);
+  expected.qrm_stations = 1;
+  expected.snr_db.reset();
+  expected.fist = {FistKind::kStraight, kDefaultHandSpreadPercent};
+  expected.seed = 9;
+  EXPECT_EQ(resolve({"--conditions", "contest", "--qrm", "1", "--snr", "off", "--fist", "straight",
+                     "--seed", "9"}),
+            expected);
+
+  EXPECT_TRUE(resolve({"--conditions", "clean", "--seed", "1"}).IsPlain());
+  EXPECT_EQ(resolve({"--conditions", "clean", "--fist", "0"}).fist, Fist{});
+  EXPECT_EQ(resolve({"--fist", "bug:12.5"}).fist, (Fist{FistKind::kBug, 12.5}));
 }
 
 // Each keying flag overrides its own value, and the override reaches what
@@ -560,6 +646,82 @@ TEST_F(CliTest, ScoresACopy) {
     EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << ": " << r.output;
     EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
   }
+}
+
+}  // namespace
+}  // namespace vellicord
+
+namespace vellicord {
+namespace {
+
+TEST_F(CliTest, KeyingAndDecodeKeyingPipeTogether) {
+  CliRun r = RunCli(dir_, "keying --wpm 20 'CQ DE JA1ABC [SK]' > t.txt");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const std::string timings = ReadFile(dir_ / "t.txt");
+  EXPECT_TRUE(timings.starts_with("0 180\n240 300\n360 540\n")) << timings;  // C at 60 ms a dot
+  r = RunCli(dir_, "decode-keying t.txt");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output, "CQ DE JA1ABC [SK]\n");
+  r = RunCli(dir_, "decode-keying --json - < t.txt");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output,
+            "{\"text\": \"CQ DE JA1ABC [SK]\", \"characters\": 11, \"unknown\": 0, "
+            "\"wpm\": 20.00, \"wpm_spread\": 0.0, \"dot_ms\": 60.00, \"dot_ms_spread\": 0.0, "
+            "\"dash_ratio\": 3.00, \"dash_ratio_spread\": 0.0, \"mark_space\": 1.00, "
+            "\"mark_space_spread\": 0.0, \"char_space\": 3.00, \"char_space_spread\": 0.0, "
+            "\"word_space\": 7.00, \"word_space_spread\": 0.0}\n");
+
+  // A fist varies the lengths, the same seed alike; the text still decodes.
+  r = RunCli(dir_, "keying --wpm 20 --fist straight --seed 4 'CQ DE JA1ABC [SK]' > f.txt");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(ReadFile(dir_ / "f.txt"), timings);
+  EXPECT_EQ(RunCli(dir_, "keying --wpm 20 --fist straight --seed 4 'CQ DE JA1ABC [SK]'").output,
+            ReadFile(dir_ / "f.txt"));
+  EXPECT_NE(RunCli(dir_, "keying --wpm 20 --fist straight --seed 5 'CQ DE JA1ABC [SK]'").output,
+            ReadFile(dir_ / "f.txt"));
+  EXPECT_EQ(RunCli(dir_, "decode-keying f.txt").output, "CQ DE JA1ABC [SK]\n");
+
+  // The ratios of the settings file, the kana with --wabun, times before 0.
+  WriteFile(dir_ / "Vellicord.ini", "[WAIGHT]\nSpeed=2500\nRetioOfDush=400\nRetioOfCharSpace=350\n");
+  WriteFile(dir_ / "kana.txt", "ｲﾛﾊ");
+  r = RunCli(dir_, "keying - > k.txt < kana.txt");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  std::string shifted;
+  std::vector<KeySpan> spans;
+  std::string error;
+  ASSERT_TRUE(ParseKeyTimings(ReadFile(dir_ / "k.txt"), &spans, &error)) << error;
+  for (const KeySpan& s : spans) shifted += FormatKeyTimings({{s.down_ms - 1e6, s.up_ms - 1e6}});
+  WriteFile(dir_ / "k.txt", shifted);
+  r = RunCli(dir_, "decode-keying --wabun --json k.txt");
+  EXPECT_TRUE(r.output.starts_with("{\"text\": \"ｲﾛﾊ\", \"characters\": 3, \"unknown\": 0, "
+                                   "\"wpm\": 28.00, \"wpm_spread\": 0.0, \"dot_ms\": 42.86, "
+                                   "\"dot_ms_spread\": 0.0, \"dash_ratio\": 4.00, "
+                                   "\"dash_ratio_spread\": 0.0, \"mark_space\": 1.00, "
+                                   "\"mark_space_spread\": 0.0, \"char_space\": 3.50, "
+                                   "\"char_space_spread\": 0.0, \"word_space\": null"))
+      << r.output;
+  r = RunCli(dir_, "decode-keying k.txt");
+  EXPECT_EQ(r.output, "A[AA]B\n") << "the letters and prosigns without --wabun";
+}
+
+TEST_F(CliTest, KeyTimingsThatAreWrongSayWhereAndWhy) {
+  WriteFile(dir_ / "bad.txt", "0 60\n120 180\n170 200\n");
+  CliRun r = RunCli(dir_, "decode-keying bad.txt");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.output,
+            "vellicord-cli: bad.txt: line 3: the key-down 170 comes before the key-up 180 of "
+            "line 2\n");
+  WriteFile(dir_ / "sixty.txt", "0 sixty\n");
+  r = RunCli(dir_, "decode-keying - < sixty.txt");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.output,
+            "vellicord-cli: standard input: line 1: '0 sixty' is not two numbers DOWN_MS UP_MS\n");
+  r = RunCli(dir_, "decode-keying missing.txt");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.output.find("missing.txt"), std::string::npos) << r.output;
+  r = RunCli(dir_, "keying '~~'");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.output, "vellicord-cli: the text keys no character with the code table 'Vellicord.dat'\n");
 }
 
 }  // namespace

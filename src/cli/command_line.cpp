@@ -19,7 +19,15 @@ namespace vellicord::cli {
 namespace {
 
 // The commands, as bits of the set an option applies to.
-enum CommandBit : unsigned { kRender = 1, kPlay = 2, kLesson = 4, kScore = 8, kRun = 16 };
+enum CommandBit : unsigned {
+  kRender = 1,
+  kPlay = 2,
+  kLesson = 4,
+  kScore = 8,
+  kDecodeKeying = 16,
+  kKeying = 32,
+  kRun = 64,
+};
 constexpr unsigned kKeyingCommands = kRender | kPlay | kRun;
 
 struct CommandDecl {
@@ -49,6 +57,15 @@ const std::vector<CommandDecl>& Commands() {
        "and per character how often it was right and what it was taken for; characters the "
        "code table keys alike count as one",
        {"SENT", "COPIED"}, true},
+      {"decode-keying", kDecodeKeying, "decode-keying [options] FILE",
+       "decodes key timings (FILE, - for standard input: a key-down a line as DOWN_MS UP_MS, "
+       "in ms from any origin) into text, following the hand's speed; --json adds the fist "
+       "measured",
+       {"FILE"}, true},
+      {"keying", kKeying, "keying [options] TEXT",
+       "prints the key timings of TEXT (- for standard input) keyed at the keying values, as "
+       "decode-keying reads them",
+       {"TEXT"}, false},
       {"run", kRun, "run [options]",
        "a callsign run: calls played live one at a time, each call copied right raising the "
        "speed a step and each one missed lowering it; type the call and Enter (an empty line "
@@ -137,12 +154,69 @@ OptionDecl Switch(std::string name, std::string help, unsigned commands, bool Op
 
 constexpr Flag kQualityFlag = {"--quality", "Q", "", 0, 1, false};
 
+// A band-condition flag: a number in its row's range (a whole one where the
+// row takes whole numbers), or 'off' where the row can be off.
+OptionDecl ConditionOption(std::size_t k) {
+  const ConditionValue& v = kConditionValues[k];
+  const std::string range = FormatNumber(v.min) + " to " + FormatNumber(v.max);
+  const std::string takes =
+      std::string(v.Whole() ? "a whole number" : "a number") + " from " + range + (v.can_be_off ? " or 'off'" : "");
+  const std::optional<double> def = v.Default();
+  const std::string help = std::string(v.help) + " (" + range + "; default " +
+                           (def ? FormatNumber(*def) : std::string("off")) + ")";
+  return {v.flag, v.value_name, help, kKeyingCommands,
+          v.can_be_off ? ValueKind::kChoice : ValueKind::kOther,
+          v.can_be_off ? std::vector<std::string>{"off"} : std::vector<std::string>{},
+          [k, takes](const std::string& text, Options* o) -> std::string {
+            const ConditionValue& v = kConditionValues[k];
+            std::optional<double> value;
+            if (text != "off" || !v.can_be_off) {
+              value = ParseNumber(text);
+              if (!value || *value < v.min || *value > v.max ||
+                  (v.Whole() && *value != std::floor(*value))) {
+                return Refused(takes, text);
+              }
+            }
+            if (o) o->conditions[k] = value;
+            return {};
+          }};
+}
+
+// --fist: a spread in percent for every length alike (0 keys steadily), or
+// a straight key or a bug, at kDefaultHandSpreadPercent or at ":PERCENT".
+std::optional<Fist> ParseFist(const std::string& text) {
+  const auto spread = [](const std::string& number) -> std::optional<double> {
+    const auto v = ParseNumber(number);
+    if (!v || *v < 0 || *v > kMaxFistSpreadPercent) return std::nullopt;
+    return v;
+  };
+  const std::size_t colon = text.find(':');
+  const auto kind = FistFromWord(text.substr(0, colon));
+  if (kind == FistKind::kStraight || kind == FistKind::kBug) {
+    if (colon == std::string::npos) return Fist{*kind, kDefaultHandSpreadPercent};
+    const auto percent = spread(text.substr(colon + 1));
+    if (!percent) return std::nullopt;
+    return Fist{*kind, *percent};
+  }
+  const auto percent = spread(text);
+  if (!percent) return std::nullopt;
+  return Fist{*percent > 0 ? FistKind::kPercent : FistKind::kSteady, *percent};
+}
+
+// The presets as the command line names them: "weak-and-fading".
+std::string PresetFlagName(std::string_view name) {
+  std::string flag(name);
+  std::replace(flag.begin(), flag.end(), ' ', '-');
+  return flag;
+}
+
 
 // Every option of every command, in the order the help lists them.
 const std::vector<OptionDecl>& AllOptions() {
   static const std::vector<OptionDecl> declared = [] {
     std::vector<OptionDecl> s;
-    s.push_back({"--table", "FILE", "code table file", kRender | kPlay | kLesson | kScore | kRun,
+    s.push_back({"--table", "FILE", "code table file",
+                 kRender | kPlay | kLesson | kScore | kDecodeKeying | kKeying | kRun,
                  ValueKind::kFile, {},
                  [](const std::string& text, Options* o) -> std::string {
                    if (o) {
@@ -151,7 +225,8 @@ const std::vector<OptionDecl>& AllOptions() {
                    }
                    return {};
                  }});
-    s.push_back({"--settings", "FILE", "settings file", kKeyingCommands, ValueKind::kFile, {},
+    s.push_back({"--settings", "FILE", "settings file", kKeyingCommands | kDecodeKeying | kKeying,
+                 ValueKind::kFile, {},
                  [](const std::string& text, Options* o) -> std::string {
                    if (o) {
                      o->settings = text;
@@ -163,7 +238,7 @@ const std::vector<OptionDecl>& AllOptions() {
       const KeyingValue& v = kKeyingValues[k];
       std::string help = v.flag.help;
       if (v.flag.Takes(v.default_value)) help += " (default " + FormatNumber(v.default_value) + ")";
-      s.push_back(NumberOption(v.flag, help, kKeyingCommands,
+      s.push_back(NumberOption(v.flag, help, kKeyingCommands | kKeying,
                                [k](Options* o, double value) { o->keying[k] = value; }));
     }
     std::vector<std::string> formats;
@@ -193,9 +268,48 @@ const std::vector<OptionDecl>& AllOptions() {
                    if (o) o->title = text;
                    return {};
                  }});
+    std::vector<std::string> presets;
+    std::string preset_list;
+    for (const ConditionsPreset& p : ConditionsPresets()) {
+      presets.push_back(PresetFlagName(p.name));
+      preset_list += (preset_list.empty() ? "" : ", ") + presets.back();
+    }
+    s.push_back({"--conditions", "PRESET",
+                 "band conditions from a preset: " + preset_list +
+                     "; the flags below change it further",
+                 kKeyingCommands, ValueKind::kChoice, presets,
+                 [preset_list](const std::string& text, Options* o) -> std::string {
+                   for (const ConditionsPreset& p : ConditionsPresets()) {
+                     if (text != PresetFlagName(p.name)) continue;
+                     if (o) o->preset = std::string(p.name);
+                     return {};
+                   }
+                   return Refused(preset_list, text);
+                 }});
+    for (std::size_t k = 0; k < kConditionValueCount; ++k) {
+      if (kConditionValues[k].flag) s.push_back(ConditionOption(k));
+    }
+    s.push_back({"--fist", "PERCENT|straight|bug",
+                 "an imperfect fist: every length varied by PERCENT (0 to " +
+                     FormatNumber(kMaxFistSpreadPercent) + "), or a straight key or a bug at " +
+                     FormatNumber(kDefaultHandSpreadPercent) +
+                     " % (straight:PERCENT, bug:PERCENT for another); default 0, steady",
+                 kKeyingCommands | kKeying, ValueKind::kChoice, {"straight", "bug"},
+                 [](const std::string& text, Options* o) -> std::string {
+                   const auto fist = ParseFist(text);
+                   if (!fist) {
+                     return Refused("a percentage from 0 to " + FormatNumber(kMaxFistSpreadPercent) +
+                                        ", 'straight' or 'bug' (with ':PERCENT')",
+                                    text);
+                   }
+                   if (o) o->fist = fist;
+                   return {};
+                 }});
     s.push_back(Switch("--list", "print the lesson order instead of groups", kLesson, &Options::list));
-    s.push_back(Switch("--wabun", "the kana order instead of the Koch order", kLesson,
-                       &Options::wabun));
+    s.push_back(Switch("--wabun",
+                       "the kana: their order instead of the Koch order (lesson), decoded in "
+                       "place of the letters of the same code (decode-keying)",
+                       kLesson | kDecodeKeying, &Options::wabun));
     s.push_back({"--groups", "K",
                  "number of groups (default " + std::to_string(Options{}.groups) + ", up to " +
                      std::to_string(kMaxGroups) + ")",
@@ -241,14 +355,19 @@ const std::vector<OptionDecl>& AllOptions() {
                    if (o) o->count = static_cast<int>(*v);
                    return {};
                  }});
-    s.push_back({"--seed", "S", "the same seed gives the same groups, or the same calls", kLesson | kRun, ValueKind::kOther, {},
+    s.push_back({"--seed", "S",
+                 "the same seed gives the same groups (lesson), the calls (run), the same band "
+                 "conditions (render, play) and fist (keying; default the settings file's, else " +
+                     std::to_string(kDefaultConditionsSeed) + ")",
+                 kLesson | kKeyingCommands | kKeying, ValueKind::kOther, {},
                  [](const std::string& text, Options* o) -> std::string {
                    const auto v = ParseSeed(text);
                    if (!v) return Refused("a whole number from 0 to 18446744073709551615", text);
                    if (o) o->seed = v;
                    return {};
                  }});
-    s.push_back(Switch("--json", "print the result as a JSON object", kScore, &Options::json));
+    s.push_back(Switch("--json", "print the result as a JSON object", kScore | kDecodeKeying,
+                       &Options::json));
     return s;
   }();
   return declared;
@@ -336,10 +455,10 @@ class UsageFormatter : public CLI::Formatter {
 
 constexpr const char* kFooter =
     "Texts are UTF-8 (a Shift-JIS file is decoded as such); INPUT may be - for standard\n"
-    "input. By default the code table is ./Vellicord.dat and the speed, ratios, ramps and\n"
-    "tone are those of ./Vellicord.ini, as the desktop program uses them; without them,\n"
-    "those of the desktop program's data folder (${XDG_DATA_HOME:-~/.local/share}/vellicord),\n"
-    "and the shipped code table.";
+    "input. By default the code table is ./Vellicord.dat and the speed, ratios, ramps,\n"
+    "tone and band conditions are those of ./Vellicord.ini, as the desktop program uses\n"
+    "them; without them, those of the desktop program's data folder\n"
+    "(${XDG_DATA_HOME:-~/.local/share}/vellicord), and the shipped code table.";
 
 // The declared command line, built over options: each option, once parsed,
 // is taken into it by the caller (ParseOptions), so that every value passes
@@ -347,8 +466,7 @@ constexpr const char* kFooter =
 struct Parser {
   CLI::App app{"Keys texts in Morse code: into audio files, live, and as practice.", kProgram};
   std::vector<std::pair<CLI::App*, const CommandDecl*>> commands;
-  // By command, in Commands() order; sized once, since CLI11 keeps a reference to each.
-  std::vector<std::vector<std::string>> operands = std::vector<std::vector<std::string>>(Commands().size());
+  std::vector<std::vector<std::string>> operands{Commands().size()};  // by command, in Commands() order
   std::vector<std::pair<CLI::Option*, const OptionDecl*>> options;
   std::vector<std::pair<CLI::Option*, const GlobalOption*>> globals;
 

@@ -2,6 +2,8 @@
 // describes it: the bash completion, each command's help, the man page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <array>
 #include <cstdio>
 #include <regex>
@@ -71,9 +73,15 @@ TEST(CommandLineTest, CompletionOffersWhatEachCommandDeclares) {
     for (const auto& g : d.global_options) {
       EXPECT_TRUE(Complete(dir, {c.name, g.name}).count(g.name)) << c.name << " " << g.name;
     }
-    // An option of another command is not offered.
-    EXPECT_FALSE(Complete(dir, {c.name, "--"}).count(c.name == "score" ? "--wpm" : "--json"))
-        << c.name;
+    // No option of another command is offered.
+    const auto offered = Complete(dir, {c.name, "--"});
+    for (const auto& other : d.commands) {
+      for (const auto& o : other.options) {
+        const bool own = std::any_of(c.options.begin(), c.options.end(),
+                                     [&](const auto& mine) { return mine.name == o.name; });
+        EXPECT_EQ(offered.count(o.name), own ? 1u : 0u) << c.name << " " << o.name;
+      }
+    }
     EXPECT_EQ(Complete(dir, {c.name, "te"}).count("text.txt"), c.operand_files ? 1u : 0u) << c.name;
   }
 }

@@ -16,6 +16,10 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "conditions/fist.h"
+#include "keying/fist_measure.h"
+#include "keying/key_timings.h"
+#include "keying/keying_decoder.h"
 #include "cli/run_command.h"
 #include "model/atomic_file.h"
 #include "model/code_table.h"
@@ -87,18 +91,28 @@ class Progress {
   std::chrono::steady_clock::time_point last_{};
 };
 
-// What both commands key: the table, the keying values and the text.
+// What both commands key: the table, the keying values, the band conditions
+// and the text.
 struct Job {
   CodeTable table;
   KeyingCopy keying;
   KeyingParameters values;  // what keying was made from
+  BandConditions conditions;
   std::string text;
 };
 
 bool PrepareJob(const Options& options, Job* job, std::string* error) {
-  return LoadTable(options, &job->table, error) &&
-         ResolveKeying(options, &job->keying, error, &job->values) &&
-         ReadInput(options.input, &job->text, error);
+  if (!LoadTable(options, &job->table, error) ||
+      !ResolveKeying(options, &job->keying, error, &job->values)) {
+    return false;
+  }
+  job->conditions = ResolveConditions(options);
+  if (options.verbose) {
+    std::cerr << "vellicord-cli: band conditions: " << DescribeConditions(job->conditions);
+    if (!job->conditions.IsPlain()) std::cerr << ", seed " << job->conditions.seed;
+    std::cerr << "\n";
+  }
+  return ReadInput(options.input, &job->text, error);
 }
 
 // The settings of a compressed file: the quality asked for, the title
@@ -135,7 +149,7 @@ int RunRender(const Options& options) {
   const TCWWrite::RenderResult result = writer.Render(
       options.output, text, job.keying,
       [&](std::int64_t done) { progress.Update(static_cast<std::size_t>(done)); },
-      [] { return g_interrupted.load(); }, compressed ? &*compressed : nullptr);
+      [] { return g_interrupted.load(); }, compressed ? &*compressed : nullptr, job.conditions);
   progress.Finish();
   if (result.outcome == TCWWrite::RenderOutcome::kCancelled) {
     Fail("interrupted; '" + options.output + "' was not written");
@@ -164,7 +178,7 @@ int RunPlay(const Options& options) {
     std::lock_guard<std::mutex> l(failure_mu);
     if (!failed.exchange(true)) first_failure = message;
   });
-  sender.OpenDevice(0, job.keying);
+  sender.OpenDevice(0, job.keying, job.conditions);
   auto failure = [&] {
     std::lock_guard<std::mutex> l(failure_mu);
     return "cannot play on the default sound output: " + first_failure;
@@ -324,6 +338,86 @@ int RunScore(const Options& options) {
   return 0;
 }
 
+std::string InputName(const std::string& input) { return input == "-" ? "standard input" : input; }
+
+// A measured value in JSON: "NAME": mean, "NAME_spread": percent, or nulls
+// when none was measured.
+std::string FistJsonValue(const char* name, const MeasuredValue& v, bool measured) {
+  char buf[128];
+  if (!measured) {
+    std::snprintf(buf, sizeof buf, "\"%s\": null, \"%s_spread\": null", name, name);
+  } else {
+    std::snprintf(buf, sizeof buf, "\"%s\": %.2f, \"%s_spread\": %.1f", name, v.mean, name,
+                  v.spread_percent);
+  }
+  return buf;
+}
+
+std::string DecodedJson(const std::string& text, const MeasuredFist& f, std::int64_t unknown) {
+  MeasuredValue wpm = f.dot_ms;
+  wpm.mean = f.wpm;
+  const bool timed = f.dot_ms.mean > 0;
+  std::string out = "{\"text\": " + JsonString(text) +
+                    ", \"characters\": " + std::to_string(f.characters) +
+                    ", \"unknown\": " + std::to_string(unknown) + ", ";
+  out += FistJsonValue("wpm", wpm, timed) + ", ";
+  out += FistJsonValue("dot_ms", f.dot_ms, timed) + ", ";
+  out += FistJsonValue("dash_ratio", f.dash, f.dash.count > 0) + ", ";
+  out += FistJsonValue("mark_space", f.mark_space, f.mark_space.count > 0) + ", ";
+  out += FistJsonValue("char_space", f.char_space, f.char_space.count > 0) + ", ";
+  out += FistJsonValue("word_space", f.word_space, f.word_space.count > 0) + "}\n";
+  return out;
+}
+
+int RunDecodeKeying(const Options& options) {
+  CodeTable table;
+  KeyingCopy keying;
+  std::string timings, error;
+  if (!LoadTable(options, &table, &error) || !ResolveKeying(options, &keying, &error)) {
+    return Fail(error);
+  }
+  if (!ReadInput(options.input, &timings, &error)) {
+    Fail(error);
+    return g_interrupted.load() ? kInterruptedExit : 1;
+  }
+  std::vector<KeySpan> spans;
+  if (!ParseKeyTimings(timings, &spans, &error)) return Fail(InputName(options.input) + ": " + error);
+  // It starts from the keying values and follows the hand from the first
+  // characters on; it keeps every character, so the fist is the whole file's.
+  KeyingDecoder decoder(table, options.wabun ? DecodeAlphabet::kWabun : DecodeAlphabet::kLatin,
+                        DecoderStart::From(keying), SIZE_MAX);
+  for (const KeySpan& span : spans) decoder.Key(span);
+  std::string text;
+  for (const DecodedChar& c : decoder.Flush()) text += c.text;
+  const std::string out =
+      options.json ? DecodedJson(text, MeasureFist(decoder.History(), SIZE_MAX), decoder.UnknownCount())
+                   : text + "\n";
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return 0;
+}
+
+int RunKeying(const Options& options) {
+  CodeTable table;
+  KeyingCopy keying;
+  std::string text = options.input, error;
+  if (!LoadTable(options, &table, &error) || !ResolveKeying(options, &keying, &error)) {
+    return Fail(error);
+  }
+  if (options.input == "-" && !ReadInput(options.input, &text, &error)) {
+    Fail(error);
+    return g_interrupted.load() ? kInterruptedExit : 1;
+  }
+  // The fist of the band conditions, as render and play key it.
+  const BandConditions conditions = ResolveConditions(options);
+  std::optional<FistModel> fist;
+  if (conditions.fist.kind != FistKind::kSteady) fist.emplace(conditions);
+  const std::vector<KeySpan> spans = KeyTextTimings(text, table, keying, fist ? &*fist : nullptr);
+  if (spans.empty()) return Fail("the text keys no character with the code table '" + options.table.string() + "'");
+  const std::string out = FormatKeyTimings(spans);
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return 0;
+}
+
 }  // namespace
 }  // namespace vellicord::cli
 
@@ -366,6 +460,8 @@ int main(int argc, char** argv) {
   if (options.command == "render") return RunRender(options);
   if (options.command == "lesson") return RunLesson(options);
   if (options.command == "score") return RunScore(options);
+  if (options.command == "decode-keying") return RunDecodeKeying(options);
+  if (options.command == "keying") return RunKeying(options);
   if (options.command == "run") {
     vellicord::CodeTable table;
     if (!LoadTable(options, &table, &error)) return Fail(error);

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include "conditions/conditions_settings.h"
 #include "model/atomic_file.h"
 #include "model/startup.h"
 
@@ -117,6 +118,23 @@ bool ResolveKeying(const Options& options, KeyingCopy* keying, std::string* erro
   *keying = KeyingCopy::From(p);
   if (values) *values = p;
   return true;
+}
+
+BandConditions ResolveConditions(const Options& options) {
+  BandConditions c = ReadConditions(ProfileFile(options.settings));
+  if (options.preset) {
+    if (const auto preset = PresetConditions(*options.preset)) {
+      const std::uint64_t seed = c.seed;
+      c = *preset;
+      c.seed = seed;
+    }
+  }
+  for (std::size_t k = 0; k < kConditionValueCount; ++k) {
+    if (options.conditions[k]) kConditionValues[k].set(c, *options.conditions[k]);
+  }
+  if (options.fist) c.fist = *options.fist;
+  if (options.seed) c.seed = *options.seed;
+  return c;
 }
 
 }  // namespace vellicord::cli

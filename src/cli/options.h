@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "conditions/band_conditions.h"
+#include "conditions/condition_values.h"
 #include "model/keying.h"
 #include "model/keying_values.h"
 #include "model/settings_names.h"
@@ -22,17 +24,22 @@ inline constexpr int kMaxGroups = 10000;
 inline constexpr int kMaxGroupSize = 100;
 
 struct Options {
-  std::string command;  // "render", "play", "lesson", "score", "run", or empty with --help/--version
-  std::string input;    // render, play: a file, or "-" for standard input; score: the sent text
+  // "render", "play", "lesson", "score", "decode-keying", "keying", "run", or empty
+  // with --help/--version.
+  std::string command;
+  // render, play, decode-keying: a file, or "-" for standard input; score:
+  // the sent text; keying: the text itself, or "-" for standard input.
+  std::string input;
   std::string output;   // render: the audio file
   std::string copied;   // score: the copy, a file or "-"
-  bool json = false;    // score --json
+  bool json = false;    // score, decode-keying --json
   // lesson: --list, or lesson N (0 with --list).
   bool list = false;
   int lesson = 0;
-  bool wabun = false;
+  bool wabun = false;  // lesson: the kana order; decode-keying: the kana decoded
   int groups = kDefaultGroups;
   int group_size = kDefaultGroupSize;  // kRandomGroupSize (0) for --group-size random
+  // lesson: the groups'; render, play: the band conditions'; keying: the fist's.
   std::optional<std::uint64_t> seed;
   // run: the file of calls (else the settings', else generated) and how many.
   std::optional<std::filesystem::path> calls;
@@ -48,6 +55,12 @@ struct Options {
   // The keying flags' values, one for each row of kKeyingValues (--wpm,
   // --tone, ...): the override of that value, or empty.
   std::array<std::optional<double>, kKeyingValueCount> keying{};
+  // The band-condition flags (--snr, --bandwidth, ...), one for each row of
+  // kConditionValues: empty when the flag was not given, else the value
+  // given, itself empty for 'off'.
+  std::array<std::optional<std::optional<double>>, kConditionValueCount> conditions{};
+  std::optional<Fist> fist;            // --fist (render, play, keying)
+  std::optional<std::string> preset;   // --conditions: a preset's name
   // render: --format, else the output's extension, else WAV.
   std::optional<AudioFormat> format;
   std::optional<double> quality;     // 0 to 1, lossy formats only
@@ -80,5 +93,10 @@ std::string ChooseDataFiles(Options* options, const std::filesystem::path& user_
 // keying was made from (the speed and effective speed for a comment tag).
 bool ResolveKeying(const Options& options, KeyingCopy* keying, std::string* error,
                    KeyingParameters* values = nullptr);
+
+// The band conditions to key under: the settings file's (ResolveKeying has
+// checked that it can be read), replaced by --conditions' preset (the seed
+// stays), then the flags' overrides.
+BandConditions ResolveConditions(const Options& options);
 
 }  // namespace vellicord::cli

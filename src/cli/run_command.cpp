@@ -42,6 +42,8 @@ int RunCallsignRun(const Options& options, const CodeTable& table,
   KeyingCopy keying;
   std::string error;
   if (!ResolveKeying(options, &keying, &error, &values)) return fail(error);
+  // The calls sound under the band conditions set, as play's text does.
+  const BandConditions conditions = ResolveConditions(options);
   const ProfileFile profile(options.settings);
   CallRunSettings settings = ReadCallRunSettings(profile);
   if (const auto wpm = KeyingFlag(options, &KeyingParameters::Speed)) {
@@ -64,7 +66,7 @@ int RunCallsignRun(const Options& options, const CodeTable& table,
   // Plays one call at the run's speed and waits until it has sounded.
   auto play = [&](const std::string& call) {
     values.Speed = run.Speed();
-    sender.OpenDevice(0, KeyingCopy::From(values));
+    sender.OpenDevice(0, KeyingCopy::From(values), conditions);
     TextFeeder feeder(sender, call);
     constexpr auto kTick = std::chrono::milliseconds(10);
     bool played = false;

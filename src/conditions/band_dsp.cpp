@@ -141,7 +141,7 @@ std::complex<double> RayleighFader::Draw() {
 Limiter::Limiter(double ceiling, double look_ahead_ms, double release_seconds, int frame_rate)
     : ceiling_(ceiling),
       release_(std::exp(-1 / (release_seconds * frame_rate))),
-      window_(static_cast<int>(std::lround(look_ahead_ms * frame_rate / 1000)) + 1),
+      window_(LatencyFramesFor(look_ahead_ms, frame_rate) + 1),
       held_sum_(window_) {
   std::size_t capacity = 1;
   while (capacity < static_cast<std::size_t>(window_) + 1) capacity *= 2;

@@ -11,6 +11,7 @@
 // the 300 asked of it, so the saving does not pay for a filter of our own.
 #pragma once
 
+#include <cmath>
 #include <complex>
 #include <cstdint>
 #include <memory>
@@ -127,6 +128,10 @@ class Limiter {
   Limiter(double ceiling, double look_ahead_ms, double release_seconds, int frame_rate);
   double Process(double x);
   int LatencyFrames() const { return window_ - 1; }
+  // The delay of a limiter looking look_ahead_ms ahead, frames.
+  static int LatencyFramesFor(double look_ahead_ms, int frame_rate) {
+    return static_cast<int>(std::lround(look_ahead_ms * frame_rate / 1000));
+  }
 
  private:
   double ceiling_;

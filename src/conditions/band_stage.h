@@ -86,6 +86,10 @@ class BandStage {
   // output frame n + LatencyFrames(). A render feeds that many more frames
   // of key up after the text to have all of it.
   int LatencyFrames() const { return limiter_.LatencyFrames(); }
+  // The same, before a stage is made.
+  static int LatencyFramesAt(int frame_rate) {
+    return Limiter::LatencyFramesFor(kLookAheadMs, frame_rate);
+  }
   const ReceiverFilter& Filter() const { return filter_; }
   // The other stations, each with its pitch, level and speed.
   const std::vector<OtherStation>& Stations() const { return stations_; }

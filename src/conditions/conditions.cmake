@@ -10,7 +10,10 @@ set_target_properties(Liquid::liquid PROPERTIES
 target_sources(vellicord_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/band_conditions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/band_dsp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/band_keying.cpp
   ${CMAKE_CURRENT_LIST_DIR}/band_stage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/condition_values.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/conditions_settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fist.cpp
   ${CMAKE_CURRENT_LIST_DIR}/interference.cpp
   ${CMAKE_CURRENT_LIST_DIR}/random.cpp)
@@ -20,6 +23,8 @@ target_link_libraries(vellicord_core PRIVATE Liquid::liquid)
 set(VELLICORD_CONDITIONS_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/band_conditions_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/band_dsp_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/band_paths_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/band_stage_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/conditions_settings_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fist_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/measure.cpp)

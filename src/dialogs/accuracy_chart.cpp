@@ -1,10 +1,20 @@
 #include "dialogs/accuracy_chart.h"
 
+#include <cmath>
+
 #include <QPainter>
 
 #include "dialogs/chart_style.h"
 
 namespace vellicord {
+namespace {
+
+QString Legend(bool pass) {
+  return pass ? QStringLiteral("%1 % or more").arg(kPassPercent)
+              : QStringLiteral("below %1 %").arg(kPassPercent);
+}
+
+}  // namespace
 
 AccuracyChart::AccuracyChart(QWidget* parent) : QWidget(parent) {
   setObjectName("AccuracyChart");
@@ -15,47 +25,80 @@ void AccuracyChart::SetTallies(const CharTallies& tallies, const std::vector<std
   tallies_ = tallies;
   order_ = ChartOrder(tallies, order);
   QString summary;
-  for (const AccuracyBar& bar : LayoutAccuracyBars(tallies_, order_, {0, 0, 1, 1}, 1)) {
+  for (const AccuracyBar& bar : LayoutAccuracyBars(tallies_, order_, {0, 0, 1, 1}, 1, 0)) {
     summary += QStringLiteral("%1 %2 %, ").arg(QString::fromStdString(bar.token)).arg(
-        bar.accuracy, 0, 'f', 0);
+        std::floor(bar.accuracy), 0, 'f', 0);
   }
   setAccessibleDescription(summary);
   setToolTip(summary.isEmpty() ? "No characters practised yet" : summary.chopped(2));
+  updateGeometry();  // the least width follows the characters
   update();
 }
 
-ChartRect AccuracyChart::PlotArea() const {
-  const QFontMetrics m = fontMetrics();
-  const double left = m.horizontalAdvance("100 %") + 6.0;
-  const double top = m.height() / 2.0;
-  const double bottom = m.height() + 6.0;
-  return {left, top, std::max(1.0, width() - left - 4), std::max(1.0, height() - top - bottom)};
+ChartMetrics AccuracyChart::Metrics() const {
+  const QFontMetricsF m(font());
+  ChartMetrics metrics;
+  metrics.left = m.horizontalAdvance("100 %") + 6.0;
+  metrics.top = m.height() * 1.5;  // the legend
+  metrics.right = 4;
+  metrics.line_height = m.height();
+  metrics.max_bar_width = m.horizontalAdvance("MMM");
+  metrics.stub = std::max(3.0, m.height() / 5);
+  metrics.gap = m.horizontalAdvance(' ') / 2;
+  metrics.min_slot = std::max(4.0, m.horizontalAdvance('M') / 2);
+  metrics.label_width = [m](const std::string& token) {
+    return m.horizontalAdvance(QString::fromStdString(token));
+  };
+  return metrics;
 }
 
-std::vector<AccuracyBar> AccuracyChart::Bars() const {
-  return LayoutAccuracyBars(tallies_, order_, PlotArea(), fontMetrics().horizontalAdvance("MMM"));
+AccuracyChartLayout AccuracyChart::Layout() const {
+  return LayoutAccuracyChart(tallies_, order_, width(), height(), Metrics());
 }
 
-QSize AccuracyChart::sizeHint() const { return ChartSizeHint(*this); }
+QSize AccuracyChart::sizeHint() const {
+  return ChartSizeHint(*this).expandedTo(minimumSizeHint());
+}
 
-QSize AccuracyChart::minimumSizeHint() const { return ChartMinimumSizeHint(*this); }
+QSize AccuracyChart::minimumSizeHint() const {
+  const QSize least = ChartMinimumSizeHint(*this);
+  const ChartMetrics metrics = Metrics();
+  const int rows = kMaxLabelRows - 1;  // room for the rows the labels may take beyond one
+  return {std::max(least.width(),
+                   static_cast<int>(std::ceil(MinimumChartWidth(tallies_, order_, metrics)))),
+          least.height() + static_cast<int>(rows * metrics.line_height)};
+}
 
 void AccuracyChart::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  const ChartRect area = PlotArea();
-  const QFontMetrics m = fontMetrics();
+  const AccuracyChartLayout layout = Layout();
+  const ChartRect& area = layout.area;
+  const QFontMetricsF m(font());
   PaintPercentGrid(p, *this, area);
   if (order_.empty()) {
     p.drawText(QRectF(area.x, area.y, area.w, area.h), Qt::AlignCenter,
                "No characters practised yet");
     return;
   }
-  for (const AccuracyBar& bar : Bars()) {
+  // The legend, right-aligned above the plot: a swatch and its words each.
+  double x = width() - 4;
+  for (bool pass : {false, true}) {
+    const QString words = Legend(pass);
+    x -= m.horizontalAdvance(words);
+    p.drawText(QPointF(x, m.ascent()), words);
+    const double swatch = m.ascent() * 0.8;
+    x -= swatch + 4;
+    p.fillRect(QRectF(x, m.ascent() - swatch, swatch, swatch), pass ? kRightColour : kBelowPassColour);
+    x -= m.horizontalAdvance("   ");
+  }
+  for (std::size_t i = 0; i < layout.bars.size(); ++i) {
+    const AccuracyBar& bar = layout.bars[i];
     p.fillRect(QRectF(bar.rect.x, bar.rect.y, bar.rect.w, bar.rect.h),
-               bar.accuracy >= kPassPercent ? kRightColour : kWrongColour);
-    const double centre = bar.rect.x + bar.rect.w / 2;
-    p.drawText(QRectF(centre - 30, area.y + area.h + 3, 60, m.height()), Qt::AlignHCenter,
-               QString::fromStdString(bar.token));
+               bar.accuracy >= kPassPercent ? kRightColour : kBelowPassColour);
+    const LabelPlace& label = layout.labels[i];
+    if (!label.shown) continue;
+    const double top = area.y + area.h + 2 + label.row * m.height();
+    p.drawText(QPointF(label.x, top + m.ascent()), QString::fromStdString(bar.token));
   }
 }
 

@@ -1,6 +1,9 @@
 // A bar chart of each character's accuracy in practice: one bar per
-// character, 0 to 100 %, the character under its bar, a line at the pass mark.
-// The geometry comes from the core's LayoutAccuracyBars; this only paints.
+// character, 0 to 100 %, the character under its bar (in up to three rows
+// when they crowd), a line at the pass mark, the bars below it in a colour
+// of their own with a legend that says so, and a stub for a character never
+// copied right. The geometry comes from the core's LayoutAccuracyChart; this
+// only paints. Its least width shows every label: put it in a scroll area.
 // User-interface thread only.
 #pragma once
 
@@ -21,9 +24,9 @@ class AccuracyChart : public QWidget {
 
   // The characters of tallies, in the order given (see ChartOrder).
   void SetTallies(const CharTallies& tallies, const std::vector<std::string>& order);
-  // Where the bars go, for the current size and font.
-  ChartRect PlotArea() const;
-  std::vector<AccuracyBar> Bars() const;
+  // Where the bars and labels go, for the current size and font.
+  AccuracyChartLayout Layout() const;
+  ChartMetrics Metrics() const;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;

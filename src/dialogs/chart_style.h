@@ -16,6 +16,8 @@ namespace vellicord {
 // light and dark backgrounds.
 inline const QColor kRightColour(0x1a, 0x7f, 0x37);
 inline const QColor kWrongColour(0xcf, 0x22, 0x2e);
+// A character's bar below the pass mark: weak, not wrong.
+inline const QColor kBelowPassColour(0xbc, 0x4c, 0x00);
 
 QSize ChartSizeHint(const QWidget& chart);
 QSize ChartMinimumSizeHint(const QWidget& chart);

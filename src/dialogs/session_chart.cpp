@@ -1,7 +1,9 @@
 #include "dialogs/session_chart.h"
 
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 
 #include "dialogs/chart_style.h"
 
@@ -12,17 +14,20 @@ SessionChart::SessionChart(QWidget* parent) : QWidget(parent) {
   setAccessibleName("Accuracy per session");
 }
 
+QString SessionChart::Describe(const SessionRecord& session) {
+  return QStringLiteral("%1, %2: %3 %")
+      .arg(QString::fromStdString(session.when), QString::fromStdString(session.what))
+      .arg(QString::fromStdString(FormatAccuracy(session.accuracy)));
+}
+
 void SessionChart::SetSessions(const std::vector<SessionRecord>& sessions) {
   const std::size_t first =
       sessions.size() > kShownSessions ? sessions.size() - kShownSessions : 0;
   shown_.assign(sessions.begin() + static_cast<std::ptrdiff_t>(first), sessions.end());
   QString summary;
   if (!shown_.empty()) {
-    const SessionRecord& last = shown_.back();
-    summary = QStringLiteral("%1 sessions; the last, %2 on %3: %4 %")
-                  .arg(shown_.size())
-                  .arg(QString::fromStdString(last.what), QString::fromStdString(last.when))
-                  .arg(last.accuracy, 0, 'f', 1);
+    summary = QStringLiteral("%1 sessions; the last, %2").arg(shown_.size()).arg(
+        Describe(shown_.back()));
   }
   setAccessibleDescription(summary);
   setToolTip(summary.isEmpty() ? "No sessions yet" : summary);
@@ -33,13 +38,42 @@ ChartRect SessionChart::PlotArea() const {
   const QFontMetrics m = fontMetrics();
   const double left = m.horizontalAdvance("100 %") + 10.0;
   const double top = m.height() / 2.0 + 4;
-  const double bottom = m.height() + 8.0;
+  const double bottom = 2 * m.height() + 8.0;  // what was practised, then when
   return {left, top, std::max(1.0, width() - left - 12), std::max(1.0, height() - top - bottom)};
+}
+
+std::vector<SessionChart::SpanLabel> SessionChart::SpanLabels() const {
+  const ChartRect area = PlotArea();
+  const auto points = LayoutSessionPlot(shown_, area);
+  const QFontMetricsF m(font());
+  std::vector<SpanLabel> labels;
+  std::vector<double> centres, widths;
+  for (const SessionSpan& span : SessionSpans(shown_)) {
+    const QString text = QString::fromStdString(span.what);
+    labels.push_back({span, text, {}});
+    centres.push_back((points[span.first].x + points[span.last].x) / 2);
+    widths.push_back(m.horizontalAdvance(text));
+  }
+  const auto places =
+      PlaceLabels(centres, widths, 0, width(), 1, m.horizontalAdvance("  "));
+  for (std::size_t i = 0; i < labels.size(); ++i) labels[i].place = places[i];
+  return labels;
 }
 
 QSize SessionChart::sizeHint() const { return ChartSizeHint(*this); }
 
 QSize SessionChart::minimumSizeHint() const { return ChartMinimumSizeHint(*this); }
+
+bool SessionChart::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip && !shown_.empty()) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const auto points = LayoutSessionPlot(shown_, PlotArea());
+    const std::size_t i = NearestSession(points, help->pos().x());
+    QToolTip::showText(help->globalPos(), Describe(shown_[i]), this);
+    return true;
+  }
+  return QWidget::event(event);
+}
 
 void SessionChart::paintEvent(QPaintEvent*) {
   QPainter p(this);
@@ -53,6 +87,20 @@ void SessionChart::paintEvent(QPaintEvent*) {
     return;
   }
   const auto points = LayoutSessionPlot(shown_, area);
+  // A faint line where what was practised changes, and what it was under
+  // each run.
+  const std::vector<SpanLabel> labels = SpanLabels();
+  const double what_y = area.y + area.h + 4;
+  for (const SpanLabel& label : labels) {
+    if (label.span.first > 0) {
+      const double x = (points[label.span.first - 1].x + points[label.span.first].x) / 2;
+      p.setPen(QPen(palette().color(QPalette::Mid), 1, Qt::DotLine));
+      p.drawLine(QPointF(x, area.y), QPointF(x, area.y + area.h));
+    }
+    if (!label.place.shown) continue;
+    p.setPen(text);
+    p.drawText(QPointF(label.place.x, what_y + m.ascent()), label.text);
+  }
   QPainterPath line;
   line.moveTo(points[0].x, points[0].y);
   for (std::size_t i = 1; i < points.size(); ++i) line.lineTo(points[i].x, points[i].y);
@@ -61,14 +109,14 @@ void SessionChart::paintEvent(QPaintEvent*) {
   p.drawPath(line);
   p.setBrush(ink);
   for (const PlotPoint& pt : points) p.drawEllipse(QPointF(pt.x, pt.y), 3, 3);
-  // The dates of the first and the last session under the ends.
+  // The date and time of the first and the last session under the ends.
   p.setPen(text);
-  const double label_y = area.y + area.h + 4;
-  const QString first = QString::fromStdString(shown_.front().when).left(10);
-  const QString last = QString::fromStdString(shown_.back().when).left(10);
-  p.drawText(QRectF(area.x, label_y, area.w, m.height()), Qt::AlignLeft, first);
+  const double when_y = what_y + m.height() + 2;
+  const QString first = QString::fromStdString(shown_.front().when);
+  const QString last = QString::fromStdString(shown_.back().when);
+  p.drawText(QRectF(0, when_y, width(), m.height()), Qt::AlignLeft, first);
   if (shown_.size() > 1) {
-    p.drawText(QRectF(area.x, label_y, area.w, m.height()), Qt::AlignRight, last);
+    p.drawText(QRectF(0, when_y, width() - 4, m.height()), Qt::AlignRight, last);
   }
 }
 

@@ -1,6 +1,9 @@
 // A line of the accuracy of each practice session, oldest on the left, with
-// a line at the pass mark. The geometry comes from the core's LayoutSessionPlot.
-// User-interface thread only.
+// a line at the pass mark. Under it, what each run of sessions practised
+// ("Koch 4", where there is room) and the date and time of the first and
+// the last session; pointing at a session tells its time, what and
+// accuracy. The geometry comes from the core's LayoutSessionPlot,
+// SessionSpans and PlaceLabels. User-interface thread only.
 #pragma once
 
 #include <vector>
@@ -22,12 +25,23 @@ class SessionChart : public QWidget {
   void SetSessions(const std::vector<SessionRecord>& sessions);
   const std::vector<SessionRecord>& Shown() const { return shown_; }
   ChartRect PlotArea() const;
+  // What each run of sessions practised, under the plot: its label and
+  // where it goes (left out where it would crowd the one before).
+  struct SpanLabel {
+    SessionSpan span;
+    QString text;
+    LabelPlace place;
+  };
+  std::vector<SpanLabel> SpanLabels() const;
+  // "2026-12-16 10:00, Koch 4: 82.0 %": a session as pointing at it tells.
+  static QString Describe(const SessionRecord& session);
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   std::vector<SessionRecord> shown_;

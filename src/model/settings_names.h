@@ -58,6 +58,36 @@ inline constexpr const char* kPracticeDisplaySection = "PRACTICEDISP";
 inline constexpr const char* kPracticeStartSection = "PRACTICESTART";
 inline constexpr const char* kStartDelayKey = "Delay";
 
+// [PRACTICECHOICE]: the practice mode chosen last (kPracticeModeKey: the
+// mode's name in the statistics, "Koch") and each mode's own choice, under
+// keys that begin with that name: KochLesson, KochGroupSize (0: 2 to 7),
+// KochLength (groups, calls or words; a QSO's overs), KochMinutes,
+// KochByMinutes and KochAdvance (1 or 0), and ChosenCharacters (the ticked
+// characters, blank-separated). Without them the defaults apply.
+inline constexpr const char* kPracticeChoiceSection = "PRACTICECHOICE";
+inline constexpr const char* kPracticeModeKey = "Mode";
+inline constexpr const char* kModeLessonKey = "Lesson";
+inline constexpr const char* kModeGroupSizeKey = "GroupSize";
+inline constexpr const char* kModeLengthKey = "Length";
+inline constexpr const char* kModeMinutesKey = "Minutes";
+inline constexpr const char* kModeByMinutesKey = "ByMinutes";
+inline constexpr const char* kModeAdvanceKey = "Advance";
+inline constexpr const char* kModeCharactersKey = "Characters";
+
+// [CONDITIONS]: the band conditions Play, Save and practice sound under.
+// Numbers are written with a point ("0.4"); "off" leaves noise or fading
+// out. Without the section, or a key, the conditions are plain (as before
+// band conditions existed).
+inline constexpr const char* kConditionsSection = "CONDITIONS";
+inline constexpr const char* kSnrKey = "Snr";                  // dB, or off
+inline constexpr const char* kBandwidthKey = "Bandwidth";      // Hz
+inline constexpr const char* kFadingKey = "Fading";            // Hz, or off
+inline constexpr const char* kStaticKey = "Static";            // 0 to 10
+inline constexpr const char* kOtherStationsKey = "OtherStations";
+inline constexpr const char* kChirpKey = "Chirp";              // Hz
+inline constexpr const char* kFistKey = "Fist";                // steady, percent, straight, bug
+inline constexpr const char* kFistSpreadKey = "FistSpread";    // %
+inline constexpr const char* kConditionsSeedKey = "Seed";
 // The drills' files beside the settings file: every callsign run's score.
 inline constexpr const char* kRunScoresFileName = "Vellicord-runs.tsv";
 

@@ -42,6 +42,65 @@ bool ScoringTokens(std::string_view text, std::vector<std::string>* tokens, std:
   return true;
 }
 
+std::vector<AlignedGroup> GroupAlignment(std::string_view sent, const CopyScore& score) {
+  // How many scored tokens each group of sent holds, as ScoringTokens
+  // counts them.
+  std::vector<AlignedGroup> groups;
+  std::vector<int> sizes;
+  TokenCollector collector;
+  bool apart = true, new_line = true;
+  ForEachChar(sent, [&](std::string_view c) {
+    if (IsWhitespace(c)) {
+      apart = true;
+      new_line = new_line || c == "\r" || c == "\n";
+      return;
+    }
+    if (!collector.Take(c)) return;
+    if (apart || groups.empty()) {
+      groups.emplace_back();
+      groups.back().line_start = new_line;
+      sizes.push_back(0);
+      apart = new_line = false;
+    }
+    ++sizes.back();
+  });
+  const auto sent_steps = std::count_if(score.alignment.begin(), score.alignment.end(),
+                                        [](const AlignedToken& t) { return !t.sent.empty(); });
+  int total = 0;
+  for (int n : sizes) total += n;
+  if (total != sent_steps || groups.empty()) {
+    AlignedGroup all{score.alignment, true, 0};
+    for (const AlignedToken& t : all.steps) all.errors += t.mark != CopyMark::kRight;
+    return {all};
+  }
+  std::size_t group = 0;
+  int left = sizes[0];  // sent tokens still to come in the group
+  for (const AlignedToken& step : score.alignment) {
+    if (!step.sent.empty()) {
+      while (left == 0 && group + 1 < groups.size()) left = sizes[++group];
+      --left;
+    }
+    groups[group].steps.push_back(step);
+    groups[group].errors += step.mark != CopyMark::kRight;
+  }
+  return groups;
+}
+
+std::vector<std::size_t> ResultRows(const std::vector<AlignedGroup>& groups,
+                                    const std::vector<int>& widths, int columns) {
+  std::vector<std::size_t> rows;
+  int used = 0;
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    if (rows.empty() || groups[i].line_start || used + 1 + widths[i] > columns) {
+      rows.push_back(i);
+      used = widths[i];
+    } else {
+      used += 1 + widths[i];
+    }
+  }
+  return rows;
+}
+
 std::string SoundOf(const CodeTable& table, std::string_view token) {
   std::string marks;
   for (char e : table.FindCode(token)) {
@@ -80,6 +139,11 @@ bool ScoreCopy(std::string_view sent, std::string_view copied, CopyScore* score,
   }
   *score = ScoreTokens(s, c, table);
   return true;
+}
+
+double Accuracy(int sent, int errors) {
+  if (sent == 0) return errors == 0 ? 100 : 0;
+  return std::max<double>(0, static_cast<double>(sent) - errors) * 100 / static_cast<double>(sent);
 }
 
 CopyScore ScoreTokens(const std::vector<std::string>& sent, const std::vector<std::string>& copied,
@@ -143,12 +207,7 @@ CopyScore ScoreTokens(const std::vector<std::string>& sent, const std::vector<st
   score.sent = static_cast<int>(n);
   score.copied = static_cast<int>(m);
   score.errors = prev[m];
-  if (n == 0) {
-    score.accuracy = score.errors == 0 ? 100 : 0;
-  } else {
-    score.accuracy = std::max<double>(0, static_cast<double>(n) - score.errors) * 100 /
-                     static_cast<double>(n);
-  }
+  score.accuracy = Accuracy(score.sent, score.errors);
 
   for (std::size_t i = n, j = m; i > 0 || j > 0;) {
     const std::uint8_t how = step(i, j);

@@ -64,6 +64,9 @@ struct CopyScore {
   std::map<std::string, CharTally> chars;  // by sent token
 };
 
+// The accuracy of sent tokens copied with errors, percent, as above.
+double Accuracy(int sent, int errors);
+
 // The tokens a text is scored by: upper-cased, whitespace removed, split by
 // the keyer's rule. False with *error when there are more than max_tokens
 // (the count stops there, so a huge text costs no memory).
@@ -79,6 +82,26 @@ bool ScoreCopy(std::string_view sent, std::string_view copied, CopyScore* score,
 // The same for texts already split.
 CopyScore ScoreTokens(const std::vector<std::string>& sent, const std::vector<std::string>& copied,
                       const CodeTable* table = nullptr);
+
+// The alignment of a score cut at the groups of the sent text (the runs of
+// tokens between blanks and line breaks), so that an error can be placed:
+// a group of five, a word, a callsign. A copied token extra between two
+// groups goes with the one before it. When sent is not the text the score
+// was made from, everything is one group.
+struct AlignedGroup {
+  std::vector<AlignedToken> steps;
+  bool line_start = false;  // the first group of a line of the sent text
+  int errors = 0;           // steps not right
+  bool operator==(const AlignedGroup&) const = default;
+};
+std::vector<AlignedGroup> GroupAlignment(std::string_view sent, const CopyScore& score);
+
+// The groups in rows of at most `columns` characters (a group's width is
+// its steps' widths, given, plus one between groups), a row starting at
+// every line start; a group wider than a row has a row of its own. Each row
+// as the index of its first group.
+std::vector<std::size_t> ResultRows(const std::vector<AlignedGroup>& groups,
+                                    const std::vector<int>& widths, int columns);
 
 // How a token sounds: the dots and dashes the table keys for it; empty
 // when the table lacks it or its code keys no dot or dash.

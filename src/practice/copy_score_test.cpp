@@ -148,5 +148,61 @@ TEST(CopyScoreTest, RefusesTextsTooLongToScore) {
   EXPECT_FALSE(ScoreCopy(huge, "E", &s, &error));
 }
 
+// Each group as "SENT/COPIED" with its errors, "^" where a line starts.
+std::vector<std::string> Described(const std::vector<AlignedGroup>& groups) {
+  std::vector<std::string> out;
+  for (const AlignedGroup& g : groups) {
+    std::string sent, copied;
+    for (const AlignedToken& t : g.steps) {
+      sent += t.sent;
+      copied += t.copied;
+    }
+    out.push_back(sent + "/" + copied + std::to_string(g.errors) + (g.line_start ? "^" : ""));
+  }
+  return out;
+}
+
+TEST(CopyScoreTest, TheAlignmentByTheSentTextsGroups) {
+  using Groups = std::vector<std::string>;
+  const struct {
+    const char* sent;
+    const char* copied;
+    Groups groups;
+  } cases[] = {
+      {"KMK MMK", "KMKMMK", {"KMK/KMK0^", "MMK/MMK0"}},
+      // An extra between two groups goes with the one before.
+      {"KMK MMK", "KMKXMMK", {"KMK/KMKX1^", "MMK/MMK0"}},
+      {"KM UR ES", "KM ES", {"KM/KM0^", "UR/2", "ES/ES0"}},
+      {"KM  UR\tES", "KMURES", {"KM/KM0^", "UR/UR0", "ES/ES0"}},
+      {"[AR] K", "[ar]k", {"[AR]/[AR]0^", "K/K0"}},
+      // Lines: CR LF, CR or LF, a blank line among them.
+      {"CQ DE\r\nK1AB\rK\n\nR", "CQDEK1ABKR",
+       {"CQ/CQ0^", "DE/DE0", "K1AB/K1AB0^", "K/K0^", "R/R0^"}},
+      {" \r\n KM", "KM", {"KM/KM0^"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sent);
+    CopyScore score;
+    std::string error;
+    ASSERT_TRUE(ScoreCopy(c.sent, c.copied, &score, &error)) << error;
+    EXPECT_EQ(Described(GroupAlignment(c.sent, score)), c.groups);
+  }
+  // Not the text scored: one group, nothing lost.
+  CopyScore score;
+  std::string error;
+  ASSERT_TRUE(ScoreCopy("KM UR", "KMUR", &score, &error));
+  EXPECT_EQ(Described(GroupAlignment("KM U", score)), Groups{"KMUR/KMUR0^"});
+}
+
+TEST(CopyScoreTest, ResultRowsBreakAtTheWidthAndAtEachLine) {
+  std::vector<AlignedGroup> groups(6);
+  groups[0].line_start = groups[4].line_start = true;
+  // Widths 5 5 5 12 3 3 in rows of 11: 5+1+5 fits, the third does not; a
+  // group wider than a row stands alone; a line starts a row.
+  EXPECT_EQ(ResultRows(groups, {5, 5, 5, 12, 3, 3}, 11),
+            (std::vector<std::size_t>{0, 2, 3, 4}));
+  EXPECT_TRUE(ResultRows({}, {}, 11).empty());
+}
+
 }  // namespace
 }  // namespace vellicord

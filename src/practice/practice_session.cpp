@@ -1,11 +1,14 @@
 #include "practice/practice_session.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <map>
 #include <utility>
 
 #include "model/data_folder.h"
 #include "model/keyer.h"
+#include "model/settings_names.h"
 #include "model/text.h"
 
 namespace vellicord {
@@ -64,6 +67,19 @@ bool MakeQso(const PracticeChoice& choice, const PracticeSources&, std::uint64_t
   return true;
 }
 
+// Groups of the characters missed in the session checked last.
+bool MakeMisses(const PracticeChoice& choice, const PracticeSources& from, std::uint64_t seed,
+                std::string* text, std::string* error) {
+  const MissedDraw draw = MissesOf(from.last_session, from.table);
+  if (draw.tokens.empty()) {
+    *error = from.last_session.empty() ? "no session is checked yet; its misses make this text"
+                                       : "the session checked last has no misses";
+    return false;
+  }
+  *text = DrawGroups(draw.tokens, draw.weights, choice.groups, choice.group_size, seed);
+  return true;
+}
+
 // In the order of PracticeMode.
 constexpr PracticeModeInfo kModes[] = {
     {PracticeMode::kKoch, "Koch lesson", "Koch", LessonKind::kKoch, true, true, "groups", false,
@@ -78,6 +94,11 @@ constexpr PracticeModeInfo kModes[] = {
      Practised::kText, MakeWords},
     {PracticeMode::kQso, "QSO", "QSO", std::nullopt, false, false, "overs", false,
      Practised::kText, MakeQso},
+    // The noise, not the characters, makes its errors: it weighs no character.
+    {PracticeMode::kSnrLadder, "SNR ladder", "SNR ladder", LessonKind::kKoch, true, false,
+     "groups", false, Practised::kText, MakeLesson, true},
+    {PracticeMode::kMisses, "My misses", "Misses", std::nullopt, true, true, "groups", false,
+     Practised::kCharacters, MakeMisses},
 };
 
 constexpr bool InEnumOrder() {
@@ -109,11 +130,52 @@ std::string DescribeChoice(const PracticeChoice& choice) {
   return what;
 }
 
+std::vector<LessonHistory> HistoryByLesson(const std::vector<SessionRecord>& sessions) {
+  std::map<std::pair<std::size_t, int>, std::vector<double>> by_lesson;  // (mode row, lesson)
+  for (const SessionRecord& s : sessions) {
+    for (std::size_t row = 0; row < std::size(kModes); ++row) {
+      const PracticeModeInfo& mode = kModes[row];
+      const std::string prefix = std::string(mode.recorded) + " ";
+      // An SNR ladder measures a threshold, not a lesson's pass.
+      if (!mode.lessons || mode.snr_ladder || s.what.rfind(prefix, 0) != 0) continue;
+      const std::string number = s.what.substr(prefix.size());
+      int lesson = 0;
+      const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), lesson);
+      if (ec == std::errc() && end == number.data() + number.size() && lesson >= kFirstLesson) {
+        by_lesson[{row, lesson}].push_back(s.accuracy);
+      }
+    }
+  }
+  std::vector<LessonHistory> history;
+  for (auto& [key, accuracies] : by_lesson) {
+    history.push_back({kModes[key.first].mode, key.second, std::move(accuracies)});
+  }
+  return history;
+}
+
+MissedDraw MissesOf(const CharTallies& session, const CodeTable& table) {
+  std::map<std::string, double> weight;
+  for (const auto& [token, tally] : session) {
+    if (tally.right >= tally.sent) continue;
+    weight[token] += static_cast<double>(tally.sent - tally.right);
+    for (const auto& [other, times] : tally.taken_for) {
+      if (!SoundOf(table, other).empty()) weight[other] += static_cast<double>(times);
+    }
+  }
+  MissedDraw draw;
+  for (const auto& [token, w] : weight) {
+    draw.tokens.push_back(token);
+    draw.weights.push_back(w);
+  }
+  return draw;
+}
+
 bool MakePracticeText(const PracticeChoice& choice, const CodeTable& table,
                       const PracticeStats& stats, const std::vector<std::string>& words,
-                      std::uint64_t seed, std::string* text, std::string* error) {
-  return ModeInfo(choice.mode).make(choice, PracticeSources{table, stats, words}, seed, text,
-                                    error);
+                      std::uint64_t seed, std::string* text, std::string* error,
+                      const CharTallies& last_session) {
+  return ModeInfo(choice.mode).make(choice, PracticeSources{table, stats, words, last_session},
+                                    seed, text, error);
 }
 
 std::string KeepMinutes(const std::string& text, const CodeTable& table, const KeyingCopy& keying,
@@ -146,16 +208,116 @@ int GroupsForMinutes(double minutes) {
 }
 
 PracticeSession::PracticeSession(const CodeTable& table, std::filesystem::path folder)
-    : table_(table), folder_(std::move(folder)), stats_path_(folder_ / kPracticeFileName) {}
+    : table_(table),
+      folder_(std::move(folder)),
+      stats_path_(folder_ / kPracticeFileName),
+      modes_(std::size(kModes)) {
+  modes_[static_cast<std::size_t>(PracticeMode::kQso)].count = kQsoOvers;
+  modes_[static_cast<std::size_t>(PracticeMode::kSnrLadder)].count = kDefaultLadderGroups;
+}
+
+PracticeSession::ModeMemory PracticeSession::Remembered() const {
+  return {choice_.lesson, choice_.group_size, choice_.groups, minutes_, by_minutes_,
+          advance_when_passed_};
+}
+
+void PracticeSession::Recall(const ModeMemory& memory) {
+  by_minutes_ = memory.by_minutes && Mode().length;
+  SetLesson(memory.lesson);
+  SetGroupSize(memory.group_size);
+  minutes_ = std::clamp(memory.minutes, 1, kMaxMinutes);
+  choice_.groups = std::clamp(memory.count, 1, CountLimit());
+  advance_when_passed_ = memory.advance;
+}
 
 void PracticeSession::SetMode(PracticeMode mode) {
+  modes_[static_cast<std::size_t>(choice_.mode)] = Remembered();
   choice_.mode = mode;
-  SetLesson(choice_.lesson);
+  Recall(modes_[static_cast<std::size_t>(mode)]);
+}
+
+namespace {
+
+// The key of one of a mode's values: "KochLesson", "SNRladderLesson".
+std::string ModeKey(const PracticeModeInfo& mode, const char* value) {
+  std::string key;
+  for (const char* c = mode.recorded; *c != '\0'; ++c) {
+    if (*c != ' ') key += *c;
+  }
+  return key + value;
+}
+
+}  // namespace
+
+void PracticeSession::RestoreChoice(const ProfileFile& settings) {
+  const auto get = [&](const PracticeModeInfo& mode, const char* value, int def) {
+    return static_cast<int>(settings.GetInt(kPracticeChoiceSection, ModeKey(mode, value), def));
+  };
+  for (std::size_t row = 0; row < std::size(kModes); ++row) {
+    ModeMemory& m = modes_[row];
+    m.lesson = get(kModes[row], kModeLessonKey, m.lesson);
+    m.group_size = get(kModes[row], kModeGroupSizeKey, m.group_size);
+    m.count = get(kModes[row], kModeLengthKey, m.count);
+    m.minutes = get(kModes[row], kModeMinutesKey, m.minutes);
+    m.by_minutes = get(kModes[row], kModeByMinutesKey, m.by_minutes) != 0;
+    m.advance = get(kModes[row], kModeAdvanceKey, m.advance) != 0;
+  }
+  const PracticeModeInfo& chosen = ModeInfo(PracticeMode::kChosen);
+  if (const auto ticked =
+          settings.GetString(kPracticeChoiceSection, ModeKey(chosen, kModeCharactersKey))) {
+    std::vector<std::string> tokens;
+    for (std::size_t pos = 0; pos < ticked->size();) {
+      std::size_t end = ticked->find(' ', pos);
+      if (end == std::string::npos) end = ticked->size();
+      std::string token = ticked->substr(pos, end - pos);
+      // Only characters the table keys.
+      if (!token.empty() && !SoundOf(table_, token).empty() &&
+          std::find(tokens.begin(), tokens.end(), token) == tokens.end()) {
+        tokens.push_back(std::move(token));
+      }
+      pos = end + 1;
+    }
+    choice_.chosen = std::move(tokens);
+  }
+  PracticeMode mode = PracticeMode::kKoch;
+  if (const auto name = settings.GetString(kPracticeChoiceSection, kPracticeModeKey)) {
+    for (const PracticeModeInfo& row : kModes) {
+      if (*name == row.recorded) mode = row.mode;
+    }
+  }
+  choice_.mode = mode;
+  Recall(modes_[static_cast<std::size_t>(mode)]);
+}
+
+void PracticeSession::StoreChoice(ProfileFile& settings) const {
+  const PracticeModeInfo& mode = Mode();
+  std::vector<std::pair<std::string, std::string>> keys = {{kPracticeModeKey, mode.recorded}};
+  const auto add = [&](const char* value, int number) {
+    keys.emplace_back(ModeKey(mode, value), std::to_string(number));
+  };
+  if (mode.lessons) add(kModeLessonKey, choice_.lesson);
+  if (mode.group_size) add(kModeGroupSizeKey, choice_.group_size);
+  add(kModeLengthKey, choice_.groups);
+  if (mode.length) {
+    add(kModeMinutesKey, minutes_);
+    add(kModeByMinutesKey, by_minutes_ ? 1 : 0);
+  }
+  if (mode.lessons) add(kModeAdvanceKey, advance_when_passed_ ? 1 : 0);
+  if (mode.mode == PracticeMode::kChosen) {
+    std::string ticked;
+    for (const std::string& token : choice_.chosen) ticked += (ticked.empty() ? "" : " ") + token;
+    keys.emplace_back(ModeKey(mode, kModeCharactersKey), ticked);
+  }
+  // Only what changed: every write replaces the file.
+  for (const auto& [key, value] : keys) {
+    if (settings.GetString(kPracticeChoiceSection, key) != value) {
+      settings.WriteString(kPracticeChoiceSection, key, value);
+    }
+  }
 }
 
 void PracticeSession::SetLesson(int lesson) {
-  // A mode without lessons keeps the lesson for when one comes back.
-  if (Mode().lessons) choice_.lesson = std::clamp(lesson, kFirstLesson, LastLesson());
+  choice_.lesson = Mode().lessons ? std::clamp(lesson, kFirstLesson, LastLesson()) : kFirstLesson;
 }
 
 void PracticeSession::SetChosen(std::vector<std::string> tokens) {
@@ -166,14 +328,16 @@ void PracticeSession::SetGroupSize(int size) {
   choice_.group_size = std::clamp(size, kRandomGroupSize, kLongestGroup);
 }
 
-int PracticeSession::Length() const {
-  if (choice_.mode == PracticeMode::kQso) return qso_overs_;
-  return by_minutes_ ? minutes_ : choice_.groups;
+int PracticeSession::CountLimit() const {
+  if (Mode().snr_ladder) return kMaxLadderGroups;
+  if (choice_.mode == PracticeMode::kQso) return kQsoOvers;
+  return kMaxCount;
 }
 
+int PracticeSession::Length() const { return ByMinutes() ? minutes_ : choice_.groups; }
+
 int PracticeSession::MaxLength() const {
-  if (choice_.mode == PracticeMode::kQso) return kQsoOvers;
-  return by_minutes_ ? kMaxMinutes : kMaxCount;
+  return ByMinutes() ? kMaxMinutes : CountLimit();
 }
 
 std::string PracticeSession::LengthUnit() const {
@@ -181,13 +345,12 @@ std::string PracticeSession::LengthUnit() const {
   std::string unit = Mode().unit;
   // Every unit is a plural in -s.
   if (Length() == 1) unit.pop_back();
+  if (Mode().snr_ladder) unit += " a step";
   return unit;
 }
 
 void PracticeSession::SetLength(int length) {
-  int& kept = choice_.mode == PracticeMode::kQso ? qso_overs_
-              : by_minutes_                       ? minutes_
-                                                  : choice_.groups;
+  int& kept = ByMinutes() ? minutes_ : choice_.groups;
   kept = std::clamp(length, 1, MaxLength());
 }
 
@@ -196,7 +359,7 @@ void PracticeSession::SetStartDelay(int seconds) {
 }
 
 void PracticeSession::SetByMinutes(bool by_minutes) {
-  if (by_minutes == by_minutes_) return;
+  if (by_minutes == by_minutes_ || !Mode().length) return;
   by_minutes_ = by_minutes;
   SetLength(by_minutes ? kDefaultMinutes : kDefaultGroups);
 }
@@ -225,23 +388,40 @@ std::string PracticeSession::ReadStats() {
   return loaded.message;
 }
 
-bool PracticeSession::Make(std::uint64_t seed, const KeyingCopy& keying, std::string* error) {
+bool PracticeSession::Make(std::uint64_t seed, const KeyingCopy& keying, std::string* error,
+                           const BandConditions& conditions) {
   if (Mode().words && words_.empty() &&
       !LoadWordList(folder_ / kWordListFileName, &words_, error)) {
     return false;
   }
   PracticeChoice choice = choice_;
   if (ByMinutes()) choice.groups = GroupsForMinutes(minutes_);
-  if (choice.mode == PracticeMode::kQso) choice.groups = qso_overs_;
+  if (Mode().snr_ladder) choice.groups = choice_.groups * kLadderSteps;
   std::string text;
-  if (!MakePracticeText(choice, table_, stats_, words_, seed, &text, error)) return false;
+  if (!MakePracticeText(choice, table_, stats_, words_, seed, &text, error, last_session_)) {
+    return false;
+  }
   if (ByMinutes()) text = KeepMinutes(text, table_, keying, minutes_);
   text_ = NormalizeLineBreaks(text);  // CR LF, as the sender keys them
+  ladder_steps_.clear();
+  if (Mode().snr_ladder) ladder_steps_ = LadderStepTexts(text_, choice_.groups);
   recorded_ = DescribeChoice(choice_);
   practised_ = Mode().practised;
+  text_mode_ = choice_.mode;
+  conditions_ = conditions;
   score_.reset();
+  ladder_.reset();
   stage_ = Stage::kPlaying;
   return true;
+}
+
+std::vector<PracticePart> PracticeSession::Parts() const {
+  if (ladder_steps_.empty()) return {{text_, conditions_}};
+  std::vector<PracticePart> parts;
+  for (std::size_t i = 0; i < ladder_steps_.size(); ++i) {
+    parts.push_back({ladder_steps_[i], LadderStepConditions(conditions_, static_cast<int>(i))});
+  }
+  return parts;
 }
 
 void PracticeSession::Played() {
@@ -269,14 +449,29 @@ bool PracticeSession::Check(std::string_view copy, const std::string& when, Chec
     *error = "no text has played to its end";
     return false;
   }
-  if (!ScoreCopy(text_, copy, &checked->score, error, &table_)) return false;
+  LadderResult ladder;
+  const bool scored = ladder_steps_.empty()
+                          ? ScoreCopy(text_, copy, &checked->score, error, &table_)
+                          : ScoreLadder(ladder_steps_, copy, kPassPercent, &table_,
+                                        &checked->score, &ladder, error);
+  if (!scored) return false;
   if (checked->score.copied == 0) {
     *error = "nothing is copied; type what you heard first";
     return false;
   }
   score_ = checked->score;
+  last_session_ = checked->score.chars;
   stage_ = Stage::kScored;
-  stats_.Add(checked->score, when, recorded_, practised_);
+  SessionBand band{conditions_, std::nullopt};
+  checked->ladder.reset();
+  ladder_.reset();
+  if (!ladder_steps_.empty()) {
+    band.conditions.snr_db.reset();  // the steps set it
+    band.threshold = ladder.threshold;
+    checked->ladder = ladder;
+    ladder_ = std::move(ladder);
+  }
+  stats_.Add(checked->score, when, recorded_, practised_, std::move(band));
   checked->record_error.clear();
   if (stats_writable_) SavePracticeFile(stats_path_, stats_, &checked->record_error);
 
@@ -286,9 +481,9 @@ bool PracticeSession::Check(std::string_view copy, const std::string& when, Chec
     checked->verdict = Verdict::kAdvanced;
   } else if (CanAdvance()) {
     checked->verdict = Verdict::kNextOpen;
-  } else if (Mode().lessons && !passed) {
+  } else if (LessonTest() && !passed) {
     checked->verdict = Verdict::kAgain;
-  } else if (Mode().lessons) {
+  } else if (LessonTest()) {
     checked->verdict = Verdict::kLastPassed;
   } else {
     checked->verdict = Verdict::kScored;
@@ -297,7 +492,7 @@ bool PracticeSession::Check(std::string_view copy, const std::string& when, Chec
 }
 
 bool PracticeSession::CanAdvance() const {
-  return stage_ == Stage::kScored && Mode().lessons && score_ && Passes(score_->accuracy) &&
+  return stage_ == Stage::kScored && LessonTest() && score_ && Passes(score_->accuracy) &&
          DescribeChoice(choice_) == recorded_ && choice_.lesson < LastLesson();
 }
 

@@ -22,16 +22,19 @@
 #include <string_view>
 #include <vector>
 
+#include "conditions/band_conditions.h"
 #include "model/code_table.h"
 #include "model/keying.h"
+#include "model/profile.h"
 #include "practice/copy_score.h"
 #include "practice/lessons.h"
 #include "practice/practice_stats.h"
 #include "practice/practice_text.h"
+#include "practice/snr_ladder.h"
 
 namespace vellicord {
 
-enum class PracticeMode { kKoch, kWabun, kChosen, kCallsigns, kWords, kQso };
+enum class PracticeMode { kKoch, kWabun, kChosen, kCallsigns, kWords, kQso, kSnrLadder, kMisses };
 
 // The length of a text, by count (groups, callsigns or words) or in minutes.
 // The command line allows more groups and longer ones than a session.
@@ -61,6 +64,7 @@ struct PracticeSources {
   const CodeTable& table;
   const PracticeStats& stats;  // weights the characters
   const std::vector<std::string>& words;
+  const CharTallies& last_session;  // the answers of the session checked last
 };
 
 // Makes a mode's text; false with *error when there is nothing to draw from.
@@ -79,6 +83,16 @@ struct PracticeModeInfo {
   bool words;                         // draws from the word list
   Practised practised;                // characters (weighs the draws) or a text
   PracticeTextMaker make;
+  // Plays its groups at falling SNR (snr_ladder.h) and finds the learner's
+  // threshold; its count is groups a step, and it opens no lesson.
+  bool snr_ladder = false;
+};
+
+// A stretch of the text and the band conditions it sounds under: the
+// whole text under the conditions set, or an SNR ladder's step.
+struct PracticePart {
+  std::string text;
+  BandConditions conditions;
 };
 
 // Every mode, in the order of the enumeration and the window's list.
@@ -88,18 +102,40 @@ const PracticeModeInfo& ModeInfo(PracticeMode mode);
 // The lesson order a mode draws from; none for the modes without lessons.
 std::optional<LessonKind> LessonKindOf(PracticeMode mode);
 
-// "Koch 5", "Wabun 12", "Chosen KMR", "Callsigns", "Words", "QSO": what the
-// statistics file records for a session.
+// "Koch 5", "Wabun 12", "Chosen KMR", "Callsigns", "Words", "QSO",
+// "Misses": what the statistics file records for a session.
 std::string DescribeChoice(const PracticeChoice& choice);
+
+// The sessions of each lesson of the lesson modes, as the statistics
+// recorded them ("Koch 4"): the lesson modes in the table's order, each by
+// lesson, every lesson's accuracies oldest first.
+struct LessonHistory {
+  PracticeMode mode = PracticeMode::kKoch;
+  int lesson = kFirstLesson;
+  std::vector<double> accuracies;
+  bool operator==(const LessonHistory&) const = default;
+};
+std::vector<LessonHistory> HistoryByLesson(const std::vector<SessionRecord>& sessions);
+
+// What the characters missed in a session (its answers by sent character)
+// make a text of: each character wrong or missed, by how often, and the
+// characters it was taken for that the table keys, by how often (so the two
+// are told apart). In the order of the tokens; empty when nothing was missed.
+struct MissedDraw {
+  std::vector<std::string> tokens;
+  std::vector<double> weights;
+};
+MissedDraw MissesOf(const CharTallies& session, const CodeTable& table);
 
 // The text to play for the choice. Groups are weighted by the character
 // lessons' statistics (DrawWeights; the lesson's newest character more
-// often); words come from the list. False with *error when there is nothing
-// to draw from (a lesson the table does not have, no character chosen, an
-// empty word list).
+// often); words come from the list; misses from last_session (MissesOf).
+// False with *error when there is nothing to draw from (a lesson the table
+// does not have, no character chosen, an empty word list, no misses).
 bool MakePracticeText(const PracticeChoice& choice, const CodeTable& table,
                       const PracticeStats& stats, const std::vector<std::string>& words,
-                      std::uint64_t seed, std::string* text, std::string* error);
+                      std::uint64_t seed, std::string* text, std::string* error,
+                      const CharTallies& last_session = CharTallies());
 
 // The blank-separated groups of text from the start, as many as sound within
 // `minutes` keyed with keying (a group counts when its last element ends in
@@ -135,6 +171,7 @@ class PracticeSession {
   struct Checked {
     CopyScore score;
     Verdict verdict = Verdict::kScored;
+    std::optional<LadderResult> ladder;  // an SNR ladder's steps and threshold
     std::string record_error;  // the statistics file could not be written
   };
 
@@ -143,15 +180,17 @@ class PracticeSession {
   PracticeSession(const CodeTable& table, std::filesystem::path folder);
 
   // The choice. The setters keep it within range: a lesson within the
-  // mode's order as the table has it (a mode without lessons keeps the
-  // last one), a length within its unit's range.
+  // mode's order as the table has it, a length within its unit's range.
+  // Each mode keeps its own lesson, group size, length (count or minutes)
+  // and advance tick: choosing a mode again brings back what it had.
   const PracticeChoice& Choice() const { return choice_; }
   const PracticeModeInfo& Mode() const { return ModeInfo(choice_.mode); }
   void SetMode(PracticeMode mode);
   void SetLesson(int lesson);
   void SetChosen(std::vector<std::string> tokens);
   void SetGroupSize(int size);
-  void SetLength(int length);  // groups, calls, words, minutes or a QSO's overs
+  // groups, calls, words, minutes, a QSO's overs or an SNR ladder's groups a step
+  void SetLength(int length);
   // The length's unit; a change sets the unit's default length.
   void SetByMinutes(bool by_minutes);
   // The seconds between Start and the first tone, 0 to kMaxStartDelay.
@@ -162,12 +201,19 @@ class PracticeSession {
   int Length() const;
   int MaxLength() const;
   // What the length counts, agreeing with Length(): "groups", "group" for
-  // one, "min".
+  // one, "min", "groups a step".
   std::string LengthUnit() const;
   bool LengthInMinutes() const { return by_minutes_; }
   // The mode's length is in minutes (never a QSO's).
   bool ByMinutes() const { return by_minutes_ && Mode().length; }
   bool AdvanceWhenPassed() const { return advance_when_passed_; }
+
+  // The mode chosen last and every mode's own settings, from the settings
+  // file's [PRACTICECHOICE] (a file without it keeps the defaults; values
+  // out of range are brought into it), and back: StoreChoice writes the
+  // keys of the mode shown that changed.
+  void RestoreChoice(const ProfileFile& settings);
+  void StoreChoice(ProfileFile& settings) const;
 
   // The lesson mode's order as the table has it (empty for other modes),
   // its last lesson (kFirstLesson at least), and the lesson's characters.
@@ -185,10 +231,18 @@ class PracticeSession {
   bool StatsWritable() const { return stats_writable_; }
 
   // Makes the text for the choice (seeded; in minutes: as much as sounds in
-  // them with keying), line breaks as CR LF. False with *error (nothing to
-  // draw from, no word list), the stage unchanged.
-  bool Make(std::uint64_t seed, const KeyingCopy& keying, std::string* error);
+  // them with keying), line breaks as CR LF, to sound under conditions
+  // (recorded with the session). False with *error (nothing to draw from,
+  // no word list), the stage unchanged.
+  bool Make(std::uint64_t seed, const KeyingCopy& keying, std::string* error,
+            const BandConditions& conditions = {});
   const std::string& Text() const { return text_; }
+  // The mode the text was made for (the choice may have moved on since).
+  const PracticeModeInfo& TextMode() const { return ModeInfo(text_mode_); }
+  // What to play, in order: the text under its conditions, or an SNR
+  // ladder's steps, each under its own SNR.
+  std::vector<PracticePart> Parts() const;
+  const BandConditions& Conditions() const { return conditions_; }
   Stage CurrentStage() const { return stage_; }
   void Played();   // kPlaying -> kPlayed
   void Stopped();  // kPlaying -> kChoosing: not scored
@@ -209,20 +263,40 @@ class PracticeSession {
   // file could not be written; true without writing when it is not usable.
   void RecordRecognition(const std::string& token, const RecognitionAnswer& answer);
   bool SaveStats(std::string* error);
+  // The answers of the session checked last in this run, by sent character,
+  // which the misses mode draws from; empty before the first Check.
+  const CharTallies& LastSession() const { return last_session_; }
+  const std::optional<LadderResult>& LastLadder() const { return ladder_; }
   // The scored choice (the one shown) passed, and has a next lesson.
   bool CanAdvance() const;
   void Advance();  // to the next lesson, when CanAdvance
 
  private:
+  // A lesson mode whose pass opens the next lesson.
+  bool LessonTest() const { return Mode().lessons && !Mode().snr_ladder; }
+
   const CodeTable& table_;
   std::filesystem::path folder_;
   std::filesystem::path stats_path_;
+  // What a mode keeps while another is chosen.
+  struct ModeMemory {
+    int lesson = kFirstLesson;
+    int group_size = kDefaultGroupSize;
+    int count = kDefaultGroups;  // a QSO's: kQsoOvers; an SNR ladder's: a step's
+    int minutes = kDefaultMinutes;
+    bool by_minutes = false;
+    bool advance = false;
+  };
+  ModeMemory Remembered() const;  // of the mode shown
+  int CountLimit() const;         // the most groups, calls, words or overs of the mode shown
+  void Recall(const ModeMemory& memory);
+
   PracticeChoice choice_;
   bool by_minutes_ = false;
   int minutes_ = kDefaultMinutes;
-  int qso_overs_ = kQsoOvers;
   int start_delay_ = kDefaultStartDelay;
   bool advance_when_passed_ = false;
+  std::vector<ModeMemory> modes_;  // by PracticeMode
 
   bool stats_read_ = false;
   bool stats_writable_ = true;
@@ -233,7 +307,12 @@ class PracticeSession {
   std::string text_;
   std::string recorded_;  // DescribeChoice of the text's choice
   Practised practised_ = Practised::kCharacters;  // and what it practised
+  PracticeMode text_mode_ = PracticeMode::kKoch;
+  BandConditions conditions_;               // what the text sounds under
+  std::vector<std::string> ladder_steps_;  // an SNR ladder's text, by step
   std::optional<CopyScore> score_;
+  std::optional<LadderResult> ladder_;
+  CharTallies last_session_;
 };
 
 }  // namespace vellicord

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "model/keyer.h"
+#include "model/settings_names.h"
 #include "model/text.h"
 #include "send/cw_send.h"
 #include "send/text_feeder.h"
@@ -310,13 +311,15 @@ TEST(PracticeSessionTest, TheChoiceStaysInRange) {
   session.SetLesson(1);
   EXPECT_EQ(session.Choice().lesson, kFirstLesson);
   session.SetLesson(12);
-  // A mode without lessons keeps the lesson; Wabun has more of them.
+  // Each lesson mode keeps a lesson of its own; Wabun has more of them.
   session.SetMode(PracticeMode::kCallsigns);
   session.SetMode(PracticeMode::kWabun);
-  EXPECT_EQ(session.Choice().lesson, 12);
+  EXPECT_EQ(session.Choice().lesson, kFirstLesson);
   session.SetLesson(1000);
   EXPECT_EQ(session.Choice().lesson, static_cast<int>(LessonOrder(LessonKind::kWabun, table).size()));
   session.SetMode(PracticeMode::kKoch);
+  EXPECT_EQ(session.Choice().lesson, 12);
+  session.SetLesson(1000);
   EXPECT_EQ(session.Choice().lesson, 44);
   EXPECT_EQ(session.LessonChars().size(), 44u);
 
@@ -361,6 +364,152 @@ TEST(PracticeSessionTest, TheChoiceStaysInRange) {
   EXPECT_EQ(session.StartDelay(), 0);
   session.SetStartDelay(kMaxStartDelay + 1);
   EXPECT_EQ(session.StartDelay(), kMaxStartDelay);
+}
+
+}  // namespace
+}  // namespace vellicord
+
+namespace vellicord {
+namespace {
+
+// Each mode keeps its lesson, group size, length and advance tick while
+// another is chosen, and the settings file brings all of them back, with the
+// mode chosen last, at the next start.
+TEST(PracticeSessionTest, EachModeIsRememberedAcrossARestart) {
+  CodeTable table;
+  ASSERT_EQ(table.LoadCodeTable(testing::ShippedTable()), kTableOk);
+  testing::TempDir dir;
+  ProfileFile settings(dir.path() / kSettingsFileName);
+  {
+    PracticeSession session(table, dir.path());
+    session.RestoreChoice(settings);  // no file: the defaults
+    EXPECT_EQ(session.Choice().mode, PracticeMode::kKoch);
+    EXPECT_EQ(session.Length(), kDefaultGroups);
+    // As the window does: stored after each change.
+    auto change = [&](auto set) {
+      set();
+      session.StoreChoice(settings);
+    };
+    change([&] { session.SetLesson(7); });
+    change([&] { session.SetGroupSize(kRandomGroupSize); });
+    change([&] { session.SetLength(30); });
+    change([&] { session.SetAdvanceWhenPassed(true); });
+    change([&] { session.SetMode(PracticeMode::kWabun); });
+    EXPECT_EQ(session.Choice().lesson, kFirstLesson);
+    EXPECT_FALSE(session.AdvanceWhenPassed());
+    change([&] { session.SetLesson(5); });
+    change([&] { session.SetByMinutes(true); });
+    change([&] { session.SetLength(3); });
+    change([&] { session.SetMode(PracticeMode::kChosen); });
+    change([&] { session.SetChosen({"K", "[AR]"}); });
+    change([&] { session.SetMode(PracticeMode::kQso); });
+    change([&] { session.SetLength(2); });
+    change([&] { session.SetMode(PracticeMode::kKoch); });
+    EXPECT_EQ(session.Choice().lesson, 7);
+    EXPECT_EQ(session.Length(), 30);
+    change([&] { session.SetMode(PracticeMode::kWabun); });
+  }
+  EXPECT_NE(testing::ReadFile(settings.path()).find("KochLesson=7"), std::string::npos);
+
+  PracticeSession next(table, dir.path());
+  next.RestoreChoice(settings);
+  const struct {
+    PracticeMode mode;
+    int lesson, group_size, length;
+    bool minutes, advance;
+  } remembered[] = {
+      {PracticeMode::kWabun, 5, kDefaultGroupSize, 3, true, false},
+      {PracticeMode::kKoch, 7, kRandomGroupSize, 30, false, true},
+      {PracticeMode::kQso, kFirstLesson, kDefaultGroupSize, 2, false, false},
+      {PracticeMode::kWords, kFirstLesson, kDefaultGroupSize, kDefaultGroups, false, false},
+  };
+  for (const auto& r : remembered) {
+    SCOPED_TRACE(ModeInfo(r.mode).title);
+    if (r.mode != PracticeMode::kWabun) next.SetMode(r.mode);  // the mode chosen last comes first
+    EXPECT_EQ(next.Choice().mode, r.mode);
+    EXPECT_EQ(next.Choice().lesson, r.lesson);
+    EXPECT_EQ(next.Choice().group_size, r.group_size);
+    EXPECT_EQ(next.Length(), r.length);
+    EXPECT_EQ(next.ByMinutes(), r.minutes);
+    EXPECT_EQ(next.AdvanceWhenPassed(), r.advance);
+  }
+  EXPECT_EQ(next.Choice().chosen, (std::vector<std::string>{"K", "[AR]"}));
+
+  // Values a hand edited into the file are brought into range; an unknown
+  // mode is the first, a character the table does not key is left out.
+  for (const auto& [key, value] : {std::pair{"Mode", "Nonsense"}, {"KochLesson", "99"},
+                                   {"KochLength", "0"}, {"KochGroupSize", "-4"},
+                                   {"ChosenCharacters", "K ~ K  M"}}) {
+    ASSERT_TRUE(settings.WriteString(kPracticeChoiceSection, key, value));
+  }
+  PracticeSession edited(table, dir.path());
+  edited.RestoreChoice(settings);
+  EXPECT_EQ(edited.Choice().mode, PracticeMode::kKoch);
+  EXPECT_EQ(edited.Choice().lesson, 44);
+  EXPECT_EQ(edited.Length(), 1);
+  EXPECT_EQ(edited.Choice().group_size, kRandomGroupSize);
+  EXPECT_EQ(edited.Choice().chosen, (std::vector<std::string>{"K", "M"}));
+}
+
+// "My misses" plays the characters the last check missed, and the ones
+// they were taken for; it records as character practice.
+TEST(PracticeSessionTest, MissesMakeATextOfWhatTheLastCheckMissed) {
+  CodeTable table;
+  ASSERT_EQ(table.LoadCodeTable(testing::ShippedTable()), kTableOk);
+  testing::TempDir dir;
+  PracticeSession session(table, dir.path());
+  std::string error;
+  PracticeSession::Checked checked;
+  session.SetMode(PracticeMode::kMisses);
+  EXPECT_FALSE(session.Make(1, KeyingCopy{}, &error));
+  EXPECT_EQ(error, "no session is checked yet; its misses make this text");
+
+  session.SetMode(PracticeMode::kKoch);
+  session.SetLesson(4);  // K M U R
+  ASSERT_TRUE(session.Make(2, KeyingCopy{}, &error)) << error;
+  session.Played();
+  // M taken for K, U left out; R copied right.
+  std::string copy;
+  for (char c : session.Text()) {
+    if (c != 'U') copy += c == 'M' ? 'K' : c;
+  }
+  ASSERT_TRUE(session.Check(copy, "2026-12-17 09:00", &checked, &error)) << error;
+  const MissedDraw draw = MissesOf(session.LastSession(), table);
+  EXPECT_EQ(draw.tokens, (std::vector<std::string>{"K", "M", "U"}));
+  const CharTallies& last = session.LastSession();
+  EXPECT_EQ(draw.weights[1], last.at("M").sent);      // every M missed
+  EXPECT_EQ(draw.weights[0], last.at("M").sent);      // as often taken for it
+  EXPECT_EQ(draw.weights[2], last.at("U").sent);
+
+  session.SetMode(PracticeMode::kMisses);
+  session.SetLength(40);
+  ASSERT_TRUE(session.Make(3, KeyingCopy{}, &error)) << error;
+  const std::string misses = session.Text();
+  EXPECT_EQ(misses.find_first_not_of("KMU "), std::string::npos) << misses;
+  for (char c : {'K', 'M', 'U'}) EXPECT_NE(misses.find(c), std::string::npos) << c;
+  session.Played();
+  ASSERT_TRUE(session.Check(misses, "2026-12-17 09:05", &checked, &error)) << error;
+  EXPECT_EQ(session.Stats().sessions.back().what, "Misses");
+  EXPECT_GT(session.Stats().chars.at("U").right, 0);  // weighs the characters as a lesson does
+  // That check was perfect: nothing is left to drill.
+  EXPECT_FALSE(session.Make(5, KeyingCopy{}, &error));
+  EXPECT_EQ(error, "the session checked last has no misses");
+}
+
+TEST(PracticeSessionTest, TheHistoryOfEachLessonInOrder) {
+  auto at = [](const char* what, double accuracy) {
+    return SessionRecord{"2026-12-17 09:00", what, accuracy, 10, 0};
+  };
+  const std::vector<SessionRecord> sessions = {
+      at("Koch 4", 82),  at("Words", 50),    at("Koch 10", 60), at("Wabun 3", 70),
+      at("Koch 4", 91),  at("Chosen K", 40), at("Koch x", 30),  at("Koch 2", 95),
+      at("Misses", 20),  at("Koch 4 ", 10),  at("Koch", 10),
+  };
+  EXPECT_EQ(HistoryByLesson(sessions),
+            (std::vector<LessonHistory>{{PracticeMode::kKoch, 2, {95}},
+                                        {PracticeMode::kKoch, 4, {82, 91}},
+                                        {PracticeMode::kKoch, 10, {60}},
+                                        {PracticeMode::kWabun, 3, {70}}}));
 }
 
 }  // namespace

@@ -8,38 +8,78 @@
 #include <system_error>
 #include <tuple>
 
+#include "conditions/condition_values.h"
 #include "model/atomic_file.h"
 
 namespace vellicord {
 namespace {
 
-// The header names the file's version: the highest version any of its
-// lines needs. A kind of line new to a version raises it, so that an older
-// Vellicord, which reads only the versions it knows, sets such a file aside
-// rather than drop the lines it cannot read; a file with only older kinds of
-// line keeps the older header, which older versions read.
-constexpr std::string_view kHeaderPrefix = "Vellicord practice ";
-constexpr int kNewestVersion = 3;
+constexpr std::string_view kHeaderStem = "Vellicord practice ";
+
+// Each kind of line and the file version that brought it. A new kind of
+// line is a row here, with the next version when older versions would
+// misread it.
 struct LineKind {
-  std::string_view tag;
-  int version;  // the first version with lines of this kind
+  char letter;
+  int version;
 };
-constexpr LineKind kLineKinds[] = {{"C", 1}, {"S", 1}, {"R", 2}, {"T", 2}, {"Q", 3}};
-
-std::string Header(int version) { return std::string(kHeaderPrefix) + std::to_string(version); }
-
-bool ReadableHeader(std::string_view line) {
-  for (int v = 1; v <= kNewestVersion; ++v) {
-    if (line == Header(v)) return true;
-  }
-  return false;
+constexpr LineKind kLineKinds[] = {
+    {'C', 1}, {'S', 1}, {'R', 2}, {'T', 2}, {'B', 3}, {'Q', 4},
+};
+constexpr int NewestVersion() {
+  int newest = 1;
+  for (const LineKind& kind : kLineKinds) newest = std::max(newest, kind.version);
+  return newest;
 }
+constexpr int kNewestVersion = NewestVersion();
 
-int VersionFor(std::string_view tag) {
-  for (const LineKind& k : kLineKinds) {
-    if (k.tag == tag) return k.version;
+constexpr int VersionOf(char letter) {
+  for (const LineKind& kind : kLineKinds) {
+    if (kind.letter == letter) return kind.version;
   }
   return kNewestVersion;
+}
+
+// "C, S, R, T and B".
+std::string KindLetters() {
+  std::string letters;
+  for (std::size_t i = 0; i < std::size(kLineKinds); ++i) {
+    if (i > 0) letters += i + 1 == std::size(kLineKinds) ? " and " : ", ";
+    letters += kLineKinds[i].letter;
+  }
+  return letters;
+}
+
+std::string Header(int version) { return std::string(kHeaderStem) + std::to_string(version); }
+
+// The file's lines, and the header of the newest kind among them.
+class FileWriter {
+ public:
+  // A line of kind, its fields after the letter each led by a tab.
+  void Line(char kind, std::string_view fields) {
+    version_ = std::max(version_, VersionOf(kind));
+    body_ += kind;
+    body_ += fields;
+    body_ += '\n';
+  }
+  std::string Text() const { return Header(version_) + "\n" + body_; }
+
+ private:
+  int version_ = 1;
+  std::string body_;
+};
+
+// The version a header line names, or 0.
+int HeaderVersion(std::string_view line) {
+  if (line.substr(0, kHeaderStem.size()) != kHeaderStem) return 0;
+  const std::string_view digits = line.substr(kHeaderStem.size());
+  int version = 0;
+  const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), version);
+  if (ec != std::errc() || ptr != digits.data() + digits.size() ||
+      std::to_string(version) != digits || version < 1 || version > kNewestVersion) {
+    return 0;
+  }
+  return version;
 }
 
 std::string Flatten(std::string text) {
@@ -145,11 +185,11 @@ bool ParseTallyLine(const std::vector<std::string_view>& f,
 
 template <typename Tally>
 void SerializeTallies(char kind, const std::map<std::string, Tally>& tallies,
-                      std::string (*format)(std::int64_t), std::string* out) {
+                      std::string (*format)(std::int64_t), FileWriter* out) {
   for (const auto& [token, t] : tallies) {
-    *out += std::string(1, kind) + "\t" + token + "\t" + format(t.sent) + "\t" + format(t.right);
-    for (const auto& [other, times] : t.taken_for) *out += "\t" + other + "\t" + format(times);
-    *out += '\n';
+    std::string line = "\t" + token + "\t" + format(t.sent) + "\t" + format(t.right);
+    for (const auto& [other, times] : t.taken_for) line += "\t" + other + "\t" + format(times);
+    out->Line(kind, line);
   }
 }
 
@@ -170,6 +210,93 @@ bool ParseSessionLine(const std::vector<std::string_view>& f, PracticeStats* sta
   s.sent = static_cast<int>(sent);
   s.errors = static_cast<int>(errors);
   stats->sessions.push_back(std::move(s));
+  return true;
+}
+
+constexpr std::string_view kThresholdKey = "Threshold";
+
+std::string FormatThreshold(const LadderThreshold& t) {
+  const std::string number = FormatConditionNumber(t.snr_db);
+  switch (t.kind) {
+    case ThresholdKind::kAboveTop:
+      return ">" + number;
+    case ThresholdKind::kBelowBottom:
+      return "<" + number;
+    case ThresholdKind::kCrossed:
+      break;
+  }
+  return number;
+}
+
+std::optional<LadderThreshold> ParseThreshold(std::string_view text) {
+  LadderThreshold t;
+  if (!text.empty() && (text[0] == '>' || text[0] == '<')) {
+    t.kind = text[0] == '>' ? ThresholdKind::kAboveTop : ThresholdKind::kBelowBottom;
+    text.remove_prefix(1);
+  }
+  const std::optional<double> db = ParseConditionNumber(text);
+  if (!db || !(*db >= kMinSnrDb && *db <= kMaxSnrDb)) return std::nullopt;
+  t.snr_db = *db;
+  return t;
+}
+
+// The B line's fields after its letter.
+std::string SerializeBand(const SessionBand& band) {
+  std::string line;
+  auto field = [&](std::string_view key, const std::string& value) {
+    line += "\t";
+    line += key;
+    line += "=" + value;
+  };
+  for (const ConditionValue& v : kConditionValues) {
+    const std::optional<double> value = v.Of(band.conditions);
+    field(v.key, value ? FormatConditionNumber(*value) : "off");
+  }
+  field(kFistKey, FistWord(band.conditions.fist.kind));
+  field(kConditionsSeedKey, std::to_string(band.conditions.seed));
+  if (band.threshold) field(kThresholdKey, FormatThreshold(*band.threshold));
+  return line;
+}
+
+// A B line's KEY=VALUE fields; keys left out keep their defaults. Values
+// out of range, or written otherwise than the file writes them, are damage.
+bool ParseBand(const std::vector<std::string_view>& f, SessionBand* band, std::string* why) {
+  std::vector<std::string_view> seen;
+  for (std::size_t i = 1; i < f.size(); ++i) {
+    const std::size_t eq = f[i].find('=');
+    const std::string_view key = f[i].substr(0, eq);
+    const std::string_view value = eq == std::string_view::npos ? "" : f[i].substr(eq + 1);
+    if (eq == std::string_view::npos || std::count(seen.begin(), seen.end(), key)) {
+      *why = "a conditions line needs KEY=VALUE fields, each key once";
+      return false;
+    }
+    seen.push_back(key);
+    bool ok = false;
+    if (const ConditionValue* v = ConditionValueOfKey(key)) {
+      if (value == "off") {
+        ok = v->can_be_off;
+        if (ok) v->set(band->conditions, std::nullopt);
+      } else if (const std::optional<double> number = ParseConditionNumber(value)) {
+        ok = v->Bring(*number) == number;
+        if (ok) v->set(band->conditions, number);
+      }
+    } else if (key == kFistKey) {
+      const std::optional<FistKind> kind = FistFromWord(value);
+      ok = kind.has_value();
+      if (ok) band->conditions.fist.kind = *kind;
+    } else if (key == kConditionsSeedKey) {
+      const std::optional<std::uint64_t> seed = ParseConditionSeed(value);
+      ok = seed && std::to_string(*seed) == value;
+      if (ok) band->conditions.seed = *seed;
+    } else if (key == kThresholdKey) {
+      band->threshold = ParseThreshold(value);
+      ok = band->threshold.has_value();
+    }
+    if (!ok) {
+      *why = "a conditions line's " + std::string(key) + " is not one of its values";
+      return false;
+    }
+  }
   return true;
 }
 
@@ -254,7 +381,7 @@ std::map<std::string, double> RecognitionWeakness(const RecognitionTallies& reco
 }
 
 void PracticeStats::Add(const CopyScore& score, std::string when, std::string what,
-                        Practised practised) {
+                        Practised practised, std::optional<SessionBand> band) {
   if (practised == Practised::kCharacters) {
     // In the order sent; a character without recent answers starts from its
     // totals before this session.
@@ -272,8 +399,9 @@ void PracticeStats::Add(const CopyScore& score, std::string when, std::string wh
     t.right += tally.right;
     for (const auto& [other, times] : tally.taken_for) t.taken_for[other] += times;
   }
+  if (band && band->conditions.IsPlain() && !band->threshold) band.reset();
   sessions.push_back({Flatten(std::move(when)), Flatten(std::move(what)), score.accuracy,
-                      score.sent, score.errors});
+                      score.sent, score.errors, std::move(band)});
 }
 
 std::string FormatAccuracy(double percent) {
@@ -298,37 +426,38 @@ std::vector<Confusion> TopConfusions(const CharTallies& tallies, std::size_t mos
 }
 
 std::string SerializePracticeStats(const PracticeStats& stats) {
-  int version = 1;
-  if (!stats.recent.empty()) version = std::max(version, VersionFor("R"));
-  if (!stats.text_chars.empty()) version = std::max(version, VersionFor("T"));
-  if (!stats.recognition.empty()) version = std::max(version, VersionFor("Q"));
-  std::string out = Header(version) + '\n';
+  FileWriter out;
   SerializeTallies('C', stats.chars, FormatCount, &out);
   SerializeTallies('R', stats.recent, FormatThousandths, &out);
   SerializeTallies('T', stats.text_chars, FormatCount, &out);
   for (const auto& [token, q] : stats.recognition) {
-    out += "Q\t" + token + "\t" + std::to_string(q.sent) + "\t" + std::to_string(q.right) + "\t" +
-           std::to_string(q.missed);
+    std::string fields = "\t" + token + "\t" + std::to_string(q.sent) + "\t" +
+                         std::to_string(q.right) + "\t" + std::to_string(q.missed);
     for (const RecognitionAnswer& a : q.recent) {
-      out += '\t';
-      out += static_cast<char>(a.mark);
-      if (a.mark != RecognitionMark::kMissed) out += std::to_string(a.reaction_ms);
+      fields += '\t';
+      fields += static_cast<char>(a.mark);
+      if (a.mark != RecognitionMark::kMissed) fields += std::to_string(a.reaction_ms);
     }
-    out += '\n';
+    out.Line('Q', fields);
   }
   for (const SessionRecord& s : stats.sessions) {
-    out += "S\t" + s.when + "\t" + s.what + "\t" + FormatAccuracy(s.accuracy) + "\t" +
-           std::to_string(s.sent) + "\t" + std::to_string(s.errors) + "\n";
+    out.Line('S', "\t" + s.when + "\t" + s.what + "\t" + FormatAccuracy(s.accuracy) + "\t" +
+                      std::to_string(s.sent) + "\t" + std::to_string(s.errors));
+    if (s.band) out.Line('B', SerializeBand(*s.band));
   }
-  return out;
+  return out.Text();
 }
 
 bool ParsePracticeStats(std::string_view text, PracticeStats* stats, std::string* error,
                         SkippedLines* skipped) {
   PracticeStats parsed;
+  bool session_before = false;
   const auto line = [&](std::string_view l) {
     std::string why;
     const auto fields = SplitTabs(l);
+    // A B line belongs to the session line just before it.
+    const bool after_session = session_before;
+    session_before = false;
     if (fields[0] == "C") {
       ParseTallyLine(fields, ParseCount, &parsed.chars, &why);
     } else if (fields[0] == "R") {
@@ -336,15 +465,23 @@ bool ParsePracticeStats(std::string_view text, PracticeStats* stats, std::string
     } else if (fields[0] == "T") {
       ParseTallyLine(fields, ParseCount, &parsed.text_chars, &why);
     } else if (fields[0] == "S") {
-      ParseSessionLine(fields, &parsed, &why);
+      session_before = ParseSessionLine(fields, &parsed, &why);
+    } else if (fields[0] == "B") {
+      SessionBand band;
+      if (!after_session) {
+        why = "a conditions line follows no session line";
+      } else if (ParseBand(fields, &band, &why)) {
+        parsed.sessions.back().band = std::move(band);
+      }
     } else if (fields[0] == "Q") {
       ParseRecognitionLine(fields, &parsed.recognition, &why);
     } else {
-      why = "a line starts with none of C, R, T, Q and S";
+      why = "a line starts with none of " + KindLetters();
     }
     return why;
   };
-  if (!ParseLines(text, ReadableHeader, Header(kNewestVersion), line, skipped, error)) return false;
+  const auto header = [](std::string_view l) { return HeaderVersion(l) != 0; };
+  if (!ParseLines(text, header, Header(kNewestVersion), line, skipped, error)) return false;
   *stats = std::move(parsed);
   return true;
 }

@@ -2,23 +2,34 @@
 // right and taken for what, its recent answers, and per session when, what
 // and how well. They live in a file of our own beside the settings file:
 //
-//   Vellicord practice 3
+//   Vellicord practice 4
 //   C <tab> TOKEN <tab> SENT <tab> RIGHT [<tab> TAKEN-FOR <tab> TIMES]...
 //   R <tab> TOKEN <tab> SENT <tab> RIGHT [<tab> TAKEN-FOR <tab> TIMES]...
 //   T <tab> TOKEN <tab> SENT <tab> RIGHT [<tab> TAKEN-FOR <tab> TIMES]...
-//   Q <tab> TOKEN <tab> SENT <tab> RIGHT <tab> MISSED [<tab> ANSWER]...
 //   S <tab> WHEN <tab> WHAT <tab> ACCURACY <tab> SENT <tab> ERRORS
+//   B <tab> KEY=VALUE [<tab> KEY=VALUE]...
+//   Q <tab> TOKEN <tab> SENT <tab> RIGHT <tab> MISSED [<tab> ANSWER]...
 //
 // one line each, LF line ends, UTF-8. C lines total the character lessons
 // (the draw weights and the charts come from them); R lines are the
 // character lessons' recent answers, fading (RecentTally), as decimals with
 // three places; T lines total words, callsigns and QSOs, kept apart. WHEN is
 // "YYYY-MM-DD HH:MM" local time, WHAT says what was practised ("Koch 5",
-// "Callsigns"), ACCURACY is in percent with one decimal. Q lines are the
-// instant recognition's answers per character (RecognitionTally): its
-// recent answers as R or W and the reaction in ms ("R412"), or M for a miss.
-// The header's number is the highest version any line of the file needs
-// (1: C and S; 2: R and T; 3: Q); every version up to the newest is read.
+// "Callsigns"), ACCURACY is in percent with one decimal. A B line follows
+// the S line of a session copied under band conditions: the conditions by
+// the keys and values of the settings file's [CONDITIONS] section (Snr=off,
+// Bandwidth=500, Fist=straight, Seed=1, ...; a key left out has its
+// default), and for an SNR ladder Threshold=-3.4 (">10": below the pass
+// mark at every step, above the top; "<-10": at the pass mark down to the
+// bottom step). Q lines are the instant recognition's answers per
+// character (RecognitionTally): its recent answers as R or W and the
+// reaction in ms ("R412"), or M for a miss.
+//
+// Each kind of line came with a version of the file (C and S 1, R and T 2,
+// B 3, Q 4); a file is written with the header of the newest kind of line it
+// holds, so that a file an older version can read keeps that version's
+// header (an older version sets a file of a newer one aside). Every header
+// up to the newest is read.
 //
 // The file is replaced atomically. A damaged line is skipped and the rest
 // read; the file as it was is then kept beside under a new name, and the
@@ -31,14 +42,17 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "conditions/band_conditions.h"
 #include "model/settings_names.h"
 #include "practice/copy_score.h"
 #include "practice/practice_text.h"
 #include "practice/repairable_file.h"
+#include "practice/snr_ladder.h"
 
 namespace vellicord {
 
@@ -49,12 +63,22 @@ inline constexpr double kPassPercent = 90;
 // No practice file larger than this is read; a larger one is set aside.
 inline constexpr std::uint64_t kMaxPracticeFileBytes = 16ull << 20;
 
+// What a session was copied under: band conditions (not plain ones), and
+// for an SNR ladder the threshold it found (the ladder's steps set the SNR;
+// conditions.snr_db is then empty).
+struct SessionBand {
+  BandConditions conditions;
+  std::optional<LadderThreshold> threshold;
+  bool operator==(const SessionBand&) const = default;
+};
+
 struct SessionRecord {
   std::string when;  // "YYYY-MM-DD HH:MM"
   std::string what;  // what was practised; tabs and line breaks become blanks
   double accuracy = 0;
   int sent = 0;
   int errors = 0;
+  std::optional<SessionBand> band = std::nullopt;  // plain conditions: none
   bool operator==(const SessionRecord&) const = default;
 };
 
@@ -98,9 +122,11 @@ struct PracticeStats {
   void AddRecognition(const std::string& token, RecognitionAnswer answer);
 
   // Adds a scored session: its per-character answers and its record (whose
-  // accuracy, sent and errors are taken from the score).
+  // accuracy, sent and errors are taken from the score), with the band
+  // conditions it was copied under when there were any.
   void Add(const CopyScore& score, std::string when, std::string what,
-           Practised practised = Practised::kCharacters);
+           Practised practised = Practised::kCharacters,
+           std::optional<SessionBand> band = std::nullopt);
 };
 
 // How weak each character of the recognition drill is, 0 to 1: over its

@@ -85,7 +85,7 @@ TEST(PracticeStatsTest, SessionsAddUpAndRoundTrip) {
   EXPECT_EQ(back.recent.at("K"), (RecentTally{10659, 1000, {}}));
 }
 
-TEST(PracticeStatsTest, RecognitionAnswersKeepTheRecentTwentyInAVersion3File) {
+TEST(PracticeStatsTest, RecognitionAnswersKeepTheRecentTwentyInAVersion4File) {
   PracticeStats stats;
   stats.chars["K"] = {4, 3, {}};
   const std::string v1 = SerializePracticeStats(stats);
@@ -102,7 +102,7 @@ TEST(PracticeStatsTest, RecognitionAnswersKeepTheRecentTwentyInAVersion3File) {
   EXPECT_EQ(k.recent[18], (RecognitionAnswer{RecognitionMark::kMissed, 0})) << "a miss has no time";
   EXPECT_EQ(k.recent.back(), (RecognitionAnswer{RecognitionMark::kWrong, kMaxReactionMs}));
   const std::string text = SerializePracticeStats(stats);
-  EXPECT_TRUE(text.starts_with("Vellicord practice 3\n")) << text;
+  EXPECT_TRUE(text.starts_with("Vellicord practice 4\n")) << text;
   EXPECT_NE(text.find("\tR124\tM\tW60000\n"), std::string::npos) << text;
   PracticeStats back;
   std::string error;
@@ -146,7 +146,7 @@ TEST(PracticeStatsTest, ADamagedLineIsSkippedAndNamed) {
       {"Q\tK\t3\t1\t0\tR\n", "a recognition answer"},
       {"Q\tK\t3\t1\t0\tW60001\n", "a recognition answer"},
       {"Q\tK\t3\t1\t0\tM12\n", "a recognition answer"},
-      {"X\tK\n", "a line starts with none of C, R, T, Q and S"},
+      {"X\tK\n", "a line starts with none of C, S, R, T, B and Q"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -167,7 +167,9 @@ TEST(PracticeStatsTest, ADamagedLineIsSkippedAndNamed) {
   // What is not this format at all is not read.
   for (const auto& [text, why] : std::vector<std::pair<std::string, std::string>>{
            {"", "the file is empty"},
-           {"Vellicord practice 4\n" + good_char, "line 1: it does not start"},
+           {"Vellicord practice 9\n" + good_char, "line 1: it does not start"},
+           {"Vellicord practice 02\n" + good_char, "line 1: it does not start"},
+           {"Vellicord practice 0\n" + good_char, "line 1: it does not start"},
            {good_char, "line 1: it does not start"}}) {
     PracticeStats stats;
     std::string error;
@@ -175,6 +177,95 @@ TEST(PracticeStatsTest, ADamagedLineIsSkippedAndNamed) {
     EXPECT_FALSE(ParsePracticeStats(text, &stats, &error, &skipped)) << text;
     EXPECT_TRUE(error.starts_with(why)) << text << " gave " << error;
   }
+}
+
+TEST(PracticeStatsTest, ASessionKeepsItsConditionsAndThresholdInAVersion3File) {
+  PracticeStats stats = TwoSessions();
+  CopyScore score;
+  std::string error;
+  ASSERT_TRUE(ScoreCopy("KMKMK", "KMKM", &score, &error));
+  SessionBand band;
+  band.conditions.fading_hz = 0.4;
+  band.conditions.static_level = 2;
+  band.conditions.qrm_stations = 1;
+  band.conditions.fist = {FistKind::kStraight, 12.5};
+  band.conditions.seed = 77;
+  band.threshold = LadderThreshold{ThresholdKind::kCrossed, -3.4};
+  stats.Add(score, "2027-01-03 05:10", "SNR ladder 2", Practised::kText, band);
+  // Plain conditions record nothing.
+  stats.Add(score, "2027-01-03 05:20", "Koch 2", Practised::kCharacters, SessionBand{});
+  EXPECT_FALSE(stats.sessions.back().band);
+  for (const LadderThreshold& t : {LadderThreshold{ThresholdKind::kAboveTop, 10},
+                                   LadderThreshold{ThresholdKind::kBelowBottom, -10}}) {
+    band.threshold = t;
+    stats.Add(score, "2027-01-03 05:30", "SNR ladder 2", Practised::kText, band);
+  }
+
+  const std::string text = SerializePracticeStats(stats);
+  EXPECT_TRUE(text.starts_with("Vellicord practice 3\n")) << text;
+  const std::string fields =
+      "\tSnr=off\tBandwidth=500\tFading=0.4\tStatic=2\tOtherStations=1\tChirp=0"
+      "\tFistSpread=12.5\tFist=straight\tSeed=77";
+  EXPECT_NE(text.find("S\t2027-01-03 05:10\tSNR ladder 2\t80.0\t5\t1\nB" + fields +
+                      "\tThreshold=-3.4\nS\t2027-01-03 05:20\tKoch 2\t80.0\t5\t1\nS\t"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("B" + fields + "\tThreshold=>10\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("B" + fields + "\tThreshold=<-10\n"), std::string::npos) << text;
+  PracticeStats back;
+  SkippedLines skipped;
+  ASSERT_TRUE(ParsePracticeStats(text, &back, &error, &skipped)) << error;
+  EXPECT_EQ(skipped.count, 0) << skipped.first;
+  EXPECT_EQ(back, stats);
+
+  // Keys left out keep their defaults; a line of conditions alone has no threshold.
+  ASSERT_TRUE(ParsePracticeStats("Vellicord practice 3\nS\tw\tKoch 2\t0.0\t10\t10\nB\tSnr=6\n",
+                                 &back, &error, &skipped));
+  ASSERT_TRUE(back.sessions[0].band);
+  BandConditions noise;
+  noise.snr_db = 6;
+  EXPECT_EQ(*back.sessions[0].band, (SessionBand{noise, std::nullopt}));
+}
+
+TEST(PracticeStatsTest, ADamagedConditionsLineIsSkippedAndItsSessionKept) {
+  const std::string head = "Vellicord practice 3\nS\twhen\tKoch 2\t80.0\t5\t1\n";
+  const struct {
+    std::string line;
+    std::string error;
+  } cases[] = {
+      {"B\tSnr\n", "a conditions line needs KEY=VALUE"},
+      {"B\tSnr=3\tSnr=3\n", "a conditions line needs KEY=VALUE"},
+      {"B\tLoud=3\n", "a conditions line's Loud"},
+      {"B\tSnr=abc\n", "a conditions line's Snr"},
+      {"B\tSnr=41\n", "a conditions line's Snr"},
+      {"B\tSnr=nan\n", "a conditions line's Snr"},
+      {"B\tBandwidth=off\n", "a conditions line's Bandwidth"},
+      {"B\tStatic=3.5\n", "a conditions line's Static"},
+      {"B\tFist=wobbly\n", "a conditions line's Fist"},
+      {"B\tSeed=-1\n", "a conditions line's Seed"},
+      {"B\tThreshold=~3\n", "a conditions line's Threshold"},
+      {"B\tThreshold=>99\n", "a conditions line's Threshold"},
+      // Only right after its session line.
+      {"B\tSnr=3\nB\tSnr=4\n", "a conditions line follows no session line"},
+      {"C\tE\t2\t2\nB\tSnr=3\n", "a conditions line follows no session line"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    PracticeStats stats;
+    std::string error;
+    SkippedLines skipped;
+    ASSERT_TRUE(ParsePracticeStats(head + c.line, &stats, &error, &skipped)) << error;
+    EXPECT_EQ(skipped.count, 1);
+    EXPECT_NE(skipped.first.find(c.error), std::string::npos) << skipped.first;
+    ASSERT_EQ(stats.sessions.size(), 1u);
+  }
+  // A damaged session line takes no conditions line.
+  PracticeStats stats;
+  std::string error;
+  SkippedLines skipped;
+  ASSERT_TRUE(ParsePracticeStats(head + "S\tbroken\nB\tSnr=3\n", &stats, &error, &skipped));
+  EXPECT_EQ(skipped.count, 2);
+  EXPECT_FALSE(stats.sessions[0].band);
 }
 
 TEST(PracticeStatsTest, OneDamagedLineAmongAHundredKeepsTheRest) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <optional>
+#include <span>
 
 #include "model/text.h"
 
@@ -25,6 +27,15 @@ int TCWWrite::Open(FrameSink& sink, const std::filesystem::path& path) {
   element_time_ms_ = 0.0;
   phase_index_ = 0;
   keyer_.Reset();
+  band_.reset();
+  if (!conditions_.IsPlain()) {
+    std::vector<std::string> problems;
+    band_ = BandKeying::Make(Keying, conditions_, table_, &problems);
+    if (!band_) {
+      error_ = "band conditions: " + (problems.empty() ? std::string("not valid") : problems.front());
+      return 1;
+    }
+  }
   if (!sink.Begin(path)) {
     error_ = sink.SinkError();
     return 1;
@@ -80,7 +91,7 @@ int TCWWrite::CloseFile() {
     if (error_.empty()) error_ = "no file is open";
     return 1;
   }
-  if (write_failed_ || !Flush()) {
+  if (write_failed_ || (band_ && !WriteBandTail()) || !Flush()) {
     AbandonFile();
     return 1;
   }
@@ -202,7 +213,31 @@ bool TCWWrite::WriteGapPerFrame(double length_ms) {
   return true;
 }
 
+bool TCWWrite::KeyBandElement(Element element) {
+  band_->Begin(element);
+  while (!band_->ElementDone()) {
+    const std::int32_t room = Room();
+    if (room == 0) return false;
+    const std::size_t n = band_->Write(std::span<std::int16_t>(buffer_.data() + buffered_,
+                                                               static_cast<std::size_t>(room)));
+    if (!Append(static_cast<std::int32_t>(n))) return false;
+  }
+  return true;
+}
+
+bool TCWWrite::WriteBandTail() {
+  for (std::int32_t left = band_->LatencyFrames(); left > 0;) {
+    const std::int32_t n = std::min(left, Room());
+    if (n == 0) return false;
+    band_->WriteIdle(std::span<std::int16_t>(buffer_.data() + buffered_, static_cast<std::size_t>(n)));
+    left -= n;
+    if (!Append(n)) return false;
+  }
+  return true;
+}
+
 bool TCWWrite::KeyElement(Element element) {
+  if (band_) return KeyBandElement(element);
   const double length_ms = ElementLength(Keying, element);
   return IsMark(element) ? WriteMark(length_ms) : WriteGap(length_ms);
 }
@@ -217,11 +252,13 @@ TCWWrite::RenderResult TCWWrite::Render(const std::filesystem::path& path, std::
                                         const KeyingCopy& keying,
                                         const std::function<void(std::int64_t)>& progress,
                                         const std::function<bool()>& cancelled,
-                                        FrameSink* sink) {
+                                        FrameSink* sink, const BandConditions& conditions) {
   Keying = keying;
+  conditions_ = conditions;
   FrameSink& target = sink != nullptr ? *sink : wave_;
   // A text too long for the file is refused before the file is created.
-  if (CountTextFrames(table_, Keying, text, target.FrameLimit()) > target.FrameLimit()) {
+  if (CountTextFrames(table_, Keying, text, target.FrameLimit(), conditions_) >
+      target.FrameLimit()) {
     return {RenderOutcome::kFailed, target.TooLongMessage(path.string())};
   }
   if (Open(target, path) != 0) return {RenderOutcome::kFailed, error_};
@@ -287,14 +324,21 @@ std::int64_t StepClock(double* time_ms, double length_ms, std::int64_t max_frame
 }
 
 std::int64_t CountTextFrames(const CodeTable& table, const KeyingCopy& keying,
-                             std::string_view text, std::int64_t limit) {
+                             std::string_view text, std::int64_t limit,
+                             const BandConditions& conditions) {
   Keyer keyer(table, BlankCode::kExactlyBlank);
   double element_time = 0;  // ms, the synthesis clock, stepped as WriteMark and WriteGap do
   std::int64_t frames = 0;
+  // The same fist, asked in the same order, gives the same lengths.
+  std::optional<FistModel> fist;
+  if (conditions.fist.kind != FistKind::kSteady) fist.emplace(conditions);
   keyer.Feed(text, [&](Element element, const TextToken&) {
-    frames += StepClock(&element_time, ElementLength(keying, element), limit + 1 - frames);
+    const double nominal = ElementLength(keying, element);
+    const double length = fist ? fist->Length(element, nominal) : nominal;
+    frames += StepClock(&element_time, length, limit + 1 - frames);
     return frames <= limit;
   });
+  if (conditions.ChangesSound()) frames += BandStage::LatencyFramesAt(kFrameRate);
   return frames;
 }
 

@@ -14,6 +14,12 @@
 // it on a worker thread, the command line on its main thread), and the
 // sink with it. The code table is read through the reference given at
 // construction and must not change while a render runs.
+//
+// Band conditions (SetConditions, or Render's argument) take effect at the
+// next OpenFile: plain ones (the default) keep the renderer's own exact
+// path; otherwise the text is keyed through BandKeying (the fist's lengths,
+// and the band stage where the sound changes) and CloseFile adds the
+// stage's latency of key up at the end, so nothing of the text is cut.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +29,8 @@
 #include <string_view>
 #include <vector>
 
+#include "conditions/band_conditions.h"
+#include "conditions/band_keying.h"
 #include "model/code_table.h"
 #include "model/keyer.h"
 #include "model/keying.h"
@@ -45,9 +53,12 @@ std::int64_t StepClock(double* time_ms, double length_ms, std::int64_t max_frame
 // so that a caller can refuse a text too long for one file before it
 // creates the file. It walks the text once, in time proportional to its length. Counting
 // stops early once past limit; any result above limit means "too long".
+// Under conditions it counts the fist's lengths and, where the sound goes
+// through the band stage, the stage's latency at the end.
 // Pure; safe from any thread that may read the table.
 std::int64_t CountTextFrames(const CodeTable& table, const KeyingCopy& keying,
-                             std::string_view text, std::int64_t limit = kMaxWaveFrames);
+                             std::string_view text, std::int64_t limit = kMaxWaveFrames,
+                             const BandConditions& conditions = {});
 
 class TCWWrite {
  public:
@@ -82,10 +93,16 @@ class TCWWrite {
   // after each, progress(characters done) is told. A failed or cancelled
   // render leaves an existing file of that name as it was. Either function
   // may be empty. Runs on the caller's thread; both are called on it. The
-  // frames go into sink, or without one into the renderer's WAV file.
+  // frames go into sink, or without one into the renderer's WAV file. The
+  // text is keyed under conditions (plain by default).
   RenderResult Render(const std::filesystem::path& path, std::string_view text,
                       const KeyingCopy& keying, const std::function<void(std::int64_t)>& progress,
-                      const std::function<bool()>& cancelled, FrameSink* sink = nullptr);
+                      const std::function<bool()>& cancelled, FrameSink* sink = nullptr,
+                      const BandConditions& conditions = {});
+
+  // The band conditions of the next file (Render sets them from its own).
+  void SetConditions(const BandConditions& conditions) { conditions_ = conditions; }
+  const BandConditions& Conditions() const { return conditions_; }
 
   std::int16_t ToneSample(std::int32_t phase_index, double element_time_ms, double length_ms) const;
   bool WriteMark(double length_ms);
@@ -153,6 +170,13 @@ class TCWWrite {
   std::string error_;
 
   bool KeyElement(Element element);
+  // Keys element through band_ into the buffer.
+  bool KeyBandElement(Element element);
+  // Writes the band stage's latency of key up after the text.
+  bool WriteBandTail();
+
+  BandConditions conditions_;
+  std::unique_ptr<BandKeying> band_;  // the current file's, under conditions that are not plain
 
   Keyer keyer_;  // tokens and the gap rule, carried on from call to call
   double element_time_ms_ = 0;   // since the nominal start of the element

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "model/tone.h"
@@ -35,6 +36,9 @@ inline DeviceClock::duration SecondsToDuration(double seconds) {
 inline DeviceClock::duration FramesToDuration(std::size_t frames) {
   return SecondsToDuration(static_cast<double>(frames) / kFrameRate);
 }
+
+// The most frames one WriteFrames call takes.
+inline constexpr std::size_t kMaxWriteFrames = 2048;
 
 // A buffer the device plays: interleaved left/right samples.
 struct DeviceBuffer {
@@ -59,6 +63,12 @@ class AudioDevice {
   // corresponds to start (plus the device's constant output latency), and
   // reports completion at start + the buffer's length.
   virtual int Write(DeviceBuffer& buffer, TimePoint start) = 0;
+  // Plays samples (interleaved left/right, at most kMaxWriteFrames frames)
+  // once, as Write plays a buffer and with the same completion, without a
+  // Prepare: the samples are copied before it returns. For sound made while
+  // it plays (band conditions). Called from the sender's worker, like Write;
+  // a device that plays in real time allocates nothing for it.
+  virtual int WriteFrames(std::span<const std::int16_t> samples, TimePoint start) = 0;
   virtual int Unprepare(DeviceBuffer& buffer) = 0;
   virtual int Close() = 0;
   // Ends the sound now: every buffer written that has not sounded yet, and

@@ -90,7 +90,8 @@ std::uint64_t TCWSend::Underruns() const {
   return total - std::min(total, at_open);
 }
 
-int TCWSend::OpenDevice(unsigned device_id, const KeyingCopy& keying) {
+int TCWSend::OpenDevice(unsigned device_id, const KeyingCopy& keying,
+                        const BandConditions& conditions) {
   Messages messages;
   {
     std::lock_guard<std::mutex> device_lock(device_mu_);
@@ -111,6 +112,19 @@ int TCWSend::OpenDevice(unsigned device_id, const KeyingCopy& keying) {
     }
 
     keying_ = keying;
+    band_.reset();
+    if (!conditions.IsPlain()) {
+      std::vector<std::string> problems;
+      band_ = BandKeying::Make(keying_, conditions, table_, &problems);
+      for (const std::string& p : problems) messages.push_back("Conditions " + p);
+      stream_mono_.assign(kStreamBlockFrames, 0);
+      stream_frames_.assign(2 * kStreamBlockFrames, 0);
+    }
+    stream_fill_ = 0;
+    stream_written_ = 0;
+    stream_begun_ = false;
+    slot_taken_ = false;
+    next_count_ = next_at_ = 0;
     const std::size_t n_dot = BufferFrames(keying_.DotLen);
     const std::size_t n_dush = BufferFrames(keying_.DushLen);
     block_.assign(2 * (n_dot + n_dush), 0);
@@ -140,6 +154,7 @@ int TCWSend::OpenDevice(unsigned device_id, const KeyingCopy& keying) {
       token_ = {-1, -1, {}};
       timeline_end_ = {};
       sounding_.Reset();
+      finish_stream_ = stream_finished_ = false;
       device_open_.store(true, std::memory_order_release);  // the last store
     }
     work_cv_.notify_all();
@@ -164,6 +179,7 @@ int TCWSend::Close(bool whole_timeline) {
       waiting_.clear();
     }
     idle_cv_.notify_all();  // a Drain elsewhere stops waiting
+    work_cv_.notify_all();  // a worker waiting for more of the text under conditions stops
     if (!whole_timeline) {
       // The tone that sounds ends; whatever was written beyond it is dropped.
       // A sound server may play a little behind the device's clock, so the
@@ -283,6 +299,12 @@ int TCWSend::Drain() {
                   write_index_.load(std::memory_order_relaxed) &&
               waiting_.empty());
     });
+    if (band_ && device_open_.load(std::memory_order_relaxed)) {
+      // The worker writes the last block and the stage's latency after it.
+      finish_stream_ = true;
+      work_cv_.notify_all();
+      idle_cv_.wait(l, [&] { return stream_finished_ || !device_open_.load(std::memory_order_relaxed); });
+    }
   }
   return Close(/*whole_timeline=*/true);
 }
@@ -294,8 +316,9 @@ void TCWSend::Execute() {
   std::unique_lock<std::mutex> l(queue_lock_);
   const auto has_work = [&] {
     return terminate_ || (device_open_.load(std::memory_order_relaxed) &&
-                          read_index_.load(std::memory_order_relaxed) !=
-                              write_index_.load(std::memory_order_relaxed));
+                          (read_index_.load(std::memory_order_relaxed) !=
+                               write_index_.load(std::memory_order_relaxed) ||
+                           (band_ && finish_stream_ && !stream_finished_)));
   };
   for (;;) {
     if (commit_by_) {
@@ -318,6 +341,10 @@ void TCWSend::Execute() {
       work_cv_.wait(l, has_work);
     }
     if (terminate_) return;
+    if (band_) {
+      Stream(l);
+      continue;
+    }
     // Take the element; play it without the lock.
     const int r = read_index_.load(std::memory_order_relaxed);
     const Slot slot = ring_[r];
@@ -395,7 +422,7 @@ void TCWSend::Play(const Slot& slot) {
       // Noted before it is written, so that the note is there before the
       // tone can sound.
       sounding_.Add({cursor_, cursor_ + FramesToDuration(header.frames)}, token_);
-      if (WriteBuffer(header, code == kDot ? "DotWrite " : "DushWrite ")) {
+      if (WriteBuffer(&header, {}, code == kDot ? "DotWrite " : "DushWrite ")) {
         cursor_ += FramesToDuration(header.frames);
       }
       PrevMark = true;
@@ -412,16 +439,205 @@ void TCWSend::Play(const Slot& slot) {
   }
 }
 
+void TCWSend::TakeSlotLocked() {
+  slot_in_play_ = ring_[read_index_.load(std::memory_order_relaxed)];
+  slot_taken_ = true;
+  next_count_ = next_at_ = 0;
+  switch (slot_in_play_.code) {
+    case kDot:
+    case kDush:
+      // Mark spaces are the worker's, between two marks.
+      if (PrevMark) next_elements_[next_count_++] = Element::kMarkSpace;
+      next_elements_[next_count_++] = slot_in_play_.code == kDot ? Element::kDot : Element::kDash;
+      PrevMark = true;
+      break;
+    case kCharSpace:
+    case kWordSpace:
+      next_elements_[next_count_++] =
+          slot_in_play_.code == kCharSpace ? Element::kCharSpace : Element::kWordSpace;
+      PrevMark = false;
+      break;
+    default:
+      break;
+  }
+}
+
+void TCWSend::RetireLocked() {
+  slot_taken_ = false;
+  const int r = read_index_.load(std::memory_order_relaxed);
+  read_index_.store((r + 1) % kRingSize, std::memory_order_release);
+  while (!waiting_.empty() && FreeCount() > 2) {
+    StoreLocked(waiting_.front());
+    waiting_.pop_front();
+  }
+  idle_cv_.notify_all();
+}
+
+void TCWSend::NoteTone(std::int64_t at, std::int64_t frames) {
+  // The stage's output is its latency behind the key.
+  const TimePoint start = stream_start_ + FramesToDuration(static_cast<std::size_t>(at + band_->LatencyFrames()));
+  if (slot_in_play_.first_char != token_.first_char) {
+    token_ = {slot_in_play_.first_char, slot_in_play_.end_char, start};  // the token's first tone
+  }
+  sounding_.Add({start, start + FramesToDuration(static_cast<std::size_t>(frames))}, token_);
+}
+
+bool TCWSend::FillBlock(std::unique_lock<std::mutex>& l) {
+  while (stream_fill_ < kStreamBlockFrames) {
+    if (band_->ElementDone()) {
+      if (next_at_ == next_count_) {  // the slot in play is keyed whole
+        if (slot_taken_) RetireLocked();
+        if (read_index_.load(std::memory_order_relaxed) ==
+            write_index_.load(std::memory_order_relaxed)) {
+          return false;
+        }
+        TakeSlotLocked();
+        if (!stream_begun_) {
+          // The stream starts where a block written now still sounds whole.
+          stream_begun_ = true;
+          stream_start_ = device_->WriteAhead() > DeviceClock::duration::zero()
+                              ? device_->EarliestStart()
+                              : device_->Now();
+        }
+        continue;
+      }
+      const Element e = next_elements_[next_at_++];
+      const std::int64_t at = stream_written_ + static_cast<std::int64_t>(stream_fill_);
+      l.unlock();
+      band_->Begin(e);
+      if (IsMark(e)) NoteTone(at, band_->ElementFrames());
+      l.lock();
+      continue;
+    }
+    l.unlock();
+    stream_fill_ += band_->Write(std::span<std::int16_t>(stream_mono_).subspan(stream_fill_));
+    l.lock();
+  }
+  return true;
+}
+
+bool TCWSend::WriteBlock() {
+  if (stream_fill_ == 0) return true;
+  for (std::size_t i = 0; i < stream_fill_; ++i) {
+    stream_frames_[2 * i] = stream_frames_[2 * i + 1] = stream_mono_[i];
+  }
+  cursor_ = stream_start_ + FramesToDuration(static_cast<std::size_t>(stream_written_));
+  const DeviceClock::duration ahead = device_->WriteAhead();
+  if (commit_by_ && std::chrono::steady_clock::now() >= *commit_by_) CommitWritten();
+  SleepUntilDue(cursor_, ahead);
+  const bool ok = device_open_.load(std::memory_order_acquire) &&
+                  WriteBuffer(nullptr, std::span<const std::int16_t>(stream_frames_.data(), 2 * stream_fill_),
+                              "StreamWrite ");
+  stream_written_ += static_cast<std::int64_t>(stream_fill_);
+  stream_fill_ = 0;
+  cursor_ = stream_start_ + FramesToDuration(static_cast<std::size_t>(stream_written_));
+  return ok;
+}
+
+void TCWSend::Stream(std::unique_lock<std::mutex>& l) {
+  // How long before the sound written so far runs out key up is written
+  // when the text comes too slowly, on a device that writes ahead.
+  constexpr milliseconds kKeepSounding{60};
+  constexpr milliseconds kIdleSlice{5};
+  const DeviceClock::duration ahead = device_->WriteAhead();
+  const auto stop_streaming = [&] {
+    return terminate_ || !device_open_.load(std::memory_order_relaxed);
+  };
+  playing_ = true;
+  while (!stop_streaming()) {
+    if (device_failed_.load()) {
+      // Nothing can sound: let the ring drain.
+      if (slot_taken_) RetireLocked();
+      while (read_index_.load(std::memory_order_relaxed) != write_index_.load(std::memory_order_relaxed)) {
+        TakeSlotLocked();
+        RetireLocked();
+      }
+      if (finish_stream_) stream_finished_ = true;
+      playing_ = false;
+      idle_cv_.notify_all();
+      work_cv_.wait(l, [&] { return stop_streaming() || finish_stream_ || read_index_.load() != write_index_.load(); });
+      playing_ = true;
+      continue;
+    }
+    if (!FillBlock(l)) {
+      const auto has_more = [&] {
+        return stop_streaming() || finish_stream_ ||
+               read_index_.load(std::memory_order_relaxed) != write_index_.load(std::memory_order_relaxed);
+      };
+      if (finish_stream_ && !stream_begun_) {
+        stream_finished_ = true;  // nothing was keyed
+        break;
+      }
+      if (finish_stream_) {
+        // The last frames: the rest of the block and the stage's latency.
+        std::int64_t tail = band_->LatencyFrames();
+        bool ok = true;
+        while (ok && !stop_streaming()) {
+          const auto n = static_cast<std::size_t>(
+              std::min<std::int64_t>(tail, static_cast<std::int64_t>(kStreamBlockFrames - stream_fill_)));
+          l.unlock();
+          band_->WriteIdle(std::span<std::int16_t>(stream_mono_).subspan(stream_fill_, n));
+          stream_fill_ += n;
+          tail -= static_cast<std::int64_t>(n);
+          const bool last = tail == 0;
+          if (stream_fill_ == kStreamBlockFrames || last) ok = WriteBlock();
+          l.lock();
+          timeline_end_ = cursor_;
+          if (last) break;
+        }
+        stream_finished_ = true;
+        break;
+      }
+      if (ahead == DeviceClock::duration::zero()) {
+        // Nothing sounds of its own accord: wait for the text.
+        playing_ = false;
+        idle_cv_.notify_all();
+        work_cv_.wait(l, has_more);
+        playing_ = true;
+        continue;
+      }
+      // Written ahead: wait for more of the text while the sound written lasts.
+      if (work_cv_.wait_for(l, kIdleSlice, has_more)) continue;
+      if (!committed_) {
+        if (commit_by_ && std::chrono::steady_clock::now() >= *commit_by_) {
+          l.unlock();
+          CommitWritten();
+          l.lock();
+        }
+        continue;
+      }
+      const TimePoint written_end =
+          stream_start_ + FramesToDuration(static_cast<std::size_t>(stream_written_ + stream_fill_));
+      if (device_->EarliestStart() + kKeepSounding < written_end) continue;
+      // Key up for the rest of the block, so that the sound goes on.
+      l.unlock();
+      band_->WriteIdle(std::span<std::int16_t>(stream_mono_).subspan(stream_fill_));
+      stream_fill_ = kStreamBlockFrames;
+      l.lock();
+    }
+    l.unlock();
+    WriteBlock();
+    l.lock();
+    timeline_end_ = cursor_;
+    idle_cv_.notify_all();
+  }
+  playing_ = false;
+  idle_cv_.notify_all();
+}
+
 // Writes one buffer and waits for its completion. False when it cannot
 // sound: the write failed, or the output stopped reporting completions (then
 // nothing further is played, and the failure is reported once).
-bool TCWSend::WriteBuffer(DeviceBuffer& header, const char* label) {
+bool TCWSend::WriteBuffer(DeviceBuffer* header, std::span<const std::int16_t> samples,
+                          const char* label) {
   std::uint64_t target;
   {
     std::lock_guard<std::mutex> l(completion_mu_);
     target = ++written_;
   }
-  if (int rc = device_->Write(header, cursor_); rc != AudioDevice::kOk) {
+  const std::size_t frames = header ? header->frames : samples.size() / 2;
+  if (int rc = header ? device_->Write(*header, cursor_) : device_->WriteFrames(samples, cursor_);
+      rc != AudioDevice::kOk) {
     device_failed_.store(true);
     {
       std::lock_guard<std::mutex> l(completion_mu_);
@@ -437,10 +653,10 @@ bool TCWSend::WriteBuffer(DeviceBuffer& header, const char* label) {
     // output is taken for dead only when a buffer that should long have
     // ended has not completed.
     if (!committed_ && !commit_by_) commit_by_ = std::chrono::steady_clock::now() + kGather;
-    return CheckOutputAlive(CompletionDeadline(header.frames), label);
+    return CheckOutputAlive(CompletionDeadline(frames), label);
   }
   std::unique_lock<std::mutex> l(completion_mu_);
-  if (completion_cv_.wait_until(l, CompletionDeadline(header.frames),
+  if (completion_cv_.wait_until(l, CompletionDeadline(frames),
                                 [&] { return completed_ >= target; })) {
     return true;
   }

@@ -44,6 +44,19 @@
 // - The worker: Execute, Play, WriteBuffer. The device's completion function
 //   runs on the device's thread and takes only a lock of its own.
 //
+// Band conditions: under conditions that are not plain, OpenDevice (on its
+// caller's thread) makes a BandKeying, and the playback is one continuous
+// sound: the worker keys the ring's elements on the renderer's running
+// clock into blocks of kStreamBlockFrames, each written with WriteFrames
+// at its place on the timeline, so the gaps sound too (noise, other
+// stations). The same text, keying, conditions and seed give the same
+// samples as a render. Where the ring runs dry on a device that writes
+// ahead, key up is written before the output would run out, so the sound
+// does not break; Drain writes the band stage's latency of key up after
+// the last element. The worker's keying allocates nothing and takes no
+// lock but QueueLock between elements, as above. Conditions out of range
+// are reported ("Conditions " and the reason) and the playback is plain.
+//
 // Integer results: 0 done, 1 busy (offer again later), 2 wrong state.
 //
 // Device failures are reported as a label ("Open ", "DotWrite ", ...)
@@ -72,6 +85,8 @@
 #include <thread>
 #include <vector>
 
+#include "conditions/band_conditions.h"
+#include "conditions/band_keying.h"
 #include "model/code_table.h"
 #include "model/keyer.h"
 #include "model/keying.h"
@@ -112,9 +127,14 @@ class TCWSend {
   TCWSend& operator=(const TCWSend&) = delete;
 
   // Opens the device and prepares the playback's two tone buffers from
-  // keying, whose lengths also time the gaps until the next open. 2 when the
-  // device is already open (nothing changes then).
-  int OpenDevice(unsigned device_id, const KeyingCopy& keying);
+  // keying, whose lengths also time the gaps until the next open; under
+  // conditions that are not plain, prepares the continuous sound instead
+  // (see above). 2 when the device is already open (nothing changes then).
+  int OpenDevice(unsigned device_id, const KeyingCopy& keying,
+                 const BandConditions& conditions = {});
+
+  // Frames of one block of the continuous sound under conditions.
+  static constexpr std::size_t kStreamBlockFrames = 1024;
   int CloseDevice();
   int SendChar(std::string_view character);
   int PutElement(std::int8_t code);
@@ -169,7 +189,23 @@ class TCWSend {
   void Play(const Slot& slot);
   void Enqueue(const Slot& slot);
   int Close(bool whole_timeline);
-  bool WriteBuffer(DeviceBuffer& header, const char* label);
+  // Writes header, or else samples, at cursor_.
+  bool WriteBuffer(DeviceBuffer* header, std::span<const std::int16_t> samples, const char* label);
+  // The worker under conditions: one playback's continuous sound, until the
+  // device closes or a Drain has had the stream finished. Called and
+  // returns with QueueLock held.
+  void Stream(std::unique_lock<std::mutex>& l);
+  // Keys the ring's elements into the block until it is full or the ring
+  // is empty (then false). Needs QueueLock, which it lets go while it keys.
+  bool FillBlock(std::unique_lock<std::mutex>& l);
+  // Takes the next slot of the ring as the one in play (needs QueueLock).
+  void TakeSlotLocked();
+  // Frees the slot in play (needs QueueLock).
+  void RetireLocked();
+  // Notes a mark keyed from frame at of the stream, frames long.
+  void NoteTone(std::int64_t at, std::int64_t frames);
+  // Writes the block as far as it is filled; false when it cannot sound.
+  bool WriteBlock();
   // Written ahead: notes the real time by which the buffer just written must
   // have completed, and whether the oldest outstanding one is past its own.
   bool CheckOutputAlive(TimePoint deadline, const char* label);
@@ -207,6 +243,21 @@ class TCWSend {
   SoundingLog sounding_;  // filled by the worker, reset by OpenDevice
 
   std::vector<std::int16_t> block_;  // both buffers, dot first
+
+  // Under conditions (made by OpenDevice; the worker's while open).
+  std::unique_ptr<BandKeying> band_;
+  std::vector<std::int16_t> stream_mono_;    // the block being keyed
+  std::vector<std::int16_t> stream_frames_;  // the same, left and right
+  std::size_t stream_fill_ = 0;               // frames keyed into the block
+  std::int64_t stream_written_ = 0;           // frames of the stream before the block
+  TimePoint stream_start_{};                  // where the stream's first frame sounds
+  bool stream_begun_ = false;
+  Slot slot_in_play_;                         // taken from the ring, not yet freed
+  bool slot_taken_ = false;
+  std::array<Element, 2> next_elements_{};    // its elements not yet begun
+  int next_count_ = 0, next_at_ = 0;
+  bool finish_stream_ = false;    // QueueLock: Drain asks for the last frames
+  bool stream_finished_ = false;  // QueueLock: the worker has written them
   DeviceBuffer dot_header_, dush_header_;
   std::atomic<bool> device_failed_{false};  // nothing can sound: play nothing
   std::atomic<std::uint64_t> underruns_at_open_{0};

@@ -121,6 +121,9 @@ struct PortAudioDevice::Impl {
   }
 
   std::array<Scheduled, kQueueSlots> queue{};
+  // WriteFrames' copies: queue slot i plays from its own kMaxWriteFrames
+  // here, which is free again once the callback has moved past the slot.
+  std::vector<std::int16_t> frame_store = std::vector<std::int16_t>(kQueueSlots * kMaxWriteFrames * 2);
   std::atomic<std::uint32_t> head{0};  // written by Write
   std::atomic<std::uint32_t> tail{0};  // written by the callback
   int priming_callbacks = 16;  // while the stream fills its buffers
@@ -433,6 +436,17 @@ int PortAudioDevice::Write(DeviceBuffer& buffer, TimePoint start) {
   if (!stream_) return kNotOpen;
   const auto* copy = static_cast<const Impl::Copy*>(buffer.device_handle);
   if (!buffer.prepared || !copy) return kNotPrepared;
+  return Schedule(copy->samples.data(), buffer.frames, start, false);
+}
+
+int PortAudioDevice::WriteFrames(std::span<const std::int16_t> samples, TimePoint start) {
+  if (!stream_) return kNotOpen;
+  if (samples.size() > 2 * kMaxWriteFrames) return kTooLong;
+  return Schedule(samples.data(), samples.size() / 2, start, true);
+}
+
+int PortAudioDevice::Schedule(const std::int16_t* data, std::size_t frames, TimePoint start,
+                              bool copy) {
   if (const int rc = start_error_.load(std::memory_order_acquire); rc != paNoError) return rc;
   {
     std::lock_guard<std::mutex> l(timer_mu_);
@@ -441,12 +455,17 @@ int PortAudioDevice::Write(DeviceBuffer& buffer, TimePoint start) {
     } else {
       const std::uint32_t h = impl_->head.load(std::memory_order_relaxed);
       if (h - impl_->tail.load(std::memory_order_acquire) >= kQueueSlots) return kQueueFull;
+      if (copy) {
+        // The slot is free, and so is its part of the store.
+        std::int16_t* store = impl_->frame_store.data() + (h % kQueueSlots) * kMaxWriteFrames * 2;
+        std::memcpy(store, data, frames * 2 * sizeof(std::int16_t));
+        data = store;
+      }
       const double start_s = std::chrono::duration<double>(start.time_since_epoch()).count();
-      impl_->queue[h % kQueueSlots] = {copy->samples.data(),
-                                       static_cast<std::int64_t>(buffer.frames), start_s, 0,
+      impl_->queue[h % kQueueSlots] = {data, static_cast<std::int64_t>(frames), start_s, 0,
                                        false};  // card time
       impl_->head.store(h + 1, std::memory_order_release);
-      deadlines_.push_back(start + FramesToDuration(buffer.frames));
+      deadlines_.push_back(start + FramesToDuration(frames));
     }
   }
   timer_cv_.notify_all();
@@ -511,6 +530,7 @@ std::string PortAudioDevice::ErrorText(int code) const {
     case kQueueFull: return "too many buffers queued";
     case kNoDevice: return "no sound output device found";
     case kNotPrepared: return "the buffer is not prepared";
+    case kTooLong: return "too many frames at once";
     default: {
       std::lock_guard<std::mutex> pa(PaLock());
       return Pa_GetErrorText(static_cast<PaError>(code));

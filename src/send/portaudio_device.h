@@ -47,6 +47,7 @@ class PortAudioDevice : public AudioDevice {
   int Open(unsigned device_id, std::function<void()> on_done) override;
   int Prepare(DeviceBuffer& buffer) override;
   int Write(DeviceBuffer& buffer, TimePoint start) override;
+  int WriteFrames(std::span<const std::int16_t> samples, TimePoint start) override;
   int Unprepare(DeviceBuffer& buffer) override;
   int Close() override;
   void Cut() override;
@@ -63,7 +64,7 @@ class PortAudioDevice : public AudioDevice {
   TimePoint EarliestStart() const override;
 
   // Our own error codes (PortAudio's are negative).
-  enum Error : int { kNotOpen = 1, kQueueFull = 2, kNoDevice = 3, kNotPrepared = 4 };
+  enum Error : int { kNotOpen = 1, kQueueFull = 2, kNoDevice = 3, kNotPrepared = 4, kTooLong = 5 };
 
   struct Impl;  // one stream's callback state
 
@@ -83,6 +84,9 @@ class PortAudioDevice : public AudioDevice {
 
  private:
   void TimerLoop();
+  // Queues frames of data (copied into the stream's store when copy) to
+  // start at start.
+  int Schedule(const std::int16_t* data, std::size_t frames, TimePoint start, bool copy);
   DeviceClock::duration Offset() const;        // system time less card time
   TimePoint ToSystem(TimePoint card_time) const;
   int OpenStream(unsigned device_id);

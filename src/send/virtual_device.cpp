@@ -49,6 +49,20 @@ int VirtualDevice::Write(DeviceBuffer& buffer, TimePoint start) {
   return kOk;
 }
 
+int VirtualDevice::WriteFrames(std::span<const std::int16_t> samples, TimePoint start) {
+  {
+    std::lock_guard<std::mutex> l(mu_);
+    if (!open_) return kNotOpen;
+    if (fail_write) return kInjected;
+    if (write_ahead_us.load() == 0) AdvanceTo(start);
+    copies_.emplace_back(samples.begin(), samples.end());
+    plays_.push_back({start, samples.size() / 2, copies_.back().data()});
+    pending_.push_back(start + FramesToDuration(samples.size() / 2));
+  }
+  cv_.notify_all();
+  return kOk;
+}
+
 int VirtualDevice::Unprepare(DeviceBuffer& buffer) {
   std::lock_guard<std::mutex> l(mu_);
   if (!open_) return kNotOpen;

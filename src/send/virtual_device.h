@@ -32,6 +32,8 @@ class VirtualDevice : public AudioDevice {
   int Open(unsigned device_id, std::function<void()> on_done) override;
   int Prepare(DeviceBuffer& buffer) override;
   int Write(DeviceBuffer& buffer, TimePoint start) override;
+  // Keeps a copy of the samples, which Plays() then points to.
+  int WriteFrames(std::span<const std::int16_t> samples, TimePoint start) override;
   int Unprepare(DeviceBuffer& buffer) override;
   int Close() override;
   std::string ErrorText(int code) const override;
@@ -84,6 +86,7 @@ class VirtualDevice : public AudioDevice {
   int opens_ = 0;
   std::function<void()> on_done_, previous_on_done_;
   std::vector<Play> plays_;
+  std::deque<std::vector<std::int16_t>> copies_;  // WriteFrames' samples, for plays_
   std::deque<TimePoint> pending_;  // end times of buffers in play
   std::thread completer_;
 };

@@ -1,9 +1,11 @@
 // vellicord-screenshots OUTDIR [vellicord-cli keying options]: writes
 // main-window.png, weight-dialog.png, timing-diagram.png, code-table.png,
-// generate-text.png, about.png, main-window-saving.png (a save under way),
+// generate-text.png, about.png, band-conditions.png (the dialog on the
+// "contest" preset), main-window-saving.png (a save under way),
 // and the window during Play with a prosign and with a kana marked as
 // sounding (playing-prosign.png, playing-kana.png), practice.png (a lesson
-// playing), practice-result.png and practice-stats.png at the scale
+// playing), practice-result.png, practice-stats.png and practice-ladder.png
+// (the SNR ladder's result) at the scale
 // QT_SCALE_FACTOR gives (scripts/screenshots.sh sets 1),
 // for the speed, ratios, ramps and tone given (run offscreen). With
 // --text FILE the main window shows that file instead of the sample text.
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -30,6 +33,7 @@
 #include "app/workspace.h"
 #include "cli/command_line.h"
 #include "dialogs/about_box.h"
+#include "dialogs/band_conditions_dialog.h"
 #include "dialogs/code_dialog.h"
 #include "dialogs/gen_text_dialog.h"
 #include "dialogs/prompts.h"
@@ -83,6 +87,21 @@ vellicord::PracticeStats SampleStats() {
     std::snprintf(when, sizeof when, "2026-12-%02d 19:30", day++);
     stats.Add(score, when, "Koch " + std::to_string(lesson));
     if (score.accuracy >= vellicord::kPassPercent && lesson < 10) ++lesson;
+  }
+  // An SNR ladder now and then, the threshold falling as the ear learns.
+  const double thresholds[] = {4.6, 3.1, 3.8, 1.5, 0.4, -0.9};
+  day = 2;
+  for (const double db : thresholds) {
+    vellicord::CopyScore score;
+    std::string error;
+    vellicord::ScoreCopy("KMURE SNAPT", "KMURE SNAP", &score, &error);
+    char when[32];
+    std::snprintf(when, sizeof when, "2026-12-%02d 20:00", day);
+    day += 2;
+    vellicord::SessionBand band;
+    band.conditions.fading_hz = 0.3;
+    band.threshold = vellicord::LadderThreshold{vellicord::ThresholdKind::kCrossed, db};
+    stats.Add(score, when, "SNR ladder 5", vellicord::Practised::kText, band);
   }
   return stats;
 }
@@ -168,6 +187,15 @@ int main(int argc, char** argv) {
   ok = shoot(window.DialogMorseCode(), "code-table.png") && ok;
   ok = shoot(window.DialogGenText(), "generate-text.png") && ok;
   ok = shoot(window.AboutBox(), "about.png") && ok;
+  {
+    // Shown first: a showing sets the dialog to the workspace's conditions.
+    vellicord::BandConditionsDialog& conditions = window.DialogBandConditions();
+    conditions.show();
+    conditions.Show(*vellicord::PresetConditions("contest"));
+    QApplication::processEvents();
+    ok = save(conditions, "band-conditions.png") && ok;
+    conditions.hide();
+  }
 
   // The main window while a save runs, its counter beside the Cancel button;
   // the save goes to the temporary folder and is cancelled.
@@ -240,5 +268,30 @@ int main(int argc, char** argv) {
   practice.findChild<QTabWidget*>("PracticeTabs")->setCurrentIndex(1);
   QApplication::processEvents();
   ok = save(practice, "practice-stats.png") && ok;
+  // The SNR ladder's result: copied well down to about 0 dB, then less.
+  practice.resize(760, 780);
+  practice.findChild<QTabWidget*>("PracticeTabs")->setCurrentIndex(0);
+  practice.findChild<QComboBox*>("PracticeMode")
+      ->setCurrentIndex(static_cast<int>(vellicord::PracticeMode::kSnrLadder));
+  practice.findChild<QSpinBox*>("PracticeGroups")->setValue(1);
+  practice.SetNextSeed(7);
+  practice.findChild<QPushButton*>("PracticeStart")->click();
+  practice.CountdownTick();
+  Await([&] {
+    return practice.Session().CurrentStage() == vellicord::PracticeSession::Stage::kPlayed &&
+           !window.Playback().Busy();
+  });
+  QStringList words;
+  const std::vector<vellicord::PracticePart> parts = practice.Session().Parts();
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    std::string word = parts[i].text;
+    if (i == 4) word[2] = word[2] == 'E' ? 'I' : 'E';  // +2 dB: one taken for another
+    if (i >= 6) word.resize(i >= 8 ? 0 : 5 - (i - 5) * 2);  // below 0 dB: less and less
+    if (!word.empty()) words << QString::fromStdString(word);
+  }
+  copy->setPlainText(words.join(' '));
+  practice.findChild<QPushButton*>("PracticeCheck")->click();
+  QApplication::processEvents();
+  ok = save(practice, "practice-ladder.png") && ok;
   return ok ? 0 : 1;
 }

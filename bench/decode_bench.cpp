@@ -1,0 +1,149 @@
+// The decoder's accuracy on generated hands: each hand keys at a speed of
+// 10 to 35 WPM with a dash of 2.5 to 4 dots, a character space of 2.5 to 4
+// and a word space of 5 to 9 dots (the mark space 1 dot), every element
+// and space then varied at random by up to ±25 %; the texts are words of 2
+// to 6 characters drawn from the letters, figures, punctuation and
+// prosigns of the code table. Prints the share of characters decoded as
+// sent (scored as a copy is: blanks aside, characters keyed alike as one),
+// per speed band and overall, once with the decoder starting from the
+// hand's own speed (a learner keying at the speed set) and once from the
+// default 12 WPM whatever the hand's speed.
+//
+// Usage: vellicord-decode-bench [TABLE] [CHARACTERS] [SEED]
+//        (defaults: ./Vellicord.dat, 6000, 1)
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "conditions/random.h"
+#include "keying/keying_decoder.h"
+#include "model/keyer.h"
+#include "practice/copy_score.h"
+
+using namespace vellicord;
+
+namespace {
+
+constexpr int kCharactersPerHand = 100;
+constexpr double kBands[] = {10, 15, 20, 25, 30, 35};
+constexpr int kBandCount = static_cast<int>(std::size(kBands)) - 1;
+
+struct Hand {
+  double wpm, dash, char_space, word_space;
+};
+
+struct Tally {
+  long sent = 0;
+  long errors = 0;
+  void Add(const CopyScore& s) {
+    sent += s.sent;
+    errors += s.errors;
+  }
+  double Percent() const { return sent ? 100.0 * static_cast<double>(sent - errors) / sent : 100; }
+};
+
+std::vector<std::string> Characters(const CodeTable& table) {
+  std::vector<std::string> chars;
+  for (const Category c : {Category::Letter, Category::Figure, Category::Punctuation, Category::Special}) {
+    for (int i = 0; i < table.EntryCount(c); ++i) chars.push_back(table.Entry(c, i).token);
+  }
+  return chars;
+}
+
+std::string Words(const std::vector<std::string>& chars, int count, Rng& rng) {
+  std::string text;
+  int made = 0;
+  while (made < count) {
+    if (!text.empty()) text += ' ';
+    const int length = 2 + static_cast<int>(rng.Below(5));
+    for (int i = 0; i < length && made < count; ++i, ++made) text += chars[rng.Below(chars.size())];
+  }
+  return text;
+}
+
+// The key-downs of text keyed by the hand, every length varied by ±25 %.
+std::vector<KeySpan> KeyByHand(const std::string& text, const CodeTable& table, const Hand& h,
+                               Rng& rng) {
+  const double dot = 1200 / h.wpm;
+  KeyingCopy k;
+  k.DotLen = dot;
+  k.DushLen = h.dash * dot;
+  k.MarkSpaceLen = dot;
+  k.CharSpaceLen = h.char_space * dot;
+  k.WordSpaceLen = h.word_space * dot;
+  std::vector<KeySpan> spans;
+  Keyer keyer(table, BlankCode::kExactlyBlank);
+  double t = 0;
+  keyer.Feed(text, [&](Element e, const TextToken&) {
+    const double length = ElementLength(k, e) * rng.Uniform(0.75, 1.25);
+    if (IsMark(e)) spans.push_back({t, t + length});
+    t += length;
+    return true;
+  });
+  return spans;
+}
+
+std::string Decode(const std::vector<KeySpan>& spans, const CodeTable& table, DecoderStart start) {
+  KeyingDecoder decoder(table, DecodeAlphabet::kLatin, start);
+  std::string text;
+  for (const KeySpan& s : spans) {
+    decoder.Key(s);
+    for (const DecodedChar& c : decoder.Poll(s.up_ms)) text += c.text;
+  }
+  for (const DecodedChar& c : decoder.Flush()) text += c.text;
+  return text;
+}
+
+CopyScore Score(const std::string& sent, const std::string& copied, const CodeTable& table) {
+  std::vector<std::string> sent_tokens, copied_tokens;
+  std::string error;
+  ScoringTokens(sent, &sent_tokens, &error);
+  ScoringTokens(copied, &copied_tokens, &error);
+  return ScoreTokens(sent_tokens, copied_tokens, &table);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* table_path = argc > 1 ? argv[1] : "Vellicord.dat";
+  const int characters = argc > 2 ? std::atoi(argv[2]) : 6000;
+  const std::uint64_t seed = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 1;
+  CodeTable table;
+  std::string error;
+  if (table.LoadCodeTable(table_path, &error) != kTableOk) {
+    std::fprintf(stderr, "vellicord-decode-bench: %s\n", error.c_str());
+    return 1;
+  }
+  const std::vector<std::string> chars = Characters(table);
+  Rng rng(seed, 1);
+  Tally own[kBandCount], fixed[kBandCount], own_all, fixed_all;
+  int hands = 0;
+  for (int done = 0; done < characters; done += kCharactersPerHand, ++hands) {
+    const Hand h{rng.Uniform(10, 35), rng.Uniform(2.5, 4), rng.Uniform(2.5, 4), rng.Uniform(5, 9)};
+    const std::string text = Words(chars, kCharactersPerHand, rng);
+    const std::vector<KeySpan> spans = KeyByHand(text, table, h, rng);
+    KeyingParameters set;  // the default ratios at the hand's speed
+    set.Speed = h.wpm;
+    set.ComputeLengths();
+    const CopyScore a = Score(text, Decode(spans, table, DecoderStart::From(KeyingCopy::From(set))), table);
+    const CopyScore b = Score(text, Decode(spans, table, DecoderStart{}), table);
+    int band = 0;
+    while (band + 1 < kBandCount && h.wpm >= kBands[band + 1]) ++band;
+    own[band].Add(a);
+    own_all.Add(a);
+    fixed[band].Add(b);
+    fixed_all.Add(b);
+  }
+  std::printf("%d hands of %d characters (seed %llu), every length varied by up to ±25 %%\n", hands,
+              kCharactersPerHand, static_cast<unsigned long long>(seed));
+  std::printf("%-14s %10s %22s %22s\n", "speed band", "characters", "from the hand's speed",
+              "from 12 WPM");
+  for (int b = 0; b < kBandCount; ++b) {
+    std::printf("%4.0f-%2.0f WPM    %10ld %21.2f%% %21.2f%%\n", kBands[b], kBands[b + 1], own[b].sent,
+                own[b].Percent(), fixed[b].Percent());
+  }
+  std::printf("%-14s %10ld %21.2f%% %21.2f%%   (target: at least 99%%)\n", "overall", own_all.sent,
+              own_all.Percent(), fixed_all.Percent());
+  return 0;
+}

@@ -1,0 +1,171 @@
+// Band conditions on the two paths that sound: a render into a file and
+// the live sender (on the virtual device, which keeps every sample it is
+// given). Both key through BandKeying, so the samples must be the same.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+#include "render/cw_write.h"
+#include "send/cw_send.h"
+#include "send/text_feeder.h"
+#include "send/virtual_device.h"
+#include "test_util.h"
+
+namespace vellicord {
+namespace {
+
+using testing::ReadFile;
+using testing::TempDir;
+
+constexpr std::size_t kHeaderBytes = 44;
+
+// The left channel of a WAV file the renderer wrote (both are equal).
+std::vector<std::int16_t> RenderedSamples(const CodeTable& table, std::string_view text,
+                                          const KeyingCopy& keying, const BandConditions& c,
+                                          std::int64_t* frames = nullptr) {
+  TempDir dir;
+  TCWWrite writer(table);
+  const TCWWrite::RenderResult r = writer.Render(dir / "out.wav", text, keying, {}, {}, nullptr, c);
+  EXPECT_EQ(r.outcome, TCWWrite::RenderOutcome::kDone) << r.error;
+  if (frames) *frames = writer.FrameCount();
+  const std::string bytes = ReadFile(dir / "out.wav");
+  std::vector<std::int16_t> out((bytes.size() - kHeaderBytes) / 4);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    std::int16_t left, right;
+    std::memcpy(&left, bytes.data() + kHeaderBytes + 4 * i, 2);
+    std::memcpy(&right, bytes.data() + kHeaderBytes + 4 * i + 2, 2);
+    EXPECT_EQ(left, right);
+    out[i] = left;
+  }
+  return out;
+}
+
+struct LivePlay {
+  std::vector<std::int16_t> samples;  // the left channel of every write, in order
+  bool contiguous = true;             // each write starts where the one before ended
+  std::vector<SoundingToken> tokens;  // as the sender reports them, in order
+  TimePoint first_start{};
+};
+
+// Plays text on the virtual device as the window does (a feeder, then a
+// drain) and collects what was written.
+LivePlay PlayLive(const CodeTable& table, std::string_view text, const KeyingCopy& keying,
+                  const BandConditions& c) {
+  auto owned = std::make_unique<VirtualDevice>();
+  VirtualDevice* device = owned.get();
+  std::vector<std::string> reports;
+  TCWSend sender(table, std::move(owned), [&](const std::string& m) { reports.push_back(m); });
+  EXPECT_EQ(sender.OpenDevice(0, keying, c), 0);
+  TextFeeder feeder(sender, std::string(text));
+  while (!feeder.Tick()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(sender.Drain(), 0);
+  EXPECT_TRUE(reports.empty()) << reports.front();
+  LivePlay live;
+  const std::vector<VirtualDevice::Play> plays = device->Plays();
+  if (plays.empty()) return live;
+  live.first_start = plays.front().start;
+  TimePoint expected = plays.front().start;
+  for (const VirtualDevice::Play& p : plays) {
+    // A frame's worth of rounding at most between two block times.
+    if (std::chrono::abs(p.start - expected) > std::chrono::microseconds(1)) live.contiguous = false;
+    expected = p.start + FramesToDuration(p.frames);
+    for (std::size_t i = 0; i < p.frames; ++i) live.samples.push_back(p.data[2 * i]);
+  }
+  for (auto t = sender.NextSoundingAfter(plays.front().start - std::chrono::seconds(1)); t;
+       t = sender.NextSoundingAfter(t->start)) {
+    live.tokens.push_back(*t);
+  }
+  return live;
+}
+
+BandConditions Noisy() {
+  BandConditions c;
+  c.snr_db = 3;
+  c.bandwidth_hz = 400;
+  return c;
+}
+
+BandConditions Everything() {
+  BandConditions c = Noisy();
+  c.fading_hz = 0.5;
+  c.static_level = 4;
+  c.qrm_stations = 2;
+  c.chirp_hz = 8;
+  c.fist = {FistKind::kStraight, 12};
+  c.seed = 77;
+  return c;
+}
+
+BandConditions FistAlone() {
+  BandConditions c;
+  c.fist = {FistKind::kBug, 20};
+  c.seed = 5;
+  return c;
+}
+
+TEST(BandPaths, FileAndLiveGiveTheSameSamplesInEveryRun) {
+  const CodeTable table = testing::ShippedCodeTable();
+  KeyingParameters p;
+  p.Speed = 30;
+  ASSERT_TRUE(p.ComputeLengths());
+  const KeyingCopy keying = KeyingCopy::From(p);
+  const std::string text = "CQ DE JA1XYZ [AR]\n5NN";
+  const struct {
+    const char* name;
+    BandConditions conditions;
+  } cases[] = {{"noise and filter", Noisy()}, {"everything", Everything()}, {"a fist alone", FistAlone()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::int16_t> file = RenderedSamples(table, text, keying, c.conditions);
+    EXPECT_EQ(RenderedSamples(table, text, keying, c.conditions), file) << "a second render";
+    const LivePlay live = PlayLive(table, text, keying, c.conditions);
+    EXPECT_TRUE(live.contiguous) << "the live sound has a gap or an overlap";
+    ASSERT_EQ(live.samples.size(), file.size());
+    EXPECT_TRUE(live.samples == file) << "live and file differ";
+  }
+  // Another seed is another sound.
+  BandConditions other = Noisy();
+  other.seed = 2;
+  EXPECT_NE(RenderedSamples(table, text, keying, other), RenderedSamples(table, text, keying, Noisy()));
+}
+
+TEST(BandPaths, FramesAreTheCountedOnesAndEachTokenSoundsAtItsFrame) {
+  // The fist changes the lengths, the stage adds its latency after the
+  // text; the count made before a render knows both, and the live sender
+  // reports each token where its first tone is in the sound. Every token
+  // follows a blank, so it starts where the text before it ends.
+  const CodeTable table = testing::ShippedCodeTable();
+  const KeyingCopy keying;  // 12 WPM
+  const std::string text = "T E 5 [AR] M";
+  for (const BandConditions& c : {Everything(), FistAlone()}) {
+    SCOPED_TRACE(c.ChangesSound() ? "everything" : "a fist alone");
+    std::int64_t frames = 0;
+    RenderedSamples(table, text, keying, c, &frames);
+    EXPECT_EQ(frames, CountTextFrames(table, keying, text, kMaxWaveFrames, c));
+    EXPECT_NE(frames, CountTextFrames(table, keying, text)) << "the fist keyed every length exactly";
+    const std::int64_t latency = c.ChangesSound() ? BandStage::LatencyFramesAt(kFrameRate) : 0;
+
+    const LivePlay live = PlayLive(table, text, keying, c);
+    std::vector<TextToken> keyed;
+    for (const TextToken& t : SplitTokens(text)) {
+      if (t.token != " ") keyed.push_back(t);
+    }
+    ASSERT_EQ(live.tokens.size(), keyed.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+      SCOPED_TRACE(keyed[i].token);
+      EXPECT_EQ(live.tokens[i].first_char, keyed[i].first_char);
+      EXPECT_EQ(live.tokens[i].end_char, keyed[i].end_char);
+      const std::string before = text.substr(0, static_cast<std::size_t>(keyed[i].first_char));
+      // The count of the text before includes the latency once it is not empty.
+      const std::int64_t at = before.empty() ? latency
+                                             : CountTextFrames(table, keying, before, kMaxWaveFrames, c);
+      const double frame =
+          std::chrono::duration<double>(live.tokens[i].start - live.first_start).count() * kFrameRate;
+      EXPECT_NEAR(frame, static_cast<double>(at), 0.01);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vellicord

@@ -1,0 +1,111 @@
+#include "conditions/condition_values.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace vellicord {
+std::optional<double> ConditionValue::Bring(double v) const {
+  if (!std::isfinite(v)) return std::nullopt;
+  if (Whole()) v = std::round(v);
+  return std::clamp(v, min, max);
+}
+
+const ConditionValue* ConditionValueOfKey(std::string_view key) {
+  for (const ConditionValue& v : kConditionValues) {
+    if (key == v.key) return &v;
+  }
+  return nullptr;
+}
+
+const char* FistWord(FistKind kind) {
+  for (const FistKindName& n : kFistKindNames) {
+    if (n.kind == kind) return n.word;
+  }
+  return kFistKindNames[0].word;
+}
+
+std::optional<FistKind> FistFromWord(std::string_view word) {
+  for (const FistKindName& n : kFistKindNames) {
+    if (word == n.word) return n.kind;
+  }
+  return std::nullopt;
+}
+
+BandConditions InRange(BandConditions c) {
+  for (const ConditionValue& v : kConditionValues) {
+    const std::optional<double> held = v.Of(c);
+    if (!held) continue;  // off
+    const std::optional<double> brought = v.Bring(*held);
+    v.set(c, brought ? brought : v.Default());
+  }
+  return c;
+}
+
+std::optional<std::string_view> PresetNameOf(const BandConditions& c) {
+  for (const ConditionsPreset& p : ConditionsPresets()) {
+    BandConditions seeded = p.conditions;
+    seeded.seed = c.seed;
+    if (seeded == c) return p.name;
+  }
+  return std::nullopt;
+}
+
+std::string DescribeConditions(const BandConditions& c) {
+  std::vector<std::string> parts;
+  const auto number = [](double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return std::string(text);
+  };
+  if (c.snr_db) {
+    parts.push_back("SNR " + number(*c.snr_db) + " dB in " + number(c.bandwidth_hz) + " Hz");
+  } else if (c.ChangesSound()) {
+    parts.push_back("no noise, " + number(c.bandwidth_hz) + " Hz filter");
+  }
+  if (c.fading_hz) parts.push_back("fading " + number(*c.fading_hz) + " Hz");
+  if (c.static_level > 0) parts.push_back("static " + std::to_string(c.static_level));
+  if (c.qrm_stations > 0) {
+    parts.push_back(std::to_string(c.qrm_stations) +
+                    (c.qrm_stations == 1 ? " other station" : " other stations"));
+  }
+  if (c.chirp_hz > 0) parts.push_back("chirp " + number(c.chirp_hz) + " Hz");
+  if (c.fist.kind != FistKind::kSteady) {
+    const char* hand = c.fist.kind == FistKind::kStraight ? "straight key "
+                       : c.fist.kind == FistKind::kBug    ? "bug "
+                                                          : "fist ";
+    parts.push_back(hand + number(c.fist.spread_percent) + " %");
+  }
+  if (parts.empty()) return "none";
+  std::string line;
+  for (const std::string& p : parts) line += (line.empty() ? "" : ", ") + p;
+  return line;
+}
+
+std::string FormatConditionNumber(double v) {
+  char text[32];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, v);
+  if (ec != std::errc()) return "0";
+  return std::string(text, end);
+}
+
+std::optional<double> ParseConditionNumber(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  double v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) {
+    return std::nullopt;
+  }
+  return v;
+}
+
+std::optional<std::uint64_t> ParseConditionSeed(std::string_view text) {
+  std::uint64_t v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return v;
+}
+
+}  // namespace vellicord

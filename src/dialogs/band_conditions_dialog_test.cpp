@@ -1,0 +1,126 @@
+#include "dialogs/band_conditions_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "dialogs/prompts.h"
+#include "model/settings_names.h"
+#include "test_util.h"
+
+namespace vellicord {
+namespace {
+
+using testing::TempDir;
+
+class BandConditionsDialogTest : public ::testing::Test {
+ protected:
+  QComboBox* Preset() { return dialog_.findChild<QComboBox*>("Preset"); }
+  QComboBox* Fist() { return dialog_.findChild<QComboBox*>("FistKind"); }
+  QDoubleSpinBox* Value(const char* key) { return dialog_.findChild<QDoubleSpinBox*>(key); }
+  QCheckBox* On(const char* key) { return dialog_.findChild<QCheckBox*>(QString(key) + "On"); }
+  QLineEdit* Seed() { return dialog_.findChild<QLineEdit*>("Seed"); }
+  void Choose(const QString& preset) {
+    Preset()->setCurrentText(preset);
+    emit Preset()->activated(Preset()->currentIndex());
+  }
+  void Click(const char* name) { dialog_.findChild<QPushButton*>(name)->click(); }
+
+  ui::ScriptedPrompts prompts_;
+  TempDir dir_;
+  ProfileFile settings_{dir_ / "Vellicord.ini"};
+  ConditionsSettings conditions_{settings_};
+  BandConditionsDialog dialog_{conditions_};
+};
+
+TEST_F(BandConditionsDialogTest, APresetFillsTheControlsAndOkStoresThem) {
+  dialog_.show();
+  EXPECT_EQ(Preset()->currentText(), "clean");
+  EXPECT_EQ(dialog_.Shown(), BandConditions{});
+  EXPECT_FALSE(Value(kSnrKey)->isEnabled());  // noise off
+  EXPECT_FALSE(Value(kFistSpreadKey)->isEnabled());  // a steady fist has no spread
+
+  Seed()->setText("77");
+  Choose("weak and fading");
+  BandConditions expected = *PresetConditions("weak and fading");
+  expected.seed = 77;  // a preset keeps the seed
+  EXPECT_EQ(dialog_.Shown(), expected);
+  EXPECT_TRUE(On(kSnrKey)->isChecked());
+  EXPECT_EQ(Value(kSnrKey)->value(), 3);
+  EXPECT_EQ(Value(kFadingKey)->value(), 0.4);
+
+  // A value of one's own makes it no preset.
+  Value(kOtherStationsKey)->setValue(2);
+  EXPECT_EQ(Preset()->currentText(), "custom");
+  expected.qrm_stations = 2;
+  // A hand that varies starts at the usual spread.
+  Fist()->setCurrentIndex(2);
+  EXPECT_TRUE(Value(kFistSpreadKey)->isEnabled());
+  expected.fist = {FistKind::kStraight, kDefaultHandSpreadPercent};
+  EXPECT_EQ(dialog_.Shown(), expected);
+
+  Click("OKBtn");
+  EXPECT_EQ(dialog_.result(), QDialog::Accepted);
+  EXPECT_EQ(conditions_.Values(), expected);
+  EXPECT_EQ(ReadConditions(settings_), expected);
+  EXPECT_TRUE(prompts_.messages.empty());
+}
+
+TEST_F(BandConditionsDialogTest, CancelChangesNothingAndTheNextShowingShowsTheOwnersValues) {
+  BandConditions stored = *PresetConditions("contest");
+  std::string error;
+  ASSERT_TRUE(conditions_.Set(stored, &error)) << error;
+  dialog_.show();
+  EXPECT_EQ(Preset()->currentText(), "contest");
+  EXPECT_EQ(dialog_.Shown(), stored);
+  On(kSnrKey)->setChecked(false);
+  EXPECT_FALSE(Value(kSnrKey)->isEnabled());
+  EXPECT_FALSE(dialog_.Shown().snr_db);
+  Click("CancelBtn");
+  EXPECT_EQ(conditions_.Values(), stored);
+  dialog_.show();
+  EXPECT_EQ(dialog_.Shown(), stored);
+  EXPECT_TRUE(Value(kSnrKey)->isEnabled());
+}
+
+TEST_F(BandConditionsDialogTest, EveryControlHasAMnemonicOfItsOwn) {
+  dialog_.show();
+  std::map<QChar, QString> taken;
+  auto claim = [&](const QString& text) {
+    const int at = text.indexOf('&');
+    ASSERT_GE(at, 0) << text.toStdString() << " has no mnemonic";
+    const QChar key = text.at(at + 1).toLower();
+    EXPECT_EQ(taken.count(key), 0u) << text.toStdString() << " and " << taken[key].toStdString();
+    taken[key] = text;
+  };
+  for (QLabel* label : dialog_.findChildren<QLabel*>()) {
+    if (label->objectName() == "Summary") continue;
+    claim(label->text());
+    EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+  }
+  for (QAbstractButton* button : dialog_.findChildren<QAbstractButton*>()) claim(button->text());
+}
+
+TEST_F(BandConditionsDialogTest, AFailedWriteSaysSoAndTheConditionsStillApply) {
+  ProfileFile nowhere(dir_ / "no such folder" / "Vellicord.ini");
+  ConditionsSettings conditions(nowhere);
+  BandConditionsDialog dialog(conditions);
+  dialog.show();
+  dialog.findChild<QComboBox*>("Preset")->setCurrentText("good");
+  emit dialog.findChild<QComboBox*>("Preset")->activated(1);
+  dialog.accept();
+  ASSERT_EQ(prompts_.messages.size(), 1u);
+  EXPECT_TRUE(prompts_.messages[0].text.contains("Vellicord.ini")) << prompts_.messages[0].text.toStdString();
+  EXPECT_EQ(conditions.Values(), *PresetConditions("good"));
+}
+
+}  // namespace
+}  // namespace vellicord

@@ -1,0 +1,287 @@
+#include "keying/keying_decoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <utility>
+
+namespace vellicord {
+namespace {
+
+// The marks the dot and dash are estimated from: about eight characters.
+constexpr std::size_t kMarkWindow = 24;
+// Two clusters of marks are dots and dashes only when the long one's mean
+// is at least this many times the short one's; closer, they are one kind.
+constexpr double kLeastDashDots = 1.8;
+// A mark shorter than this, ms (the precision of a timings file), counts as
+// none: the key never went down.
+constexpr double kShortestMarkMs = 0.001;
+// How far each gap moves the estimate of its kind of space.
+constexpr double kGapWeight = 0.2;
+// Bounds of the thresholds, in dots: a gap is a character space from
+// kCharThreshold on, a word space from kWordThreshold on.
+constexpr double kLeastCharThreshold = 1.4;
+constexpr double kMostCharThreshold = 2.6;
+constexpr double kLeastWordOverChar = 1.4;  // the word threshold over the character one
+constexpr double kMostWordThreshold = 8;
+// A gap this many times the word threshold is a pause, not a word space
+// the estimate learns from.
+constexpr double kPauseOverWord = 2.5;
+
+double Mean(const std::vector<double>& v, std::size_t from, std::size_t to) {
+  return std::accumulate(v.begin() + static_cast<std::ptrdiff_t>(from),
+                         v.begin() + static_cast<std::ptrdiff_t>(to), 0.0) /
+         static_cast<double>(to - from);
+}
+
+bool IsCode(const std::string& code) {
+  return !code.empty() && code.find_first_not_of(".-") == std::string::npos;
+}
+
+}  // namespace
+
+DecoderStart DecoderStart::From(const KeyingCopy& k) {
+  DecoderStart s;
+  if (!(k.DotLen > 0) || !std::isfinite(k.DotLen)) return s;
+  s.dot_ms = k.DotLen;
+  auto dots = [&](double len, double fallback) {
+    const double v = len / k.DotLen;
+    return std::isfinite(v) && v > 0 ? v : fallback;
+  };
+  s.dash_dots = std::max(dots(k.DushLen, 3), kLeastDashDots);
+  s.mark_space_dots = dots(k.MarkSpaceLen, 1);
+  s.char_space_dots = dots(k.CharSpaceLen, 3);
+  s.word_space_dots = dots(k.WordSpaceLen, 7);
+  return s;
+}
+
+KeyingDecoder::KeyingDecoder(const CodeTable& table, DecodeAlphabet alphabet, DecoderStart start,
+                             std::size_t history_length)
+    : alphabet_(alphabet), start_(start), history_length_(history_length) {
+  for (int c = 0; c < kCategoryCount; ++c) {
+    const auto category = static_cast<Category>(c);
+    auto& map = category == Category::Wabun ? wabun_ : latin_;
+    for (int i = 0; i < table.EntryCount(category); ++i) {
+      const CodeEntry& e = table.Entry(category, i);
+      if (IsCode(e.code) && !e.token.empty()) map.emplace(e.code, e.token);  // the first one wins
+    }
+  }
+  Reset();
+}
+
+void KeyingDecoder::Reset() {
+  if (!(start_.dot_ms > 0) || !std::isfinite(start_.dot_ms)) start_ = DecoderStart{};
+  dot_ms_ = start_.dot_ms;
+  dash_ms_ = start_.dot_ms * std::max(start_.dash_dots, kLeastDashDots);
+  mark_space_dots_ = start_.mark_space_dots;
+  char_space_dots_ = start_.char_space_dots;
+  word_space_dots_ = start_.word_space_dots;
+  recent_marks_ms_.clear();
+  down_ = false;
+  down_ms_ = 0;
+  last_up_ms_.reset();
+  last_event_ms_ = -INFINITY;
+  pending_marks_.clear();
+  char_decided_ = false;
+  word_decided_ = false;
+  ready_.clear();
+  history_.clear();
+  unknown_count_ = 0;
+}
+
+double KeyingDecoder::MarkThreshold() const { return std::sqrt(dot_ms_ * dash_ms_); }
+
+double KeyingDecoder::CharThreshold() const {
+  return dot_ms_ * std::clamp(std::sqrt(mark_space_dots_ * char_space_dots_), kLeastCharThreshold,
+                              kMostCharThreshold);
+}
+
+double KeyingDecoder::WordThreshold() const {
+  const double char_dots = CharThreshold() / dot_ms_;
+  return dot_ms_ * std::clamp(std::sqrt(char_space_dots_ * word_space_dots_),
+                              char_dots * kLeastWordOverChar, kMostWordThreshold);
+}
+
+void KeyingDecoder::UpdateMarkEstimate() {
+  std::vector<double> marks = recent_marks_ms_;
+  std::sort(marks.begin(), marks.end());
+  const std::size_t n = marks.size();
+  // The split into a short and a long cluster with the least spread within
+  // each, on a log scale (a dash's spread grows with its length).
+  std::vector<double> logs(n);
+  for (std::size_t i = 0; i < n; ++i) logs[i] = std::log(marks[i]);
+  double best = INFINITY;
+  std::size_t split = 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    const double a = Mean(logs, 0, k);
+    const double b = Mean(logs, k, n);
+    double within = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double d = logs[i] - (i < k ? a : b);
+      within += d * d;
+    }
+    if (within < best) {
+      best = within;
+      split = k;
+    }
+  }
+  if (split > 0) {
+    const double low = Mean(marks, 0, split);
+    const double high = Mean(marks, split, n);
+    if (high >= kLeastDashDots * low) {
+      dot_ms_ = low;
+      dash_ms_ = high;
+      return;
+    }
+  }
+  // One kind only: the one whose estimate the marks lie nearer.
+  const double mean = Mean(marks, 0, n);
+  const double ratio = dash_ms_ / dot_ms_;
+  if (std::fabs(std::log(mean / dot_ms_)) <= std::fabs(std::log(dash_ms_ / mean))) {
+    dot_ms_ = mean;
+    dash_ms_ = mean * ratio;
+  } else {
+    dash_ms_ = mean;
+    dot_ms_ = mean / ratio;
+  }
+}
+
+void KeyingDecoder::KeyDown(double t_ms) {
+  if (down_) return;
+  t_ms = std::max(t_ms, last_event_ms_);
+  // What the gap ended is decided now; the gap counts only once the mark is
+  // known to be one (at its key-up).
+  if (last_up_ms_) DecideGap(t_ms - *last_up_ms_, false, &ready_);
+  down_ = true;
+  down_ms_ = t_ms;
+  last_event_ms_ = t_ms;
+}
+
+void KeyingDecoder::KeyUp(double t_ms) {
+  if (!down_) return;
+  t_ms = std::max(t_ms, last_event_ms_);
+  down_ = false;
+  last_event_ms_ = t_ms;
+  const double length = t_ms - down_ms_;
+  if (!(length >= kShortestMarkMs)) return;  // the gap goes on
+  if (last_up_ms_) DecideGap(down_ms_ - *last_up_ms_, true, &ready_);
+  pending_marks_.push_back({down_ms_, t_ms});
+  recent_marks_ms_.push_back(length);
+  if (recent_marks_ms_.size() > kMarkWindow) recent_marks_ms_.erase(recent_marks_ms_.begin());
+  UpdateMarkEstimate();
+  last_up_ms_ = t_ms;
+  char_decided_ = false;
+  word_decided_ = false;
+}
+
+void KeyingDecoder::DecideGap(double gap_ms, bool ended, std::vector<DecodedChar>* out) {
+  const double char_threshold = CharThreshold();
+  const double word_threshold = WordThreshold();
+  if (!char_decided_ && gap_ms >= char_threshold) {
+    EmitCharacter(out);
+    char_decided_ = true;
+  }
+  if (char_decided_ && !word_decided_ && gap_ms >= word_threshold) {
+    EmitWordSpace(out);
+    word_decided_ = true;
+  }
+  if (!ended) return;
+  // The whole gap is known: it teaches the estimate of its kind, and the
+  // character before it gets it.
+  const double dots = gap_ms / dot_ms_;
+  if (gap_ms < char_threshold) {
+    mark_space_dots_ += kGapWeight * (dots - mark_space_dots_);
+  } else if (gap_ms < word_threshold) {
+    char_space_dots_ += kGapWeight * (dots - char_space_dots_);
+  } else if (gap_ms < kPauseOverWord * word_threshold) {
+    word_space_dots_ += kGapWeight * (dots - word_space_dots_);
+  }
+  if (char_decided_) {
+    for (auto it = history_.rbegin(); it != history_.rend(); ++it) {
+      if (it->IsWordSpace()) continue;
+      if (!it->gap_after_ms) it->gap_after_ms = gap_ms;
+      break;
+    }
+  }
+  char_decided_ = false;
+  word_decided_ = false;
+}
+
+std::string KeyingDecoder::PendingCode() const {
+  const double threshold = MarkThreshold();
+  std::string code;
+  for (const KeySpan& m : pending_marks_) code += m.Length() < threshold ? '.' : '-';
+  return code;
+}
+
+std::string KeyingDecoder::Lookup(const std::string& code) const {
+  if (alphabet_ == DecodeAlphabet::kWabun) {
+    if (auto it = wabun_.find(code); it != wabun_.end()) return it->second;
+  }
+  if (auto it = latin_.find(code); it != latin_.end()) return it->second;
+  return {};
+}
+
+void KeyingDecoder::EmitCharacter(std::vector<DecodedChar>* out) {
+  if (pending_marks_.empty()) return;
+  // The estimates may have moved since the gaps within were judged (the
+  // first characters, a change of speed): a gap that is a character space
+  // by now parts the marks into characters, and one that is a word space
+  // by now gives a word space too.
+  const double char_threshold = CharThreshold();
+  const double word_threshold = WordThreshold();
+  const double mark_threshold = MarkThreshold();
+  std::vector<KeySpan> marks = std::move(pending_marks_);
+  pending_marks_.clear();
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    const bool last = i + 1 == marks.size();
+    const double gap = last ? 0 : marks[i + 1].down_ms - marks[i].up_ms;
+    if (!last && gap < char_threshold) continue;
+    DecodedChar c;
+    c.marks.assign(marks.begin() + static_cast<std::ptrdiff_t>(from),
+                   marks.begin() + static_cast<std::ptrdiff_t>(i + 1));
+    for (const KeySpan& m : c.marks) c.code += m.Length() < mark_threshold ? '.' : '-';
+    c.text = Lookup(c.code);
+    if (c.text.empty()) {
+      c.text = kUnknownCharacter;
+      c.unknown = true;
+      ++unknown_count_;
+    }
+    c.dot_ms = dot_ms_;
+    if (!last) c.gap_after_ms = gap;
+    out->push_back(c);
+    Record(std::move(c));
+    if (!last && gap >= word_threshold) EmitWordSpace(out);
+    from = i + 1;
+  }
+}
+
+void KeyingDecoder::EmitWordSpace(std::vector<DecodedChar>* out) {
+  DecodedChar space;
+  space.text = " ";
+  space.dot_ms = dot_ms_;
+  out->push_back(space);
+  Record(std::move(space));
+}
+
+void KeyingDecoder::Record(DecodedChar c) {
+  history_.push_back(std::move(c));
+  while (history_.size() > history_length_) history_.pop_front();
+}
+
+std::vector<DecodedChar> KeyingDecoder::Poll(double t_ms) {
+  t_ms = std::max(t_ms, last_event_ms_);
+  // While the key is down, the gap ended at its key-down.
+  if (last_up_ms_) DecideGap((down_ ? down_ms_ : t_ms) - *last_up_ms_, false, &ready_);
+  return std::exchange(ready_, {});
+}
+
+std::vector<DecodedChar> KeyingDecoder::Flush() {
+  if (!down_ && !char_decided_) EmitCharacter(&ready_);
+  char_decided_ = true;
+  word_decided_ = true;
+  return std::exchange(ready_, {});
+}
+
+}  // namespace vellicord

@@ -1,0 +1,178 @@
+#include "keying/keying_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include "conditions/fist.h"
+#include "keying/key_timings.h"
+#include "model/keyer.h"
+#include "test_util.h"
+
+namespace vellicord {
+namespace {
+
+KeyingCopy AtWpm(double wpm) {
+  KeyingParameters p;
+  p.Speed = wpm;
+  p.ComputeLengths();
+  return KeyingCopy::From(p);
+}
+
+// What the decoder makes of spans fed all at once, then flushed.
+std::string Decode(const std::vector<KeySpan>& spans, DecoderStart start = {},
+                   DecodeAlphabet alphabet = DecodeAlphabet::kLatin) {
+  const CodeTable table = testing::ShippedCodeTable();
+  KeyingDecoder decoder(table, alphabet, start);
+  std::string text;
+  for (const KeySpan& s : spans) {
+    decoder.Key(s);
+    for (const DecodedChar& c : decoder.Poll(s.up_ms)) text += c.text;
+  }
+  for (const DecodedChar& c : decoder.Flush()) text += c.text;
+  return text;
+}
+
+std::vector<KeySpan> Keyed(std::string_view text, double wpm, FistModel* fist = nullptr) {
+  return KeyTextTimings(text, testing::ShippedCodeTable(), AtWpm(wpm), fist);
+}
+
+TEST(KeyingDecoderTest, DecodesKeyingAtAnySpeedWhateverSpeedItStartsFrom) {
+  // The first character alone cannot say whether its one mark was a dot or
+  // a dash; the ones after it do, before it is decided.
+  const std::string text = "THE QUICK BROWN FOX 0123456789 ?/=, [SK] [HH]";
+  for (const double start : {5.0, 12.0, 40.0}) {
+    for (const double wpm : {5.0, 10.0, 20.0, 35.0, 50.0}) {
+      EXPECT_EQ(Decode(Keyed(text, wpm), DecoderStart::From(AtWpm(start))), text)
+          << start << " WPM start, keyed at " << wpm;
+    }
+  }
+}
+
+TEST(KeyingDecoderTest, FollowsAHandThatSpeedsUpAndSlowsDown) {
+  // 12 WPM rising to 30 over twenty words, then falling to 8, each element
+  // and space off by up to 20 % in a fixed pattern.
+  const CodeTable table = testing::ShippedCodeTable();
+  std::string text;
+  std::vector<KeySpan> spans;
+  const double pattern[] = {1.0, 1.2, 0.85, 1.1, 0.8, 0.95, 1.15};
+  std::size_t step = 0;
+  double t = 0;
+  for (int word = 0; word < 40; ++word) {
+    const double wpm = word < 20 ? 12 + 18.0 * word / 19 : 30 - 22.0 * (word - 20) / 19;
+    const std::string w = word % 3 == 0 ? "PARIS" : word % 3 == 1 ? "73" : "CQD";
+    text += (text.empty() ? "" : " ") + w;
+    Keyer keyer(table, BlankCode::kExactlyBlank);
+    const KeyingCopy k = AtWpm(wpm);
+    keyer.Feed(w + " ", [&](Element e, const TextToken&) {
+      const double length = ElementLength(k, e) * pattern[step++ % std::size(pattern)];
+      if (IsMark(e)) spans.push_back({t, t + length});
+      t += length;
+      return true;
+    });
+  }
+  EXPECT_EQ(Decode(spans), text);
+}
+
+TEST(KeyingDecoderTest, WabunGivesTheKanaAndElementsOfNoCharacterGiveOneMarkEach) {
+  const CodeTable table = testing::ShippedCodeTable();
+  // ".-" is A, or the kana I; "1" is a figure either way; nine dots and
+  // ".-.-.-.-." are no character.
+  std::vector<KeySpan> spans;
+  double t = 0;
+  auto key = [&](const std::string& code, double space_after) {
+    for (const char e : code) {
+      const double length = e == '-' ? 180 : 60;
+      spans.push_back({t, t + length});
+      t += length + 60;
+    }
+    t += space_after - 60;
+  };
+  key(".-", 420);
+  key(".----", 420);
+  key(".........", 180);
+  key(".-.-.-.-.", 180);
+  key("..", 180);
+  EXPECT_EQ(Decode(spans), "A 1 ??I");
+  EXPECT_EQ(Decode(spans, {}, DecodeAlphabet::kWabun), "ｲ 1 ??ﾞ");
+  KeyingDecoder decoder(table, DecodeAlphabet::kLatin, DecoderStart::From(AtWpm(20)));
+  for (const KeySpan& s : spans) decoder.Key(s);
+  std::vector<DecodedChar> decoded = decoder.Flush();
+  ASSERT_EQ(decoded.size(), 7u);
+  EXPECT_EQ(decoded[4].code, ".........");  // after two word spaces
+  EXPECT_TRUE(decoded[4].unknown);
+  EXPECT_EQ(decoder.UnknownCount(), 2);
+}
+
+TEST(KeyingDecoderTest, ACharacterIsDecidedWhenItsSpaceHasPassedAndAWordSpaceWhenItsHas) {
+  // A at 20 WPM: a 60 ms dot and a 180 ms dash; the spaces then part at
+  // 1.73 dots (104 ms) and 4.58 dots (275 ms) after the last key-up.
+  const CodeTable table = testing::ShippedCodeTable();
+  KeyingDecoder decoder(table, DecodeAlphabet::kLatin, DecoderStart::From(AtWpm(20)));
+  decoder.Key({1000, 1060});
+  decoder.Key({1120, 1300});
+  EXPECT_TRUE(decoder.Poll(1300 + 60).empty());
+  EXPECT_EQ(decoder.PendingCode(), ".-");
+  const auto a = decoder.Poll(1300 + 110);
+  ASSERT_EQ(a.size(), 1u);
+  EXPECT_EQ(a[0].text, "A");
+  EXPECT_EQ(a[0].marks, (std::vector<KeySpan>{{1000, 1060}, {1120, 1300}}));
+  EXPECT_EQ(decoder.PendingCode(), "");
+  EXPECT_TRUE(decoder.Poll(1300 + 240).empty());
+  const auto space = decoder.Poll(1300 + 300);
+  ASSERT_EQ(space.size(), 1u);
+  EXPECT_TRUE(space[0].IsWordSpace());
+  EXPECT_TRUE(decoder.Poll(5000).empty()) << "one word space however long the pause";
+  decoder.Key({6000, 6060});
+  EXPECT_EQ(decoder.Flush().at(0).text, "E");
+  ASSERT_EQ(decoder.History().size(), 3u);
+  EXPECT_EQ(decoder.History()[0].gap_after_ms, 6000 - 1300);
+  EXPECT_FALSE(decoder.History()[2].gap_after_ms);
+}
+
+TEST(KeyingDecoderTest, AMarkShorterThanAMicrosecondIsNone) {
+  // E E at 20 WPM, and A, with a flick of the key in each gap and space:
+  // the text and the measured gaps are as without them.
+  const std::vector<KeySpan> clean = {{0, 60}, {480, 540}, {720, 780}, {840, 1020}};
+  std::vector<KeySpan> flicked;
+  for (const KeySpan& s : clean) {
+    if (!flicked.empty()) flicked.push_back({flicked.back().up_ms + 30, flicked.back().up_ms + 30 + 1e-300});
+    flicked.push_back(s);
+  }
+  const CodeTable table = testing::ShippedCodeTable();
+  KeyingDecoder decoder(table, DecodeAlphabet::kLatin, DecoderStart::From(AtWpm(20)));
+  std::string text;
+  for (const KeySpan& s : flicked) {
+    decoder.Key(s);
+    for (const DecodedChar& c : decoder.Poll(s.up_ms + 1)) text += c.text;
+  }
+  for (const DecodedChar& c : decoder.Flush()) text += c.text;
+  EXPECT_EQ(text, "E EA");
+  EXPECT_EQ(decoder.History()[0].gap_after_ms, 420);
+  EXPECT_EQ(decoder.History()[2].gap_after_ms, 180);
+  EXPECT_EQ(decoder.History()[3].marks, (std::vector<KeySpan>{{720, 780}, {840, 1020}}));
+}
+
+TEST(KeyingDecoderTest, WhatIsDecidedDoesNotDependOnHowOftenItIsAsked) {
+  const CodeTable table = testing::ShippedCodeTable();
+  FistModel fist({FistKind::kStraight, 10}, 7, 5);
+  const std::vector<KeySpan> spans = Keyed("VELLICORD SENDS 5NN TU", 25, &fist);
+  auto run = [&](double poll_every_ms) {
+    KeyingDecoder decoder(table, DecodeAlphabet::kLatin);
+    std::string text;
+    double next_poll = 0;
+    for (const KeySpan& s : spans) {
+      for (; poll_every_ms > 0 && next_poll < s.down_ms; next_poll += poll_every_ms) {
+        for (const DecodedChar& c : decoder.Poll(next_poll)) text += c.text;
+      }
+      decoder.Key(s);
+    }
+    for (const DecodedChar& c : decoder.Flush()) text += c.text;
+    return text;
+  };
+  const std::string once = run(0);
+  EXPECT_EQ(once, "VELLICORD SENDS 5NN TU");
+  EXPECT_EQ(run(1), once);
+  EXPECT_EQ(run(37), once);
+}
+
+}  // namespace
+}  // namespace vellicord
