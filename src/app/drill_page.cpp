@@ -530,7 +530,8 @@ void DrillPage::Play(const std::string& text, int wpm) {
   if (!output_.Take(OutputUser::kDrill)) return;
   KeyingParameters p = workspace_.Keying().Values();
   p.Speed = wpm;
-  playback_.Play(text, KeyingCopy::From(p));
+  // Under the band conditions set, as the practice texts sound.
+  playback_.Play(text, KeyingCopy::From(p), workspace_.Conditions().Snapshot());
 }
 
 void DrillPage::PlaybackState(PlaybackDriver::State state) {

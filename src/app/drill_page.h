@@ -16,8 +16,8 @@
 // time stamp laid onto that clock (EventStampClock). The answers go into the
 // practice statistics, shown as bars of accuracy and median reaction time.
 //
-// Sound goes through the main window's playback driver, holding the output
-// as OutputUser::kDrill; the page follows who holds the output, as the
+// Sound goes through the main window's playback driver, under the band
+// conditions set, holding the output as OutputUser::kDrill; the page follows who holds the output, as the
 // practice controls do. User-interface thread only.
 #pragma once
 
