@@ -5,9 +5,11 @@
 // to 6 characters drawn from the letters, figures, punctuation and
 // prosigns of the code table. Prints the share of characters decoded as
 // sent (scored as a copy is: blanks aside, characters keyed alike as one),
-// per speed band and overall, once with the decoder starting from the
-// hand's own speed (a learner keying at the speed set) and once from the
-// default 12 WPM whatever the hand's speed.
+// per speed band and overall: with the decoder starting from the hand's own
+// speed (a learner keying at the speed set), from the default 12 WPM
+// whatever the hand's speed, and for the same hand drifting evenly over its
+// characters to another speed of 10 to 35 WPM (a learner speeding up or
+// slowing down).
 //
 // Usage: vellicord-decode-bench [TABLE] [CHARACTERS] [SEED]
 //        (defaults: ./Vellicord.dat, 6000, 1)
@@ -19,6 +21,7 @@
 #include "conditions/random.h"
 #include "keying/keying_decoder.h"
 #include "model/keyer.h"
+#include "model/text.h"
 #include "practice/copy_score.h"
 
 using namespace vellicord;
@@ -31,6 +34,7 @@ constexpr int kBandCount = static_cast<int>(std::size(kBands)) - 1;
 
 struct Hand {
   double wpm, dash, char_space, word_space;
+  double end_wpm;  // the speed it has drifted to by the last character
 };
 
 struct Tally {
@@ -62,20 +66,24 @@ std::string Words(const std::vector<std::string>& chars, int count, Rng& rng) {
   return text;
 }
 
-// The key-downs of text keyed by the hand, every length varied by ±25 %.
+// The key-downs of text keyed by the hand, every length varied by ±25 %;
+// with drift, the speed moves evenly from the hand's to its end speed.
 std::vector<KeySpan> KeyByHand(const std::string& text, const CodeTable& table, const Hand& h,
-                               Rng& rng) {
-  const double dot = 1200 / h.wpm;
-  KeyingCopy k;
-  k.DotLen = dot;
-  k.DushLen = h.dash * dot;
-  k.MarkSpaceLen = dot;
-  k.CharSpaceLen = h.char_space * dot;
-  k.WordSpaceLen = h.word_space * dot;
+                               bool drift, Rng& rng) {
+  const auto chars = static_cast<double>(CountChars(text));
   std::vector<KeySpan> spans;
   Keyer keyer(table, BlankCode::kExactlyBlank);
   double t = 0;
-  keyer.Feed(text, [&](Element e, const TextToken&) {
+  keyer.Feed(text, [&](Element e, const TextToken& token) {
+    const double wpm =
+        drift ? h.wpm + (h.end_wpm - h.wpm) * static_cast<double>(token.first_char) / chars : h.wpm;
+    const double dot = 1200 / wpm;
+    KeyingCopy k;
+    k.DotLen = dot;
+    k.DushLen = h.dash * dot;
+    k.MarkSpaceLen = dot;
+    k.CharSpaceLen = h.char_space * dot;
+    k.WordSpaceLen = h.word_space * dot;
     const double length = ElementLength(k, e) * rng.Uniform(0.75, 1.25);
     if (IsMark(e)) spans.push_back({t, t + length});
     t += length;
@@ -117,33 +125,41 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::string> chars = Characters(table);
   Rng rng(seed, 1);
-  Tally own[kBandCount], fixed[kBandCount], own_all, fixed_all;
+  Tally own[kBandCount], fixed[kBandCount], drifting[kBandCount], own_all, fixed_all, drifting_all;
   int hands = 0;
   for (int done = 0; done < characters; done += kCharactersPerHand, ++hands) {
-    const Hand h{rng.Uniform(10, 35), rng.Uniform(2.5, 4), rng.Uniform(2.5, 4), rng.Uniform(5, 9)};
+    const Hand h{rng.Uniform(10, 35), rng.Uniform(2.5, 4), rng.Uniform(2.5, 4), rng.Uniform(5, 9),
+                 rng.Uniform(10, 35)};
     const std::string text = Words(chars, kCharactersPerHand, rng);
-    const std::vector<KeySpan> spans = KeyByHand(text, table, h, rng);
+    const std::vector<KeySpan> spans = KeyByHand(text, table, h, false, rng);
+    const std::vector<KeySpan> drifted = KeyByHand(text, table, h, true, rng);
     KeyingParameters set;  // the default ratios at the hand's speed
     set.Speed = h.wpm;
     set.ComputeLengths();
     const CopyScore a = Score(text, Decode(spans, table, DecoderStart::From(KeyingCopy::From(set))), table);
     const CopyScore b = Score(text, Decode(spans, table, DecoderStart{}), table);
+    const CopyScore c =
+        Score(text, Decode(drifted, table, DecoderStart::From(KeyingCopy::From(set))), table);
     int band = 0;
     while (band + 1 < kBandCount && h.wpm >= kBands[band + 1]) ++band;
     own[band].Add(a);
     own_all.Add(a);
     fixed[band].Add(b);
     fixed_all.Add(b);
+    drifting[band].Add(c);
+    drifting_all.Add(c);
   }
   std::printf("%d hands of %d characters (seed %llu), every length varied by up to ±25 %%\n", hands,
               kCharactersPerHand, static_cast<unsigned long long>(seed));
-  std::printf("%-14s %10s %22s %22s\n", "speed band", "characters", "from the hand's speed",
-              "from 12 WPM");
+  std::printf("characters decoded as sent, by the hand's (starting) speed:\n");
+  std::printf("%-14s %10s %12s %12s %12s\n", "", "", "from its", "from", "drifting to");
+  std::printf("%-14s %10s %12s %12s %12s\n", "speed band", "characters", "speed", "12 WPM",
+              "10-35 WPM");
   for (int b = 0; b < kBandCount; ++b) {
-    std::printf("%4.0f-%2.0f WPM    %10ld %21.2f%% %21.2f%%\n", kBands[b], kBands[b + 1], own[b].sent,
-                own[b].Percent(), fixed[b].Percent());
+    std::printf("%4.0f-%2.0f WPM    %10ld %11.2f%% %11.2f%% %11.2f%%\n", kBands[b], kBands[b + 1],
+                own[b].sent, own[b].Percent(), fixed[b].Percent(), drifting[b].Percent());
   }
-  std::printf("%-14s %10ld %21.2f%% %21.2f%%   (target: at least 99%%)\n", "overall", own_all.sent,
-              own_all.Percent(), fixed_all.Percent());
+  std::printf("%-14s %10ld %11.2f%% %11.2f%% %11.2f%%   (target: at least 99%%)\n", "overall",
+              own_all.sent, own_all.Percent(), fixed_all.Percent(), drifting_all.Percent());
   return 0;
 }

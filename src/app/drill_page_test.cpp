@@ -126,7 +126,7 @@ TEST_F(DrillTest, RecognitionRecordsEachKeyAndBackToThePracticeControls) {
   QTest::keyClick(practice_, Qt::Key_Escape);
   ASSERT_FALSE(page_->Running());
   const std::string stats = ReadFile(dir_ / kPracticeFileName);
-  EXPECT_TRUE(stats.starts_with("Vellicord practice 4\n")) << stats;
+  EXPECT_TRUE(stats.starts_with("Vellicord practice 5\n")) << stats;
   EXPECT_NE(stats.find("\nQ\tK\t"), std::string::npos) << stats;
   EXPECT_EQ(practice_->Stats().recognition.size(), 2u) << "lesson 2: K and M";
 

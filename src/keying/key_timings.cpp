@@ -111,4 +111,22 @@ std::vector<KeySpan> KeyTextTimings(std::string_view text, const CodeTable& tabl
   return spans;
 }
 
+std::vector<PaddleEvent> KeyTextPaddles(std::string_view text, const CodeTable& table,
+                                        const KeyingCopy& keying) {
+  std::vector<PaddleEvent> events;
+  Keyer keyer(table, BlankCode::kExactlyBlank);
+  double t = 0;
+  keyer.Feed(text, [&](Element e, const TextToken&) {
+    const double length = ElementLength(keying, e);
+    if (IsMark(e)) {
+      const KeyInput paddle = e == Element::kDot ? KeyInput::kDot : KeyInput::kDash;
+      events.push_back({t, paddle, true});
+      events.push_back({t + length / 2, paddle, false});
+    }
+    t += length;
+    return true;
+  });
+  return events;
+}
+
 }  // namespace vellicord

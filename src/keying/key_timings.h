@@ -14,6 +14,7 @@
 
 #include "conditions/fist.h"
 #include "keying/keying_decoder.h"
+#include "keying/paddle_keyer.h"
 #include "model/code_table.h"
 #include "model/keying.h"
 
@@ -37,5 +38,20 @@ std::string FormatKeyTimings(const std::vector<KeySpan>& spans);
 // FistModel::Length), else is the nominal one.
 std::vector<KeySpan> KeyTextTimings(std::string_view text, const CodeTable& table,
                                     const KeyingCopy& keying, FistModel* fist);
+
+// A paddle closed or opened at t_ms.
+struct PaddleEvent {
+  double t_ms = 0;
+  KeyInput input = KeyInput::kDot;
+  bool press = false;
+  bool operator==(const PaddleEvent&) const = default;
+};
+
+// The paddle presses that key text through the paddle keyer at keying's
+// lengths, from 0 ms: each element's paddle closed when the element is due
+// and opened halfway through it. In either iambic mode, with or without the
+// memories, the keyer then keys what KeyTextTimings gives without a fist.
+std::vector<PaddleEvent> KeyTextPaddles(std::string_view text, const CodeTable& table,
+                                        const KeyingCopy& keying);
 
 }  // namespace vellicord

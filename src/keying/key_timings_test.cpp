@@ -63,5 +63,34 @@ TEST(KeyTimingsTest, TextKeyedAtTheLengthsReadsBackAsWritten) {
   EXPECT_EQ(FormatKeyTimings({{0, 60.5}, {-0.0001, 1.25}}), "0 60.5\n0 1.25\n");
 }
 
+TEST(KeyTimingsTest, PaddlesPressedForATextKeyItThroughTheKeyerInEveryMode) {
+  const CodeTable table = testing::ShippedCodeTable();
+  KeyingParameters p;
+  p.Speed = 20;
+  p.ComputeLengths();
+  const KeyingCopy k = KeyingCopy::From(p);
+  const std::string text = "CQ DE JA1ABC";
+  const std::vector<PaddleEvent> presses = KeyTextPaddles(text, table, k);
+  const std::vector<KeySpan> expected = KeyTextTimings(text, table, k, nullptr);
+  for (const KeyerMode mode : {KeyerMode::kIambicA, KeyerMode::kIambicB}) {
+    for (const bool memory : {false, true}) {
+      PaddleKeyer keyer(k, {mode, memory, memory});
+      std::vector<KeyEdge> edges;
+      for (const PaddleEvent& e : presses) {
+        e.press ? keyer.Press(e.input, e.t_ms) : keyer.Release(e.input, e.t_ms);
+        for (const KeyEdge& edge : keyer.Advance(e.t_ms)) edges.push_back(edge);
+      }
+      for (const KeyEdge& edge : keyer.Advance(1e9)) edges.push_back(edge);
+      std::vector<KeySpan> keyed;
+      for (std::size_t i = 0; i + 1 < edges.size(); i += 2) keyed.push_back({edges[i].t_ms, edges[i + 1].t_ms});
+      ASSERT_EQ(keyed.size(), expected.size());
+      for (std::size_t i = 0; i < keyed.size(); ++i) {
+        EXPECT_NEAR(keyed[i].down_ms, expected[i].down_ms, 1e-9) << i;
+        EXPECT_NEAR(keyed[i].up_ms, expected[i].up_ms, 1e-9) << i;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vellicord

@@ -10,7 +10,10 @@
 // and a gap is a character space from the geometric mean of the mark space
 // and character space on, a word space from that of the character and word
 // spaces on (each kept within bounds in dots). So a learner who speeds up or
-// slows down is followed within a few characters.
+// slows down is followed within a few characters. When the estimates have
+// moved while a character was still pending (the first characters, a sudden
+// change of speed), a gap within it that is a character space by the new
+// ones parts it into two characters as it is decided.
 //
 // Incremental: the caller feeds key-downs and key-ups and asks, at a time t,
 // what has been decided by then. A character is decided once its character
@@ -75,8 +78,9 @@ struct DecodedChar {
 };
 
 // What the decoder starts from: the dot and dash lengths and the spaces'
-// lengths of the keying values the learner practises at. Its weight is one
-// character's; the hand's own timing replaces it at once.
+// lengths of the keying values the learner practises at. The hand's own
+// marks replace the dot and dash from the first ones on; the spaces follow
+// the hand's gaps a fifth of the way a gap.
 struct DecoderStart {
   double dot_ms = 100;
   double dash_dots = 3;

@@ -27,10 +27,10 @@ void PaddleKeyer::Begin(Mark mark, double t_ms) {
   const double length = mark == Mark::kDot ? keying_.DotLen : keying_.DushLen;
   current_ = mark;
   last_ = mark;
-  up_ms_ = t_ms + length;
-  space_end_ms_ = up_ms_ + keying_.MarkSpaceLen;
+  const double up_ms = t_ms + length;
+  space_end_ms_ = up_ms + keying_.MarkSpaceLen;
   pending_.push_back({t_ms, true});
-  pending_.push_back({up_ms_, false});
+  pending_.push_back({up_ms, false});
   dot_memory_ = dash_memory_ = false;
   squeeze_seen_ = dot_held_ && dash_held_;
 }
@@ -60,16 +60,16 @@ void PaddleKeyer::RunTo(double t_ms) {
 void PaddleKeyer::Press(KeyInput input, double t_ms) {
   RunTo(t_ms);
   if (settings_.mode == KeyerMode::kStraight) {
-    bool* held = input == KeyInput::kDot ? &dot_held_ : input == KeyInput::kDash ? &dash_held_ : &straight_held_;
-    if (*held) return;
-    const bool was_down = dot_held_ || dash_held_ || straight_held_;
-    *held = true;
+    bool& held = HeldFlag(input);
+    if (held) return;
+    const bool was_down = AnyHeld();
+    held = true;
     if (!was_down) pending_.push_back({now_ms_, true});
     return;
   }
   if (input == KeyInput::kStraight) return;
   const Mark mark = input == KeyInput::kDot ? Mark::kDot : Mark::kDash;
-  bool& held = mark == Mark::kDot ? dot_held_ : dash_held_;
+  bool& held = HeldFlag(input);
   if (held) return;
   held = true;
   if (current_ == Mark::kNone) {
@@ -86,14 +86,13 @@ void PaddleKeyer::Press(KeyInput input, double t_ms) {
 void PaddleKeyer::Release(KeyInput input, double t_ms) {
   RunTo(t_ms);
   if (settings_.mode == KeyerMode::kStraight) {
-    bool* held = input == KeyInput::kDot ? &dot_held_ : input == KeyInput::kDash ? &dash_held_ : &straight_held_;
-    if (!*held) return;
-    *held = false;
-    if (!(dot_held_ || dash_held_ || straight_held_)) pending_.push_back({now_ms_, false});
+    bool& held = HeldFlag(input);
+    if (!held) return;
+    held = false;
+    if (!AnyHeld()) pending_.push_back({now_ms_, false});
     return;
   }
-  if (input == KeyInput::kDot) dot_held_ = false;
-  if (input == KeyInput::kDash) dash_held_ = false;
+  if (input != KeyInput::kStraight) HeldFlag(input) = false;
 }
 
 std::vector<KeyEdge> PaddleKeyer::Advance(double t_ms) {

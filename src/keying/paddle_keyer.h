@@ -97,6 +97,10 @@ class PaddleKeyer {
   Mark ChooseNext();
   void Begin(Mark mark, double t_ms);
   bool Held(Mark m) const { return m == Mark::kDot ? dot_held_ : m == Mark::kDash ? dash_held_ : false; }
+  bool& HeldFlag(KeyInput input) {
+    return input == KeyInput::kDot ? dot_held_ : input == KeyInput::kDash ? dash_held_ : straight_held_;
+  }
+  bool AnyHeld() const { return dot_held_ || dash_held_ || straight_held_; }
 
   KeyingCopy keying_;
   PaddleSettings settings_;
@@ -105,18 +109,15 @@ class PaddleKeyer {
   bool dash_held_ = false;
   bool straight_held_ = false;
   bool key_down_ = false;
-  // The element in progress: its kind, when it began, its key-up and when
-  // its mark space ends (the next choice).
+  // The element in progress, the last one begun, and when the mark space
+  // after the one in progress ends (the next choice).
   Mark current_ = Mark::kNone;
   Mark last_ = Mark::kNone;
-  double up_ms_ = 0;
   double space_end_ms_ = 0;
   // Remembered during the current element.
   bool dot_memory_ = false;
   bool dash_memory_ = false;
   bool squeeze_seen_ = false;
-  // Which paddle closed first, for a squeeze from idle.
-  Mark first_closed_ = Mark::kNone;
   std::deque<KeyEdge> pending_;
 };
 

@@ -24,7 +24,7 @@ struct LineKind {
   int version;
 };
 constexpr LineKind kLineKinds[] = {
-    {'C', 1}, {'S', 1}, {'R', 2}, {'T', 2}, {'B', 3}, {'Q', 4},
+    {'C', 1}, {'S', 1}, {'R', 2}, {'T', 2}, {'B', 3}, {'K', 4}, {'Q', 5},
 };
 constexpr int NewestVersion() {
   int newest = 1;
@@ -338,8 +338,19 @@ bool ParseRecognitionLine(const std::vector<std::string_view>& f, RecognitionTal
   return true;
 }
 
+// Adds a score's per-character answers to totals.
+void AddTallies(const CopyScore& score, CharTallies* totals) {
+  for (const auto& [token, tally] : score.chars) {
+    CharTally& t = (*totals)[token];
+    t.sent += tally.sent;
+    t.right += tally.right;
+    for (const auto& [other, times] : tally.taken_for) t.taken_for[other] += times;
+  }
+}
+
 }  // namespace
 
+void PracticeStats::AddKeyed(const CopyScore& score) { AddTallies(score, &keyed); }
 void PracticeStats::AddRecognition(const std::string& token, RecognitionAnswer answer) {
   RecognitionTally& q = recognition[token];
   ++q.sent;
@@ -392,13 +403,7 @@ void PracticeStats::Add(const CopyScore& score, std::string when, std::string wh
       AddRecentAnswer(&it->second, step.mark, step.copied);
     }
   }
-  CharTallies& totals = practised == Practised::kCharacters ? chars : text_chars;
-  for (const auto& [token, tally] : score.chars) {
-    CharTally& t = totals[token];
-    t.sent += tally.sent;
-    t.right += tally.right;
-    for (const auto& [other, times] : tally.taken_for) t.taken_for[other] += times;
-  }
+  AddTallies(score, practised == Practised::kCharacters ? &chars : &text_chars);
   if (band && band->conditions.IsPlain() && !band->threshold) band.reset();
   sessions.push_back({Flatten(std::move(when)), Flatten(std::move(what)), score.accuracy,
                       score.sent, score.errors, std::move(band)});
@@ -430,6 +435,7 @@ std::string SerializePracticeStats(const PracticeStats& stats) {
   SerializeTallies('C', stats.chars, FormatCount, &out);
   SerializeTallies('R', stats.recent, FormatThousandths, &out);
   SerializeTallies('T', stats.text_chars, FormatCount, &out);
+  SerializeTallies('K', stats.keyed, FormatCount, &out);
   for (const auto& [token, q] : stats.recognition) {
     std::string fields = "\t" + token + "\t" + std::to_string(q.sent) + "\t" +
                          std::to_string(q.right) + "\t" + std::to_string(q.missed);
@@ -464,6 +470,8 @@ bool ParsePracticeStats(std::string_view text, PracticeStats* stats, std::string
       ParseTallyLine(fields, ParseThousandths, &parsed.recent, &why);
     } else if (fields[0] == "T") {
       ParseTallyLine(fields, ParseCount, &parsed.text_chars, &why);
+    } else if (fields[0] == "K") {
+      ParseTallyLine(fields, ParseCount, &parsed.keyed, &why);
     } else if (fields[0] == "S") {
       session_before = ParseSessionLine(fields, &parsed, &why);
     } else if (fields[0] == "B") {

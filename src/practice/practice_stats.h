@@ -2,10 +2,11 @@
 // right and taken for what, its recent answers, and per session when, what
 // and how well. They live in a file of our own beside the settings file:
 //
-//   Vellicord practice 4
+//   Vellicord practice 5
 //   C <tab> TOKEN <tab> SENT <tab> RIGHT [<tab> TAKEN-FOR <tab> TIMES]...
 //   R <tab> TOKEN <tab> SENT <tab> RIGHT [<tab> TAKEN-FOR <tab> TIMES]...
 //   T <tab> TOKEN <tab> SENT <tab> RIGHT [<tab> TAKEN-FOR <tab> TIMES]...
+//   K <tab> TOKEN <tab> ASKED <tab> RIGHT [<tab> KEYED-AS <tab> TIMES]...
 //   S <tab> WHEN <tab> WHAT <tab> ACCURACY <tab> SENT <tab> ERRORS
 //   B <tab> KEY=VALUE [<tab> KEY=VALUE]...
 //   Q <tab> TOKEN <tab> SENT <tab> RIGHT <tab> MISSED [<tab> ANSWER]...
@@ -13,7 +14,9 @@
 // one line each, LF line ends, UTF-8. C lines total the character lessons
 // (the draw weights and the charts come from them); R lines are the
 // character lessons' recent answers, fading (RecentTally), as decimals with
-// three places; T lines total words, callsigns and QSOs, kept apart. WHEN is
+// three places; T lines total words, callsigns and QSOs, kept apart; K lines
+// total sending practice: how often each character was asked for and keyed
+// so that it decoded right, and what it decoded as otherwise. WHEN is
 // "YYYY-MM-DD HH:MM" local time, WHAT says what was practised ("Koch 5",
 // "Callsigns"), ACCURACY is in percent with one decimal. A B line follows
 // the S line of a session copied under band conditions: the conditions by
@@ -26,7 +29,7 @@
 // reaction in ms ("R412"), or M for a miss.
 //
 // Each kind of line came with a version of the file (C and S 1, R and T 2,
-// B 3, Q 4); a file is written with the header of the newest kind of line it
+// B 3, K 4, Q 5); a file is written with the header of the newest kind of line it
 // holds, so that a file an older version can read keeps that version's
 // header (an older version sets a file of a newer one aside). Every header
 // up to the newest is read.
@@ -112,6 +115,7 @@ struct PracticeStats {
   CharTallies chars;      // the character lessons, all answers
   RecentTallies recent;   // the character lessons, recent answers
   CharTallies text_chars; // words, callsigns and QSOs
+  CharTallies keyed;      // sending practice: asked for, keyed so it decoded right
   RecognitionTallies recognition;  // instant recognition
   std::vector<SessionRecord> sessions;
   bool operator==(const PracticeStats&) const = default;
@@ -127,6 +131,9 @@ struct PracticeStats {
   void Add(const CopyScore& score, std::string when, std::string what,
            Practised practised = Practised::kCharacters,
            std::optional<SessionBand> band = std::nullopt);
+  // Adds a sending score's per-character answers to keyed (sent: the group
+  // asked for; copied: what the learner's keying decoded to).
+  void AddKeyed(const CopyScore& score);
 };
 
 // How weak each character of the recognition drill is, 0 to 1: over its
