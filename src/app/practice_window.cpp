@@ -231,6 +231,7 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   result_->setTabChangesFocus(true);
   accuracy_ = new QLabel;
   accuracy_->setObjectName("PracticeAccuracy");
+  accuracy_->setWordWrap(true);  // a ladder's threshold and where the errors are
   QFont big = accuracy_->font();
   big.setBold(true);
   accuracy_->setFont(big);
@@ -358,6 +359,8 @@ void PracticeWindow::BuildStatsTab(QWidget* tab) {
   history_ = new QListWidget;
   history_->setObjectName("PracticeHistory");
   history_->setAccessibleName("Accuracy per lesson");
+  history_->setWordWrap(true);
+  history_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // The bars keep every character readable; a window too narrow for them
   // scrolls them.
   auto* bars = new QScrollArea;
@@ -521,6 +524,7 @@ void PracticeWindow::EnableChoice() {
   chosen_->setVisible(mode.mode == PracticeMode::kChosen);
   ShowSoundAlike();
   group_size_->setEnabled(mode.group_size);
+  advance_->setEnabled(mode.lessons.has_value() && !mode.snr_ladder);
   groups_->setEnabled(true);
   length_unit_->setEnabled(mode.length);
   ShowLengthUnit();
