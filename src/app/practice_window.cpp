@@ -392,6 +392,11 @@ void PracticeWindow::BuildStatsTab(QWidget* tab) {
   layout->addLayout(lower, 1);
   layout->addWidget(new QLabel("SNR ladder: the threshold per session (lower is better):"));
   layout->addWidget(threshold_chart_, 1);
+  keyed_chart_ = new AccuracyChart;
+  keyed_chart_->setObjectName("KeyedChart");
+  keyed_chart_->setAccessibleName("Sending accuracy per character");
+  layout->addWidget(new QLabel("Sending: keyed so that it decoded right, per character:"));
+  layout->addWidget(keyed_chart_, 1);
   layout->addWidget(stats_file_);
 }
 
@@ -866,9 +871,18 @@ void PracticeWindow::ShowStats() {
                           .arg(from > 0 ? QStringLiteral("… ") : QString(), shown.join(", ")));
   }
   if (history_->count() == 0) history_->addItem("No lessons yet");
+  keyed_chart_->SetTallies(session_.Stats().keyed, order);
   const QString path = QString::fromStdString(session_.StatsPath().string());
   stats_file_->setText(session_.StatsWritable() ? "Kept in " + path
                                                 : "Not saved this run: " + path + " cannot be used.");
+}
+
+QString PracticeWindow::RecordKeyed(const CopyScore& score) {
+  std::string error;
+  const bool saved = session_.RecordKeyed(score, &error);
+  ShowStats();
+  if (saved || !error.empty()) return QString::fromStdString(error);
+  return "The practice statistics cannot be used this run.";
 }
 
 void PracticeWindow::closeEvent(QCloseEvent* event) {
