@@ -638,6 +638,10 @@ void PracticeWindow::CountdownTick() {
 
 void PracticeWindow::PlayText() {
   Say("Listening... type what you hear.");
+  PlayParts();
+}
+
+void PracticeWindow::PlayParts() {
   parts_ = session_.Parts();
   part_ = 0;
   part_failed_ = false;
@@ -684,7 +688,7 @@ void PracticeWindow::Stop() {
 void PracticeWindow::PlaybackState(PlaybackDriver::State state) {
   if (Ours() && state == PlaybackDriver::State::Idle) {
     const bool played = session_.CurrentStage() == PracticeSession::Stage::kPlaying;
-    if (played && !part_failed_ && part_ + 1 < parts_.size()) {
+    if ((played || replaying_) && !part_failed_ && part_ + 1 < parts_.size()) {
       ++part_;  // the output stays ours between the parts
       PlayPart();
       return;
@@ -714,11 +718,6 @@ void PracticeWindow::Check() {
   if (checked.ladder) {
     ladder_chart_->SetResult(*checked.ladder);
     ladder_chart_->show();
-    accuracy_->setText(
-        QStringLiteral("Threshold %1: your copy crosses %2 % there. ")
-            .arg(QString::fromStdString(DescribeThreshold(checked.ladder->threshold)))
-            .arg(kPassPercent) +
-        accuracy_->text());
   }
   if (!checked.record_error.empty()) Tell(QString::fromStdString(checked.record_error) + ".");
   ShowStats();
@@ -745,7 +744,14 @@ void PracticeWindow::Check() {
               .arg(lesson));
       break;
     case PracticeSession::Verdict::kScored:
-      Say("Scored.");
+      if (checked.ladder) {
+        Say(QStringLiteral("Threshold %1: your copy crosses %2 % there (the curve shows each "
+                           "step).")
+                .arg(QString::fromStdString(DescribeThreshold(checked.ladder->threshold)))
+                .arg(kPassPercent));
+      } else {
+        Say("Scored.");
+      }
       break;
   }
   UpdateActions();
@@ -767,9 +773,9 @@ void PracticeWindow::Replay() {
   output_.Take(OutputUser::kPractice);
   replaying_ = true;
   Say("Replaying the text you checked...");
-  // As it was played: the keying it was made with.
-  playback_.Play(session_.Text(), keying_);
-  UpdateActions();
+  // As it was played: the keying it was made with, each part under its
+  // conditions.
+  PlayParts();
 }
 
 void PracticeWindow::PractiseMisses() {

@@ -126,7 +126,8 @@ class PracticeWindow : public QWidget {
   void Start();
   void Stop();
   void PlayText();  // the start delay is over
-  void PlayPart();  // the next part of the text (an SNR ladder's step)
+  void PlayParts();  // the text's parts from the first, under their conditions
+  void PlayPart();   // the next part of the text (an SNR ladder's step)
   // Which band conditions Start sounds under.
   void ShowConditions();
   void SayCountdown();
