@@ -1,6 +1,7 @@
 // Command-line options: any argument list parses or is refused with a reason,
 // a parse keeps every number in its range, the keying values it resolves
 // are usable lengths, and the band conditions it resolves are in range.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -70,10 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                "both score texts from standard input");
     return 0;
   }
-  FUZZ_CHECK(options.command == "render" || options.command == "play" ||
-                 options.command == "keying" || options.command == "decode-keying",
+  static const cli::CommandLineDeclaration declaration = cli::DeclaredCommandLine();
+  FUZZ_CHECK(std::any_of(declaration.commands.begin(), declaration.commands.end(),
+                         [&options](const cli::DeclaredCommand& c) { return c.name == options.command; }),
              options.command);
-  FUZZ_CHECK(options.command == "render" || options.output.empty(), "an output file without render");
+  FUZZ_CHECK(options.command == "render" || options.output.empty(), "an output file for " + options.command);
 
   options.settings = options.settings_given ? SettingsFile() : fuzz::ScratchDir() / "absent.ini";
   KeyingCopy k;

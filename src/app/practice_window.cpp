@@ -231,6 +231,7 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   result_->setTabChangesFocus(true);
   accuracy_ = new QLabel;
   accuracy_->setObjectName("PracticeAccuracy");
+  accuracy_->setWordWrap(true);  // a ladder's threshold and where the errors are
   QFont big = accuracy_->font();
   big.setBold(true);
   accuracy_->setFont(big);
@@ -358,6 +359,8 @@ void PracticeWindow::BuildStatsTab(QWidget* tab) {
   history_ = new QListWidget;
   history_->setObjectName("PracticeHistory");
   history_->setAccessibleName("Accuracy per lesson");
+  history_->setWordWrap(true);
+  history_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // The bars keep every character readable; a window too narrow for them
   // scrolls them.
   auto* bars = new QScrollArea;
@@ -389,6 +392,11 @@ void PracticeWindow::BuildStatsTab(QWidget* tab) {
   layout->addLayout(lower, 1);
   layout->addWidget(new QLabel("SNR ladder: the threshold per session (lower is better):"));
   layout->addWidget(threshold_chart_, 1);
+  keyed_chart_ = new AccuracyChart;
+  keyed_chart_->setObjectName("KeyedChart");
+  keyed_chart_->setAccessibleName("Sending accuracy per character");
+  layout->addWidget(new QLabel("Sending: keyed so that it decoded right, per character:"));
+  layout->addWidget(keyed_chart_, 1);
   layout->addWidget(stats_file_);
 }
 
@@ -521,6 +529,7 @@ void PracticeWindow::EnableChoice() {
   chosen_->setVisible(mode.mode == PracticeMode::kChosen);
   ShowSoundAlike();
   group_size_->setEnabled(mode.group_size);
+  advance_->setEnabled(mode.lessons.has_value() && !mode.snr_ladder);
   groups_->setEnabled(true);
   length_unit_->setEnabled(mode.length);
   ShowLengthUnit();
@@ -610,6 +619,10 @@ void PracticeWindow::CountdownTick() {
 
 void PracticeWindow::PlayText() {
   Say("Listening... type what you hear.");
+  PlayParts();
+}
+
+void PracticeWindow::PlayParts() {
   parts_ = session_.Parts();
   part_ = 0;
   part_failed_ = false;
@@ -656,7 +669,7 @@ void PracticeWindow::Stop() {
 void PracticeWindow::PlaybackState(PlaybackDriver::State state) {
   if (Ours() && state == PlaybackDriver::State::Idle) {
     const bool played = session_.CurrentStage() == PracticeSession::Stage::kPlaying;
-    if (played && !part_failed_ && part_ + 1 < parts_.size()) {
+    if ((played || replaying_) && !part_failed_ && part_ + 1 < parts_.size()) {
       ++part_;  // the output stays ours between the parts
       PlayPart();
       return;
@@ -686,11 +699,6 @@ void PracticeWindow::Check() {
   if (checked.ladder) {
     ladder_chart_->SetResult(*checked.ladder);
     ladder_chart_->show();
-    accuracy_->setText(
-        QStringLiteral("Threshold %1: your copy crosses %2 % there. ")
-            .arg(QString::fromStdString(DescribeThreshold(checked.ladder->threshold)))
-            .arg(kPassPercent) +
-        accuracy_->text());
   }
   if (!checked.record_error.empty()) Tell(QString::fromStdString(checked.record_error) + ".");
   ShowStats();
@@ -717,7 +725,14 @@ void PracticeWindow::Check() {
               .arg(lesson));
       break;
     case PracticeSession::Verdict::kScored:
-      Say("Scored.");
+      if (checked.ladder) {
+        Say(QStringLiteral("Threshold %1: your copy crosses %2 % there (the curve shows each "
+                           "step).")
+                .arg(QString::fromStdString(DescribeThreshold(checked.ladder->threshold)))
+                .arg(kPassPercent));
+      } else {
+        Say("Scored.");
+      }
       break;
   }
   UpdateActions();
@@ -739,9 +754,9 @@ void PracticeWindow::Replay() {
   output_.Take(OutputUser::kPractice);
   replaying_ = true;
   Say("Replaying the text you checked...");
-  // As it was played: the keying it was made with.
-  playback_.Play(session_.Text(), keying_);
-  UpdateActions();
+  // As it was played: the keying it was made with, each part under its
+  // conditions.
+  PlayParts();
 }
 
 void PracticeWindow::PractiseMisses() {
@@ -856,9 +871,18 @@ void PracticeWindow::ShowStats() {
                           .arg(from > 0 ? QStringLiteral("… ") : QString(), shown.join(", ")));
   }
   if (history_->count() == 0) history_->addItem("No lessons yet");
+  keyed_chart_->SetTallies(session_.Stats().keyed, order);
   const QString path = QString::fromStdString(session_.StatsPath().string());
   stats_file_->setText(session_.StatsWritable() ? "Kept in " + path
                                                 : "Not saved this run: " + path + " cannot be used.");
+}
+
+QString PracticeWindow::RecordKeyed(const CopyScore& score) {
+  std::string error;
+  const bool saved = session_.RecordKeyed(score, &error);
+  ShowStats();
+  if (saved || !error.empty()) return QString::fromStdString(error);
+  return "The practice statistics cannot be used this run.";
 }
 
 void PracticeWindow::closeEvent(QCloseEvent* event) {
