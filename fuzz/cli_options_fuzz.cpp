@@ -70,8 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                "both score texts from standard input");
     return 0;
   }
-  FUZZ_CHECK(options.command == "render" || options.command == "play", options.command);
-  FUZZ_CHECK(options.command == "render" || options.output.empty(), "play with an output file");
+  // The commands that key, or decode keying, from the keying values.
+  FUZZ_CHECK(options.command == "render" || options.command == "play" ||
+                 options.command == "decode-keying" || options.command == "keying",
+             options.command);
+  FUZZ_CHECK(options.command == "render" || options.output.empty(), "an output file for " + options.command);
+  FUZZ_CHECK(options.command != "decode-keying" || !options.fist, "decode-keying with a fist");
 
   options.settings = options.settings_given ? SettingsFile() : fuzz::ScratchDir() / "absent.ini";
   KeyingCopy k;
