@@ -1,6 +1,7 @@
 // Command-line options: any argument list parses or is refused with a reason,
 // a parse keeps every number in its range, and the keying values it resolves
 // are usable lengths.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -70,9 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                "both score texts from standard input");
     return 0;
   }
-  // The commands that key, or decode keying, from the keying values.
-  FUZZ_CHECK(options.command == "render" || options.command == "play" ||
-                 options.command == "decode-keying" || options.command == "keying",
+  static const cli::CommandLineDeclaration declaration = cli::DeclaredCommandLine();
+  FUZZ_CHECK(std::any_of(declaration.commands.begin(), declaration.commands.end(),
+                         [&options](const cli::DeclaredCommand& c) { return c.name == options.command; }),
              options.command);
   FUZZ_CHECK(options.command == "render" || options.output.empty(), "an output file for " + options.command);
   FUZZ_CHECK(options.command != "decode-keying" || !options.fist, "decode-keying with a fist");

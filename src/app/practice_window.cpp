@@ -231,6 +231,7 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   result_->setTabChangesFocus(true);
   accuracy_ = new QLabel;
   accuracy_->setObjectName("PracticeAccuracy");
+  accuracy_->setWordWrap(true);  // a ladder's threshold and where the errors are
   QFont big = accuracy_->font();
   big.setBold(true);
   accuracy_->setFont(big);
@@ -358,6 +359,8 @@ void PracticeWindow::BuildStatsTab(QWidget* tab) {
   history_ = new QListWidget;
   history_->setObjectName("PracticeHistory");
   history_->setAccessibleName("Accuracy per lesson");
+  history_->setWordWrap(true);
+  history_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // The bars keep every character readable; a window too narrow for them
   // scrolls them.
   auto* bars = new QScrollArea;
@@ -389,6 +392,11 @@ void PracticeWindow::BuildStatsTab(QWidget* tab) {
   layout->addLayout(lower, 1);
   layout->addWidget(new QLabel("SNR ladder: the threshold per session (lower is better):"));
   layout->addWidget(threshold_chart_, 1);
+  keyed_chart_ = new AccuracyChart;
+  keyed_chart_->setObjectName("KeyedChart");
+  keyed_chart_->setAccessibleName("Sending accuracy per character");
+  layout->addWidget(new QLabel("Sending: keyed so that it decoded right, per character:"));
+  layout->addWidget(keyed_chart_, 1);
   layout->addWidget(stats_file_);
 }
 
@@ -521,6 +529,7 @@ void PracticeWindow::EnableChoice() {
   chosen_->setVisible(mode.mode == PracticeMode::kChosen);
   ShowSoundAlike();
   group_size_->setEnabled(mode.group_size);
+  advance_->setEnabled(mode.lessons.has_value() && !mode.snr_ladder);
   groups_->setEnabled(true);
   length_unit_->setEnabled(mode.length);
   ShowLengthUnit();
@@ -856,9 +865,18 @@ void PracticeWindow::ShowStats() {
                           .arg(from > 0 ? QStringLiteral("… ") : QString(), shown.join(", ")));
   }
   if (history_->count() == 0) history_->addItem("No lessons yet");
+  keyed_chart_->SetTallies(session_.Stats().keyed, order);
   const QString path = QString::fromStdString(session_.StatsPath().string());
   stats_file_->setText(session_.StatsWritable() ? "Kept in " + path
                                                 : "Not saved this run: " + path + " cannot be used.");
+}
+
+QString PracticeWindow::RecordKeyed(const CopyScore& score) {
+  std::string error;
+  const bool saved = session_.RecordKeyed(score, &error);
+  ShowStats();
+  if (saved || !error.empty()) return QString::fromStdString(error);
+  return "The practice statistics cannot be used this run.";
 }
 
 void PracticeWindow::closeEvent(QCloseEvent* event) {

@@ -92,6 +92,9 @@ class PracticeWindow : public QWidget {
   const std::string& SentText() const { return session_.Text(); }
   const std::optional<CopyScore>& LastScore() const { return session_.LastScore(); }
   const PracticeStats& Stats() const { return session_.Stats(); }
+  // Records a sending score in the statistics (the sending page's results
+  // go into the same file) and shows it; what went wrong, or empty.
+  QString RecordKeyed(const CopyScore& score);
 
  signals:
   // A session was scored (and recorded, where the file could be written).
@@ -186,6 +189,7 @@ class PracticeWindow : public QWidget {
   QLabel* stats_file_;
   QLabel* confusions_;  // the most frequent, sent -> taken for
   QListWidget* history_;  // each lesson's accuracies
+  AccuracyChart* keyed_chart_;  // sending practice: keyed so that it decoded right
 
   Subscription keying_changed_;  // the boxes follow the keying settings
   Subscription conditions_changed_;

@@ -722,6 +722,19 @@ TEST_F(PracticeTest, TheSnrLadderPlaysItsStepsAndShowsTheThreshold) {
   EXPECT_NE(ReadFile(dir_ / kPracticeFileName).find("\tThreshold=-0.2\n"), std::string::npos);
   EXPECT_EQ(practice_->findChild<ThresholdChart*>("ThresholdChart")->Shown().size(), 1u);
 
+  // Stopped within a step, the ladder plays no further step and is not scored.
+  const int stopped_at = device_->open_count();
+  device_->HoldCompletions();
+  PressStart();
+  ASSERT_TRUE(Soon([&] { return device_->open_count() == stopped_at + 1; }));
+  Press(Qt::Key_Escape, Qt::NoModifier);
+  device_->ReleaseCompletions();
+  ASSERT_TRUE(Soon([&] { return Idle() && Find<QPushButton>("PracticeStart")->isEnabled(); }));
+  QTest::qWait(50);
+  EXPECT_EQ(device_->open_count(), stopped_at + 1);
+  EXPECT_FALSE(Find<QPushButton>("PracticeCheck")->isEnabled());
+  EXPECT_EQ(practice_->Stats().sessions.size(), 1u);
+
   // Another lesson hides the curve when it starts.
   Find<QComboBox>("PracticeMode")->setCurrentIndex(static_cast<int>(PracticeMode::kKoch));
   EXPECT_FALSE(conditions->text().contains("ladder"));

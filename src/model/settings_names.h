@@ -74,6 +74,23 @@ inline constexpr const char* kModeByMinutesKey = "ByMinutes";
 inline constexpr const char* kModeAdvanceKey = "Advance";
 inline constexpr const char* kModeCharactersKey = "Characters";
 
+// [SENDING]: the sending page: the keys of each input (names separated by
+// commas: "Space", "Left Ctrl, [", ...), the keyer's mode ("straight",
+// "iambic-a", "iambic-b") and memories (1 or 0), how many characters the fist
+// is measured over, Wabun decoding (1 or 0), and what echo groups are
+// drawn from ("free" for none, "koch", "callsigns", "words") with the Koch lesson.
+inline constexpr const char* kSendingSection = "SENDING";
+inline constexpr const char* kStraightKeysKey = "StraightKeys";
+inline constexpr const char* kDotKeysKey = "DotKeys";
+inline constexpr const char* kDashKeysKey = "DashKeys";
+inline constexpr const char* kKeyerModeKey = "Keyer";
+inline constexpr const char* kDotMemoryKey = "DotMemory";
+inline constexpr const char* kDashMemoryKey = "DashMemory";
+inline constexpr const char* kMeasuredKey = "Measured";
+inline constexpr const char* kWabunKey = "Wabun";
+inline constexpr const char* kSendLessonKey = "Lesson";
+inline constexpr const char* kSendKochKey = "Koch";
+
 // [CONDITIONS]: the band conditions Play, Save and practice sound under.
 // Numbers are written with a point ("0.4"); "off" leaves noise or fading
 // out. Without the section, or a key, the conditions are plain (as before

@@ -386,6 +386,16 @@ std::string PracticeSession::ReadStats() {
   return loaded.message;
 }
 
+bool PracticeSession::RecordKeyed(const CopyScore& score, std::string* error) {
+  *error = ReadStats();
+  stats_.AddKeyed(score);
+  if (!stats_writable_) return false;
+  std::string failed;
+  if (SavePracticeFile(stats_path_, stats_, &failed)) return true;
+  *error = failed;
+  return false;
+}
+
 bool PracticeSession::Make(std::uint64_t seed, const KeyingCopy& keying, std::string* error,
                            const BandConditions& conditions) {
   if (Mode().words && words_.empty() &&

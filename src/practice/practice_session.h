@@ -229,6 +229,11 @@ class PracticeSession {
   const std::filesystem::path& StatsPath() const { return stats_path_; }
   // False when the file could not be used: sessions are not recorded.
   bool StatsWritable() const { return stats_writable_; }
+  // Records a sending score (what was asked for against what the keying
+  // decoded to) in the statistics and their file, read first if they were
+  // not yet (*error then holds what ReadStats said, if anything). False
+  // with *error when the file could not be used or written.
+  bool RecordKeyed(const CopyScore& score, std::string* error);
 
   // Makes the text for the choice (seeded; in minutes: as much as sounds in
   // them with keying), line breaks as CR LF, to sound under conditions

@@ -24,7 +24,7 @@ struct LineKind {
   int version;
 };
 constexpr LineKind kLineKinds[] = {
-    {'C', 1}, {'S', 1}, {'R', 2}, {'T', 2}, {'B', 3},
+    {'C', 1}, {'S', 1}, {'R', 2}, {'T', 2}, {'B', 3}, {'K', 4},
 };
 constexpr int NewestVersion() {
   int newest = 1;
@@ -338,7 +338,19 @@ void Repair(const std::filesystem::path& path, const std::string& bytes,
   result->message = said + ". The file as it was is kept as '" + result->set_aside.string() + "'.";
 }
 
+// Adds a score's per-character answers to totals.
+void AddTallies(const CopyScore& score, CharTallies* totals) {
+  for (const auto& [token, tally] : score.chars) {
+    CharTally& t = (*totals)[token];
+    t.sent += tally.sent;
+    t.right += tally.right;
+    for (const auto& [other, times] : tally.taken_for) t.taken_for[other] += times;
+  }
+}
+
 }  // namespace
+
+void PracticeStats::AddKeyed(const CopyScore& score) { AddTallies(score, &keyed); }
 
 void PracticeStats::Add(const CopyScore& score, std::string when, std::string what,
                         Practised practised, std::optional<SessionBand> band) {
@@ -352,13 +364,7 @@ void PracticeStats::Add(const CopyScore& score, std::string when, std::string wh
       AddRecentAnswer(&it->second, step.mark, step.copied);
     }
   }
-  CharTallies& totals = practised == Practised::kCharacters ? chars : text_chars;
-  for (const auto& [token, tally] : score.chars) {
-    CharTally& t = totals[token];
-    t.sent += tally.sent;
-    t.right += tally.right;
-    for (const auto& [other, times] : tally.taken_for) t.taken_for[other] += times;
-  }
+  AddTallies(score, practised == Practised::kCharacters ? &chars : &text_chars);
   if (band && band->conditions.IsPlain() && !band->threshold) band.reset();
   sessions.push_back({Flatten(std::move(when)), Flatten(std::move(what)), score.accuracy,
                       score.sent, score.errors, std::move(band)});
@@ -390,6 +396,7 @@ std::string SerializePracticeStats(const PracticeStats& stats) {
   SerializeTallies('C', stats.chars, FormatCount, &out);
   SerializeTallies('R', stats.recent, FormatThousandths, &out);
   SerializeTallies('T', stats.text_chars, FormatCount, &out);
+  SerializeTallies('K', stats.keyed, FormatCount, &out);
   for (const SessionRecord& s : stats.sessions) {
     out.Line('S', "\t" + s.when + "\t" + s.what + "\t" + FormatAccuracy(s.accuracy) + "\t" +
                       std::to_string(s.sent) + "\t" + std::to_string(s.errors));
@@ -430,6 +437,8 @@ bool ParsePracticeStats(std::string_view text, PracticeStats* stats, std::string
       ParseTallyLine(fields, ParseThousandths, &parsed.recent, &why);
     } else if (fields[0] == "T") {
       ParseTallyLine(fields, ParseCount, &parsed.text_chars, &why);
+    } else if (fields[0] == "K") {
+      ParseTallyLine(fields, ParseCount, &parsed.keyed, &why);
     } else if (fields[0] == "S") {
       session_before = ParseSessionLine(fields, &parsed, &why);
     } else if (fields[0] == "B") {

@@ -6,13 +6,16 @@
 //   C <tab> TOKEN <tab> SENT <tab> RIGHT [<tab> TAKEN-FOR <tab> TIMES]...
 //   R <tab> TOKEN <tab> SENT <tab> RIGHT [<tab> TAKEN-FOR <tab> TIMES]...
 //   T <tab> TOKEN <tab> SENT <tab> RIGHT [<tab> TAKEN-FOR <tab> TIMES]...
+//   K <tab> TOKEN <tab> ASKED <tab> RIGHT [<tab> KEYED-AS <tab> TIMES]...
 //   S <tab> WHEN <tab> WHAT <tab> ACCURACY <tab> SENT <tab> ERRORS
 //   B <tab> KEY=VALUE [<tab> KEY=VALUE]...
 //
 // one line each, LF line ends, UTF-8. C lines total the character lessons
 // (the draw weights and the charts come from them); R lines are the
 // character lessons' recent answers, fading (RecentTally), as decimals with
-// three places; T lines total words, callsigns and QSOs, kept apart. WHEN is
+// three places; T lines total words, callsigns and QSOs, kept apart; K lines
+// total sending practice: how often each character was asked for and keyed
+// so that it decoded right, and what it decoded as otherwise. WHEN is
 // "YYYY-MM-DD HH:MM" local time, WHAT says what was practised ("Koch 5",
 // "Callsigns"), ACCURACY is in percent with one decimal. A B line follows
 // the S line of a session copied under band conditions: the conditions by
@@ -23,7 +26,7 @@
 // bottom step).
 //
 // Each kind of line came with a version of the file (C and S 1, R and T 2,
-// B 3); a file is written with the header of the newest kind of line it
+// B 3, K 4); a file is written with the header of the newest kind of line it
 // holds, so that a file an older version can read keeps that version's
 // header (an older version sets a file of a newer one aside). Every header
 // up to the newest is read.
@@ -86,6 +89,7 @@ struct PracticeStats {
   CharTallies chars;      // the character lessons, all answers
   RecentTallies recent;   // the character lessons, recent answers
   CharTallies text_chars; // words, callsigns and QSOs
+  CharTallies keyed;      // sending practice: asked for, keyed so it decoded right
   std::vector<SessionRecord> sessions;
   bool operator==(const PracticeStats&) const = default;
 
@@ -95,6 +99,9 @@ struct PracticeStats {
   void Add(const CopyScore& score, std::string when, std::string what,
            Practised practised = Practised::kCharacters,
            std::optional<SessionBand> band = std::nullopt);
+  // Adds a sending score's per-character answers to keyed (sent: the group
+  // asked for; copied: what the learner's keying decoded to).
+  void AddKeyed(const CopyScore& score);
 };
 
 // A character taken for another, and how often.

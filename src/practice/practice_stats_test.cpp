@@ -195,6 +195,33 @@ TEST(PracticeStatsTest, ASessionKeepsItsConditionsAndThresholdInAVersion3File) {
   EXPECT_EQ(*back.sessions[0].band, (SessionBand{noise, std::nullopt}));
 }
 
+TEST(PracticeStatsTest, KeyedCharactersAreTotalledApartInAVersion4File) {
+  PracticeStats stats = TwoSessions();
+  const PracticeStats receiving = stats;
+  CopyScore score;
+  std::string error;
+  ASSERT_TRUE(ScoreCopy("KM KM", "KM KT", &score, &error));
+  stats.AddKeyed(score);
+  stats.AddKeyed(score);
+  EXPECT_EQ(stats.keyed.at("K"), (CharTally{4, 4, {}}));
+  EXPECT_EQ(stats.keyed.at("M"), (CharTally{4, 2, {{"T", 2}}}));
+  // Receiving's totals, weights and sessions are untouched.
+  EXPECT_EQ(stats.chars, receiving.chars);
+  EXPECT_EQ(stats.recent, receiving.recent);
+  EXPECT_EQ(stats.sessions, receiving.sessions);
+
+  const std::string text = SerializePracticeStats(stats);
+  EXPECT_TRUE(text.starts_with("Vellicord practice 4\n")) << text;
+  EXPECT_NE(text.find("K\tK\t4\t4\nK\tM\t4\t2\tT\t2\n"), std::string::npos) << text;
+  PracticeStats back;
+  SkippedLines skipped;
+  ASSERT_TRUE(ParsePracticeStats(text, &back, &error, &skipped)) << error;
+  EXPECT_EQ(skipped.count, 0) << skipped.first;
+  EXPECT_EQ(back, stats);
+  // Without keyed characters the file keeps the header older versions read.
+  EXPECT_TRUE(SerializePracticeStats(receiving).starts_with("Vellicord practice 2\n"));
+}
+
 TEST(PracticeStatsTest, ADamagedConditionsLineIsSkippedAndItsSessionKept) {
   const std::string head = "Vellicord practice 3\nS\twhen\tKoch 2\t80.0\t5\t1\n";
   const struct {

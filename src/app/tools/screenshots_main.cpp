@@ -4,8 +4,10 @@
 // "contest" preset), main-window-saving.png (a save under way),
 // and the window during Play with a prosign and with a kana marked as
 // sounding (playing-prosign.png, playing-kana.png), practice.png (a lesson
-// playing), practice-result.png, practice-stats.png and practice-ladder.png
-// (the SNR ladder's result) at the scale
+// playing), practice-result.png (its result, by group), practice-stats.png,
+// practice-result-qso.png (a QSO's result, by line), practice-stats-45.png
+// (the statistics of 45 characters) and practice-ladder.png (the SNR
+// ladder's result) at the scale
 // QT_SCALE_FACTOR gives (scripts/screenshots.sh sets 1),
 // for the speed, ratios, ramps and tone given (run offscreen). With
 // --text FILE the main window shows that file instead of the sample text.
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -38,6 +41,7 @@
 #include "dialogs/gen_text_dialog.h"
 #include "dialogs/prompts.h"
 #include "dialogs/weight_control_dialog.h"
+#include "practice/lessons.h"
 #include "practice/practice_stats.h"
 #include "model/startup.h"
 #include "model/text_file.h"
@@ -102,6 +106,39 @@ vellicord::PracticeStats SampleStats() {
     band.conditions.fading_hz = 0.3;
     band.threshold = vellicord::LadderThreshold{vellicord::ThresholdKind::kCrossed, db};
     stats.Add(score, when, "SNR ladder 5", vellicord::Practised::kText, band);
+  }
+  return stats;
+}
+
+// Near the end of the Koch order and at Wabun lesson 2: 45 characters, some
+// below the pass mark, the newest never copied right yet, two sessions on
+// some days.
+vellicord::PracticeStats LateStats(const vellicord::CodeTable& table) {
+  vellicord::PracticeStats stats;
+  std::vector<std::string> chars = vellicord::LessonOrder(vellicord::LessonKind::kKoch, table);
+  chars.resize(std::min<std::size_t>(chars.size(), 43));
+  chars.push_back("\uFF72");  // ｲ
+  chars.push_back("\uFF89");  // ﾉ
+  const double copied[] = {0.97, 0.93, 0.99, 0.84, 0.95, 0.78, 0.96, 0.91, 0.88, 0.98};
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    vellicord::CharTally& t = stats.chars[chars[i]];
+    t.sent = 400 - 8 * static_cast<std::int64_t>(i);
+    t.right = static_cast<std::int64_t>(static_cast<double>(t.sent) * copied[i % std::size(copied)]);
+    if (t.right < t.sent) t.taken_for["E"] = t.sent - t.right;
+  }
+  stats.chars[chars[42]] = {6, 0, {{"[AR]", 6}}};  // [SK], the newest
+  const struct {
+    const char* when;
+    const char* what;
+    double accuracy;
+  } sessions[] = {{"2027-01-01 19:30", "Koch 40", 84.0}, {"2027-01-01 21:05", "Koch 40", 88.5},
+                  {"2027-01-02 19:30", "Koch 40", 91.0}, {"2027-01-02 21:10", "Koch 41", 86.0},
+                  {"2027-01-03 07:45", "Koch 41", 92.5}, {"2027-01-03 19:30", "Koch 42", 89.0},
+                  {"2027-01-03 21:00", "Wabun 2", 80.0}, {"2027-01-04 19:30", "Koch 42", 93.0},
+                  {"2027-01-04 21:15", "Koch 43", 71.5}};
+  for (const auto& s : sessions) {
+    stats.sessions.push_back({s.when, s.what, s.accuracy, 100,
+                              static_cast<int>(100 - s.accuracy)});
   }
   return stats;
 }
@@ -245,6 +282,8 @@ int main(int argc, char** argv) {
   vellicord::PracticeWindow& practice = window.Practice();
   practice.resize(760, 620);
   practice.SetNextSeed(2026);
+  // The day after the sample's last session.
+  practice.SetClock([] { return QDateTime(QDate(2026, 12, 14), QTime(19, 30)); });
   practice.Open();
   practice.findChild<QSpinBox*>("PracticeLesson")->setValue(5);
   practice.findChild<QSpinBox*>("PracticeGroups")->setValue(6);
@@ -268,6 +307,44 @@ int main(int argc, char** argv) {
   practice.findChild<QTabWidget*>("PracticeTabs")->setCurrentIndex(1);
   QApplication::processEvents();
   ok = save(practice, "practice-stats.png") && ok;
+
+  // A QSO's result, by line: one character taken for another in the second.
+  practice.findChild<QTabWidget*>("PracticeTabs")->setCurrentIndex(0);
+  practice.findChild<QComboBox*>("PracticeMode")->setCurrentIndex(
+      static_cast<int>(vellicord::PracticeMode::kQso));
+  practice.findChild<QSpinBox*>("PracticeGroups")->setValue(3);
+  practice.SetNextSeed(7);
+  practice.findChild<QPushButton*>("PracticeStart")->click();
+  practice.CountdownTick();
+  Await([&] { return !window.Playback().Busy(); });
+  std::string qso = practice.SentText();
+  const std::size_t second = qso.find('\n') + 3;
+  qso[second] = qso[second] == 'E' ? 'I' : 'E';
+  copy->setPlainText(QString::fromStdString(qso));
+  practice.findChild<QPushButton*>("PracticeCheck")->click();
+  QApplication::processEvents();
+  ok = save(practice, "practice-result-qso.png") && ok;
+
+  // The statistics of 45 characters, in a practice window over a folder of
+  // their own.
+  QTemporaryDir late_folder;
+  const fs::path late_dir = late_folder.path().toStdString();
+  fs::copy_file(dir / vellicord::kCodeTableFileName, late_dir / vellicord::kCodeTableFileName, ec);
+  vellicord::SavePracticeFile(late_dir / vellicord::kPracticeFileName,
+                              LateStats(workspace.Table()), &error_text);
+  vellicord::Workspace late_workspace(late_dir);
+  {
+    auto late = std::make_unique<vellicord::PracticeWindow>(late_workspace, window.Playback());
+    late->resize(760, 620);
+    late->Open();
+    late->findChild<QTabWidget*>("PracticeTabs")->setCurrentIndex(1);
+    QApplication::processEvents();
+    ok = save(*late, "practice-stats-45.png") && ok;
+    // As the main window does before it destroys its own: no signal reaches
+    // a window half destroyed.
+    for (QObject* child : late->findChildren<QObject*>()) child->blockSignals(true);
+  }
+
   // The SNR ladder's result: copied well down to about 0 dB, then less.
   practice.resize(760, 780);
   practice.findChild<QTabWidget*>("PracticeTabs")->setCurrentIndex(0);
