@@ -710,9 +710,8 @@ TEST_F(PracticeTest, TheSnrLadderPlaysItsStepsAndShowsTheThreshold) {
   for (int i = 0; i <= 5; ++i) copy += QString::fromStdString(parts[i].text) + " ";
   QTest::keyClicks(Find<QPlainTextEdit>("PracticeCopy"), copy);
   PressCheck();
-  EXPECT_TRUE(Find<QLabel>("PracticeAccuracy")->text().startsWith(
-      "Threshold -0.2 dB: your copy crosses 90 % there."))
-      << Find<QLabel>("PracticeAccuracy")->text().toStdString();
+  EXPECT_TRUE(Status().startsWith("Threshold -0.2 dB: your copy crosses 90 % there"))
+      << Status().toStdString();
   auto* curve = practice_->findChild<LadderChart*>("LadderChart");
   ASSERT_TRUE(curve->isVisible());
   ASSERT_TRUE(curve->Result());
@@ -721,6 +720,13 @@ TEST_F(PracticeTest, TheSnrLadderPlaysItsStepsAndShowsTheThreshold) {
   EXPECT_NE(ReadFile(dir_ / kPracticeFileName).find("\tFading=0.3\t"), std::string::npos);
   EXPECT_NE(ReadFile(dir_ / kPracticeFileName).find("\tThreshold=-0.2\n"), std::string::npos);
   EXPECT_EQ(practice_->findChild<ThresholdChart*>("ThresholdChart")->Shown().size(), 1u);
+
+  // Replay plays the steps again, each under its SNR.
+  const int replayed_at = device_->open_count();
+  Press(Qt::Key_R);
+  ASSERT_TRUE(Soon([&] { return Idle() && Status().startsWith("Replayed"); }))
+      << Status().toStdString();
+  EXPECT_EQ(device_->open_count() - replayed_at, kLadderSteps);
 
   // Stopped within a step, the ladder plays no further step and is not scored.
   const int stopped_at = device_->open_count();

@@ -350,6 +350,7 @@ int main(int argc, char** argv) {
   practice.findChild<QTabWidget*>("PracticeTabs")->setCurrentIndex(0);
   practice.findChild<QComboBox*>("PracticeMode")
       ->setCurrentIndex(static_cast<int>(vellicord::PracticeMode::kSnrLadder));
+  practice.findChild<QSpinBox*>("PracticeLesson")->setValue(5);
   practice.findChild<QSpinBox*>("PracticeGroups")->setValue(1);
   practice.SetNextSeed(7);
   practice.findChild<QPushButton*>("PracticeStart")->click();
