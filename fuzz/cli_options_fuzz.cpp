@@ -76,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          [&options](const cli::DeclaredCommand& c) { return c.name == options.command; }),
              options.command);
   FUZZ_CHECK(options.command == "render" || options.output.empty(), "an output file for " + options.command);
+  FUZZ_CHECK(options.command != "decode-keying" || !options.fist, "decode-keying with a fist");
 
   options.settings = options.settings_given ? SettingsFile() : fuzz::ScratchDir() / "absent.ini";
   KeyingCopy k;
