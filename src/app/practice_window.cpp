@@ -18,11 +18,13 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/drill_page.h"
 #include "app/range_spin_box.h"
 #include "conditions/condition_values.h"
 #include "dialogs/accuracy_chart.h"
@@ -108,7 +110,32 @@ PracticeWindow::PracticeWindow(Workspace& workspace, PlaybackDriver& playback, Q
   auto* stats = new QWidget;
   BuildPracticeTab(practice);
   BuildStatsTab(stats);
-  tabs_->addTab(practice, "&Practice");
+  // The drills follow the modes in the "What" list and show their own page.
+  const int first_drill = static_cast<int>(PracticeModes().size());
+  DrillPage::AddDrills(mode_);
+  drills_ = new DrillPage(workspace_, playback_, session_, mode_->model(), first_drill);
+  auto* pages = new QStackedWidget;
+  pages->addWidget(practice);
+  pages->addWidget(drills_);
+  auto show_row = [this, pages, first_drill](int row) {
+    if (row >= first_drill) {
+      pages->setCurrentWidget(drills_);
+      drills_->ShowRow(row);
+    } else {
+      const QSignalBlocker blocker(mode_);
+      mode_->setCurrentIndex(row);
+      pages->setCurrentIndex(0);
+      session_.SetMode(static_cast<PracticeMode>(row));
+      ShowChoice();
+      ShowConditions();
+      SayReady();
+      UpdateActions();
+      Remember();
+    }
+  };
+  connect(mode_, &QComboBox::currentIndexChanged, this, show_row);
+  connect(drills_, &DrillPage::RowChosen, this, show_row);
+  tabs_->addTab(pages, "&Practice");
   tabs_->addTab(stats, "Stat&istics");
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs_);
@@ -290,14 +317,6 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   layout->addWidget(result_, 1);
 
   // The choice goes to the session, which keeps it in range.
-  connect(mode_, &QComboBox::currentIndexChanged, this, [this](int mode) {
-    session_.SetMode(static_cast<PracticeMode>(mode));
-    ShowChoice();
-    ShowConditions();
-    SayReady();
-    UpdateActions();
-    Remember();
-  });
   connect(lesson_, &QSpinBox::valueChanged, this, [this](int lesson) {
     session_.SetLesson(lesson);
     ShowChoice();

@@ -59,6 +59,7 @@ class QTimer;
 namespace vellicord {
 
 class AccuracyChart;
+class DrillPage;
 class LadderChart;
 class SessionChart;
 class ThresholdChart;
@@ -159,6 +160,7 @@ class PracticeWindow : public QWidget {
   QTimer* countdown_;
 
   QTabWidget* tabs_;
+  DrillPage* drills_;  // the drills' page, in place of the practice controls
   QComboBox* mode_;
   QSpinBox* lesson_;
   QLabel* lesson_chars_;
