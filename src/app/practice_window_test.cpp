@@ -21,6 +21,7 @@
 
 #include "app/main_window.h"
 #include "dialogs/accuracy_chart.h"
+#include "dialogs/chart_style.h"
 #include "dialogs/session_chart.h"
 #include "practice/lessons.h"
 #include "app/window_test_util.h"
@@ -804,7 +805,7 @@ TEST_F(PracticeTest, TheStatisticsShowFortyFiveCharactersAndEachLessonsHistory) 
     SCOPED_TRACE(width);
     practice_->resize(width, practice_->height());
     QApplication::processEvents();
-    const auto* chart = practice_->findChild<AccuracyChart*>("AccuracyChart");
+    auto* chart = practice_->findChild<AccuracyChart*>("AccuracyChart");
     const AccuracyChartLayout layout = chart->Layout();
     ASSERT_EQ(layout.bars.size(), 45u);
     EXPECT_GE(chart->width(), chart->minimumSizeHint().width());
@@ -817,6 +818,17 @@ TEST_F(PracticeTest, TheStatisticsShowFortyFiveCharactersAndEachLessonsHistory) 
     EXPECT_EQ(layout.bars[3].token, "R");
     EXPECT_GE(layout.bars[3].rect.h, chart->Metrics().stub);
     EXPECT_GT(chart->Metrics().stub, 0);
+    // Below the pass mark in a colour of its own, the stub too.
+    const QImage painted = chart->grab().toImage();
+    auto colour_of = [&](std::size_t bar) {
+      const ChartRect& r = layout.bars[bar].rect;
+      return painted.pixelColor(static_cast<int>(r.x + r.w / 2), static_cast<int>(r.y + r.h - 1));
+    };
+    ASSERT_EQ(layout.bars[5].accuracy, 100);
+    ASSERT_EQ(layout.bars[0].accuracy, 50);
+    EXPECT_EQ(colour_of(5), kRightColour);
+    EXPECT_EQ(colour_of(0), kBelowPassColour);
+    EXPECT_EQ(colour_of(3), kBelowPassColour);
   }
   QStringList history;
   const auto* list = Find<QListWidget>("PracticeHistory");

@@ -18,8 +18,8 @@ constexpr double kLeastDashDots = 1.8;
 constexpr double kShortestMarkMs = 0.001;
 // How far each gap moves the estimate of its kind of space.
 constexpr double kGapWeight = 0.2;
-// Bounds of the thresholds, in dots: a gap is a character space from
-// kCharThreshold on, a word space from kWordThreshold on.
+// Bounds of the thresholds, in dots: of the character threshold (a gap is
+// a character space from it on), and of the word threshold (a word space).
 constexpr double kLeastCharThreshold = 1.4;
 constexpr double kMostCharThreshold = 2.6;
 constexpr double kLeastWordOverChar = 1.4;  // the word threshold over the character one

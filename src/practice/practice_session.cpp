@@ -291,7 +291,10 @@ void PracticeSession::RestoreChoice(const ProfileFile& settings) {
 
 void PracticeSession::StoreChoice(ProfileFile& settings) const {
   const PracticeModeInfo& mode = Mode();
-  std::vector<std::pair<std::string, std::string>> keys = {{kPracticeModeKey, mode.recorded}};
+  // The misses are this run's: the next start comes back to the mode they
+  // were made in.
+  std::vector<std::pair<std::string, std::string>> keys;
+  if (mode.mode != PracticeMode::kMisses) keys.emplace_back(kPracticeModeKey, mode.recorded);
   const auto add = [&](const char* value, int number) {
     keys.emplace_back(ModeKey(mode, value), std::to_string(number));
   };

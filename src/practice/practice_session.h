@@ -211,7 +211,8 @@ class PracticeSession {
   // The mode chosen last and every mode's own settings, from the settings
   // file's [PRACTICECHOICE] (a file without it keeps the defaults; values
   // out of range are brought into it), and back: StoreChoice writes the
-  // keys of the mode shown that changed.
+  // keys of the mode shown that changed. The misses mode is not stored as
+  // the mode chosen (its misses are gone at the next start).
   void RestoreChoice(const ProfileFile& settings);
   void StoreChoice(ProfileFile& settings) const;
 
