@@ -791,7 +791,9 @@ void PracticeWindow::ShowResult(const CopyScore& score) {
   // number of its first group or its line, so that an error is easy to
   // place.
   const std::vector<AlignedGroup> groups = GroupAlignment(session_.Text(), score);
-  const bool by_line = std::any_of(groups.begin() + 1, groups.end(),
+  // A QSO's overs, and any text of several lines, by line.
+  const bool by_line = session_.TextMode().mode == PracticeMode::kQso ||
+                       std::any_of(groups.begin() + 1, groups.end(),
                                    [](const AlignedGroup& g) { return g.line_start; });
   const auto width_of = [](const AlignedToken& s) {
     return std::max<int>(std::max<int>(1, QString::fromStdString(s.sent).size()),
@@ -835,11 +837,8 @@ void PracticeWindow::ShowResult(const CopyScore& score) {
   result_->setHtml(html);
 
   // Where the errors are, by the same numbers.
-  const QString unit = by_line ? QString("line") : [&] {
-    QString u = QString::fromUtf8(session_.TextMode().unit);
-    u.chop(1);  // every unit is a plural in -s
-    return u == "over" ? QString("line") : u;
-  }();
+  QString unit = by_line ? QString("lines") : QString::fromUtf8(session_.TextMode().unit);
+  unit.chop(1);  // every unit is a plural in -s
   QStringList wrong;
   for (std::size_t i = 0; i < groups.size(); ++i) {
     const QString number = QString::number(by_line ? line_of[i] : static_cast<int>(i) + 1);

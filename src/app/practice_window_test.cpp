@@ -238,27 +238,36 @@ TEST_F(PracticeTest, TheResultIsByGroupAndCanBeReplayedAndItsMissesPractised) {
   ASSERT_TRUE(Soon([&] { return Idle(); }));
 }
 
-// A QSO's result is by line: each line's first row named L1, L2, ...
+// A QSO's result is by line: each line's first row named L1, L2, ..., and
+// so is a QSO of one line.
 TEST_F(PracticeTest, AQsoResultIsByLine) {
   Start();
   Find<QComboBox>("PracticeMode")->setCurrentIndex(static_cast<int>(PracticeMode::kQso));
-  Type(Find<QSpinBox>("PracticeGroups"), "2");
-  PressStart();
-  ASSERT_TRUE(Soon([&] { return Idle() && Find<QPushButton>("PracticeCheck")->isEnabled(); }));
-  const std::string sent = practice_->SentText();
-  const std::size_t second = sent.find('\n') + 1;
-  std::string copy = sent;
-  copy.erase(second, 1);  // the first character of the second line missed
-  Find<QPlainTextEdit>("PracticeCopy")->setPlainText(QString::fromStdString(copy));
-  PressCheck();
-  EXPECT_TRUE(Find<QLabel>("PracticeAccuracy")->text().endsWith("; in line 2)"))
-      << Find<QLabel>("PracticeAccuracy")->text().toStdString();
-  QStringList named;
-  for (const QString& line : Find<QTextEdit>("PracticeResult")->toPlainText().split('\n')) {
-    if (line.contains(" Sent ")) named << line.left(3).trimmed();
+  const struct {
+    const char* overs;
+    bool second_line;  // where a line's first character is missed
+    const char* where;
+    QStringList named;
+  } cases[] = {{"2", true, "; in line 2)", {"L1", "L2"}}, {"1", false, "; in line 1)", {"L1"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.overs);
+    Type(Find<QSpinBox>("PracticeGroups"), c.overs);
+    PressStart();
+    ASSERT_TRUE(Soon([&] { return Idle() && Find<QPushButton>("PracticeCheck")->isEnabled(); }));
+    const std::string sent = practice_->SentText();
+    std::string copy = sent;
+    copy.erase(c.second_line ? sent.find('\n') + 1 : 0, 1);
+    Find<QPlainTextEdit>("PracticeCopy")->setPlainText(QString::fromStdString(copy));
+    PressCheck();
+    EXPECT_TRUE(Find<QLabel>("PracticeAccuracy")->text().endsWith(c.where))
+        << Find<QLabel>("PracticeAccuracy")->text().toStdString();
+    QStringList named;
+    for (const QString& line : Find<QTextEdit>("PracticeResult")->toPlainText().split('\n')) {
+      if (line.contains(" Sent ")) named << line.left(3).trimmed();
+    }
+    named.removeAll("");  // the further rows of a long line
+    EXPECT_EQ(named, c.named);
   }
-  named.removeAll("");  // the further rows of a long line
-  EXPECT_EQ(named, (QStringList{"L1", "L2"}));
 }
 
 TEST_F(PracticeTest, StoppedTextIsNotScoredAndTheCopyWaits) {
