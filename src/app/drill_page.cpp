@@ -294,6 +294,11 @@ void DrillPage::AddDrills(QComboBox* modes) {
 
 void DrillPage::SetPauseMs(int ms) { pause_ms_ = ms; }
 
+void DrillPage::hideEvent(QHideEvent* event) {
+  if (Running()) Stop();
+  QWidget::hideEvent(event);
+}
+
 QWidget* DrillPage::BuildRunPage() {
   const CallRunSettings settings = ReadCallRunSettings(workspace_.Settings());
   auto speed_box = [](const char* name, int value) {

@@ -101,6 +101,11 @@ class DrillPage : public QWidget {
   // The "What" row chosen on this page (a practice mode, or a drill).
   void RowChosen(int row);
 
+ protected:
+  // A drill does not go on unseen: closing the window stops it (and saves
+  // the recognition's answers).
+  void hideEvent(QHideEvent* event) override;
+
  private:
   QWidget* BuildRunPage();
   QWidget* BuildRecognitionPage();

@@ -123,13 +123,24 @@ TEST_F(DrillTest, RecognitionRecordsEachKeyAndBackToThePracticeControls) {
     EXPECT_EQ(page_->LastTrial()->token, c);
     EXPECT_EQ(page_->LastTrial()->mark, right ? RecognitionMark::kRight : RecognitionMark::kWrong);
   }
-  QTest::keyClick(practice_, Qt::Key_Escape);
+  QTest::keyClick(practice_, Qt::Key_Escape);  // Stop
+  ASSERT_FALSE(page_->Running());
+  EXPECT_NE(ReadFile(dir_ / kPracticeFileName).find("\nQ\t"), std::string::npos);
+  // Closing the window stops a drill too, and saves its answers.
+  QTest::mouseClick(Find<QPushButton>("DrillStart"), Qt::LeftButton);
+  ASSERT_TRUE(Soon([&] { return page_->Recognition() && page_->Recognition()->Waiting(); }));
+  QTest::keyClick(page_->focusWidget(), page_->Recognition()->Current()[0]);
+  ASSERT_TRUE(Soon([&] { return !page_->Recognition()->Trials().empty(); }));
+  practice_->close();
   ASSERT_FALSE(page_->Running());
   const std::string stats = ReadFile(dir_ / kPracticeFileName);
   EXPECT_TRUE(stats.starts_with("Vellicord practice 5\n")) << stats;
   EXPECT_NE(stats.find("\nQ\tK\t"), std::string::npos) << stats;
   EXPECT_EQ(practice_->Stats().recognition.size(), 2u) << "lesson 2: K and M";
+  const auto& q = practice_->Stats().recognition;
+  EXPECT_EQ(q.at("K").sent + q.at("M").sent, 7);
 
+  practice_->show();
   what->setCurrentIndex(0);
   emit what->activated(0);
   EXPECT_FALSE(page_->isVisible());
