@@ -1,6 +1,7 @@
 // Command-line options: any argument list parses or is refused with a reason,
-// a parse keeps every number in its range, and the keying values it resolves
-// are usable lengths.
+// a parse keeps every number in its range, the keying values it resolves
+// are usable lengths, and the band conditions it resolves are in range.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -70,8 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                "both score texts from standard input");
     return 0;
   }
-  FUZZ_CHECK(options.command == "render" || options.command == "play", options.command);
-  FUZZ_CHECK(options.command == "render" || options.output.empty(), "play with an output file");
+  static const cli::CommandLineDeclaration declaration = cli::DeclaredCommandLine();
+  FUZZ_CHECK(std::any_of(declaration.commands.begin(), declaration.commands.end(),
+                         [&options](const cli::DeclaredCommand& c) { return c.name == options.command; }),
+             options.command);
+  FUZZ_CHECK(options.command == "render" || options.output.empty(), "an output file for " + options.command);
+  FUZZ_CHECK(options.command != "decode-keying" || !options.fist, "decode-keying with a fist");
 
   options.settings = options.settings_given ? SettingsFile() : fuzz::ScratchDir() / "absent.ini";
   KeyingCopy k;
@@ -86,5 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  std::isfinite(k.WordSpaceLen) && k.WordSpaceLen >= 0,
              "no usable gap lengths");
   FUZZ_CHECK(std::isfinite(k.Tone) && k.Tone > 0, "no usable tone");
+  const std::vector<std::string> problems = cli::ResolveConditions(options).Check();
+  FUZZ_CHECK(problems.empty(), "band conditions out of range: " + problems.front());
   return 0;
 }

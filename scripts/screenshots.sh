@@ -6,7 +6,10 @@
 # code-table.png, generate-text.png, about.png, band-conditions.png,
 # main-window-saving.png
 # (the main window during a save, with its Cancel button), practice.png,
-# practice-result.png, practice-stats.png and practice-ladder.png.
+# practice-result.png (the result by group), practice-stats.png,
+# practice-result-qso.png (a QSO's result, by line), practice-stats-45.png
+# (the statistics of 45 characters), practice-ladder.png, practice-run.png
+# (a callsign run under way) and practice-recognition.png.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 [ $# -ge 1 ] || { usage; exit 2; }

@@ -7,6 +7,7 @@
 #include "app/workspace.h"
 #include "dialogs/prompts.h"
 #include "send/portaudio_device.h"
+#include "send/portaudio_sidetone.h"
 
 namespace vellicord {
 
@@ -56,7 +57,7 @@ int RunDesktop(const std::filesystem::path& folder, DeviceFactory device) {
   }
   try {
     Workspace workspace(folder);
-    TFormMain window(workspace, device);
+    TFormMain window(workspace, device, [] { return std::make_unique<PortAudioSidetone>(); });
     window.show();
     return QApplication::exec();
   } catch (...) {

@@ -27,6 +27,7 @@
 #include "app/icons.h"
 #include "app/memo_text.h"
 #include "app/practice_window.h"
+#include "app/send_window.h"
 #include "app/range_spin_box.h"
 #include "conditions/condition_values.h"
 #include "dialogs/about_box.h"
@@ -91,8 +92,12 @@ QString SoundFailureText(const QString& failure) {
 
 }  // namespace
 
-TFormMain::TFormMain(Workspace& workspace, const DeviceFactory& device, QWidget* parent)
-    : QMainWindow(parent), workspace_(workspace), links_(ReadLinks(workspace.Settings())) {
+TFormMain::TFormMain(Workspace& workspace, const DeviceFactory& device, SidetoneFactory sidetone,
+                     QWidget* parent)
+    : QMainWindow(parent),
+      workspace_(workspace),
+      links_(ReadLinks(workspace.Settings())),
+      sidetone_(std::move(sidetone)) {
   setObjectName("FormMain");
   setWindowTitle(kCaption);
   setWindowIcon(ProgramIcon());
@@ -203,6 +208,8 @@ void TFormMain::CreateActions() {
   sound->addSeparator();
   practice_action_ = AddCommand(sound, "Practice", "P&ractice...");
   practice_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+  send_action_ = AddCommand(sound, "SendPractice", "Se&nd practice...");
+  send_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
 
   QMenu* help = menuBar()->addMenu("&Help");
   help->setObjectName("Help");
@@ -237,6 +244,7 @@ void TFormMain::CreateActions() {
   });
   connect(stop_, &QAction::triggered, playback_.get(), &PlaybackDriver::Stop);
   connect(practice_action_, &QAction::triggered, this, [this] { practice_->Open(); });
+  connect(send_action_, &QAction::triggered, this, [this] { send_->Open(); });
   connect(readme, &QAction::triggered, this,
           [this] { OpenLink(QUrl::fromLocalFile(QString::fromStdString(workspace_.ReadMePath()))); });
   connect(website, &QAction::triggered, this, [this] { OpenLink(QUrl(links_.web_site)); });
@@ -312,6 +320,9 @@ void TFormMain::FormCreate() {
   gen_text_dialog_ = new TDialogGenText(ws.Table(), *memo_, this);
   conditions_dialog_ = new BandConditionsDialog(ws.Conditions(), this);
   practice_ = std::make_unique<PracticeWindow>(ws, *playback_, this);
+  send_ = std::make_unique<SendWindow>(
+      ws, *playback_, sidetone_, [this](const CopyScore& score) { return practice_->RecordKeyed(score); },
+      this);
   output_changed_ = ws.Output().Observe([this] { UpdateActions(); });
 
   {
@@ -375,7 +386,7 @@ void TFormMain::ShowConditions() {
   if (c.IsPlain()) return;
   const std::optional<std::string_view> preset = PresetNameOf(c);
   conditions_panel_->setText(
-      QStringLiteral("Conditions: ") +
+      QStringLiteral("Band: ") +
       (preset ? QString::fromUtf8(preset->data(), static_cast<qsizetype>(preset->size()))
               : QStringLiteral("custom")));
   conditions_panel_->setToolTip(
@@ -383,6 +394,8 @@ void TFormMain::ShowConditions() {
                      "conditions...)")
           .arg(QString::fromStdString(DescribeConditions(c)))
           .arg(c.seed));
+  // Whole, whatever the window's width: the counter beside it gives way.
+  conditions_panel_->setMinimumWidth(conditions_panel_->sizeHint().width());
 }
 
 void TFormMain::UpdateActions() {
@@ -409,8 +422,9 @@ void TFormMain::UpdateActions() {
     edit_->EditClick();
   }
   // The two empty panels make room for the Cancel button, so that the
-  // counter beside it stays whole.
-  for (QLabel* panel : empty_panels_) panel->setVisible(!saving);
+  // counter beside it stays whole; the third also for the band conditions.
+  empty_panels_[0]->setVisible(!saving);
+  empty_panels_[1]->setVisible(!saving && !workspace_.Conditions().Apply());
   cancel_save_->setVisible(saving);
   cancel_shortcut_->setEnabled(saving);
 }
@@ -435,7 +449,8 @@ void TFormMain::PlayClick() {
   }
   played_ = KeyingPartOf(*memo_, from, to);
   counter_->setText(CounterText(0, static_cast<std::int64_t>(played_.positions.size()) - 1));
-  playback_->Play(played_.text, workspace_.Keying().Snapshot());
+  playback_->Play(played_.text, workspace_.Keying().Snapshot(),
+                  workspace_.Conditions().Snapshot());
 }
 
 void TFormMain::MarkSounding(qint64 first_char, qint64 end_char) {
@@ -543,6 +558,7 @@ void TFormMain::SavewavefileClick() {
   counter_->setText(CounterText(0, total));
   const KeyingCopy keying = workspace_.Keying().Snapshot();
   saver_->Start(name.toStdString(), KeyingText(*memo_), total, keying,
+                workspace_.Conditions().Snapshot(),
                 CompressedSettingsFor(format, name, workspace_.Keying().Values()));
   UpdateActions();
 }
@@ -586,6 +602,7 @@ void TFormMain::OpenLink(const QUrl& url) {
 void TFormMain::closeEvent(QCloseEvent* event) {
   saver_->CancelAndWait();
   practice_->close();  // stops a text of its own that still plays
+  send_->close();      // and the sending page its sidetone
   ProfileFile& settings = workspace_.Settings();
   settings.WriteString(kDisplaySection, kTopKey, std::to_string(pos().y()));
   settings.WriteString(kDisplaySection, kLeftKey, std::to_string(pos().x()));

@@ -21,6 +21,7 @@
 #include "app/playback_driver.h"
 #include "app/wave_saver.h"
 #include "app/workspace.h"
+#include "send/sidetone.h"
 
 class QAction;
 class QLabel;
@@ -34,6 +35,7 @@ namespace vellicord {
 class BandConditionsDialog;
 class EditCommands;
 class PracticeWindow;
+class SendWindow;
 class TAboutBox;
 class TDialogGenText;
 class TDialogMorseCode;
@@ -45,8 +47,10 @@ class TFormMain : public QMainWindow {
  public:
   // The sound device comes from device: PortAudio in the program, a virtual
   // device in tests. The first event-loop turn tells about a code table that
-  // failed to load or settings that could not be written back.
-  TFormMain(Workspace& workspace, const DeviceFactory& device, QWidget* parent = nullptr);
+  // failed to load or settings that could not be written back. The sending
+  // page's sidetone stream comes from sidetone (none: a silent one).
+  TFormMain(Workspace& workspace, const DeviceFactory& device, SidetoneFactory sidetone = {},
+            QWidget* parent = nullptr);
   ~TFormMain() override;
 
   bool Changed() const { return changed_; }
@@ -65,6 +69,7 @@ class TFormMain : public QMainWindow {
   TAboutBox& AboutBox() { return *about_box_; }
   BandConditionsDialog& DialogBandConditions() { return *conditions_dialog_; }
   PracticeWindow& Practice() { return *practice_; }
+  SendWindow& SendPage() { return *send_; }
 
   // A test option: called with the card-clock time of each move of the mark
   // of the sounding character (first_char counted in the text played).
@@ -133,6 +138,7 @@ class TFormMain : public QMainWindow {
   QAction* mark_ = nullptr;  // checkable: mark the sounding character
   QAction* conditions_ = nullptr;
   QAction* practice_action_ = nullptr;
+  QAction* send_action_ = nullptr;
   QAction* cancel_shortcut_ = nullptr;
   QList<QAction*> help_;
 
@@ -149,6 +155,9 @@ class TFormMain : public QMainWindow {
   // A window of its own, not modal. It plays through the driver, so it is
   // declared after it and goes first.
   std::unique_ptr<PracticeWindow> practice_;
+  // The sending page records into the practice window's statistics: after it.
+  SidetoneFactory sidetone_;
+  std::unique_ptr<SendWindow> send_;
   // The window follows the keying settings until it goes (first of all).
   Subscription keying_changed_;
   Subscription keying_write_failed_;

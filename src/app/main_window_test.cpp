@@ -765,9 +765,10 @@ TEST_F(WindowTest, WeightDialogClosedWithItsFlagSetAppliesAndStoresTheSevenValue
   EXPECT_FALSE(std::filesystem::exists(dir_ / "Vellicord.ini"));
 }
 
-// The status bar says when band conditions apply; a change of them offers
-// Save again.
-TEST_F(WindowTest, BandConditionsShowInTheStatusBarAndOfferSaveAgain) {
+// The status bar says when band conditions apply; Save and Play sound under
+// them, Save exactly as the command line renders under the same settings,
+// and a change of them offers Save again.
+TEST_F(WindowTest, BandConditionsShowInTheStatusBarAndPlayAndSaveUseThem) {
   CopyTable();
   WriteFile(dir_ / "Vellicord.ini", "[CONDITIONS]\r\nSnr=3\r\nFading=0.4\r\nStatic=2\r\n");
   MakeWorkspaceAndWindow();
@@ -775,15 +776,35 @@ TEST_F(WindowTest, BandConditionsShowInTheStatusBarAndOfferSaveAgain) {
   ASSERT_NE(panel, nullptr);
   window_->show();
   EXPECT_TRUE(panel->isVisible());
-  EXPECT_EQ(panel->text(), "Conditions: weak and fading");
+  EXPECT_EQ(panel->text(), "Band: weak and fading");
+  EXPECT_GE(panel->width(), panel->sizeHint().width());  // whole beside the counter
   EXPECT_TRUE(panel->toolTip().contains("SNR 3 dB in 500 Hz")) << panel->toolTip().toStdString();
 
-  prompts_.file_names = {QString::fromStdString((dir_ / "first.wav").string())};
-  window_->SavewavefileClick();
-  ASSERT_TRUE(Soon([&] { return Idle(); }));
+  const std::string text = "CQ DE DL1ABC";
+  window_->MemoMain().setPlainText(QString::fromStdString(text));
+  auto save = [&](const char* name) {
+    prompts_.file_names = {QString::fromStdString((dir_ / name).string())};
+    window_->SavewavefileClick();
+    EXPECT_TRUE(Soon([&] { return Idle(); }));
+    EXPECT_TRUE(prompts_.messages.empty());
+    return ReadFile(dir_ / name);
+  };
+  const std::string weak = save("weak.wav");
+  EXPECT_TRUE(weak == CliRender(dir_.path(), text));
   EXPECT_FALSE(Action("Savewavefile")->isEnabled());
 
-  // Through the menu's dialog: the clean preset hides the panel.
+  // Live, the gap between the two dots sounds too: plainly only the dots'
+  // frames would reach the device.
+  window_->MemoMain().setPlainText("EE");
+  Action("Play")->trigger();
+  ASSERT_TRUE(Soon([&] { return Idle(); }));
+  std::size_t played = 0;
+  for (const VirtualDevice::Play& p : device_->Plays()) played += p.frames;
+  const double dot_frames = workspace_->Keying().Snapshot().DotLen * kFrameRate / 1000;
+  EXPECT_GT(static_cast<double>(played), 4 * dot_frames);
+
+  // Through the menu's dialog: the clean preset hides the panel and offers
+  // Save again, which now writes the plain file.
   QTimer::singleShot(0, &window_->DialogBandConditions(), [this] {
     BandConditionsDialog& dialog = window_->DialogBandConditions();
     dialog.Show(BandConditions{});
@@ -793,13 +814,17 @@ TEST_F(WindowTest, BandConditionsShowInTheStatusBarAndOfferSaveAgain) {
   EXPECT_FALSE(panel->isVisible());
   EXPECT_TRUE(workspace_->Conditions().Values().IsPlain());
   EXPECT_TRUE(Action("Savewavefile")->isEnabled());
+  window_->MemoMain().setPlainText(QString::fromStdString(text));
+  const std::string plain = save("plain.wav");
+  EXPECT_TRUE(plain != weak);
+  EXPECT_TRUE(plain == CliRender(dir_.path(), text));
 
   BandConditions own;
   own.qrm_stations = 2;
   std::string error;
   ASSERT_TRUE(workspace_->Conditions().Set(own, &error)) << error;
   EXPECT_TRUE(panel->isVisible());
-  EXPECT_EQ(panel->text(), "Conditions: custom");
+  EXPECT_EQ(panel->text(), "Band: custom");
 }
 
 // A display name of its own would be appended by the window system to every

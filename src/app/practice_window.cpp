@@ -18,11 +18,13 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/drill_page.h"
 #include "app/range_spin_box.h"
 #include "conditions/condition_values.h"
 #include "dialogs/accuracy_chart.h"
@@ -108,7 +110,32 @@ PracticeWindow::PracticeWindow(Workspace& workspace, PlaybackDriver& playback, Q
   auto* stats = new QWidget;
   BuildPracticeTab(practice);
   BuildStatsTab(stats);
-  tabs_->addTab(practice, "&Practice");
+  // The drills follow the modes in the "What" list and show their own page.
+  const int first_drill = static_cast<int>(PracticeModes().size());
+  DrillPage::AddDrills(mode_);
+  drills_ = new DrillPage(workspace_, playback_, session_, mode_->model(), first_drill);
+  auto* pages = new QStackedWidget;
+  pages->addWidget(practice);
+  pages->addWidget(drills_);
+  auto show_row = [this, pages, first_drill](int row) {
+    if (row >= first_drill) {
+      pages->setCurrentWidget(drills_);
+      drills_->ShowRow(row);
+    } else {
+      const QSignalBlocker blocker(mode_);
+      mode_->setCurrentIndex(row);
+      pages->setCurrentIndex(0);
+      session_.SetMode(static_cast<PracticeMode>(row));
+      ShowChoice();
+      ShowConditions();
+      SayReady();
+      UpdateActions();
+      Remember();
+    }
+  };
+  connect(mode_, &QComboBox::currentIndexChanged, this, show_row);
+  connect(drills_, &DrillPage::RowChosen, this, show_row);
+  tabs_->addTab(pages, "&Practice");
   tabs_->addTab(stats, "Stat&istics");
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs_);
@@ -231,6 +258,7 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   result_->setTabChangesFocus(true);
   accuracy_ = new QLabel;
   accuracy_->setObjectName("PracticeAccuracy");
+  accuracy_->setWordWrap(true);  // a ladder's threshold and where the errors are
   QFont big = accuracy_->font();
   big.setBold(true);
   accuracy_->setFont(big);
@@ -289,14 +317,6 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   layout->addWidget(result_, 1);
 
   // The choice goes to the session, which keeps it in range.
-  connect(mode_, &QComboBox::currentIndexChanged, this, [this](int mode) {
-    session_.SetMode(static_cast<PracticeMode>(mode));
-    ShowChoice();
-    ShowConditions();
-    SayReady();
-    UpdateActions();
-    Remember();
-  });
   connect(lesson_, &QSpinBox::valueChanged, this, [this](int lesson) {
     session_.SetLesson(lesson);
     ShowChoice();
@@ -358,6 +378,8 @@ void PracticeWindow::BuildStatsTab(QWidget* tab) {
   history_ = new QListWidget;
   history_->setObjectName("PracticeHistory");
   history_->setAccessibleName("Accuracy per lesson");
+  history_->setWordWrap(true);
+  history_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // The bars keep every character readable; a window too narrow for them
   // scrolls them.
   auto* bars = new QScrollArea;
@@ -389,6 +411,11 @@ void PracticeWindow::BuildStatsTab(QWidget* tab) {
   layout->addLayout(lower, 1);
   layout->addWidget(new QLabel("SNR ladder: the threshold per session (lower is better):"));
   layout->addWidget(threshold_chart_, 1);
+  keyed_chart_ = new AccuracyChart;
+  keyed_chart_->setObjectName("KeyedChart");
+  keyed_chart_->setAccessibleName("Sending accuracy per character");
+  layout->addWidget(new QLabel("Sending: keyed so that it decoded right, per character:"));
+  layout->addWidget(keyed_chart_, 1);
   layout->addWidget(stats_file_);
 }
 
@@ -521,6 +548,7 @@ void PracticeWindow::EnableChoice() {
   chosen_->setVisible(mode.mode == PracticeMode::kChosen);
   ShowSoundAlike();
   group_size_->setEnabled(mode.group_size);
+  advance_->setEnabled(mode.lessons.has_value() && !mode.snr_ladder);
   groups_->setEnabled(true);
   length_unit_->setEnabled(mode.length);
   ShowLengthUnit();
@@ -610,6 +638,10 @@ void PracticeWindow::CountdownTick() {
 
 void PracticeWindow::PlayText() {
   Say("Listening... type what you hear.");
+  PlayParts();
+}
+
+void PracticeWindow::PlayParts() {
   parts_ = session_.Parts();
   part_ = 0;
   part_failed_ = false;
@@ -656,7 +688,7 @@ void PracticeWindow::Stop() {
 void PracticeWindow::PlaybackState(PlaybackDriver::State state) {
   if (Ours() && state == PlaybackDriver::State::Idle) {
     const bool played = session_.CurrentStage() == PracticeSession::Stage::kPlaying;
-    if (played && !part_failed_ && part_ + 1 < parts_.size()) {
+    if ((played || replaying_) && !part_failed_ && part_ + 1 < parts_.size()) {
       ++part_;  // the output stays ours between the parts
       PlayPart();
       return;
@@ -686,11 +718,6 @@ void PracticeWindow::Check() {
   if (checked.ladder) {
     ladder_chart_->SetResult(*checked.ladder);
     ladder_chart_->show();
-    accuracy_->setText(
-        QStringLiteral("Threshold %1: your copy crosses %2 % there. ")
-            .arg(QString::fromStdString(DescribeThreshold(checked.ladder->threshold)))
-            .arg(kPassPercent) +
-        accuracy_->text());
   }
   if (!checked.record_error.empty()) Tell(QString::fromStdString(checked.record_error) + ".");
   ShowStats();
@@ -717,7 +744,14 @@ void PracticeWindow::Check() {
               .arg(lesson));
       break;
     case PracticeSession::Verdict::kScored:
-      Say("Scored.");
+      if (checked.ladder) {
+        Say(QStringLiteral("Threshold %1: your copy crosses %2 % there (the curve shows each "
+                           "step).")
+                .arg(QString::fromStdString(DescribeThreshold(checked.ladder->threshold)))
+                .arg(kPassPercent));
+      } else {
+        Say("Scored.");
+      }
       break;
   }
   UpdateActions();
@@ -739,9 +773,9 @@ void PracticeWindow::Replay() {
   output_.Take(OutputUser::kPractice);
   replaying_ = true;
   Say("Replaying the text you checked...");
-  // As it was played: the keying it was made with.
-  playback_.Play(session_.Text(), keying_);
-  UpdateActions();
+  // As it was played: the keying it was made with, each part under its
+  // conditions.
+  PlayParts();
 }
 
 void PracticeWindow::PractiseMisses() {
@@ -757,7 +791,9 @@ void PracticeWindow::ShowResult(const CopyScore& score) {
   // number of its first group or its line, so that an error is easy to
   // place.
   const std::vector<AlignedGroup> groups = GroupAlignment(session_.Text(), score);
-  const bool by_line = std::any_of(groups.begin() + 1, groups.end(),
+  // A QSO's overs, and any text of several lines, by line.
+  const bool by_line = session_.TextMode().mode == PracticeMode::kQso ||
+                       std::any_of(groups.begin() + 1, groups.end(),
                                    [](const AlignedGroup& g) { return g.line_start; });
   const auto width_of = [](const AlignedToken& s) {
     return std::max<int>(std::max<int>(1, QString::fromStdString(s.sent).size()),
@@ -801,11 +837,8 @@ void PracticeWindow::ShowResult(const CopyScore& score) {
   result_->setHtml(html);
 
   // Where the errors are, by the same numbers.
-  const QString unit = by_line ? QString("line") : [&] {
-    QString u = QString::fromUtf8(session_.TextMode().unit);
-    u.chop(1);  // every unit is a plural in -s
-    return u == "over" ? QString("line") : u;
-  }();
+  QString unit = by_line ? QString("lines") : QString::fromUtf8(session_.TextMode().unit);
+  unit.chop(1);  // every unit is a plural in -s
   QStringList wrong;
   for (std::size_t i = 0; i < groups.size(); ++i) {
     const QString number = QString::number(by_line ? line_of[i] : static_cast<int>(i) + 1);
@@ -856,9 +889,18 @@ void PracticeWindow::ShowStats() {
                           .arg(from > 0 ? QStringLiteral("… ") : QString(), shown.join(", ")));
   }
   if (history_->count() == 0) history_->addItem("No lessons yet");
+  keyed_chart_->SetTallies(session_.Stats().keyed, order);
   const QString path = QString::fromStdString(session_.StatsPath().string());
   stats_file_->setText(session_.StatsWritable() ? "Kept in " + path
                                                 : "Not saved this run: " + path + " cannot be used.");
+}
+
+QString PracticeWindow::RecordKeyed(const CopyScore& score) {
+  std::string error;
+  const bool saved = session_.RecordKeyed(score, &error);
+  ShowStats();
+  if (saved || !error.empty()) return QString::fromStdString(error);
+  return "The practice statistics cannot be used this run.";
 }
 
 void PracticeWindow::closeEvent(QCloseEvent* event) {

@@ -59,6 +59,7 @@ class QTimer;
 namespace vellicord {
 
 class AccuracyChart;
+class DrillPage;
 class LadderChart;
 class SessionChart;
 class ThresholdChart;
@@ -92,6 +93,9 @@ class PracticeWindow : public QWidget {
   const std::string& SentText() const { return session_.Text(); }
   const std::optional<CopyScore>& LastScore() const { return session_.LastScore(); }
   const PracticeStats& Stats() const { return session_.Stats(); }
+  // Records a sending score in the statistics (the sending page's results
+  // go into the same file) and shows it; what went wrong, or empty.
+  QString RecordKeyed(const CopyScore& score);
 
  signals:
   // A session was scored (and recorded, where the file could be written).
@@ -122,7 +126,8 @@ class PracticeWindow : public QWidget {
   void Start();
   void Stop();
   void PlayText();  // the start delay is over
-  void PlayPart();  // the next part of the text (an SNR ladder's step)
+  void PlayParts();  // the text's parts from the first, under their conditions
+  void PlayPart();   // the next part of the text (an SNR ladder's step)
   // Which band conditions Start sounds under.
   void ShowConditions();
   void SayCountdown();
@@ -155,6 +160,7 @@ class PracticeWindow : public QWidget {
   QTimer* countdown_;
 
   QTabWidget* tabs_;
+  DrillPage* drills_;  // the drills' page, in place of the practice controls
   QComboBox* mode_;
   QSpinBox* lesson_;
   QLabel* lesson_chars_;
@@ -186,6 +192,7 @@ class PracticeWindow : public QWidget {
   QLabel* stats_file_;
   QLabel* confusions_;  // the most frequent, sent -> taken for
   QListWidget* history_;  // each lesson's accuracies
+  AccuracyChart* keyed_chart_;  // sending practice: keyed so that it decoded right
 
   Subscription keying_changed_;  // the boxes follow the keying settings
   Subscription conditions_changed_;

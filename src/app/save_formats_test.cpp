@@ -92,7 +92,8 @@ TEST_F(SaveFormatWindowTest, CancelOrFailureKeepsTheOldFile) {
   QSignalSpy finished(&saver, &WaveSaver::Finished);
   SoundFileSettings s;
   s.format = AudioFormat::kOpus;
-  saver.Start(dir_ / "old.opus", text, static_cast<std::int64_t>(text.size()), KeyingCopy{}, s);
+  saver.Start(dir_ / "old.opus", text, static_cast<std::int64_t>(text.size()), KeyingCopy{},
+              BandConditions{}, s);
   saver.Cancel();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !saver.Busy(); }, 20000));
   ASSERT_EQ(finished.count(), 1);
@@ -102,7 +103,7 @@ TEST_F(SaveFormatWindowTest, CancelOrFailureKeepsTheOldFile) {
   // A folder that is not there: the error names the file.
   const auto missing = dir_ / "none" / "x.flac";
   s.format = AudioFormat::kFlac;
-  saver.Start(missing, "PARIS", 5, KeyingCopy{}, s);
+  saver.Start(missing, "PARIS", 5, KeyingCopy{}, BandConditions{}, s);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !saver.Busy(); }, 20000));
   ASSERT_EQ(finished.count(), 2);
   EXPECT_EQ(finished[1][0].value<WaveSaver::Outcome>(), WaveSaver::Outcome::Failed);

@@ -16,7 +16,7 @@ WaveSaver::~WaveSaver() {
 }
 
 void WaveSaver::Start(std::filesystem::path path, std::string text, std::int64_t total,
-                      const KeyingCopy& keying,
+                      const KeyingCopy& keying, const BandConditions& conditions,
                       std::optional<SoundFileSettings> compressed) {
   if (busy_) return;
   busy_ = true;
@@ -25,9 +25,9 @@ void WaveSaver::Start(std::filesystem::path path, std::string text, std::int64_t
   total_ = total;
   shown_ = -1;
   job_.setFuture(QtConcurrent::run(
-      [this, path = std::move(path), text = std::move(text), keying,
+      [this, path = std::move(path), text = std::move(text), keying, conditions,
        compressed = std::move(compressed)] {
-        return Run(path, text, keying, compressed);
+        return Run(path, text, keying, conditions, compressed);
       }));
   poll_.start();
 }
@@ -42,14 +42,15 @@ void WaveSaver::CancelAndWait() {
 }
 
 WaveSaver::Result WaveSaver::Run(const std::filesystem::path& path, const std::string& text,
-                                 const KeyingCopy& keying,
+                                 const KeyingCopy& keying, const BandConditions& conditions,
                                  const std::optional<SoundFileSettings>& compressed) {
   // WAV is the renderer's own file; the others are encoded as it renders.
   std::optional<SoundFileSink> sink;
   if (compressed) sink.emplace(*compressed);
   const TCWWrite::RenderResult r = writer_.Render(
       path, text, keying, [this](std::int64_t done) { done_.store(done, std::memory_order_relaxed); },
-      [this] { return cancel_.load(std::memory_order_relaxed); }, sink ? &*sink : nullptr);
+      [this] { return cancel_.load(std::memory_order_relaxed); }, sink ? &*sink : nullptr,
+      conditions);
   switch (r.outcome) {
     case TCWWrite::RenderOutcome::kDone: return {Outcome::Done, {}};
     case TCWWrite::RenderOutcome::kCancelled: return {Outcome::Cancelled, {}};

@@ -38,11 +38,12 @@ class WaveSaver : public QObject {
 
   bool Busy() const { return busy_; }
 
-  // Starts keying text (UTF-8, CR LF) into path with keying, the values of
-  // the moment; total is its length as the counter shows it (a line break
-  // counting two). Without compressed settings the file is a WAV file.
+  // Starts keying text (UTF-8, CR LF) into path with keying and under
+  // conditions, the values of the moment; total is its length as the
+  // counter shows it (a line break counting two). Without compressed
+  // settings the file is a WAV file.
   void Start(std::filesystem::path path, std::string text, std::int64_t total,
-             const KeyingCopy& keying,
+             const KeyingCopy& keying, const BandConditions& conditions,
              std::optional<SoundFileSettings> compressed = std::nullopt);
   void Cancel();
   // Cancels and waits until the job has ended; Finished has been emitted.
@@ -60,7 +61,8 @@ class WaveSaver : public QObject {
     std::string error;
   };
   Result Run(const std::filesystem::path& path, const std::string& text,
-             const KeyingCopy& keying, const std::optional<SoundFileSettings>& compressed);
+             const KeyingCopy& keying, const BandConditions& conditions,
+             const std::optional<SoundFileSettings>& compressed);
   void ReportProgress();
   void JobFinished();
 

@@ -20,6 +20,7 @@
 #include "keying/fist_measure.h"
 #include "keying/key_timings.h"
 #include "keying/keying_decoder.h"
+#include "cli/run_command.h"
 #include "model/atomic_file.h"
 #include "model/code_table.h"
 #include "practice/copy_score.h"
@@ -461,5 +462,10 @@ int main(int argc, char** argv) {
   if (options.command == "score") return RunScore(options);
   if (options.command == "decode-keying") return RunDecodeKeying(options);
   if (options.command == "keying") return RunKeying(options);
+  if (options.command == "run") {
+    vellicord::CodeTable table;
+    if (!LoadTable(options, &table, &error)) return Fail(error);
+    return RunCallsignRun(options, table, g_interrupted);
+  }
   return RunPlay(options);
 }

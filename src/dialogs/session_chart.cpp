@@ -38,7 +38,8 @@ ChartRect SessionChart::PlotArea() const {
   const QFontMetrics m = fontMetrics();
   const double left = m.horizontalAdvance("100 %") + 10.0;
   const double top = m.height() / 2.0 + 4;
-  const double bottom = 2 * m.height() + 8.0;  // what was practised, then when
+  // What was practised, in up to kWhatRows rows, then when.
+  const double bottom = (kWhatRows + 1) * m.height() + 8.0;
   return {left, top, std::max(1.0, width() - left - 12), std::max(1.0, height() - top - bottom)};
 }
 
@@ -55,7 +56,7 @@ std::vector<SessionChart::SpanLabel> SessionChart::SpanLabels() const {
     widths.push_back(m.horizontalAdvance(text));
   }
   const auto places =
-      PlaceLabels(centres, widths, 0, width(), 1, m.horizontalAdvance("  "));
+      PlaceLabels(centres, widths, 0, width(), kWhatRows, m.horizontalAdvance("  "));
   for (std::size_t i = 0; i < labels.size(); ++i) labels[i].place = places[i];
   return labels;
 }
@@ -99,7 +100,8 @@ void SessionChart::paintEvent(QPaintEvent*) {
     }
     if (!label.place.shown) continue;
     p.setPen(text);
-    p.drawText(QPointF(label.place.x, what_y + m.ascent()), label.text);
+    p.drawText(QPointF(label.place.x, what_y + label.place.row * m.height() + m.ascent()),
+               label.text);
   }
   QPainterPath line;
   line.moveTo(points[0].x, points[0].y);
@@ -111,7 +113,7 @@ void SessionChart::paintEvent(QPaintEvent*) {
   for (const PlotPoint& pt : points) p.drawEllipse(QPointF(pt.x, pt.y), 3, 3);
   // The date and time of the first and the last session under the ends.
   p.setPen(text);
-  const double when_y = what_y + m.height() + 2;
+  const double when_y = what_y + kWhatRows * m.height() + 2;
   const QString first = QString::fromStdString(shown_.front().when);
   const QString last = QString::fromStdString(shown_.back().when);
   p.drawText(QRectF(0, when_y, width(), m.height()), Qt::AlignLeft, first);

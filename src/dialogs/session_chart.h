@@ -1,6 +1,6 @@
 // A line of the accuracy of each practice session, oldest on the left, with
 // a line at the pass mark. Under it, what each run of sessions practised
-// ("Koch 4", where there is room) and the date and time of the first and
+// ("Koch 4", in two rows, where there is room) and the date and time of the first and
 // the last session; pointing at a session tells its time, what and
 // accuracy. The geometry comes from the core's LayoutSessionPlot,
 // SessionSpans and PlaceLabels. User-interface thread only.
@@ -22,6 +22,8 @@ class SessionChart : public QWidget {
 
   // The most recent sessions (at most kShownSessions) are shown.
   static constexpr int kShownSessions = 100;
+  // Rows for what the runs practised.
+  static constexpr int kWhatRows = 2;
   void SetSessions(const std::vector<SessionRecord>& sessions);
   const std::vector<SessionRecord>& Shown() const { return shown_; }
   ChartRect PlotArea() const;

@@ -7,16 +7,6 @@ namespace {
 
 constexpr int kLabelPixels = 12;
 
-// Lines are filled one-pixel rectangles, so that a width or height from the
-// layout is exactly the number of pixels painted.
-void Fill(QPainter& p, const VLine& l, std::uint32_t rgb) {
-  if (l.bottom >= l.top) p.fillRect(l.x, l.top, 1, l.bottom - l.top + 1, QColor::fromRgb(rgb));
-}
-
-void Fill(QPainter& p, const HLine& l, std::uint32_t rgb) {
-  if (l.width > 0) p.fillRect(l.left, l.y, l.width, 1, QColor::fromRgb(rgb));
-}
-
 void Fill(QPainter& p, const Leader& l, std::uint32_t rgb) {
   Fill(p, l.to_marker, rgb);
   Fill(p, l.down, rgb);
@@ -36,6 +26,14 @@ void Draw(QPainter& p, const DiagramLabel& label) {
 }
 
 }  // namespace
+
+void Fill(QPainter& p, const VLine& l, std::uint32_t rgb) {
+  if (l.bottom >= l.top) p.fillRect(l.x, l.top, 1, l.bottom - l.top + 1, QColor::fromRgb(rgb));
+}
+
+void Fill(QPainter& p, const HLine& l, std::uint32_t rgb) {
+  if (l.width > 0) p.fillRect(l.left, l.y, l.width, 1, QColor::fromRgb(rgb));
+}
 
 TimingDiagramWidget::TimingDiagramWidget(QWidget* parent) : QWidget(parent) {
   setFixedSize(sizeHint());

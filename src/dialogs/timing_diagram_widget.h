@@ -4,11 +4,21 @@
 // User-interface thread only.
 #pragma once
 
+#include <cstdint>
+
 #include <QWidget>
 
 #include "model/timing_diagram.h"
 
+class QPainter;
+
 namespace vellicord {
+
+// Lines are filled one-pixel rectangles, so that a width or height from a
+// layout is exactly the number of pixels painted. The sending page's timing
+// strip paints with them too.
+void Fill(QPainter& p, const VLine& l, std::uint32_t rgb);
+void Fill(QPainter& p, const HLine& l, std::uint32_t rgb);
 
 class TimingDiagramWidget : public QWidget {
   Q_OBJECT

@@ -128,6 +128,19 @@ TEST(KeyingDecoderTest, ACharacterIsDecidedWhenItsSpaceHasPassedAndAWordSpaceWhe
   EXPECT_FALSE(decoder.History()[2].gap_after_ms);
 }
 
+TEST(KeyingDecoderTest, ALongPauseOrAKeyHeldDownDoesNotThrowItOff) {
+  // PARIS, a ten-second pause, PARIS, the key held two seconds, PARIS.
+  std::vector<KeySpan> spans = Keyed("PARIS", 20);
+  auto append = [&](double gap_ms, const std::vector<KeySpan>& more) {
+    const double shift = spans.back().up_ms + gap_ms - more.front().down_ms;
+    for (const KeySpan& s : more) spans.push_back({s.down_ms + shift, s.up_ms + shift});
+  };
+  append(10000, Keyed("PARIS", 20));
+  append(420, {{0, 2000}});
+  append(420, Keyed("PARIS", 20));
+  EXPECT_EQ(Decode(spans, DecoderStart::From(AtWpm(20))), "PARIS PARIS T PARIS");
+}
+
 TEST(KeyingDecoderTest, AMarkShorterThanAMicrosecondIsNone) {
   // E E at 20 WPM, and A, with a flick of the key in each gap and space:
   // the text and the measured gaps are as without them.

@@ -1,5 +1,7 @@
 #include "model/keying_settings.h"
 
+#include <cmath>
+
 #include "model/startup.h"
 
 namespace vellicord {
@@ -56,6 +58,15 @@ bool KeyingSettings::AcceptEdit(std::string* error) {
   const bool ok = WriteWeightSettings(settings_, weight_.Params(), error);
   changed_.Notify();
   return ok;
+}
+
+bool KeyingSettings::TakeValues(const KeyingParameters& values, std::string* error) {
+  BeginEdit();
+  for (const KeyingValue& v : kKeyingValues) {
+    if (!v.bar) continue;
+    MoveBar(v.bar->bar, static_cast<int>(std::lround(values.*v.member * v.bar->per_unit)));
+  }
+  return AcceptEdit(error);
 }
 
 void KeyingSettings::Written(bool ok, const std::string& error) {

@@ -61,6 +61,10 @@ class KeyingSettings {
   // False when a write failed, with the reason in *error (the dialog says so
   // itself).
   bool AcceptEdit(std::string* error);
+  // Takes the weight dialog's values from values (a fist measured), each to
+  // the nearest position of its track bar, as one edit accepted: written
+  // and announced once. False when a write failed, with the reason.
+  bool TakeValues(const KeyingParameters& values, std::string* error);
   // Set at start-up and by every move, cleared by CancelEdit: what OK applies.
   bool EditChanged() const { return weight_.ParamsChanged(); }
 

@@ -47,5 +47,29 @@ TEST(KeyingSettingsTest, EffectiveSpeedHasAKeyOfItsOwnAndStretchesOnlyTheSnapsho
   EXPECT_EQ(KeyingSettings(settings).EffectiveSpeedWpm(), 0);
 }
 
+TEST(KeyingSettingsTest, MeasuredValuesAreTakenToTheBarsStepsAsOneEdit) {
+  TempDir dir;
+  ProfileFile settings(dir / "Vellicord.ini");
+  KeyingSettings keying(settings);
+  int changed = 0;
+  const Subscription listening = keying.OnChanged([&changed] { ++changed; });
+  KeyingParameters measured = keying.Values();
+  measured.Speed = 19.7;
+  measured.DushRatio = 3.26;
+  measured.MarkSpaceRatio = 0.84;
+  measured.CharSpaceRatio = 3.55;
+  measured.WordSpaceRatio = 12.3;  // beyond the bar: its end
+  std::string error;
+  ASSERT_TRUE(keying.TakeValues(measured, &error)) << error;
+  EXPECT_EQ(changed, 1);
+  EXPECT_EQ(keying.SpeedWpm(), 20);
+  EXPECT_DOUBLE_EQ(keying.Values().DushRatio, 3.3);
+  EXPECT_DOUBLE_EQ(keying.Values().MarkSpaceRatio, 0.8);
+  EXPECT_DOUBLE_EQ(keying.Values().CharSpaceRatio, 3.6);
+  EXPECT_DOUBLE_EQ(keying.Values().WordSpaceRatio, 11);
+  EXPECT_EQ(settings.GetString(kWeightSection, kDushRatioKey), "330");
+  EXPECT_EQ(KeyingSettings(settings).Values().CharSpaceRatio, 3.6);  // a new run reads them
+}
+
 }  // namespace
 }  // namespace vellicord

@@ -74,6 +74,23 @@ inline constexpr const char* kModeByMinutesKey = "ByMinutes";
 inline constexpr const char* kModeAdvanceKey = "Advance";
 inline constexpr const char* kModeCharactersKey = "Characters";
 
+// [SENDING]: the sending page: the keys of each input (names separated by
+// commas: "Space", "Left Ctrl, [", ...), the keyer's mode ("straight",
+// "iambic-a", "iambic-b") and memories (1 or 0), how many characters the fist
+// is measured over, Wabun decoding (1 or 0), and what echo groups are
+// drawn from ("free" for none, "koch", "callsigns", "words") with the Koch lesson.
+inline constexpr const char* kSendingSection = "SENDING";
+inline constexpr const char* kStraightKeysKey = "StraightKeys";
+inline constexpr const char* kDotKeysKey = "DotKeys";
+inline constexpr const char* kDashKeysKey = "DashKeys";
+inline constexpr const char* kKeyerModeKey = "Keyer";
+inline constexpr const char* kDotMemoryKey = "DotMemory";
+inline constexpr const char* kDashMemoryKey = "DashMemory";
+inline constexpr const char* kMeasuredKey = "Measured";
+inline constexpr const char* kWabunKey = "Wabun";
+inline constexpr const char* kSendLessonKey = "Lesson";
+inline constexpr const char* kSendKochKey = "Koch";
+
 // [CONDITIONS]: the band conditions Play, Save and practice sound under.
 // Numbers are written with a point ("0.4"); "off" leaves noise or fading
 // out. Without the section, or a key, the conditions are plain (as before
@@ -88,5 +105,24 @@ inline constexpr const char* kChirpKey = "Chirp";              // Hz
 inline constexpr const char* kFistKey = "Fist";                // steady, percent, straight, bug
 inline constexpr const char* kFistSpreadKey = "FistSpread";    // %
 inline constexpr const char* kConditionsSeedKey = "Seed";
+// The drills' files beside the settings file: every callsign run's score.
+inline constexpr const char* kRunScoresFileName = "Vellicord-runs.tsv";
+
+// [CALLRUN]: the callsign run's speeds (whole WPM) and its file of calls
+// (empty: generated calls).
+inline constexpr const char* kCallRunSection = "CALLRUN";
+inline constexpr const char* kRunStartKey = "StartSpeed";
+inline constexpr const char* kRunStepKey = "Step";
+inline constexpr const char* kRunMinKey = "MinSpeed";
+inline constexpr const char* kRunMaxKey = "MaxSpeed";
+inline constexpr const char* kRunCallFileKey = "CallFile";
+
+// [RECOGNITION]: instant character recognition: the answer's time limit
+// (ms, in steps of 100), whether the speed adapts (1) or not (0), and which
+// characters come ("lesson" or "all").
+inline constexpr const char* kRecognitionSection = "RECOGNITION";
+inline constexpr const char* kLimitKey = "LimitMs";
+inline constexpr const char* kAdaptKey = "Adapt";
+inline constexpr const char* kCharactersKey = "Characters";
 
 }  // namespace vellicord

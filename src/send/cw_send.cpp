@@ -715,6 +715,13 @@ std::optional<SoundingToken> TCWSend::NextSoundingAfter(TimePoint card_time) con
   return token;
 }
 
+std::optional<TimePoint> TCWSend::LastToneEnd() const {
+  const std::optional<DeviceClock::duration> delay = device_->OutputDelay();
+  const std::optional<SoundingTone> tone = sounding_.LastTone();
+  if (!delay || !tone) return std::nullopt;
+  return tone->end + *delay;
+}
+
 TimePoint TCWSend::StopPoint(TimePoint card_time) const {
   const std::optional<DeviceClock::duration> delay = device_->OutputDelay();
   if (!delay) return card_time;  // nothing has sounded yet

@@ -36,7 +36,7 @@
 //   thread ends the Drain as above (Drain then returns 2). Once CloseDevice
 //   has begun, SendChar returns 2.
 // - FreeCount, DeviceOpen, Underruns, DeviceNow, SoundingAt, SoundingNow,
-//   NextSoundingAfter, StopPoint: any thread. The sounding questions take
+//   NextSoundingAfter, LastToneEnd, StopPoint: any thread. The sounding questions take
 //   only the sounding log's short lock (see sounding_log.h), never QueueLock.
 //   The worker notes each tone there before it writes it.
 // - The keying values are the ones OpenDevice was given; they hold until the
@@ -160,6 +160,11 @@ class TCWSend {
   // The first token that begins to sound after card_time, once the worker
   // has written its first tone (it does so ahead of the sound).
   std::optional<SoundingToken> NextSoundingAfter(TimePoint card_time) const;
+  // When the last tone written so far ends sounding, by the device's clock
+  // (output delay included): once a playback has been drained, the end of
+  // its last tone. Empty before the first tone, or while the playback has
+  // not begun to sound (the delay is not known yet).
+  std::optional<TimePoint> LastToneEnd() const;
   // The device's clock, the one SoundingAt is asked by.
   TimePoint DeviceNow() const { return device_->Now(); }
   // Where a Stop asked at card_time ends the sound: the end of the tone

@@ -1,13 +1,11 @@
 #include "send/portaudio_device.h"
 
 #include "send/pace_tracker.h"
+#include "send/portaudio_process.h"
 #include "send/realtime.h"
 
-#include <fcntl.h>
-#include <alsa/asoundlib.h>
 #include <pa_linux_alsa.h>
 #include <portaudio.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -47,33 +45,8 @@ constexpr double kPlayOutS = 0.2;
 // completions of its buffers are held back until it runs again.
 constexpr double kSilentStreamS = 0.3 + 2 * kStreamLatencyS;
 
-// PortAudio is not thread-safe: every Pa_ call in the process goes through
-// this lock (Open and Close on the sender's controlling thread, the closer
-// thread, error texts on any thread).
-std::mutex& PaLock() {
-  static std::mutex m;
-  return m;
-}
-
 double SecondsNow() {
   return std::chrono::duration<double>(DeviceClock::now().time_since_epoch()).count();
-}
-
-// Runs f with standard error sent to /dev/null: ALSA and JACK print their
-// probing chatter there while PortAudio starts up.
-template <typename F>
-auto Quietly(F&& f) {
-  std::fflush(stderr);
-  int saved = ::dup(STDERR_FILENO);
-  int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (saved >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
-  auto result = f();
-  if (saved >= 0) {
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
-  }
-  if (null >= 0) ::close(null);
-  return result;
 }
 
 }  // namespace
@@ -239,28 +212,13 @@ int StreamCallback(const void*, void* output, unsigned long frames,
   return rc;
 }
 
-// ALSA reports recoverable trouble (an underrun) on standard error; the
-// user's terminal is no place for it.
-void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
-
-// PortAudio is initialised once per process, on first use.
-PaError EnsureInitialized() {
-  static const PaError rc = [] {
-    setenv("JACK_NO_START_SERVER", "1", 0);
-    snd_lib_error_set_handler(QuietAlsa);
-    std::lock_guard<std::mutex> pa(PaLock());
-    return Quietly([] { return Pa_Initialize(); });
-  }();
-  return rc;
-}
-
 }  // namespace
 
 PortAudioDevice::PortAudioDevice() : impl_(std::make_unique<Impl>(&shared_)) {
   // Probing the sound system takes tens of ms, and so does the first stream
   // (it loads the output's plugins and connects to the sound server): both
   // now, not at the first Play. A failure shows at Open.
-  if (EnsureInitialized() == paNoError) {
+  if (EnsurePortAudio() == paNoError) {
     std::lock_guard<std::mutex> pa(PaLock());
     if (OpenStream(0) == paNoError) {
       Pa_CloseStream(static_cast<PaStream*>(stream_));
@@ -324,7 +282,7 @@ int PortAudioDevice::Open(unsigned device_id, std::function<void()> on_done) {
     cut_ = false;
     flushed_ = 0;
   }
-  if (PaError rc = EnsureInitialized(); rc != paNoError) return rc;
+  if (PaError rc = EnsurePortAudio(); rc != paNoError) return rc;
   std::lock_guard<std::mutex> pa(PaLock());
   int rc;
   {
@@ -379,7 +337,7 @@ int PortAudioDevice::OpenStream(unsigned device_id) {
   out.sampleFormat = paInt16;
   out.suggestedLatency = std::max(info->defaultLowOutputLatency, kStreamLatencyS);
   PaStream* stream = nullptr;
-  PaError rc = Quietly([&] {
+  PaError rc = PaQuietly([&] {
     return Pa_OpenStream(&stream, nullptr, &out, kFrameRate, kFramesPerCallback, paClipOff,
                          StreamCallback, impl_.get());
   });

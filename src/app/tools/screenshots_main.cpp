@@ -4,8 +4,11 @@
 // "contest" preset), main-window-saving.png (a save under way),
 // and the window during Play with a prosign and with a kana marked as
 // sounding (playing-prosign.png, playing-kana.png), practice.png (a lesson
-// playing), practice-result.png, practice-stats.png and practice-ladder.png
-// (the SNR ladder's result) at the scale
+// playing), practice-result.png (its result, by group), practice-stats.png,
+// practice-result-qso.png (a QSO's result, by line), practice-stats-45.png
+// (the statistics of 45 characters), practice-ladder.png (the SNR
+// ladder's result), practice-run.png (a callsign run under way) and
+// practice-recognition.png (instant recognition's bars) at the scale
 // QT_SCALE_FACTOR gives (scripts/screenshots.sh sets 1),
 // for the speed, ratios, ramps and tone given (run offscreen). With
 // --text FILE the main window shows that file instead of the sample text.
@@ -16,8 +19,10 @@
 #include <vector>
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QPushButton>
@@ -27,6 +32,7 @@
 #include <QTimer>
 
 #include "app/application.h"
+#include "app/drill_page.h"
 #include "app/main_window.h"
 #include "app/memo_text.h"
 #include "app/practice_window.h"
@@ -38,6 +44,7 @@
 #include "dialogs/gen_text_dialog.h"
 #include "dialogs/prompts.h"
 #include "dialogs/weight_control_dialog.h"
+#include "practice/lessons.h"
 #include "practice/practice_stats.h"
 #include "model/startup.h"
 #include "model/text_file.h"
@@ -102,6 +109,52 @@ vellicord::PracticeStats SampleStats() {
     band.conditions.fading_hz = 0.3;
     band.threshold = vellicord::LadderThreshold{vellicord::ThresholdKind::kCrossed, db};
     stats.Add(score, when, "SNR ladder 5", vellicord::Practised::kText, band);
+  }
+  // Instant recognition: twenty answers of each character of lesson 10,
+  // the later characters slower and less sure.
+  const char* const heard[] = {"K", "M", "U", "R", "E", "S", "N", "A", "P", "T"};
+  for (std::size_t c = 0; c < std::size(heard); ++c) {
+    for (int i = 0; i < 20; ++i) {
+      const int ms = 280 + 45 * static_cast<int>(c) + (i * 37) % 120;
+      const bool wrong = (i + static_cast<int>(c)) % 11 == 0 || (c >= 7 && i % 5 == 0);
+      stats.AddRecognition(heard[c], {wrong ? vellicord::RecognitionMark::kWrong
+                                            : c == 8 && i % 7 == 0 ? vellicord::RecognitionMark::kMissed
+                                                                   : vellicord::RecognitionMark::kRight,
+                                      ms});
+    }
+  }
+  return stats;
+}
+
+// Near the end of the Koch order and at Wabun lesson 2: 45 characters, some
+// below the pass mark, the newest never copied right yet, two sessions on
+// some days.
+vellicord::PracticeStats LateStats(const vellicord::CodeTable& table) {
+  vellicord::PracticeStats stats;
+  std::vector<std::string> chars = vellicord::LessonOrder(vellicord::LessonKind::kKoch, table);
+  chars.resize(std::min<std::size_t>(chars.size(), 43));
+  chars.push_back("\uFF72");  // ｲ
+  chars.push_back("\uFF89");  // ﾉ
+  const double copied[] = {0.97, 0.93, 0.99, 0.84, 0.95, 0.78, 0.96, 0.91, 0.88, 0.98};
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    vellicord::CharTally& t = stats.chars[chars[i]];
+    t.sent = 400 - 8 * static_cast<std::int64_t>(i);
+    t.right = static_cast<std::int64_t>(static_cast<double>(t.sent) * copied[i % std::size(copied)]);
+    if (t.right < t.sent) t.taken_for["E"] = t.sent - t.right;
+  }
+  stats.chars[chars[42]] = {6, 0, {{"[AR]", 6}}};  // [SK], the newest
+  const struct {
+    const char* when;
+    const char* what;
+    double accuracy;
+  } sessions[] = {{"2027-01-01 19:30", "Koch 40", 84.0}, {"2027-01-01 21:05", "Koch 40", 88.5},
+                  {"2027-01-02 19:30", "Koch 40", 91.0}, {"2027-01-02 21:10", "Koch 41", 86.0},
+                  {"2027-01-03 07:45", "Koch 41", 92.5}, {"2027-01-03 19:30", "Koch 42", 89.0},
+                  {"2027-01-03 21:00", "Wabun 2", 80.0}, {"2027-01-04 19:30", "Koch 42", 93.0},
+                  {"2027-01-04 21:15", "Koch 43", 71.5}};
+  for (const auto& s : sessions) {
+    stats.sessions.push_back({s.when, s.what, s.accuracy, 100,
+                              static_cast<int>(100 - s.accuracy)});
   }
   return stats;
 }
@@ -245,6 +298,8 @@ int main(int argc, char** argv) {
   vellicord::PracticeWindow& practice = window.Practice();
   practice.resize(760, 620);
   practice.SetNextSeed(2026);
+  // The day after the sample's last session.
+  practice.SetClock([] { return QDateTime(QDate(2026, 12, 14), QTime(19, 30)); });
   practice.Open();
   practice.findChild<QSpinBox*>("PracticeLesson")->setValue(5);
   practice.findChild<QSpinBox*>("PracticeGroups")->setValue(6);
@@ -268,11 +323,50 @@ int main(int argc, char** argv) {
   practice.findChild<QTabWidget*>("PracticeTabs")->setCurrentIndex(1);
   QApplication::processEvents();
   ok = save(practice, "practice-stats.png") && ok;
+
+  // A QSO's result, by line: one character taken for another in the second.
+  practice.findChild<QTabWidget*>("PracticeTabs")->setCurrentIndex(0);
+  practice.findChild<QComboBox*>("PracticeMode")->setCurrentIndex(
+      static_cast<int>(vellicord::PracticeMode::kQso));
+  practice.findChild<QSpinBox*>("PracticeGroups")->setValue(3);
+  practice.SetNextSeed(7);
+  practice.findChild<QPushButton*>("PracticeStart")->click();
+  practice.CountdownTick();
+  Await([&] { return !window.Playback().Busy(); });
+  std::string qso = practice.SentText();
+  const std::size_t second = qso.find('\n') + 3;
+  qso[second] = qso[second] == 'E' ? 'I' : 'E';
+  copy->setPlainText(QString::fromStdString(qso));
+  practice.findChild<QPushButton*>("PracticeCheck")->click();
+  QApplication::processEvents();
+  ok = save(practice, "practice-result-qso.png") && ok;
+
+  // The statistics of 45 characters, in a practice window over a folder of
+  // their own.
+  QTemporaryDir late_folder;
+  const fs::path late_dir = late_folder.path().toStdString();
+  fs::copy_file(dir / vellicord::kCodeTableFileName, late_dir / vellicord::kCodeTableFileName, ec);
+  vellicord::SavePracticeFile(late_dir / vellicord::kPracticeFileName,
+                              LateStats(workspace.Table()), &error_text);
+  vellicord::Workspace late_workspace(late_dir);
+  {
+    auto late = std::make_unique<vellicord::PracticeWindow>(late_workspace, window.Playback());
+    late->resize(760, 620);
+    late->Open();
+    late->findChild<QTabWidget*>("PracticeTabs")->setCurrentIndex(1);
+    QApplication::processEvents();
+    ok = save(*late, "practice-stats-45.png") && ok;
+    // As the main window does before it destroys its own: no signal reaches
+    // a window half destroyed.
+    for (QObject* child : late->findChildren<QObject*>()) child->blockSignals(true);
+  }
+
   // The SNR ladder's result: copied well down to about 0 dB, then less.
   practice.resize(760, 780);
   practice.findChild<QTabWidget*>("PracticeTabs")->setCurrentIndex(0);
   practice.findChild<QComboBox*>("PracticeMode")
       ->setCurrentIndex(static_cast<int>(vellicord::PracticeMode::kSnrLadder));
+  practice.findChild<QSpinBox*>("PracticeLesson")->setValue(5);
   practice.findChild<QSpinBox*>("PracticeGroups")->setValue(1);
   practice.SetNextSeed(7);
   practice.findChild<QPushButton*>("PracticeStart")->click();
@@ -293,5 +387,40 @@ int main(int argc, char** argv) {
   practice.findChild<QPushButton*>("PracticeCheck")->click();
   QApplication::processEvents();
   ok = save(practice, "practice-ladder.png") && ok;
+
+  // The drills: a callsign run under way beside the best runs of two weeks,
+  // and instant recognition's bars.
+  std::vector<vellicord::RunRecord> runs;
+  for (int day = 1; day <= 14; ++day) {
+    char when[32];
+    std::snprintf(when, sizeof when, "2026-12-%02d 21:00", day);
+    const int top = 22 + day / 2 + (day % 3 == 0 ? -2 : 0);
+    runs.push_back({when, 2600 + 140 * day + (day % 4) * 180 - (day % 3 == 0 ? 500 : 0), top,
+                    34 + day / 2, 50});
+  }
+  vellicord::SaveRunsFile(dir / vellicord::kRunScoresFileName, runs, &error_text);
+  practice.resize(980, 660);
+  auto* what = practice.findChild<QComboBox*>("PracticeMode");
+  what->setCurrentIndex(what->findText("Callsign run"));
+  auto* drills = practice.findChild<vellicord::DrillPage*>("DrillPage");
+  drills->SetPauseMs(0);
+  drills->SetNextSeed(5);
+  drills->SetClock([] { return QDateTime(QDate(2026, 12, 15), QTime(21, 0)); });
+  drills->Start();
+  auto* call_copy = practice.findChild<QLineEdit*>("RunCopy");
+  for (int i = 0; i < 7; ++i) {
+    Await([&] { return drills->AwaitingCall(); });
+    const std::string call = drills->Run()->Current();
+    call_copy->setText(QString::fromStdString(i == 3 || i == 6 ? call.substr(0, call.size() - 1) + "X" : call));
+    emit call_copy->returnPressed();
+  }
+  Await([&] { return drills->AwaitingCall() && !window.Playback().Busy(); });
+  call_copy->setText(QString::fromStdString(drills->Run()->Current().substr(0, 2)));
+  QApplication::processEvents();
+  ok = save(practice, "practice-run.png") && ok;
+  drills->Stop();
+  what->setCurrentIndex(what->findText("Instant recognition"));
+  QApplication::processEvents();
+  ok = save(practice, "practice-recognition.png") && ok;
   return ok ? 0 : 1;
 }

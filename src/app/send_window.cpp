@@ -1,0 +1,761 @@
+#include "app/send_window.h"
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "dialogs/chart_style.h"
+#include "dialogs/fist_charts.h"
+#include "dialogs/prompts.h"
+#include "model/settings_names.h"
+#include "practice/lessons.h"
+#include "practice/practice_text.h"
+
+namespace vellicord {
+namespace {
+
+// How often the decoder is asked what its gaps have decided, ms.
+constexpr int kPollMs = 20;
+// The pause between a scored echo group and the next, ms.
+constexpr int kNextGroupMs = 1500;
+constexpr int kDefaultKochLesson = 2;
+constexpr int kEchoGroupSize = 5;
+
+struct ModeName {
+  KeyerMode mode;
+  const char* stored;
+  const char* shown;
+};
+constexpr ModeName kModeNames[] = {
+    {KeyerMode::kStraight, "straight", "Straight key"},
+    {KeyerMode::kIambicA, "iambic-a", "Iambic A"},
+    {KeyerMode::kIambicB, "iambic-b", "Iambic B"},
+};
+
+// What echo groups are drawn from; stored by these names.
+constexpr const char* kSources[] = {"koch", "callsigns", "words"};
+constexpr const char* kSourceTitles[] = {"Koch lesson", "Callsigns", "Words"};
+
+double SteadyMs() {
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+QString Value(const MeasuredValue& v, int decimals, const char* unit) {
+  if (v.count == 0) return "–";
+  return QStringLiteral("%1 %2 (±%3 %)")
+      .arg(v.mean, 0, 'f', decimals)
+      .arg(unit)
+      .arg(v.spread_percent, 0, 'f', 0);
+}
+
+}  // namespace
+
+KeyingArea::KeyingArea(QWidget* parent) : QFrame(parent) {
+  setObjectName("KeyingArea");
+  setFocusPolicy(Qt::StrongFocus);
+  setFrameShape(QFrame::StyledPanel);
+  setAccessibleName("Keying area");
+  setMinimumHeight(fontMetrics().height() * 4);
+  auto* label = new QLabel(
+      "Key here: click or Tab to this area, then key with the keys set below, or with the "
+      "left (dot) and right (dash) mouse buttons.",
+      this);
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignCenter);
+  label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(label);
+}
+
+std::optional<KeyInput> KeyingArea::InputOf(const QKeyEvent& e) const {
+  return keys.InputOf(e.key(), e.nativeVirtualKey());
+}
+
+bool KeyingArea::event(QEvent* e) {
+  // Our keys are ours: held Ctrl and "[" is a key, not a shortcut.
+  if (e->type() == QEvent::ShortcutOverride && InputOf(*static_cast<QKeyEvent*>(e))) {
+    e->accept();
+    return true;
+  }
+  return QFrame::event(e);
+}
+
+void KeyingArea::keyPressEvent(QKeyEvent* e) {
+  const std::optional<KeyInput> input = InputOf(*e);
+  if (!input) return QFrame::keyPressEvent(e);
+  e->accept();
+  if (!e->isAutoRepeat()) Move(*input, true, static_cast<double>(e->timestamp()));
+}
+
+void KeyingArea::keyReleaseEvent(QKeyEvent* e) {
+  const std::optional<KeyInput> input = InputOf(*e);
+  if (!input) return QFrame::keyReleaseEvent(e);
+  e->accept();
+  if (!e->isAutoRepeat()) Move(*input, false, static_cast<double>(e->timestamp()));
+}
+
+void KeyingArea::mousePressEvent(QMouseEvent* e) {
+  setFocus(Qt::MouseFocusReason);
+  if (e->button() == Qt::LeftButton) Move(KeyInput::kDot, true, static_cast<double>(e->timestamp()));
+  if (e->button() == Qt::RightButton) Move(KeyInput::kDash, true, static_cast<double>(e->timestamp()));
+  e->accept();
+}
+
+void KeyingArea::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) Move(KeyInput::kDot, false, static_cast<double>(e->timestamp()));
+  if (e->button() == Qt::RightButton) Move(KeyInput::kDash, false, static_cast<double>(e->timestamp()));
+  e->accept();
+}
+
+void KeyingArea::focusOutEvent(QFocusEvent* e) {
+  // A key held as the focus leaves would never be seen to open.
+  for (KeyInput input : {KeyInput::kStraight, KeyInput::kDot, KeyInput::kDash}) {
+    if (held_[static_cast<int>(input)]) Move(input, false, last_ms_);
+  }
+  QFrame::focusOutEvent(e);
+}
+
+void KeyingArea::Move(KeyInput input, bool down, double t_ms) {
+  bool& held = held_[static_cast<int>(input)];
+  if (held == down) return;
+  held = down;
+  last_ms_ = std::max(last_ms_, t_ms);
+  if (moved) moved(input, down, t_ms);
+}
+
+SendWindow::SendWindow(Workspace& workspace, PlaybackDriver& playback, SidetoneFactory sidetone,
+                       Recorder record, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      workspace_(workspace),
+      playback_(playback),
+      output_(workspace.Output()),
+      sidetone_factory_(std::move(sidetone)),
+      record_(std::move(record)),
+      clock_(SteadyMs),
+      keyer_(workspace.Keying().Snapshot(), {}),
+      decoder_(workspace.Table(), DecodeAlphabet::kLatin,
+               DecoderStart::From(workspace.Keying().Snapshot())) {
+  setObjectName("SendWindow");
+  setWindowTitle("Send practice");
+  keyer_timer_ = new QTimer(this);
+  keyer_timer_->setSingleShot(true);
+  keyer_timer_->setTimerType(Qt::PreciseTimer);
+  connect(keyer_timer_, &QTimer::timeout, this, &SendWindow::Run);
+  poll_timer_ = new QTimer(this);
+  poll_timer_->setInterval(kPollMs);
+  connect(poll_timer_, &QTimer::timeout, this, &SendWindow::Run);
+  next_timer_ = new QTimer(this);
+  next_timer_->setSingleShot(true);
+  connect(next_timer_, &QTimer::timeout, this, &SendWindow::NextGroup);
+  Build();
+  ReadSettings();
+  tone_.SetKeying(workspace_.Keying().Snapshot());
+  keying_changed_ = workspace_.Keying().OnChanged([this] {
+    const KeyingCopy k = workspace_.Keying().Snapshot();
+    tone_.SetKeying(k);
+    keyer_.SetKeying(k);
+    ShowStrip();
+  });
+  connect(&playback_, &PlaybackDriver::StateChanged, this, &SendWindow::PlaybackState);
+  output_changed_ = output_.Observe([this] { OutputChanged(); });
+}
+
+SendWindow::~SendWindow() {
+  for (QObject* part : findChildren<QObject*>()) part->blockSignals(true);
+  if (sidetone_) sidetone_->Stop();
+  output_.Release(OutputUser::kSending);
+}
+
+void SendWindow::Build() {
+  mode_ = new QComboBox;
+  mode_->setObjectName("SendMode");
+  mode_->addItems({"Free: key anything", "Echo: key back what you hear"});
+  source_ = new QComboBox;
+  source_->setObjectName("EchoSource");
+  for (const char* title : kSourceTitles) source_->addItem(title);
+  koch_ = new QSpinBox;
+  koch_->setObjectName("EchoKoch");
+  koch_->setRange(2, static_cast<int>(LessonOrder(LessonKind::kKoch, workspace_.Table()).size()));
+  keyer_mode_ = new QComboBox;
+  keyer_mode_->setObjectName("KeyerMode");
+  for (const ModeName& m : kModeNames) keyer_mode_->addItem(m.shown);
+  dot_memory_ = new QCheckBox("D&ot memory");
+  dash_memory_ = new QCheckBox("D&ash memory");
+  wabun_ = new QCheckBox("&Wabun");
+  wabun_->setToolTip("Decode the kana in place of the letters of the same code");
+  straight_keys_ = new QLineEdit;
+  straight_keys_->setObjectName("StraightKeys");
+  dot_keys_ = new QLineEdit;
+  dot_keys_->setObjectName("DotKeys");
+  dash_keys_ = new QLineEdit;
+  dash_keys_->setObjectName("DashKeys");
+  for (QLineEdit* e : {straight_keys_, dot_keys_, dash_keys_}) {
+    e->setToolTip("Key names separated by commas: Space, [, ], Left Ctrl, Right Ctrl, Left Shift, "
+                  "Right Alt, F1, ...");
+  }
+  measured_ = new QSpinBox;
+  measured_->setObjectName("MeasuredChars");
+  measured_->setRange(5, static_cast<int>(KeyingDecoder::kHistoryLength));
+  measured_->setSuffix(" characters");
+
+  area_ = new KeyingArea;
+  area_->moved = [this](KeyInput input, bool down, double t_ms) { Moved(input, down, t_ms); };
+  group_label_ = new QLabel;
+  group_label_->setObjectName("EchoGroup");
+  group_label_->setWordWrap(true);
+  decoded_ = new QTextEdit;
+  decoded_->setObjectName("Decoded");
+  decoded_->setReadOnly(true);
+  decoded_->setAccessibleName("Decoded text");
+  decoded_->setMinimumHeight(fontMetrics().height() * 4);
+  readout_ = new QLabel;
+  readout_->setObjectName("FistReadout");
+  readout_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  marks_chart_ = new FistHistogramChart("Marks: dots and dashes");
+  marks_chart_->setObjectName("MarksChart");
+  gaps_chart_ = new FistHistogramChart("Gaps: in characters, between characters and words");
+  gaps_chart_->setObjectName("GapsChart");
+  strip_word_ = new QComboBox;
+  strip_word_->setObjectName("StripWord");
+  strip_char_ = new QComboBox;
+  strip_char_->setObjectName("StripChar");
+  strip_ = new TimingStripChart;
+  strip_->setObjectName("TimingStrip");
+  take_ = new QPushButton("&Use as keying values...");
+  take_->setObjectName("TakeMeasured");
+  take_->setToolTip("Set the speed and the ratios of the weight control to the fist measured");
+  clear_ = new QPushButton("C&lear");
+  clear_->setObjectName("ClearKeyed");
+  status_ = new QLabel;
+  status_->setObjectName("SendStatus");
+  status_->setWordWrap(true);
+
+  auto* lesson = new QGroupBox("Lesson");
+  auto* lesson_form = new QFormLayout(lesson);
+  auto* mode_label = new QLabel("&Mode:");
+  mode_label->setBuddy(mode_);
+  lesson_form->addRow(mode_label, mode_);
+  auto* source_row = new QHBoxLayout;
+  source_row->addWidget(source_, 1);
+  source_row->addWidget(koch_);
+  auto* source_label = new QLabel("&Groups from:");
+  source_label->setBuddy(source_);
+  lesson_form->addRow(source_label, source_row);
+
+  auto* key = new QGroupBox("Key");
+  auto* key_form = new QFormLayout(key);
+  auto* keyer_label = new QLabel("&Keyer:");
+  keyer_label->setBuddy(keyer_mode_);
+  auto* memories = new QHBoxLayout;
+  memories->addWidget(keyer_mode_, 1);
+  memories->addWidget(dot_memory_);
+  memories->addWidget(dash_memory_);
+  memories->addWidget(wabun_);
+  key_form->addRow(keyer_label, memories);
+  const std::pair<const char*, QLineEdit*> rows[] = {
+      {"St&raight key:", straight_keys_}, {"Dot &paddle:", dot_keys_}, {"Dash padd&le:", dash_keys_}};
+  for (const auto& [caption, edit] : rows) {
+    auto* label = new QLabel(caption);
+    label->setBuddy(edit);
+    key_form->addRow(label, edit);
+  }
+
+  auto* settings_row = new QHBoxLayout;
+  settings_row->addWidget(lesson, 1);
+  settings_row->addWidget(key, 2);
+
+  auto* fist = new QGroupBox("Your fist");
+  auto* fist_layout = new QGridLayout(fist);
+  auto* over_label = new QLabel("Measured o&ver the last");
+  over_label->setBuddy(measured_);
+  auto* over_row = new QHBoxLayout;
+  over_row->addWidget(over_label);
+  over_row->addWidget(measured_);
+  over_row->addStretch(1);
+  over_row->addWidget(take_);
+  fist_layout->addLayout(over_row, 0, 0, 1, 2);
+  fist_layout->addWidget(readout_, 1, 0, 2, 1, Qt::AlignTop);
+  fist_layout->addWidget(marks_chart_, 1, 1);
+  fist_layout->addWidget(gaps_chart_, 2, 1);
+  auto* strip_row = new QHBoxLayout;
+  auto* strip_label = new QLabel("&Timing of:");
+  strip_label->setBuddy(strip_word_);
+  strip_row->addWidget(strip_label);
+  strip_row->addWidget(strip_word_, 1);
+  strip_row->addWidget(strip_char_, 1);
+  fist_layout->addLayout(strip_row, 3, 0, 1, 2);
+  fist_layout->addWidget(strip_, 4, 0, 1, 2);
+  fist_layout->setColumnStretch(1, 1);
+
+  auto* decoded_label = new QLabel("&Decoded:");
+  decoded_label->setBuddy(decoded_);
+  auto* decoded_row = new QHBoxLayout;
+  decoded_row->addWidget(decoded_label);
+  decoded_row->addStretch(1);
+  decoded_row->addWidget(clear_);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(settings_row);
+  layout->addWidget(area_);
+  layout->addWidget(group_label_);
+  layout->addLayout(decoded_row);
+  layout->addWidget(decoded_);
+  layout->addWidget(fist, 1);
+  layout->addWidget(status_);
+
+  connect(mode_, &QComboBox::currentIndexChanged, this, [this](int i) {
+    WriteSetting(kSendLessonKey, i == 0 ? "free" : kSources[source_->currentIndex()]);
+    ModeChanged();
+  });
+  connect(source_, &QComboBox::currentIndexChanged, this, [this](int i) {
+    koch_->setVisible(i == 0);
+    if (mode_->currentIndex() == 1) WriteSetting(kSendLessonKey, kSources[i]);
+    if (echo_ != Echo::kOff) ModeChanged();
+  });
+  connect(koch_, &QSpinBox::valueChanged, this,
+          [this](int n) { WriteSetting(kSendKochKey, std::to_string(n)); });
+  connect(keyer_mode_, &QComboBox::currentIndexChanged, this, &SendWindow::KeyerChanged);
+  connect(dot_memory_, &QCheckBox::toggled, this, &SendWindow::KeyerChanged);
+  connect(dash_memory_, &QCheckBox::toggled, this, &SendWindow::KeyerChanged);
+  connect(wabun_, &QCheckBox::toggled, this, [this](bool on) {
+    WriteSetting(kWabunKey, on ? "1" : "0");
+    Clear();
+  });
+  connect(straight_keys_, &QLineEdit::editingFinished, this,
+          [this] { KeysEdited(straight_keys_, &area_->keys.straight, kStraightKeysKey); });
+  connect(dot_keys_, &QLineEdit::editingFinished, this,
+          [this] { KeysEdited(dot_keys_, &area_->keys.dot, kDotKeysKey); });
+  connect(dash_keys_, &QLineEdit::editingFinished, this,
+          [this] { KeysEdited(dash_keys_, &area_->keys.dash, kDashKeysKey); });
+  connect(measured_, &QSpinBox::valueChanged, this, [this](int n) {
+    WriteSetting(kMeasuredKey, std::to_string(n));
+    ShowFist();
+  });
+  connect(strip_word_, &QComboBox::currentIndexChanged, this, [this] {
+    const QSignalBlocker blocker(strip_char_);
+    strip_char_->clear();
+    strip_char_->addItem("Whole word");
+    for (const QString& c : strip_word_->currentData().toStringList()) strip_char_->addItem(c);
+    ShowStrip();
+  });
+  connect(strip_char_, &QComboBox::currentIndexChanged, this, &SendWindow::ShowStrip);
+  connect(take_, &QPushButton::clicked, this, &SendWindow::TakeMeasured);
+  connect(clear_, &QPushButton::clicked, this, &SendWindow::Clear);
+}
+
+void SendWindow::ReadSettings() {
+  const ProfileFile& s = workspace_.Settings();
+  const auto keys_of = [&s](const char* key, std::vector<BoundKey>* keys) {
+    std::vector<BoundKey> read;
+    QString bad;
+    const std::optional<std::string> text = s.GetString(kSendingSection, key);
+    if (text && KeysFromText(QString::fromStdString(*text), &read, &bad)) *keys = std::move(read);
+  };
+  keys_of(kStraightKeysKey, &area_->keys.straight);
+  keys_of(kDotKeysKey, &area_->keys.dot);
+  keys_of(kDashKeysKey, &area_->keys.dash);
+  straight_keys_->setText(KeysText(area_->keys.straight));
+  dot_keys_->setText(KeysText(area_->keys.dot));
+  dash_keys_->setText(KeysText(area_->keys.dash));
+
+  const QSignalBlocker b1(keyer_mode_), b2(dot_memory_), b3(dash_memory_), b4(wabun_),
+      b5(measured_), b6(mode_), b7(source_), b8(koch_);
+  const std::string mode = s.GetString(kSendingSection, kKeyerModeKey).value_or("iambic-b");
+  keyer_mode_->setCurrentIndex(2);
+  for (std::size_t i = 0; i < std::size(kModeNames); ++i) {
+    if (mode == kModeNames[i].stored) keyer_mode_->setCurrentIndex(static_cast<int>(i));
+  }
+  dot_memory_->setChecked(s.GetInt(kSendingSection, kDotMemoryKey, 1) != 0);
+  dash_memory_->setChecked(s.GetInt(kSendingSection, kDashMemoryKey, 1) != 0);
+  wabun_->setChecked(s.GetInt(kSendingSection, kWabunKey, 0) != 0);
+  measured_->setValue(static_cast<int>(
+      s.GetInt(kSendingSection, kMeasuredKey, static_cast<std::int64_t>(kMeasuredCharacters))));
+  koch_->setValue(static_cast<int>(s.GetInt(kSendingSection, kSendKochKey, kDefaultKochLesson)));
+  const std::string lesson = s.GetString(kSendingSection, kSendLessonKey).value_or("free");
+  for (std::size_t i = 0; i < std::size(kSources); ++i) {
+    if (lesson == kSources[i]) {
+      mode_->setCurrentIndex(1);
+      source_->setCurrentIndex(static_cast<int>(i));
+    }
+  }
+  koch_->setVisible(source_->currentIndex() == 0);
+  keyer_.SetSettings(KeyerSettings());
+  decoder_ = KeyingDecoder(workspace_.Table(),
+                           wabun_->isChecked() ? DecodeAlphabet::kWabun : DecodeAlphabet::kLatin,
+                           DecoderStart::From(workspace_.Keying().Snapshot()));
+}
+
+void SendWindow::WriteSetting(const char* key, const std::string& value) {
+  std::string error;
+  if (!workspace_.Settings().WriteString(kSendingSection, key, value, &error)) {
+    Say(QString::fromStdString(error));
+  }
+}
+
+PaddleSettings SendWindow::KeyerSettings() const {
+  return {kModeNames[std::max(0, keyer_mode_->currentIndex())].mode, dot_memory_->isChecked(),
+          dash_memory_->isChecked()};
+}
+
+void SendWindow::KeyerChanged() {
+  const PaddleSettings p = KeyerSettings();
+  for (const ModeName& m : kModeNames) {
+    if (m.mode == p.mode) WriteSetting(kKeyerModeKey, m.stored);
+  }
+  WriteSetting(kDotMemoryKey, p.dot_memory ? "1" : "0");
+  WriteSetting(kDashMemoryKey, p.dash_memory ? "1" : "0");
+  dot_memory_->setEnabled(p.mode != KeyerMode::kStraight);
+  dash_memory_->setEnabled(p.mode != KeyerMode::kStraight);
+  keyer_.SetSettings(p);
+  Run();  // the key-up a change of mode gives
+}
+
+void SendWindow::KeysEdited(QLineEdit* edit, std::vector<BoundKey>* keys, const char* key) {
+  std::vector<BoundKey> parsed;
+  QString bad;
+  if (!KeysFromText(edit->text(), &parsed, &bad)) {
+    Say(QStringLiteral("\"%1\" is no key; the keys stay %2.").arg(bad, KeysText(*keys)));
+    edit->setText(KeysText(*keys));
+    return;
+  }
+  *keys = std::move(parsed);
+  edit->setText(KeysText(*keys));
+  WriteSetting(key, KeysText(*keys).toStdString());
+}
+
+void SendWindow::Open() {
+  if (!isVisible()) adjustSize();
+  open_ = true;
+  show();
+  raise();
+  activateWindow();
+  TakeOutput();
+  poll_timer_->start();
+  area_->setFocus(Qt::OtherFocusReason);
+  if (echo_ == Echo::kOff && mode_->currentIndex() == 1) ModeChanged();
+}
+
+void SendWindow::TakeOutput() {
+  if (!open_ || sidetone_) return;
+  if (!output_.Take(OutputUser::kSending)) {
+    Say("The sound output is busy (the main window or the practice window plays or saves): "
+        "you key without sidetone until it is free.");
+    return;
+  }
+  std::unique_ptr<SidetoneOutput> out =
+      sidetone_factory_ ? sidetone_factory_() : std::make_unique<VirtualSidetoneOutput>();
+  std::string error;
+  if (!out->Start(&tone_, &error)) {
+    Say(QString::fromStdString("No sidetone: " + error + "."));
+    return;  // the output stays ours: the echo groups still play
+  }
+  sidetone_ = std::move(out);
+  Say("Ready: key in the keying area.");
+}
+
+void SendWindow::OutputChanged() {
+  if (!output_.Busy()) TakeOutput();
+}
+
+void SendWindow::closeEvent(QCloseEvent* event) {
+  open_ = false;
+  keyer_timer_->stop();
+  poll_timer_->stop();
+  next_timer_->stop();
+  if (echo_ == Echo::kPlaying) playback_.Stop();
+  echo_ = Echo::kOff;
+  if (sidetone_) sidetone_->Stop();
+  sidetone_.reset();
+  tone_.SetKeyDown(false);
+  output_.Release(OutputUser::kSending);
+  event->accept();
+}
+
+double SendWindow::NowMs() const {
+  return event_offset_ms_ ? ClockMs() - *event_offset_ms_ : ClockMs();
+}
+
+void SendWindow::Moved(KeyInput input, bool down, double event_ms) {
+  // An event is handled after it happened, never before: the least delay
+  // seen maps the events' times onto the clock.
+  const double offset = ClockMs() - event_ms;
+  if (!event_offset_ms_ || offset < *event_offset_ms_) event_offset_ms_ = offset;
+  if (echo_ == Echo::kPlaying) return;  // listen first
+  if (down && echo_ == Echo::kWaiting) {
+    echo_ = Echo::kKeying;
+    copy_.clear();
+  }
+  if (down) {
+    keyer_.Press(input, event_ms);
+  } else {
+    keyer_.Release(input, event_ms);
+  }
+  Run();
+}
+
+void SendWindow::Tick() { Run(); }
+
+void SendWindow::Run() {
+  // Until an event has said how its times lie on the clock, there is nothing
+  // to run (and no time to run it to).
+  if (!event_offset_ms_) return;
+  const double now = NowMs();
+  Edges(keyer_.Advance(now));
+  Decoded(decoder_.Poll(now));
+  keyer_timer_->stop();
+  if (const std::optional<double> next = keyer_.NextEventMs()) {
+    keyer_timer_->start(std::max(0, static_cast<int>(std::ceil(*next - NowMs()))));
+  }
+}
+
+void SendWindow::Edges(const std::vector<KeyEdge>& edges) {
+  for (const KeyEdge& e : edges) {
+    if (e.down) {
+      decoder_.KeyDown(e.t_ms);
+    } else {
+      decoder_.KeyUp(e.t_ms);
+    }
+  }
+  if (!edges.empty()) tone_.SetKeyDown(edges.back().down);
+}
+
+void SendWindow::Decoded(const std::vector<DecodedChar>& chars) {
+  if (chars.empty()) return;
+  QString text;
+  bool word_ended = false;
+  for (const DecodedChar& c : chars) {
+    text += QString::fromStdString(c.text);
+    if (echo_ == Echo::kKeying) {
+      if (c.IsWordSpace()) {
+        word_ended = !copy_.empty();
+      } else {
+        copy_ += c.text;
+      }
+    }
+  }
+  decoded_->moveCursor(QTextCursor::End);
+  decoded_->insertPlainText(text);
+  ShowFist();
+  FillWords();
+  if (echo_ == Echo::kKeying) {
+    std::vector<std::string> sent, keyed;
+    std::string error;
+    ScoringTokens(group_, &sent, &error);
+    ScoringTokens(copy_, &keyed, &error);
+    if (word_ended || keyed.size() >= sent.size()) ScoreEcho();
+  }
+}
+
+QString SendWindow::DecodedText() const { return decoded_->toPlainText(); }
+
+MeasuredFist SendWindow::Fist() const {
+  return MeasureFist(decoder_.History(), static_cast<std::size_t>(measured_->value()));
+}
+
+void SendWindow::ShowFist() {
+  const std::size_t n = static_cast<std::size_t>(measured_->value());
+  const MeasuredFist f = MeasureFist(decoder_.History(), n);
+  MeasuredValue speed;
+  speed.count = f.dot_ms.count;
+  speed.mean = f.wpm;
+  speed.spread_percent = f.dot_ms.spread_percent;
+  readout_->setText(QStringLiteral("Characters: %1, unknown: %2\n"
+                                   "Speed: %3\nDash: %4\nMark space: %5\n"
+                                   "Character space: %6\nWord space: %7")
+                        .arg(f.characters)
+                        .arg(decoder_.UnknownCount())
+                        .arg(Value(speed, 1, "WPM"), Value(f.dash, 2, "dots"),
+                             Value(f.mark_space, 2, "dots"), Value(f.char_space, 2, "dots"),
+                             Value(f.word_space, 2, "dots")));
+  const FistLengths lengths = CollectFistLengths(decoder_.History(), n);
+  std::vector<double> marks = lengths.dots;
+  marks.insert(marks.end(), lengths.dashes.begin(), lengths.dashes.end());
+  std::vector<double> gaps = lengths.mark_spaces;
+  gaps.insert(gaps.end(), lengths.char_spaces.begin(), lengths.char_spaces.end());
+  gaps.insert(gaps.end(), lengths.word_spaces.begin(), lengths.word_spaces.end());
+  const KeyingParameters& ideal = workspace_.Keying().Values();
+  marks_chart_->SetLengths(marks, {1, ideal.DushRatio});
+  gaps_chart_->SetLengths(gaps, {ideal.MarkSpaceRatio, ideal.CharSpaceRatio, ideal.WordSpaceRatio});
+  take_->setEnabled(f.dot_ms.count > 0);
+}
+
+// The recent words, newest first, each with its characters.
+void SendWindow::FillWords() {
+  std::vector<QStringList> words;
+  QStringList word;
+  for (const DecodedChar& c : decoder_.History()) {
+    if (c.IsWordSpace()) {
+      if (!word.isEmpty()) words.push_back(word);
+      word.clear();
+    } else {
+      word << QString::fromStdString(c.text);
+    }
+  }
+  if (!word.isEmpty()) words.push_back(word);
+  constexpr std::size_t kShownWords = 20;
+  const QSignalBlocker blocker(strip_word_);
+  strip_word_->clear();
+  for (std::size_t i = 0; i < std::min(kShownWords, words.size()); ++i) {
+    const QStringList& w = words[words.size() - 1 - i];
+    // The word's index among the history's words, counted from the end.
+    strip_word_->addItem(w.join(""), w);
+  }
+  const QSignalBlocker char_blocker(strip_char_);
+  strip_char_->clear();
+  strip_char_->addItem("Whole word");
+  for (const QString& c : strip_word_->currentData().toStringList()) strip_char_->addItem(c);
+  ShowStrip();
+}
+
+void SendWindow::ShowStrip() {
+  // The chosen word's characters, found from the newest word back.
+  const int word_index = strip_word_->currentIndex();
+  std::vector<std::vector<DecodedChar>> words(1);
+  for (const DecodedChar& c : decoder_.History()) {
+    if (c.IsWordSpace()) {
+      if (!words.back().empty()) words.emplace_back();
+    } else {
+      words.back().push_back(c);
+    }
+  }
+  if (words.back().empty()) words.pop_back();
+  std::vector<DecodedChar> chosen;
+  if (word_index >= 0 && static_cast<std::size_t>(word_index) < words.size()) {
+    chosen = words[words.size() - 1 - static_cast<std::size_t>(word_index)];
+    const int c = strip_char_->currentIndex();
+    if (c > 0 && static_cast<std::size_t>(c) <= chosen.size()) chosen = {chosen[c - 1]};
+  }
+  const MeasuredFist f = Fist();
+  strip_->SetChars(chosen, f.dot_ms.count > 0 ? f.dot_ms.mean : decoder_.DotMs(),
+                   workspace_.Keying().Values());
+}
+
+void SendWindow::TakeMeasured() {
+  const MeasuredFist f = Fist();
+  if (f.dot_ms.count == 0) return;
+  const KeyingParameters p = f.AsKeyingParameters(workspace_.Keying().Values());
+  const QString text =
+      QStringLiteral("Set the keying values to your fist?\n\nSpeed %1 WPM, dash %2, mark space %3, "
+                     "character space %4, word space %5 (dots).")
+          .arg(p.Speed, 0, 'f', 0)
+          .arg(p.DushRatio, 0, 'f', 1)
+          .arg(p.MarkSpaceRatio, 0, 'f', 1)
+          .arg(p.CharSpaceRatio, 0, 'f', 1)
+          .arg(p.WordSpaceRatio, 0, 'f', 1);
+  if (!ui::Prompts::Current().Confirm(this, "Use as keying values", text)) return;
+  std::string error;
+  if (!workspace_.Keying().TakeValues(p, &error)) Say(QString::fromStdString(error));
+  else Say("The keying values are now your fist's.");
+}
+
+void SendWindow::Clear() {
+  decoder_ = KeyingDecoder(workspace_.Table(),
+                           wabun_->isChecked() ? DecodeAlphabet::kWabun : DecodeAlphabet::kLatin,
+                           DecoderStart::From(workspace_.Keying().Snapshot()));
+  decoded_->clear();
+  ShowFist();
+  FillWords();
+}
+
+void SendWindow::ModeChanged() {
+  next_timer_->stop();
+  if (echo_ == Echo::kPlaying) playback_.Stop();
+  echo_ = Echo::kOff;
+  group_.clear();
+  group_label_->clear();
+  source_->setEnabled(mode_->currentIndex() == 1);
+  koch_->setEnabled(mode_->currentIndex() == 1);
+  if (mode_->currentIndex() == 1 && isVisible()) NextGroup();
+  if (mode_->currentIndex() == 0) Say("Free keying: key anything.");
+}
+
+void SendWindow::NextGroup() {
+  const std::uint64_t seed = next_seed_ ? *next_seed_ : std::random_device{}();
+  next_seed_.reset();
+  std::string error;
+  switch (source_->currentIndex()) {
+    case 0: {
+      std::vector<std::string> tokens;
+      if (!LessonTokens(LessonOrder(LessonKind::kKoch, workspace_.Table()), koch_->value(), &tokens,
+                        &error)) {
+        return Say(QString::fromStdString(error));
+      }
+      group_ = DrawGroups(tokens, std::vector<double>(tokens.size(), 1.0), 1, kEchoGroupSize, seed);
+      break;
+    }
+    case 1:
+      group_ = DrawCallsigns(1, seed);
+      break;
+    default:
+      if (words_.empty() &&
+          !LoadWordList(workspace_.Folder() / kWordListFileName, &words_, &error)) {
+        return Say(QString::fromStdString(error));
+      }
+      group_ = DrawWords(words_, 1, seed);
+  }
+  copy_.clear();
+  score_.reset();
+  group_label_->setText("Listen...");
+  if (!output_.HeldBy(OutputUser::kSending) || playback_.Busy()) {
+    echo_ = Echo::kWaiting;
+    group_label_->setText(QStringLiteral("Key back: %1").arg(QString::fromStdString(group_)));
+    return Say("The sound output is busy: the group is shown, not played.");
+  }
+  echo_ = Echo::kPlaying;
+  playback_.Play(group_, workspace_.Keying().Snapshot());
+}
+
+void SendWindow::PlaybackState(PlaybackDriver::State state) {
+  if (echo_ != Echo::kPlaying || state != PlaybackDriver::State::Idle) return;
+  echo_ = Echo::kWaiting;
+  group_label_->setText("Your turn: key it back.");
+  // What the learner keys from here on is the copy.
+  decoder_.Poll(NowMs());
+}
+
+void SendWindow::ScoreEcho() {
+  echo_ = Echo::kOff;
+  CopyScore score;
+  std::string error;
+  if (!ScoreCopy(group_, copy_, &score, &error, &workspace_.Table())) return Say(QString::fromStdString(error));
+  QString shown;
+  for (const AlignedToken& t : score.alignment) {
+    const bool right = t.mark == CopyMark::kRight;
+    const QString token = QString::fromStdString(t.sent.empty() ? t.copied : t.sent).toHtmlEscaped();
+    shown += QStringLiteral("<span style=\"color:%1\">%2</span>")
+                 .arg((right ? kRightColour : kWrongColour).name(), token);
+    if (!right && !t.copied.empty() && !t.sent.empty()) {
+      shown += QStringLiteral("<span style=\"color:%1\">(%2)</span>")
+                   .arg(kWrongColour.name(), QString::fromStdString(t.copied).toHtmlEscaped());
+    }
+  }
+  group_label_->setText(QStringLiteral("%1 — %2 %").arg(shown).arg(score.accuracy, 0, 'f', 0));
+  score_ = score;
+  if (record_) {
+    if (const QString said = record_(score); !said.isEmpty()) Say(said);
+  }
+  next_timer_->start(kNextGroupMs);
+}
+
+void SendWindow::Say(const QString& text) { status_->setText(text); }
+
+}  // namespace vellicord

@@ -1,0 +1,199 @@
+// SendWindow: sending practice. The learner keys with the keyboard, a USB
+// paddle adapter that presents itself as a keyboard, or the mouse over the
+// keying area; hears the sidetone; sees what was keyed decoded, character
+// by character as each one's character space passes; and sees the fist
+// measured over the last characters in the weight control's terms, with
+// histograms of the marks and gaps and the timing strip of a chosen word or
+// character against the ideal one. A button offers the measured values as
+// the keying values (the keying settings take them).
+//
+// Modes: free (key anything), and echo: a group (a Koch lesson's
+// characters, a callsign or a word) is played through the live sender, the
+// page waits for the first key-down, the learner keys it back and the
+// decoded copy is scored as receiving is, shown green and red and recorded
+// per character in the practice statistics; the next group follows.
+//
+// A view over core objects: the paddle keyer, the decoder and the fist
+// measure (src/keying), the sidetone (src/send). Key times are the events'
+// own timestamps (ms), mapped onto the window's clock by the smallest delay
+// seen, so a window busy for a while still hands the keyer and the decoder
+// the times the keys moved. Auto-repeated key events are ignored.
+//
+// The page holds the sound output (OutputUser::kSending) while it is open,
+// for its sidetone and its echo groups; while another user holds it the
+// page says so and keys silently, and takes it as soon as it is free.
+// User-interface thread only.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QFrame>
+#include <QWidget>
+
+#include "app/playback_driver.h"
+#include "app/send_keys.h"
+#include "app/workspace.h"
+#include "keying/fist_measure.h"
+#include "keying/keying_decoder.h"
+#include "keying/paddle_keyer.h"
+#include "practice/copy_score.h"
+#include "send/output_holder.h"
+#include "send/sidetone.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTextEdit;
+class QTimer;
+
+namespace vellicord {
+
+class FistHistogramChart;
+class TimingStripChart;
+
+// The area that takes the key: focus it (click, or Tab to it) and key.
+class KeyingArea : public QFrame {
+  Q_OBJECT
+
+ public:
+  explicit KeyingArea(QWidget* parent = nullptr);
+  // An input moved: down or up, at the event's own time (ms).
+  std::function<void(KeyInput input, bool down, double t_ms)> moved;
+  SendKeys keys = SendKeys::Defaults();
+
+ protected:
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+
+ private:
+  std::optional<KeyInput> InputOf(const QKeyEvent& e) const;
+  void Move(KeyInput input, bool down, double t_ms);
+  bool held_[3] = {false, false, false};
+  double last_ms_ = 0;
+};
+
+class SendWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  // record files a sending score in the practice statistics and says what
+  // went wrong, if anything.
+  using Recorder = std::function<QString(const CopyScore&)>;
+  SendWindow(Workspace& workspace, PlaybackDriver& playback, SidetoneFactory sidetone,
+             Recorder record, QWidget* parent = nullptr);
+  ~SendWindow() override;
+
+  // Shows the window and starts the sidetone (when the output is free).
+  void Open();
+
+  // For tests: the clock the page keeps time on (ms, steady; otherwise the
+  // monotonic clock), and one turn of its timers at that time.
+  void SetClock(std::function<double()> now_ms) { clock_ = std::move(now_ms); }
+  void Tick();
+  // For tests: the seed of the next echo group (otherwise random).
+  void SetNextSeed(std::uint64_t seed) { next_seed_ = seed; }
+
+  KeyingArea& Area() { return *area_; }
+  QString DecodedText() const;
+  MeasuredFist Fist() const;
+  const KeyingDecoder& Decoder() const { return decoder_; }
+  const std::string& EchoGroup() const { return group_; }
+  const std::optional<CopyScore>& LastScore() const { return score_; }
+  bool SidetoneOn() const { return sidetone_ != nullptr; }
+  const SidetoneTone& Tone() const { return tone_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  enum class Echo { kOff, kPlaying, kWaiting, kKeying };
+
+  void Build();
+  void ReadSettings();
+  void WriteSetting(const char* key, const std::string& value);
+  PaddleSettings KeyerSettings() const;
+  void KeyerChanged();
+  void KeysEdited(QLineEdit* edit, std::vector<BoundKey>* keys, const char* key);
+  void TakeOutput();
+  void OutputChanged();
+  void Moved(KeyInput input, bool down, double event_ms);
+  double NowMs() const;  // on the events' time scale
+  double ClockMs() const { return clock_(); }
+  void Run();            // the keyer and the decoder up to now
+  void Edges(const std::vector<KeyEdge>& edges);
+  void Decoded(const std::vector<DecodedChar>& chars);
+  void ShowFist();
+  void FillWords();
+  void ShowStrip();
+  void TakeMeasured();
+  void Clear();
+  void ModeChanged();
+  void NextGroup();
+  void PlaybackState(PlaybackDriver::State state);
+  void ScoreEcho();
+  void Say(const QString& text);
+
+  Workspace& workspace_;
+  PlaybackDriver& playback_;
+  OutputHolder& output_;
+  SidetoneFactory sidetone_factory_;
+  Recorder record_;
+  std::function<double()> clock_;
+  std::optional<double> event_offset_ms_;  // clock less event time, least seen
+  std::optional<std::uint64_t> next_seed_;
+
+  SidetoneTone tone_;
+  std::unique_ptr<SidetoneOutput> sidetone_;
+  PaddleKeyer keyer_;
+  KeyingDecoder decoder_;
+  std::vector<std::string> words_;  // the word list, once read
+
+  bool open_ = false;  // from Open to the close
+  Echo echo_ = Echo::kOff;
+  std::string group_;
+  std::string copy_;  // what the learner's keying decoded to, this group
+  std::optional<CopyScore> score_;
+
+  QTimer* keyer_timer_;
+  QTimer* poll_timer_;
+  QTimer* next_timer_;
+  QComboBox* mode_;
+  QComboBox* source_;
+  QSpinBox* koch_;
+  QComboBox* keyer_mode_;
+  QCheckBox* dot_memory_;
+  QCheckBox* dash_memory_;
+  QCheckBox* wabun_;
+  QLineEdit* straight_keys_;
+  QLineEdit* dot_keys_;
+  QLineEdit* dash_keys_;
+  QSpinBox* measured_;
+  KeyingArea* area_;
+  QLabel* group_label_;
+  QTextEdit* decoded_;
+  QLabel* readout_;
+  FistHistogramChart* marks_chart_;
+  FistHistogramChart* gaps_chart_;
+  QComboBox* strip_word_;
+  QComboBox* strip_char_;
+  TimingStripChart* strip_;
+  QPushButton* take_;
+  QPushButton* clear_;
+  QLabel* status_;
+
+  Subscription keying_changed_;
+  OutputHolder::Subscription output_changed_;  // last: gone before the controls
+};
+
+}  // namespace vellicord

@@ -1,0 +1,146 @@
+#include "app/send_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "app/main_window.h"
+#include "app/window_test_util.h"
+#include "keying/key_timings.h"
+#include "model/settings_names.h"
+#include "test_util.h"
+
+namespace vellicord {
+namespace {
+
+using testing::Soon;
+
+constexpr std::uint32_t kLeftCtrl = 0xffe3;
+constexpr std::uint32_t kRightCtrl = 0xffe4;
+
+class SendTest : public testing::WindowFixture {
+ protected:
+  void SetUp() override { CopyTable(); }
+  void Open() {
+    MakeWorkspaceAndWindow();
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    QTest::keyClick(window_.get(), Qt::Key_T, Qt::ControlModifier);  // Sound > Send practice...
+    page_ = &window_->SendPage();
+    ASSERT_TRUE(page_->isVisible());
+    page_->SetClock([this] { return now_ms_; });
+  }
+  // A key event with its own timestamp, handled when the clock says.
+  void Key(bool down, int qt_key, std::uint32_t keysym, double t_ms, bool repeat = false) {
+    QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, qt_key, Qt::NoModifier, 0, keysym,
+                0, QString(), repeat);
+    e.setTimestamp(static_cast<quint64>(t_ms));
+    QApplication::sendEvent(&page_->Area(), &e);
+  }
+  void At(double ms) {
+    now_ms_ = ms;
+    page_->Tick();
+  }
+  std::vector<KeySpan> Timings(const char* text, double wpm) {
+    KeyingParameters p = workspace_->Keying().Values();
+    p.Speed = wpm;
+    p.ComputeLengths();
+    return KeyTextTimings(text, workspace_->Table(), KeyingCopy::From(p), nullptr);
+  }
+  void SetKeyer(const char* shown) {
+    page_->findChild<QComboBox*>("KeyerMode")->setCurrentText(shown);
+  }
+
+  double now_ms_ = 100000;
+  SendWindow* page_ = nullptr;
+};
+
+// A window that handles the events late, all at once, still keys the fist
+// the timestamps tell: the straight key's marks are as long as they were held.
+TEST_F(SendTest, AStraightKeyIsTimedByTheEventsOwnTimestamps) {
+  Open();
+  SetKeyer("Straight key");
+  const double origin = 5000;  // the events' clock is not the window's
+  const std::vector<KeySpan> spans = Timings("CQ DE JA1ABC", 20);
+  now_ms_ = 200000;  // busy: every event is handled long after it happened
+  for (const KeySpan& s : spans) {
+    Key(true, Qt::Key_Space, 0, origin + s.down_ms);
+    Key(true, Qt::Key_Space, 0, origin + s.down_ms + 20, /*repeat=*/true);  // ignored
+    Key(false, Qt::Key_Space, 0, origin + s.up_ms);
+  }
+  // The clock says how late: the last event's delay maps the rest.
+  At(now_ms_ + 1000);
+  EXPECT_EQ(page_->DecodedText().trimmed().toStdString(), "CQ DE JA1ABC");
+  const MeasuredFist f = page_->Fist();
+  EXPECT_NEAR(f.wpm, 20, 0.5);
+  EXPECT_NEAR(f.dash.mean, 3, 0.05);
+  EXPECT_NEAR(f.char_space.mean, 3, 0.1);
+  EXPECT_NEAR(f.word_space.mean, 7, 0.1);
+}
+
+// Paddles in iambic B: a tap on a paddle keys its element at the keying's
+// length; Left Ctrl and Right Ctrl are told apart by their key symbols.
+TEST_F(SendTest, PaddlesKeyElementsAtTheKeyingValuesAndTheSidetoneFollows) {
+  Open();
+  workspace_->Keying().SetSpeed(20);  // the keyer's elements
+  SetKeyer("Iambic B");
+  const std::vector<KeySpan> spans = Timings("CQ DE JA1ABC", 20);
+  const double dot = 60;
+  bool tone_was_on = false;
+  for (const KeySpan& s : spans) {
+    const std::uint32_t paddle = s.Length() > 2 * dot ? kRightCtrl : kLeftCtrl;
+    At(s.down_ms);
+    Key(true, Qt::Key_Control, paddle, s.down_ms);
+    tone_was_on = tone_was_on || page_->Tone().KeyDown();
+    At(s.down_ms + dot / 2);
+    Key(false, Qt::Key_Control, paddle, s.down_ms + dot / 2);
+    for (double t = s.down_ms + dot; t < s.up_ms + dot; t += 10) At(t);
+    EXPECT_FALSE(page_->Tone().KeyDown());
+  }
+  At(spans.back().up_ms + 2000);
+  EXPECT_TRUE(tone_was_on);
+  EXPECT_EQ(page_->DecodedText().trimmed().toStdString(), "CQ DE JA1ABC");
+  EXPECT_NEAR(page_->Fist().wpm, 20, 0.5);
+  EXPECT_NEAR(page_->Fist().dash.mean, 3, 0.05);
+}
+
+TEST_F(SendTest, KeysAreConfigurableAndStored) {
+  Open();
+  auto* dot = page_->findChild<QLineEdit*>("DotKeys");
+  ASSERT_EQ(dot->text(), "Left Ctrl, [");
+  dot->setText("Right Shift, F2");
+  emit dot->editingFinished();
+  EXPECT_EQ(workspace_->Settings().GetString(kSendingSection, kDotKeysKey), "Right Shift, F2");
+  dot->setText("Right Shift, Nokey");
+  emit dot->editingFinished();
+  EXPECT_EQ(dot->text(), "Right Shift, F2");
+  EXPECT_TRUE(page_->findChild<QLabel*>("SendStatus")->text().contains("\"Nokey\" is no key"));
+  // A new run reads them back.
+  page_->close();
+  MakeWindow();
+  EXPECT_EQ(window_->SendPage().findChild<QLineEdit*>("DotKeys")->text(), "Right Shift, F2");
+}
+
+TEST_F(SendTest, ThePageHoldsTheOutputWhileOpen) {
+  Open();
+  EXPECT_TRUE(workspace_->Output().HeldBy(OutputUser::kSending));
+  EXPECT_TRUE(page_->SidetoneOn());
+  page_->close();
+  EXPECT_FALSE(workspace_->Output().Busy());
+  EXPECT_FALSE(page_->SidetoneOn());
+  // Busy elsewhere: the page keys without sidetone, and takes it once free.
+  ASSERT_TRUE(workspace_->Output().Take(OutputUser::kPractice));
+  page_->Open();
+  EXPECT_FALSE(page_->SidetoneOn());
+  EXPECT_TRUE(page_->findChild<QLabel*>("SendStatus")->text().contains("busy"));
+  workspace_->Output().Release(OutputUser::kPractice);
+  EXPECT_TRUE(page_->SidetoneOn());
+}
+
+}  // namespace
+}  // namespace vellicord

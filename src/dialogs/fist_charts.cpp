@@ -1,0 +1,129 @@
+#include "dialogs/fist_charts.h"
+
+#include <algorithm>
+
+#include <QPainter>
+
+#include "dialogs/chart_style.h"
+#include "dialogs/timing_diagram_widget.h"
+
+namespace vellicord {
+namespace {
+
+// Bins of a quarter dot, up to ten dots (a longer gap counts in the last).
+constexpr double kBinDots = 0.25;
+constexpr double kMaxDots = 10;
+
+}  // namespace
+
+FistHistogramChart::FistHistogramChart(QString title, QWidget* parent)
+    : QWidget(parent), title_(std::move(title)) {
+  setAccessibleName(title_);
+  histogram_ = MakeHistogram({}, kBinDots, kMaxDots);
+}
+
+void FistHistogramChart::SetLengths(const std::vector<double>& lengths_dots,
+                                    std::vector<double> marks_at) {
+  histogram_ = MakeHistogram(lengths_dots, kBinDots, kMaxDots);
+  marks_at_ = std::move(marks_at);
+  setAccessibleDescription(QStringLiteral("%1 lengths").arg(lengths_dots.size()));
+  update();
+}
+
+ChartRect FistHistogramChart::PlotArea() const {
+  const QFontMetrics m = fontMetrics();
+  const double top = m.height() + 4.0;
+  const double bottom = m.height() + 4.0;
+  return {4, top, std::max(1.0, width() - 8.0), std::max(1.0, height() - top - bottom)};
+}
+
+QSize FistHistogramChart::sizeHint() const {
+  const QFontMetrics m = fontMetrics();
+  return {m.horizontalAdvance("M") * 30, m.height() * 7};
+}
+
+QSize FistHistogramChart::minimumSizeHint() const {
+  const QFontMetrics m = fontMetrics();
+  return {m.horizontalAdvance("M") * 16, m.height() * 5};
+}
+
+void FistHistogramChart::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const ChartRect area = PlotArea();
+  const QFontMetrics m = fontMetrics();
+  const QColor text = palette().color(QPalette::WindowText);
+  p.setPen(text);
+  p.drawText(QRectF(area.x, 0, area.w, m.height()), Qt::AlignLeft, title_ + " (dots)");
+  p.setPen(palette().color(QPalette::Mid));
+  p.drawLine(QPointF(area.x, area.y + area.h), QPointF(area.x + area.w, area.y + area.h));
+  for (const ChartRect& bar : LayoutHistogram(histogram_, area)) {
+    p.fillRect(QRectF(bar.x, bar.y, std::max(1.0, bar.w - 1), bar.h), palette().color(QPalette::Highlight));
+  }
+  p.setPen(text);
+  for (int dots = 0; dots <= static_cast<int>(kMaxDots); ++dots) {
+    const double x = HistogramX(histogram_, dots, area);
+    p.drawLine(QPointF(x, area.y + area.h), QPointF(x, area.y + area.h + 3));
+    if (dots % 2 == 1) continue;
+    p.drawText(QRectF(x - 20, area.y + area.h + 3, 40, m.height()), Qt::AlignHCenter,
+               QString::number(dots));
+  }
+  p.setPen(QPen(kWrongColour, 1, Qt::DashLine));
+  for (double dots : marks_at_) {
+    const double x = HistogramX(histogram_, dots, area);
+    p.drawLine(QPointF(x, area.y), QPointF(x, area.y + area.h));
+  }
+}
+
+TimingStripChart::TimingStripChart(QWidget* parent) : QWidget(parent) {
+  setAccessibleName("Timing strip");
+}
+
+void TimingStripChart::SetChars(std::vector<DecodedChar> chars, double dot_ms,
+                                const KeyingParameters& ratios) {
+  chars_ = std::move(chars);
+  dot_ms_ = dot_ms;
+  ratios_ = ratios;
+  update();
+}
+
+QRect TimingStripChart::StripArea() const {
+  const int label = fontMetrics().horizontalAdvance("Ideal") + 8;
+  return QRect(label, 4, std::max(1, width() - label - 6), std::max(2, height() - 8));
+}
+
+TimingStrip TimingStripChart::Strip() const {
+  const QRect a = StripArea();
+  return LayoutTimingStrip(chars_, dot_ms_, ratios_, a.left(), a.top(), a.width(), a.height());
+}
+
+QSize TimingStripChart::sizeHint() const {
+  const QFontMetrics m = fontMetrics();
+  return {m.horizontalAdvance("M") * 50, m.height() * 4};
+}
+
+QSize TimingStripChart::minimumSizeHint() const {
+  const QFontMetrics m = fontMetrics();
+  return {m.horizontalAdvance("M") * 20, m.height() * 3};
+}
+
+void TimingStripChart::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QRect a = StripArea();
+  p.setPen(palette().color(QPalette::WindowText));
+  p.drawText(QRect(0, a.top(), a.left(), a.height() / 2), Qt::AlignLeft | Qt::AlignVCenter,
+             "Keyed");
+  p.drawText(QRect(0, a.top() + a.height() / 2, a.left(), a.height() / 2),
+             Qt::AlignLeft | Qt::AlignVCenter, "Ideal");
+  if (chars_.empty() || dot_ms_ <= 0) {
+    p.drawText(a, Qt::AlignCenter, "Nothing keyed yet");
+    return;
+  }
+  const TimingStrip strip = Strip();
+  const std::uint32_t ink = palette().color(QPalette::WindowText).rgb() & 0xFFFFFF;
+  for (const VLine& l : strip.keyed.edges) Fill(p, l, ink);
+  for (const HLine& l : strip.keyed.levels) Fill(p, l, ink);
+  for (const VLine& l : strip.ideal.edges) Fill(p, l, kDiagramBlue);
+  for (const HLine& l : strip.ideal.levels) Fill(p, l, kDiagramBlue);
+}
+
+}  // namespace vellicord
