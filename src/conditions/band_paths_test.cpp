@@ -10,6 +10,7 @@
 
 #include "conditions/measure.h"
 #include "render/cw_write.h"
+#include "render/frame_sink.h"
 #include "send/cw_send.h"
 #include "send/text_feeder.h"
 #include "send/virtual_device.h"
@@ -168,6 +169,71 @@ TEST(BandPaths, FramesAreTheCountedOnesAndEachTokenSoundsAtItsFrame) {
       EXPECT_NEAR(frame, static_cast<double>(at), 0.01);
     }
   }
+}
+
+// A compressed format's encoder as the renderer sees it: it keeps the
+// frames it is given, up to its limit.
+class CaptureSink : public FrameSink {
+ public:
+  explicit CaptureSink(std::int64_t limit) : limit_(limit) {}
+  std::int64_t FrameLimit() const override { return limit_; }
+  std::string TooLongMessage(const std::string& file) const override { return "too long: " + file; }
+  bool Begin(const std::filesystem::path&) override {
+    begun = true;
+    return true;
+  }
+  bool TakeFrames(const std::int16_t* samples, std::size_t count) override {
+    frames.insert(frames.end(), samples, samples + count);
+    return true;
+  }
+  bool Finish() override { return true; }
+  void Abandon() override {}
+  std::string SinkError() const override { return "failed"; }
+
+  bool begun = false;
+  std::vector<std::int16_t> frames;
+
+ private:
+  std::int64_t limit_;
+};
+
+TEST(BandPaths, EveryFormatGetsTheSameFramesAndTheLimitCountsThemAll) {
+  // A sink whose limit is exactly the frames under conditions takes them
+  // all, the same as the WAV file's; one frame less is refused before the
+  // file is begun.
+  const CodeTable table = testing::ShippedCodeTable();
+  const KeyingCopy keying;
+  const std::string text = "VVV [KA]";
+  for (const BandConditions& c : {Everything(), FistAlone()}) {
+    const std::vector<std::int16_t> wav = RenderedSamples(table, text, keying, c);
+    const auto counted = static_cast<std::int64_t>(wav.size());
+    for (const std::int64_t limit : {counted, counted - 1}) {
+      CaptureSink sink(limit);
+      TCWWrite writer(table);
+      const TCWWrite::RenderResult r = writer.Render("out.x", text, keying, {}, {}, &sink, c);
+      if (limit == counted) {
+        EXPECT_EQ(r.outcome, TCWWrite::RenderOutcome::kDone) << r.error;
+        EXPECT_TRUE(sink.frames == wav);
+      } else {
+        EXPECT_EQ(r.outcome, TCWWrite::RenderOutcome::kFailed);
+        EXPECT_EQ(r.error, "too long: out.x");
+        EXPECT_FALSE(sink.begun);
+      }
+    }
+  }
+  // Keyed call by call, a file one frame short of the stage's latency after
+  // the text fails at the close, as too long, and is not written.
+  const BandConditions c = Everything();
+  const auto counted = static_cast<std::int32_t>(RenderedSamples(table, text, keying, c).size());
+  TempDir dir;
+  TCWWrite writer(table, counted - 1);
+  writer.Keying = keying;
+  writer.SetConditions(c);
+  ASSERT_EQ(writer.OpenFile(dir / "out.wav"), 0);
+  EXPECT_EQ(writer.WriteText(text), 0);
+  EXPECT_EQ(writer.CloseFile(), 1);
+  EXPECT_TRUE(writer.TooLong());
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.wav"));
 }
 
 TEST(BandPaths, RenderedSnrIsTheSetOneAcrossBandwidths) {
