@@ -5,10 +5,10 @@
 //
 // Threads: Open, Prepare, Unprepare and Close are called one at a time (from
 // whichever thread opens or closes the sender's device) while no Write is in
-// progress; Write from the sender's worker thread; the completion function
-// runs on a thread of the device's choosing, may run late (even after Close,
-// until the device is destroyed) and must take no lock that a caller of
-// Write may hold. ErrorText, Now, SleepUntil, Underruns, WriteSlack,
+// progress; Write and WriteFrames from the sender's worker thread; the
+// completion function runs on a thread of the device's choosing, may run
+// late (even after Close, until the device is destroyed) and must take no
+// lock that a caller of Write may hold. ErrorText, Now, SleepUntil, Underruns, WriteSlack,
 // OutputDelay, WriteAhead and EarliestStart may be called from any thread.
 #pragma once
 
