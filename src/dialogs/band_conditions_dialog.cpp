@@ -185,7 +185,10 @@ void BandConditionsDialog::Show(const BandConditions& c) {
 }
 
 void BandConditionsDialog::PresetChosen(int index) {
-  if (index < 0 || index >= static_cast<int>(ConditionsPresets().size())) return;
+  if (index < 0 || index >= static_cast<int>(ConditionsPresets().size())) {
+    Follow();  // "custom" changes nothing: the box goes back to what the values are
+    return;
+  }
   BandConditions c = ConditionsPresets()[static_cast<std::size_t>(index)].conditions;
   c.seed = Shown().seed;  // a preset sets the sound, not the draw
   Show(c);

@@ -56,6 +56,9 @@ TEST_F(BandConditionsDialogTest, APresetFillsTheControlsAndOkStoresThem) {
   EXPECT_TRUE(On(kSnrKey)->isChecked());
   EXPECT_EQ(Value(kSnrKey)->value(), 3);
   EXPECT_EQ(Value(kFadingKey)->value(), 0.4);
+  Choose("custom");  // no values of its own: the box names the preset the values are
+  EXPECT_EQ(Preset()->currentText(), "weak and fading");
+  EXPECT_EQ(dialog_.Shown(), expected);
 
   // A value of one's own makes it no preset.
   Value(kOtherStationsKey)->setValue(2);
