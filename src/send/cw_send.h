@@ -172,6 +172,10 @@ class TCWSend {
   // nothing of it can be heard).
   TimePoint StopPoint(TimePoint card_time) const;
 
+  // Under conditions: how long the worker took to key each block (without
+  // its waits), since the last OpenDevice. Any thread.
+  WorkTimes BlockTimes() const { return block_times_.Times(); }
+
   // The two buffers of the current (or last) open; for inspection.
   const DeviceBuffer& DotBuffer() const { return dot_header_; }
   const DeviceBuffer& DushBuffer() const { return dush_header_; }
@@ -206,6 +210,11 @@ class TCWSend {
   void NoteTone(std::int64_t at, std::int64_t frames);
   // Writes the block as far as it is filled; false when it cannot sound.
   bool WriteBlock();
+  // After the last element: the rest of the block and the stage's latency.
+  // Needs QueueLock, which it lets go while it keys and writes.
+  void WriteLastFrames(std::unique_lock<std::mutex>& l);
+  // Frees every slot without playing it (needs QueueLock).
+  void DropRingLocked();
   // Written ahead: notes the real time by which the buffer just written must
   // have completed, and whether the oldest outstanding one is past its own.
   bool CheckOutputAlive(TimePoint deadline, const char* label);
@@ -256,6 +265,7 @@ class TCWSend {
   bool slot_taken_ = false;
   std::array<Element, 2> next_elements_{};    // its elements not yet begun
   int next_count_ = 0, next_at_ = 0;
+  WorkTimer block_times_;
   bool finish_stream_ = false;    // QueueLock: Drain asks for the last frames
   bool stream_finished_ = false;  // QueueLock: the worker has written them
   DeviceBuffer dot_header_, dush_header_;
