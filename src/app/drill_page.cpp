@@ -177,7 +177,8 @@ class RecognitionChart : public QWidget {
       return;
     }
     const RecognitionBars bars = LayoutRecognitionBars(summary_, limit_ms_, upper, lower,
-                                                       m.horizontalAdvance("MMM"));
+                                                       m.horizontalAdvance("MMM"),
+                                                       std::max(3.0, m.height() / 5.0));
     for (std::size_t i = 0; i < bars.accuracy.size(); ++i) {
       const AccuracyBar& a = bars.accuracy[i];
       const AccuracyBar& r = bars.reaction[i];
