@@ -18,6 +18,7 @@ SECONDS_EACH="${1:-10}"
 install_missing cmake make clang-14 libclang-rt-14-dev
 
 BUILD="$ROOT/build-fuzz"
+use_compiler_cache
 CC=clang-14 CXX=clang++-14 cmake -S "$ROOT/fuzz" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
 

@@ -177,7 +177,8 @@ class RecognitionChart : public QWidget {
       return;
     }
     const RecognitionBars bars = LayoutRecognitionBars(summary_, limit_ms_, upper, lower,
-                                                       m.horizontalAdvance("MMM"));
+                                                       m.horizontalAdvance("MMM"),
+                                                       std::max(3.0, m.height() / 5.0));
     for (std::size_t i = 0; i < bars.accuracy.size(); ++i) {
       const AccuracyBar& a = bars.accuracy[i];
       const AccuracyBar& r = bars.reaction[i];
@@ -281,6 +282,10 @@ DrillPage::DrillPage(Workspace& workspace, PlaybackDriver& playback, PracticeSes
   connect(start_, &QPushButton::clicked, this, &DrillPage::Start);
   connect(stop_, &QPushButton::clicked, this, &DrillPage::Stop);
   connect(&playback_, &PlaybackDriver::StateChanged, this, &DrillPage::PlaybackState);
+  // The main window says what failed; the drill stops once the sound is over.
+  connect(&playback_, &PlaybackDriver::DeviceError, this, [this] {
+    if (Ours()) sound_failed_ = true;
+  });
   connect(poll_, &QTimer::timeout, this, &DrillPage::PollRecognition);
   output_changed_ = output_.Observe([this] { UpdateActions(); });
   UpdateActions();
@@ -542,10 +547,15 @@ void DrillPage::Play(const std::string& text, int wpm) {
 void DrillPage::PlaybackState(PlaybackDriver::State state) {
   if (!Ours() || state != PlaybackDriver::State::Idle) return;
   // Done sounding: the end of its last tone is known now.
-  if (recognition_) {
-    if (const auto end = playback_.Sender().LastToneEnd()) recognition_->SetToneEnd(*end);
-  }
+  std::optional<TimePoint> end = playback_.Sender().LastToneEnd();
+  if (recognition_ && end) recognition_->SetToneEnd(*end);
   output_.Release(OutputUser::kDrill);
+  if (std::exchange(sound_failed_, false) || (recognition_ && recognition_->Waiting() && !end)) {
+    answered_ = false;
+    Stop();
+    Say("The drill stopped: the sound output failed.");
+    return;
+  }
   if (answered_) {
     answered_ = false;
     next_->start(pause_ms_);

@@ -150,6 +150,7 @@ class DrillPage : public QWidget {
   bool runs_writable_ = true;
 
   std::optional<CallsignRun> run_;
+  bool sound_failed_ = false;  // a device failure while the drill sounded
   bool call_sent_ = false;  // the current call has been sent: it may be answered
   bool answered_ = false;  // the call or character was answered while it sounded
   std::optional<RecognitionDrill> recognition_;

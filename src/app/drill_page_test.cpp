@@ -148,5 +148,21 @@ TEST_F(DrillTest, RecognitionRecordsEachKeyAndBackToThePracticeControls) {
   EXPECT_EQ(practice_->Session().Choice().mode, PracticeMode::kKoch);
 }
 
+// A sound output that fails stops the drill (the main window says why)
+// rather than leaving it waiting for a character nobody heard.
+TEST_F(DrillTest, AFailingSoundOutputStopsTheDrill) {
+  for (const char* drill : {"Instant recognition", "Callsign run"}) {
+    SCOPED_TRACE(drill);
+    Choose(drill);
+    device_->fail_open = true;
+    QTest::mouseClick(Find<QPushButton>("DrillStart"), Qt::LeftButton);
+    ASSERT_TRUE(Soon([&] { return !page_->Running(); }));
+    EXPECT_TRUE(Find<QLabel>("DrillStatus")->text().contains("sound output failed"));
+    EXPECT_FALSE(prompts_.messages.empty());
+    device_->fail_open = false;
+    EXPECT_TRUE(Find<QPushButton>("DrillStart")->isEnabled());
+  }
+}
+
 }  // namespace
 }  // namespace vellicord

@@ -395,7 +395,10 @@ void PracticeWindow::BuildStatsTab(QWidget* tab) {
     label->setBuddy(buddy);
     return label;
   };
-  auto* layout = new QVBoxLayout(tab);
+  // Every chart keeps its least height; a window too short for all of them
+  // scrolls the tab.
+  auto* page = new QWidget;
+  auto* layout = new QVBoxLayout(page);
   layout->addWidget(new QLabel("Accuracy per character (character lessons, all sessions):"));
   layout->addWidget(bars, 1);
   layout->addWidget(confusions_);
@@ -417,6 +420,14 @@ void PracticeWindow::BuildStatsTab(QWidget* tab) {
   layout->addWidget(new QLabel("Sending: keyed so that it decoded right, per character:"));
   layout->addWidget(keyed_chart_, 1);
   layout->addWidget(stats_file_);
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName("PracticeStatsScroll");
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(page);
+  auto* outer = new QVBoxLayout(tab);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(scroll);
 }
 
 void PracticeWindow::Open() {

@@ -839,11 +839,21 @@ TEST_F(PracticeTest, TheStatisticsShowFortyFiveCharactersAndEachLessonsHistory) 
     EXPECT_EQ(colour_of(0), kBelowPassColour);
     EXPECT_EQ(colour_of(3), kBelowPassColour);
   }
+  // However many charts the tab holds, each plot keeps room to be read (the
+  // tab scrolls instead).
+  practice_->resize(760, 620);
+  QApplication::processEvents();
+  const auto* sessions = practice_->findChild<SessionChart*>("SessionChart");
+  const int line = sessions->fontMetrics().height();
+  EXPECT_GE(sessions->PlotArea().h, 4 * line);
+  for (const auto* chart : practice_->findChildren<AccuracyChart*>()) {
+    EXPECT_GE(chart->Layout().area.h, 4 * line) << chart->objectName().toStdString();
+  }
+
   QStringList history;
   const auto* list = Find<QListWidget>("PracticeHistory");
   for (int i = 0; i < list->count(); ++i) history << list->item(i)->text();
   EXPECT_EQ(history, (QStringList{"Koch lesson 4: 82 %, 91 %", "Koch lesson 5: 89 %"}));
-  const auto* sessions = practice_->findChild<SessionChart*>("SessionChart");
   QStringList runs;
   for (const SessionChart::SpanLabel& label : sessions->SpanLabels()) runs << label.text;
   EXPECT_EQ(runs, (QStringList{"Koch 4", "Koch 5", "Words"}));

@@ -164,7 +164,8 @@ std::vector<RecognitionSummary> SummarizeRecognition(const RecognitionTallies& r
 
 RecognitionBars LayoutRecognitionBars(const std::vector<RecognitionSummary>& summary, int limit_ms,
                                       const ChartRect& accuracy_area,
-                                      const ChartRect& reaction_area, double max_bar_width) {
+                                      const ChartRect& reaction_area, double max_bar_width,
+                                      double stub) {
   std::vector<std::string> tokens;
   std::vector<double> accuracy, reaction;
   for (const RecognitionSummary& s : summary) {
@@ -172,7 +173,7 @@ RecognitionBars LayoutRecognitionBars(const std::vector<RecognitionSummary>& sum
     accuracy.push_back(s.accuracy);
     reaction.push_back(limit_ms > 0 ? 100.0 * s.median_ms / limit_ms : 0);
   }
-  return {LayoutPercentBars(tokens, accuracy, accuracy_area, max_bar_width),
+  return {LayoutPercentBars(tokens, accuracy, accuracy_area, max_bar_width, stub),
           LayoutPercentBars(tokens, reaction, reaction_area, max_bar_width)};
 }
 

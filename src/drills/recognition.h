@@ -128,15 +128,16 @@ struct RecognitionSummary {
 std::vector<RecognitionSummary> SummarizeRecognition(const RecognitionTallies& recognition,
                                                      const std::vector<std::string>& first);
 
-// The two bar charts of the summary: accuracy (percent), and median
-// reaction time with the limit at the top (a bar reaching the top is as slow
-// as the limit).
+// The two bar charts of the summary: accuracy (percent; a character never
+// answered right has a bar stub tall), and median reaction time with the
+// limit at the top (a bar reaching the top is as slow as the limit).
 struct RecognitionBars {
   std::vector<AccuracyBar> accuracy;
   std::vector<AccuracyBar> reaction;  // .accuracy: the median as a percent of the limit
 };
 RecognitionBars LayoutRecognitionBars(const std::vector<RecognitionSummary>& summary, int limit_ms,
                                       const ChartRect& accuracy_area,
-                                      const ChartRect& reaction_area, double max_bar_width);
+                                      const ChartRect& reaction_area, double max_bar_width,
+                                      double stub = 0);
 
 }  // namespace vellicord

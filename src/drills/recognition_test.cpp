@@ -145,8 +145,9 @@ TEST(RecognitionTest, SummaryAndBarsShowRecentAccuracyAndMedianOfRightAnswers) {
   EXPECT_EQ(summary[0].median_ms, 0);
   EXPECT_EQ(summary[1].accuracy, 80);
   EXPECT_EQ(summary[1].median_ms, 450);
-  const auto bars = LayoutRecognitionBars(summary, 900, {0, 0, 100, 100}, {0, 200, 100, 50}, 30);
+  const auto bars = LayoutRecognitionBars(summary, 900, {0, 0, 100, 100}, {0, 200, 100, 50}, 30, 4);
   ASSERT_EQ(bars.reaction.size(), 2u);
+  EXPECT_DOUBLE_EQ(bars.accuracy[0].rect.h, 4) << "never right: a stub";
   EXPECT_DOUBLE_EQ(bars.accuracy[1].rect.y, 20);
   EXPECT_DOUBLE_EQ(bars.reaction[1].rect.y, 225) << "450 ms of a 900 ms limit: half way";
   EXPECT_DOUBLE_EQ(bars.reaction[0].rect.h, 0);

@@ -84,17 +84,9 @@ bool ParseRuns(std::string_view text, std::vector<RunRecord>* runs, std::string*
 
 LoadedRuns LoadRunsFile(const std::filesystem::path& path) {
   LoadedRuns result;
-  RepairableFormat format;
-  format.what = "The callsign runs' scores";
-  format.unsaved = "This run's score will not be saved.";
-  format.begin = "a new table begins";
-  format.max_bytes = kMaxRunsFileBytes;
-  format.parse = [&](std::string_view text, std::string* why, SkippedLines* skipped) {
-    return ParseRuns(text, &result.runs, why, skipped);
-  };
-  format.serialize = [&] { return SerializeRuns(result.runs); };
-  result.file = LoadRepairableFile(path, format);
-  if (result.file.status == RepairableStatus::kSetAside) result.runs.clear();
+  result.file = LoadRepairableValue(path, "The callsign runs' scores",
+                                    "This run's score will not be saved.", "a new table begins",
+                                    kMaxRunsFileBytes, ParseRuns, SerializeRuns, &result.runs);
   return result;
 }
 

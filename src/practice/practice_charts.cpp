@@ -70,7 +70,8 @@ std::vector<AccuracyBar> LayoutAccuracyBars(const CharTallies& tallies,
 
 std::vector<AccuracyBar> LayoutPercentBars(const std::vector<std::string>& tokens,
                                            const std::vector<double>& percents,
-                                           const ChartRect& area, double max_bar_width) {
+                                           const ChartRect& area, double max_bar_width,
+                                           double stub) {
   std::vector<AccuracyBar> bars;
   for (std::size_t i = 0; i < tokens.size() && i < percents.size(); ++i) {
     AccuracyBar bar;
@@ -78,7 +79,7 @@ std::vector<AccuracyBar> LayoutPercentBars(const std::vector<std::string>& token
     bar.accuracy = std::clamp(percents[i], 0.0, 100.0);
     bars.push_back(std::move(bar));
   }
-  PlaceBars(area, max_bar_width, 0, &bars);
+  PlaceBars(area, max_bar_width, stub, &bars);
   return bars;
 }
 

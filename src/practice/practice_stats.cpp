@@ -496,17 +496,10 @@ bool ParsePracticeStats(std::string_view text, PracticeStats* stats, std::string
 
 LoadedPractice LoadPracticeFile(const std::filesystem::path& path) {
   LoadedPractice result;
-  RepairableFormat format;
-  format.what = "The practice statistics";
-  format.unsaved = "This session's results will not be saved.";
-  format.begin = "new statistics begin";
-  format.max_bytes = kMaxPracticeFileBytes;
-  format.parse = [&](std::string_view text, std::string* why, SkippedLines* skipped) {
-    return ParsePracticeStats(text, &result.stats, why, skipped);
-  };
-  format.serialize = [&] { return SerializePracticeStats(result.stats); };
-  LoadedFile loaded = LoadRepairableFile(path, format);
-  if (loaded.status == PracticeFileStatus::kSetAside) result.stats = PracticeStats();
+  LoadedFile loaded = LoadRepairableValue(
+      path, "The practice statistics", "This session's results will not be saved.",
+      "new statistics begin", kMaxPracticeFileBytes, ParsePracticeStats, SerializePracticeStats,
+      &result.stats);
   result.status = loaded.status;
   result.message = std::move(loaded.message);
   result.set_aside = std::move(loaded.set_aside);

@@ -74,6 +74,25 @@ bool ParseLines(std::string_view text, const std::function<bool(std::string_view
 // the caller starts it empty).
 LoadedFile LoadRepairableFile(const std::filesystem::path& path, const RepairableFormat& format);
 
+// The same for a file that reads into one value of type T by
+// parse(text, value, why, skipped) and is written by serialize(value): the
+// value holds what was read, and is T() after kSetAside. Messages name the
+// file by `what`; `unsaved` and `begin` as in RepairableFormat.
+template <typename T>
+LoadedFile LoadRepairableValue(const std::filesystem::path& path, std::string what,
+                               std::string unsaved, std::string begin, std::uint64_t max_bytes,
+                               bool (*parse)(std::string_view, T*, std::string*, SkippedLines*),
+                               std::string (*serialize)(const T&), T* value) {
+  RepairableFormat format{std::move(what), std::move(unsaved), std::move(begin), max_bytes,
+                          [&](std::string_view text, std::string* why, SkippedLines* skipped) {
+                            return parse(text, value, why, skipped);
+                          },
+                          [&] { return serialize(*value); }};
+  LoadedFile loaded = LoadRepairableFile(path, format);
+  if (loaded.status == RepairableStatus::kSetAside) *value = T();
+  return loaded;
+}
+
 // The name a damaged file is kept under: "NAME.damaged", or the first
 // "NAME.damaged-N" (N from 2) that does not exist.
 std::filesystem::path SetAsideName(const std::filesystem::path& path);
