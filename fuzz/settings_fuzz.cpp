@@ -34,27 +34,13 @@ constexpr std::size_t kKeyCount = std::size(kKeys);
 
 bool Usable(double ms) { return std::isfinite(ms) && ms >= 0; }
 
-// The letters and a prosign: lessons 2 to 26 of the Koch order.
-const CodeTable& Table() {
-  static const CodeTable table = [] {
-    CodeTable t;
-    const char* codes[] = {".-", "-...", "-.-.", "-..", ".", "..-.", "--.", "....", "..",
-                           ".---", "-.-", ".-..", "--", "-.", "---", ".--.", "--.-", ".-.",
-                           "...", "-", "..-", "...-", ".--", "-..-", "-.--", "--.."};
-    for (int i = 0; i < 26; ++i) t.AddEntry(Category::Letter, {std::string(1, char('A' + i)), codes[i]});
-    t.AddEntry(Category::Special, {"[AR]", ".-.-."});
-    return t;
-  }();
-  return table;
-}
-
 // Every mode's restored choice is one the window can show and make a text of.
 void CheckPracticeChoice(const ProfileFile& settings) {
-  PracticeSession session(Table(), fuzz::ScratchDir());
+  PracticeSession session(fuzz::LettersTable(), fuzz::ScratchDir());
   session.RestoreChoice(settings);
   const std::vector<std::string> chosen = session.Choice().chosen;
   for (std::size_t i = 0; i < chosen.size(); ++i) {
-    FUZZ_CHECK(!SoundOf(Table(), chosen[i]).empty(), "a chosen character the table does not key");
+    FUZZ_CHECK(!SoundOf(fuzz::LettersTable(), chosen[i]).empty(), "a chosen character the table does not key");
     FUZZ_CHECK(std::count(chosen.begin(), chosen.end(), chosen[i]) == 1, "a character chosen twice");
   }
   for (const PracticeModeInfo& mode : PracticeModes()) {

@@ -386,9 +386,7 @@ int RunDecodeKeying(const Options& options) {
   // characters on; it keeps every character, so the fist is the whole file's.
   KeyingDecoder decoder(table, options.wabun ? DecodeAlphabet::kWabun : DecodeAlphabet::kLatin,
                         DecoderStart::From(keying), SIZE_MAX);
-  for (const KeySpan& span : spans) decoder.Key(span);
-  std::string text;
-  for (const DecodedChar& c : decoder.Flush()) text += c.text;
+  const std::string text = DecodeAll(decoder, spans);
   const std::string out =
       options.json ? DecodedJson(text, MeasureFist(decoder.History(), SIZE_MAX), decoder.UnknownCount())
                    : text + "\n";

@@ -294,4 +294,14 @@ std::vector<DecodedChar> KeyingDecoder::Flush() {
   return std::exchange(ready_, {});
 }
 
+std::string DecodeAll(KeyingDecoder& decoder, std::span<const KeySpan> spans) {
+  std::string text;
+  for (const KeySpan& s : spans) {
+    decoder.Key(s);
+    for (const DecodedChar& c : decoder.Poll(s.up_ms)) text += c.text;
+  }
+  for (const DecodedChar& c : decoder.Flush()) text += c.text;
+  return text;
+}
+
 }  // namespace vellicord

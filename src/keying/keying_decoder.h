@@ -36,6 +36,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -170,5 +171,10 @@ class KeyingDecoder {
   std::deque<DecodedChar> history_;
   std::int64_t unknown_count_ = 0;
 };
+
+// Decodes a whole recording: feeds the spans in order, takes what is
+// decided after each key-up, flushes at the end, and returns the text. The
+// decoder keeps its history (for measuring the fist).
+std::string DecodeAll(KeyingDecoder& decoder, std::span<const KeySpan> spans);
 
 }  // namespace vellicord

@@ -22,13 +22,7 @@ std::string Decode(const std::vector<KeySpan>& spans, DecoderStart start = {},
                    DecodeAlphabet alphabet = DecodeAlphabet::kLatin) {
   const CodeTable table = testing::ShippedCodeTable();
   KeyingDecoder decoder(table, alphabet, start);
-  std::string text;
-  for (const KeySpan& s : spans) {
-    decoder.Key(s);
-    for (const DecodedChar& c : decoder.Poll(s.up_ms)) text += c.text;
-  }
-  for (const DecodedChar& c : decoder.Flush()) text += c.text;
-  return text;
+  return DecodeAll(decoder, spans);
 }
 
 std::vector<KeySpan> Keyed(std::string_view text, double wpm, FistModel* fist = nullptr) {
