@@ -19,6 +19,7 @@ build build-asan -DCMAKE_BUILD_TYPE=Debug -DVELLICORD_SANITIZE=ON
   LSAN_OPTIONS="suppressions='$ROOT/scripts/lsan.supp'" ctest --output-on-failure -j "$JOBS")
 
 echo "== ThreadSanitizer (every threaded core test, and live sending through PortAudio)"
+use_compiler_cache
 cmake -S "$ROOT" -B "$ROOT/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DVELLICORD_TSAN=ON >/dev/null
 cmake --build "$ROOT/build-tsan" -j "$JOBS" --target vellicord_tests vellicord-cli
 (cd "$ROOT/build-tsan" &&

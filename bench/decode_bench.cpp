@@ -94,13 +94,7 @@ std::vector<KeySpan> KeyByHand(const std::string& text, const CodeTable& table, 
 
 std::string Decode(const std::vector<KeySpan>& spans, const CodeTable& table, DecoderStart start) {
   KeyingDecoder decoder(table, DecodeAlphabet::kLatin, start);
-  std::string text;
-  for (const KeySpan& s : spans) {
-    decoder.Key(s);
-    for (const DecodedChar& c : decoder.Poll(s.up_ms)) text += c.text;
-  }
-  for (const DecodedChar& c : decoder.Flush()) text += c.text;
-  return text;
+  return DecodeAll(decoder, spans);
 }
 
 CopyScore Score(const std::string& sent, const std::string& copied, const CodeTable& table) {

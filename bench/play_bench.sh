@@ -11,7 +11,11 @@
 # lag of the window's mark of the sounding character behind each
 # character's first recorded tone, at 40 and at 5 WPM (bench/mark_lag.py),
 # and whether Play of a selection in the window sounds exactly its
-# characters.
+# characters. Last, takes with every band condition on (noise, filter,
+# fading, static, two other stations, chirp, a straight key's fist): each
+# recording must equal, frame for frame, the file rendered from the same
+# text, keying, conditions and seed (bench/same_sound.py), and the sender's
+# keying time per block and the sound output's callback time are printed.
 #
 #   bench/play_bench.sh [-l LOOPS] [-n TAKES] [-w "WPM..."] [BUILD_DIR]
 #
@@ -105,4 +109,18 @@ state = "clean" if r["clean"] else "NOT CLEAN"
 print(f"40 WPM, Play of a 30-character selection in the window: {state}: "
       f"{r['found']}/{r['expected']} tones, onset error max {r['onset_error_ms']:.3f} ms")
 PY
+# Under all band conditions: live sound against the file of the same.
+for wpm in $SPEEDS; do
+  same=0
+  for take in $(seq 1 "$TAKES"); do
+    "$SANDBOX" rec.wav -- "$BUILD/bench/vellicord-band-play-bench" "$ROOT/Vellicord.dat" "$wpm" \
+      "$text" band.wav 2>stderr.txt | sed "s/^/take $take: /" || true
+    if python3 "$ROOT/bench/same_sound.py" rec.wav band.wav | sed "s/^/$wpm WPM take $take: /"; then
+      same=$((same + 1))
+    fi
+    cat stderr.txt >&2
+  done
+  echo "$wpm WPM under all conditions: $same of $TAKES takes frame for frame the rendered file"
+done
+
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

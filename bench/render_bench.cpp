@@ -3,7 +3,9 @@
 // through a 64 KiB buffer to a file of the same length; prints both times
 // (and how much of the renderer's went into closing the file, which syncs it
 // to disk; the bare loop does not), the ratio, and the peak memory of the
-// process.
+// process. Then the same text again under band conditions (noise, the
+// receiver filter, fading and two other stations), with its speed beside
+// the plain render's.
 //
 // Usage: vellicord-bench [TABLE] [MINUTES]   (defaults: ./Vellicord.dat, 30)
 #include <sys/resource.h>
@@ -18,6 +20,7 @@
 
 #include "model/code_table.h"
 #include "model/settings_names.h"
+#include "conditions/band_conditions.h"
 #include "model/text.h"
 #include "render/cw_write.h"
 
@@ -56,6 +59,49 @@ double BareLoop(const char* path, std::int64_t frames) {
   return Seconds(std::chrono::steady_clock::now() - start);
 }
 
+struct RenderTimes {
+  double render_s = 0;
+  double close_s = 0;
+  std::int64_t frames = 0;
+  std::size_t chars = 0;
+};
+
+// Renders words over and over, one character per call as the save command
+// does, until target_frames; false (with the reason printed) on failure.
+bool RenderWords(const CodeTable& table, const std::vector<std::string>& words,
+                 std::int64_t target_frames, const BandConditions& conditions,
+                 const std::string& out, RenderTimes* times) {
+  TCWWrite writer(table);
+  writer.SetConditions(conditions);
+  if (writer.OpenFile(out) != 0) {
+    std::fprintf(stderr, "vellicord-bench: %s\n", writer.ErrorText().c_str());
+    return false;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  for (std::size_t w = 0; writer.FrameCount() < target_frames; ++w) {
+    const std::string& word = words[w % words.size()];
+    for (std::size_t pos = 0; pos < word.size();) {
+      const std::size_t n = CharLength(word, pos);
+      if (writer.WriteText(std::string_view(word).substr(pos, n)) != 0) {
+        std::fprintf(stderr, "vellicord-bench: %s\n", writer.ErrorText().c_str());
+        return false;
+      }
+      pos += n;
+      ++times->chars;
+    }
+  }
+  const auto close_start = std::chrono::steady_clock::now();
+  if (writer.CloseFile() != 0) {
+    std::fprintf(stderr, "vellicord-bench: %s\n", writer.ErrorText().c_str());
+    return false;
+  }
+  const auto end = std::chrono::steady_clock::now();
+  times->render_s = Seconds(end - start);
+  times->close_s = Seconds(end - close_start);
+  times->frames = writer.FrameCount();
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,44 +116,30 @@ int main(int argc, char** argv) {
   // 12 WPM: one PARIS word lasts 5 s. Mix in figures, punctuation and groups.
   const std::string words[] = {"PARIS ", "CQ DE JA1XYZ K ", "599 73 [AR] ", "QTH TOKYO? ",
                                "ﾓｰﾙｽ ﾂｳｼﾝ "};
-  std::string text;
   const std::string dir = "/tmp";
   const std::string out = dir + "/vellicord-bench.wav";
   const std::string ref = dir + "/vellicord-bench-ref.raw";
 
-  // Render in chunks of one character per call, as the save command does.
-  TCWWrite writer(table);
   const auto target_frames = static_cast<std::int64_t>(minutes * 60 * kFrameRate);
-  if (writer.OpenFile(out) != 0) {
-    std::fprintf(stderr, "vellicord-bench: %s\n", writer.ErrorText().c_str());
-    return 1;
-  }
+  const std::vector<std::string> word_list(std::begin(words), std::end(words));
   const long rss_before = PeakKiB();
-  auto start = std::chrono::steady_clock::now();
-  std::size_t chars = 0;
-  for (std::size_t w = 0; writer.FrameCount() < target_frames; ++w) {
-    const std::string& word = words[w % std::size(words)];
-    for (std::size_t pos = 0; pos < word.size();) {
-      std::size_t n = CharLength(word, pos);
-      if (writer.WriteText(std::string_view(word).substr(pos, n)) != 0) {
-        std::fprintf(stderr, "vellicord-bench: %s\n", writer.ErrorText().c_str());
-        return 1;
-      }
-      pos += n;
-      ++chars;
-    }
-  }
-  const auto close_start = std::chrono::steady_clock::now();
-  if (writer.CloseFile() != 0) {
-    std::fprintf(stderr, "vellicord-bench: %s\n", writer.ErrorText().c_str());
-    return 1;
-  }
-  const auto end = std::chrono::steady_clock::now();
-  const double render_s = Seconds(end - start);
-  const double close_s = Seconds(end - close_start);
+  RenderTimes plain;
+  if (!RenderWords(table, word_list, target_frames, {}, out, &plain)) return 1;
   const long rss_after = PeakKiB();
-  const std::int64_t frames = writer.FrameCount();
+  const double render_s = plain.render_s;
+  const double close_s = plain.close_s;
+  const std::int64_t frames = plain.frames;
+  const std::size_t chars = plain.chars;
   const double audio_s = static_cast<double>(frames) / kFrameRate;
+
+  // Under conditions: noise at 10 dB in 500 Hz, slow fading, two stations.
+  BandConditions band;
+  band.snr_db = 10;
+  band.fading_hz = 0.3;
+  band.qrm_stations = 2;
+  RenderTimes conditioned;
+  if (!RenderWords(table, word_list, target_frames, band, out, &conditioned)) return 1;
+  const double band_audio_s = static_cast<double>(conditioned.frames) / kFrameRate;
 
   const double bare_s = BareLoop(ref.c_str(), frames);
   std::remove(out.c_str());
@@ -123,5 +155,10 @@ int main(int argc, char** argv) {
   std::printf("bare loop:  %.3f s  (%.0fx realtime)\n", bare_s, audio_s / bare_s);
   std::printf("speed ratio renderer/bare: %.2f (target >= 2.00)\n", bare_s / render_s);
   std::printf("peak RSS:   %ld KiB before rendering, %ld KiB after\n", rss_before, rss_after);
+  std::printf("side by side, the same text:\n");
+  std::printf("  plain:              %7.3f s  (%.0fx realtime)\n", render_s, audio_s / render_s);
+  std::printf("  under conditions:   %7.3f s  (%.0fx realtime; target >= 300x)  noise 10 dB in "
+              "500 Hz, fading 0.3 Hz, 2 other stations\n",
+              conditioned.render_s, band_audio_s / conditioned.render_s);
   return 0;
 }

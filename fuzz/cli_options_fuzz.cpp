@@ -1,6 +1,6 @@
 // Command-line options: any argument list parses or is refused with a reason,
-// a parse keeps every number in its range, and the keying values it resolves
-// are usable lengths.
+// a parse keeps every number in its range, the keying values it resolves
+// are usable lengths, and the band conditions it resolves are in range.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -76,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          [&options](const cli::DeclaredCommand& c) { return c.name == options.command; }),
              options.command);
   FUZZ_CHECK(options.command == "render" || options.output.empty(), "an output file for " + options.command);
+  FUZZ_CHECK(options.command != "decode-keying" || !options.fist, "decode-keying with a fist");
 
   options.settings = options.settings_given ? SettingsFile() : fuzz::ScratchDir() / "absent.ini";
   KeyingCopy k;
@@ -90,5 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  std::isfinite(k.WordSpaceLen) && k.WordSpaceLen >= 0,
              "no usable gap lengths");
   FUZZ_CHECK(std::isfinite(k.Tone) && k.Tone > 0, "no usable tone");
+  const std::vector<std::string> problems = cli::ResolveConditions(options).Check();
+  FUZZ_CHECK(problems.empty(), "band conditions out of range: " + problems.front());
   return 0;
 }

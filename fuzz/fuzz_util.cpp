@@ -78,4 +78,19 @@ void Fail(const char* file, int line, const char* what, const std::string& detai
   std::abort();
 }
 
+const vellicord::CodeTable& LettersTable() {
+  using vellicord::Category;
+  static const vellicord::CodeTable table = [] {
+    vellicord::CodeTable t;
+    const char* codes[] = {".-", "-...", "-.-.", "-..", ".", "..-.", "--.", "....", "..",
+                           ".---", "-.-", ".-..", "--", "-.", "---", ".--.", "--.-", ".-.",
+                           "...", "-", "..-", "...-", ".--", "-..-", "-.--", "--.."};
+    for (int i = 0; i < 26; ++i) t.AddEntry(Category::Letter, {std::string(1, char('A' + i)), codes[i]});
+    t.AddEntry(Category::Special, {"[AR]", ".-.-."});
+    t.AddEntry(Category::Wabun, {"ｲ", ".-"});
+    return t;
+  }();
+  return table;
+}
+
 }  // namespace fuzz

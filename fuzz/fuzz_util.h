@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/code_table.h"
+
 namespace fuzz {
 
 // A private folder for this process, made on first use (in /dev/shm when it
@@ -18,6 +20,10 @@ void WriteBytes(const std::filesystem::path& path, std::string_view bytes);
 std::string ReadBytes(const std::filesystem::path& path);
 // Names in the scratch folder, sorted.
 std::vector<std::string> ListScratch();
+
+// A small code table built in memory: the 26 letters, the prosign [AR] and
+// the kana ｲ (keyed as A), so that a target needs no file.
+const vellicord::CodeTable& LettersTable();
 
 [[noreturn]] void Fail(const char* file, int line, const char* what, const std::string& detail);
 

@@ -17,20 +17,6 @@ using namespace vellicord;
 
 namespace {
 
-const CodeTable& Table() {
-  static const CodeTable table = [] {
-    CodeTable t;
-    const char* codes[] = {".-", "-...", "-.-.", "-..", ".", "..-.", "--.", "....", "..",
-                           ".---", "-.-", ".-..", "--", "-.", "---", ".--.", "--.-", ".-.",
-                           "...", "-", "..-", "...-", ".--", "-..-", "-.--", "--.."};
-    for (int i = 0; i < 26; ++i) t.AddEntry(Category::Letter, {std::string(1, char('A' + i)), codes[i]});
-    t.AddEntry(Category::Special, {"[AR]", ".-.-."});
-    t.AddEntry(Category::Wabun, {"ｲ", ".-"});
-    return t;
-  }();
-  return table;
-}
-
 void CheckValue(const MeasuredValue& v, const char* name) {
   FUZZ_CHECK(std::isfinite(v.mean) && std::isfinite(v.spread_percent) && v.count >= 0, name);
 }
@@ -75,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   for (const DecodeAlphabet alphabet : {DecodeAlphabet::kLatin, DecodeAlphabet::kWabun}) {
-    KeyingDecoder decoder(Table(), alphabet);
+    KeyingDecoder decoder(fuzz::LettersTable(), alphabet);
     std::size_t marks = 0;
     auto check = [&](const std::vector<DecodedChar>& chars) {
       for (const DecodedChar& c : chars) {

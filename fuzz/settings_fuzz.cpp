@@ -1,6 +1,7 @@
-// Settings file: any file reads without harm into usable keying values and
-// band conditions within their ranges, and writing a key changes that key alone: every other key reads as before,
+// Settings file: any file reads without harm into usable keying values,
+// band conditions and practice choices within their ranges, and writing a key changes that key alone: every other key reads as before,
 // the new value reads back, and writing it again leaves the same bytes.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "model/profile.h"
 #include "model/startup.h"
 #include "model/weight.h"
+#include "practice/practice_session.h"
 
 using namespace vellicord;
 
@@ -31,6 +33,27 @@ constexpr Key kKeys[] = {
 constexpr std::size_t kKeyCount = std::size(kKeys);
 
 bool Usable(double ms) { return std::isfinite(ms) && ms >= 0; }
+
+// Every mode's restored choice is one the window can show and make a text of.
+void CheckPracticeChoice(const ProfileFile& settings) {
+  PracticeSession session(fuzz::LettersTable(), fuzz::ScratchDir());
+  session.RestoreChoice(settings);
+  const std::vector<std::string> chosen = session.Choice().chosen;
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    FUZZ_CHECK(!SoundOf(fuzz::LettersTable(), chosen[i]).empty(), "a chosen character the table does not key");
+    FUZZ_CHECK(std::count(chosen.begin(), chosen.end(), chosen[i]) == 1, "a character chosen twice");
+  }
+  for (const PracticeModeInfo& mode : PracticeModes()) {
+    session.SetMode(mode.mode);
+    const PracticeChoice& c = session.Choice();
+    FUZZ_CHECK(c.lesson >= kFirstLesson && c.lesson <= session.LastLesson(),
+               std::string("a lesson out of range in ") + mode.title);
+    FUZZ_CHECK(session.Length() >= 1 && session.Length() <= session.MaxLength(),
+               std::string("a length out of range in ") + mode.title);
+    FUZZ_CHECK(c.group_size >= kRandomGroupSize && c.group_size <= kLongestGroup,
+               std::string("a group size out of range in ") + mode.title);
+  }
+}
 
 }  // namespace
 
@@ -54,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(k.Tone >= 100 && k.Tone <= 3000, "tone out of the box's range");
   const std::vector<std::string> problems = ReadConditions(settings).Check();
   FUZZ_CHECK(problems.empty(), "band conditions read out of range: " + problems.front());
+  CheckPracticeChoice(settings);
 
   std::optional<std::string> before[kKeyCount];
   for (std::size_t i = 0; i < kKeyCount; ++i) {

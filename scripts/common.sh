@@ -12,7 +12,8 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 # declaration.
 PACKAGES=(cmake g++ make pkg-config libgtest-dev portaudio19-dev libasound2-dev
           libasound2-plugins pulseaudio pulseaudio-utils python3
-          qt6-base-dev libgl-dev fonts-vlgothic libsndfile1-dev libliquid-dev libcli11-dev)
+          qt6-base-dev libgl-dev fonts-vlgothic libsndfile1-dev libliquid-dev libcli11-dev
+          ccache)
 
 # What scripts/package.sh needs besides: the Debian package tools and the
 # validators of the package, its desktop entry and its AppStream file.
@@ -55,8 +56,22 @@ install_missing() {
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Builds go through ccache when it is installed: a file compiled before, in
+# another build folder or another clone of the same sources, is then taken
+# from the cache. Paths are hashed relative to the checkout, so clones in
+# different places share it. Call it after install_missing and before the
+# first cmake of a build folder (CMake reads the launcher when it configures).
+use_compiler_cache() {
+  command -v ccache >/dev/null 2>&1 || return 0
+  export CMAKE_C_COMPILER_LAUNCHER="${CMAKE_C_COMPILER_LAUNCHER:-ccache}"
+  export CMAKE_CXX_COMPILER_LAUNCHER="${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}"
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}"
+  export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+}
+
 # build DIR [cmake options...]
 build() {
+  use_compiler_cache
   local dir="$1"
   shift
   cmake -S "$ROOT" -B "$ROOT/$dir" "$@" >/dev/null

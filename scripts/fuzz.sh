@@ -18,6 +18,7 @@ SECONDS_EACH="${1:-10}"
 install_missing cmake make clang-14 libclang-rt-14-dev
 
 BUILD="$ROOT/build-fuzz"
+use_compiler_cache
 CC=clang-14 CXX=clang++-14 cmake -S "$ROOT/fuzz" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
 
@@ -27,7 +28,7 @@ cmake --build "$BUILD" -j "$JOBS"
 declare -A MAX_LEN=()
 ALL_TARGETS=()
 for t in code_table:2048 settings:256 text_decode:512 cli_options:256 render:256 \
-         practice_stats:1024 word_list:512 key_timings:1024; do
+         practice_stats:1024 word_list:512 key_timings:1024 run_scores:512; do
   ALL_TARGETS+=("${t%%:*}")
   MAX_LEN[${t%%:*}]="${t#*:}"
 done

@@ -21,6 +21,7 @@ DIR="$ROOT/build-package"
 # The flags a Debian package is built with: optimised, hardened (bindnow,
 # PIE, stack protector, fortified functions), build paths kept out.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+use_compiler_cache
 cmake -S "$ROOT" -B "$DIR" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   -DVELLICORD_BUILD_TESTS=OFF \
   -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \

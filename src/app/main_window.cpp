@@ -386,7 +386,7 @@ void TFormMain::ShowConditions() {
   if (c.IsPlain()) return;
   const std::optional<std::string_view> preset = PresetNameOf(c);
   conditions_panel_->setText(
-      QStringLiteral("Conditions: ") +
+      QStringLiteral("Band: ") +
       (preset ? QString::fromUtf8(preset->data(), static_cast<qsizetype>(preset->size()))
               : QStringLiteral("custom")));
   conditions_panel_->setToolTip(
@@ -394,6 +394,8 @@ void TFormMain::ShowConditions() {
                      "conditions...)")
           .arg(QString::fromStdString(DescribeConditions(c)))
           .arg(c.seed));
+  // Whole, whatever the window's width: the counter beside it gives way.
+  conditions_panel_->setMinimumWidth(conditions_panel_->sizeHint().width());
 }
 
 void TFormMain::UpdateActions() {
@@ -420,8 +422,9 @@ void TFormMain::UpdateActions() {
     edit_->EditClick();
   }
   // The two empty panels make room for the Cancel button, so that the
-  // counter beside it stays whole.
-  for (QLabel* panel : empty_panels_) panel->setVisible(!saving);
+  // counter beside it stays whole; the third also for the band conditions.
+  empty_panels_[0]->setVisible(!saving);
+  empty_panels_[1]->setVisible(!saving && !workspace_.Conditions().Apply());
   cancel_save_->setVisible(saving);
   cancel_shortcut_->setEnabled(saving);
 }

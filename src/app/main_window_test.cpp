@@ -776,7 +776,8 @@ TEST_F(WindowTest, BandConditionsShowInTheStatusBarAndPlayAndSaveUseThem) {
   ASSERT_NE(panel, nullptr);
   window_->show();
   EXPECT_TRUE(panel->isVisible());
-  EXPECT_EQ(panel->text(), "Conditions: weak and fading");
+  EXPECT_EQ(panel->text(), "Band: weak and fading");
+  EXPECT_GE(panel->width(), panel->sizeHint().width());  // whole beside the counter
   EXPECT_TRUE(panel->toolTip().contains("SNR 3 dB in 500 Hz")) << panel->toolTip().toStdString();
 
   const std::string text = "CQ DE DL1ABC";
@@ -823,7 +824,7 @@ TEST_F(WindowTest, BandConditionsShowInTheStatusBarAndPlayAndSaveUseThem) {
   std::string error;
   ASSERT_TRUE(workspace_->Conditions().Set(own, &error)) << error;
   EXPECT_TRUE(panel->isVisible());
-  EXPECT_EQ(panel->text(), "Conditions: custom");
+  EXPECT_EQ(panel->text(), "Band: custom");
 }
 
 // A display name of its own would be appended by the window system to every

@@ -18,11 +18,13 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/drill_page.h"
 #include "app/range_spin_box.h"
 #include "conditions/condition_values.h"
 #include "dialogs/accuracy_chart.h"
@@ -108,7 +110,32 @@ PracticeWindow::PracticeWindow(Workspace& workspace, PlaybackDriver& playback, Q
   auto* stats = new QWidget;
   BuildPracticeTab(practice);
   BuildStatsTab(stats);
-  tabs_->addTab(practice, "&Practice");
+  // The drills follow the modes in the "What" list and show their own page.
+  const int first_drill = static_cast<int>(PracticeModes().size());
+  DrillPage::AddDrills(mode_);
+  drills_ = new DrillPage(workspace_, playback_, session_, mode_->model(), first_drill);
+  auto* pages = new QStackedWidget;
+  pages->addWidget(practice);
+  pages->addWidget(drills_);
+  auto show_row = [this, pages, first_drill](int row) {
+    if (row >= first_drill) {
+      pages->setCurrentWidget(drills_);
+      drills_->ShowRow(row);
+    } else {
+      const QSignalBlocker blocker(mode_);
+      mode_->setCurrentIndex(row);
+      pages->setCurrentIndex(0);
+      session_.SetMode(static_cast<PracticeMode>(row));
+      ShowChoice();
+      ShowConditions();
+      SayReady();
+      UpdateActions();
+      Remember();
+    }
+  };
+  connect(mode_, &QComboBox::currentIndexChanged, this, show_row);
+  connect(drills_, &DrillPage::RowChosen, this, show_row);
+  tabs_->addTab(pages, "&Practice");
   tabs_->addTab(stats, "Stat&istics");
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs_);
@@ -290,14 +317,6 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   layout->addWidget(result_, 1);
 
   // The choice goes to the session, which keeps it in range.
-  connect(mode_, &QComboBox::currentIndexChanged, this, [this](int mode) {
-    session_.SetMode(static_cast<PracticeMode>(mode));
-    ShowChoice();
-    ShowConditions();
-    SayReady();
-    UpdateActions();
-    Remember();
-  });
   connect(lesson_, &QSpinBox::valueChanged, this, [this](int lesson) {
     session_.SetLesson(lesson);
     ShowChoice();
@@ -376,7 +395,10 @@ void PracticeWindow::BuildStatsTab(QWidget* tab) {
     label->setBuddy(buddy);
     return label;
   };
-  auto* layout = new QVBoxLayout(tab);
+  // Every chart keeps its least height; a window too short for all of them
+  // scrolls the tab.
+  auto* page = new QWidget;
+  auto* layout = new QVBoxLayout(page);
   layout->addWidget(new QLabel("Accuracy per character (character lessons, all sessions):"));
   layout->addWidget(bars, 1);
   layout->addWidget(confusions_);
@@ -398,6 +420,14 @@ void PracticeWindow::BuildStatsTab(QWidget* tab) {
   layout->addWidget(new QLabel("Sending: keyed so that it decoded right, per character:"));
   layout->addWidget(keyed_chart_, 1);
   layout->addWidget(stats_file_);
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName("PracticeStatsScroll");
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(page);
+  auto* outer = new QVBoxLayout(tab);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(scroll);
 }
 
 void PracticeWindow::Open() {
@@ -619,6 +649,10 @@ void PracticeWindow::CountdownTick() {
 
 void PracticeWindow::PlayText() {
   Say("Listening... type what you hear.");
+  PlayParts();
+}
+
+void PracticeWindow::PlayParts() {
   parts_ = session_.Parts();
   part_ = 0;
   part_failed_ = false;
@@ -665,7 +699,7 @@ void PracticeWindow::Stop() {
 void PracticeWindow::PlaybackState(PlaybackDriver::State state) {
   if (Ours() && state == PlaybackDriver::State::Idle) {
     const bool played = session_.CurrentStage() == PracticeSession::Stage::kPlaying;
-    if (played && !part_failed_ && part_ + 1 < parts_.size()) {
+    if ((played || replaying_) && !part_failed_ && part_ + 1 < parts_.size()) {
       ++part_;  // the output stays ours between the parts
       PlayPart();
       return;
@@ -695,11 +729,6 @@ void PracticeWindow::Check() {
   if (checked.ladder) {
     ladder_chart_->SetResult(*checked.ladder);
     ladder_chart_->show();
-    accuracy_->setText(
-        QStringLiteral("Threshold %1: your copy crosses %2 % there. ")
-            .arg(QString::fromStdString(DescribeThreshold(checked.ladder->threshold)))
-            .arg(kPassPercent) +
-        accuracy_->text());
   }
   if (!checked.record_error.empty()) Tell(QString::fromStdString(checked.record_error) + ".");
   ShowStats();
@@ -726,7 +755,14 @@ void PracticeWindow::Check() {
               .arg(lesson));
       break;
     case PracticeSession::Verdict::kScored:
-      Say("Scored.");
+      if (checked.ladder) {
+        Say(QStringLiteral("Threshold %1: your copy crosses %2 % there (the curve shows each "
+                           "step).")
+                .arg(QString::fromStdString(DescribeThreshold(checked.ladder->threshold)))
+                .arg(kPassPercent));
+      } else {
+        Say("Scored.");
+      }
       break;
   }
   UpdateActions();
@@ -748,9 +784,9 @@ void PracticeWindow::Replay() {
   output_.Take(OutputUser::kPractice);
   replaying_ = true;
   Say("Replaying the text you checked...");
-  // As it was played: the keying it was made with.
-  playback_.Play(session_.Text(), keying_);
-  UpdateActions();
+  // As it was played: the keying it was made with, each part under its
+  // conditions.
+  PlayParts();
 }
 
 void PracticeWindow::PractiseMisses() {
@@ -766,7 +802,9 @@ void PracticeWindow::ShowResult(const CopyScore& score) {
   // number of its first group or its line, so that an error is easy to
   // place.
   const std::vector<AlignedGroup> groups = GroupAlignment(session_.Text(), score);
-  const bool by_line = std::any_of(groups.begin() + 1, groups.end(),
+  // A QSO's overs, and any text of several lines, by line.
+  const bool by_line = session_.TextMode().mode == PracticeMode::kQso ||
+                       std::any_of(groups.begin() + 1, groups.end(),
                                    [](const AlignedGroup& g) { return g.line_start; });
   const auto width_of = [](const AlignedToken& s) {
     return std::max<int>(std::max<int>(1, QString::fromStdString(s.sent).size()),
@@ -810,11 +848,8 @@ void PracticeWindow::ShowResult(const CopyScore& score) {
   result_->setHtml(html);
 
   // Where the errors are, by the same numbers.
-  const QString unit = by_line ? QString("line") : [&] {
-    QString u = QString::fromUtf8(session_.TextMode().unit);
-    u.chop(1);  // every unit is a plural in -s
-    return u == "over" ? QString("line") : u;
-  }();
+  QString unit = by_line ? QString("lines") : QString::fromUtf8(session_.TextMode().unit);
+  unit.chop(1);  // every unit is a plural in -s
   QStringList wrong;
   for (std::size_t i = 0; i < groups.size(); ++i) {
     const QString number = QString::number(by_line ? line_of[i] : static_cast<int>(i) + 1);

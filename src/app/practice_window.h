@@ -59,6 +59,7 @@ class QTimer;
 namespace vellicord {
 
 class AccuracyChart;
+class DrillPage;
 class LadderChart;
 class SessionChart;
 class ThresholdChart;
@@ -125,7 +126,8 @@ class PracticeWindow : public QWidget {
   void Start();
   void Stop();
   void PlayText();  // the start delay is over
-  void PlayPart();  // the next part of the text (an SNR ladder's step)
+  void PlayParts();  // the text's parts from the first, under their conditions
+  void PlayPart();   // the next part of the text (an SNR ladder's step)
   // Which band conditions Start sounds under.
   void ShowConditions();
   void SayCountdown();
@@ -158,6 +160,7 @@ class PracticeWindow : public QWidget {
   QTimer* countdown_;
 
   QTabWidget* tabs_;
+  DrillPage* drills_;  // the drills' page, in place of the practice controls
   QComboBox* mode_;
   QSpinBox* lesson_;
   QLabel* lesson_chars_;

@@ -21,6 +21,7 @@
 
 #include "app/main_window.h"
 #include "dialogs/accuracy_chart.h"
+#include "dialogs/chart_style.h"
 #include "dialogs/session_chart.h"
 #include "practice/lessons.h"
 #include "app/window_test_util.h"
@@ -237,27 +238,36 @@ TEST_F(PracticeTest, TheResultIsByGroupAndCanBeReplayedAndItsMissesPractised) {
   ASSERT_TRUE(Soon([&] { return Idle(); }));
 }
 
-// A QSO's result is by line: each line's first row named L1, L2, ...
+// A QSO's result is by line: each line's first row named L1, L2, ..., and
+// so is a QSO of one line.
 TEST_F(PracticeTest, AQsoResultIsByLine) {
   Start();
   Find<QComboBox>("PracticeMode")->setCurrentIndex(static_cast<int>(PracticeMode::kQso));
-  Type(Find<QSpinBox>("PracticeGroups"), "2");
-  PressStart();
-  ASSERT_TRUE(Soon([&] { return Idle() && Find<QPushButton>("PracticeCheck")->isEnabled(); }));
-  const std::string sent = practice_->SentText();
-  const std::size_t second = sent.find('\n') + 1;
-  std::string copy = sent;
-  copy.erase(second, 1);  // the first character of the second line missed
-  Find<QPlainTextEdit>("PracticeCopy")->setPlainText(QString::fromStdString(copy));
-  PressCheck();
-  EXPECT_TRUE(Find<QLabel>("PracticeAccuracy")->text().endsWith("; in line 2)"))
-      << Find<QLabel>("PracticeAccuracy")->text().toStdString();
-  QStringList named;
-  for (const QString& line : Find<QTextEdit>("PracticeResult")->toPlainText().split('\n')) {
-    if (line.contains(" Sent ")) named << line.left(3).trimmed();
+  const struct {
+    const char* overs;
+    bool second_line;  // where a line's first character is missed
+    const char* where;
+    QStringList named;
+  } cases[] = {{"2", true, "; in line 2)", {"L1", "L2"}}, {"1", false, "; in line 1)", {"L1"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.overs);
+    Type(Find<QSpinBox>("PracticeGroups"), c.overs);
+    PressStart();
+    ASSERT_TRUE(Soon([&] { return Idle() && Find<QPushButton>("PracticeCheck")->isEnabled(); }));
+    const std::string sent = practice_->SentText();
+    std::string copy = sent;
+    copy.erase(c.second_line ? sent.find('\n') + 1 : 0, 1);
+    Find<QPlainTextEdit>("PracticeCopy")->setPlainText(QString::fromStdString(copy));
+    PressCheck();
+    EXPECT_TRUE(Find<QLabel>("PracticeAccuracy")->text().endsWith(c.where))
+        << Find<QLabel>("PracticeAccuracy")->text().toStdString();
+    QStringList named;
+    for (const QString& line : Find<QTextEdit>("PracticeResult")->toPlainText().split('\n')) {
+      if (line.contains(" Sent ")) named << line.left(3).trimmed();
+    }
+    named.removeAll("");  // the further rows of a long line
+    EXPECT_EQ(named, c.named);
   }
-  named.removeAll("");  // the further rows of a long line
-  EXPECT_EQ(named, (QStringList{"L1", "L2"}));
 }
 
 TEST_F(PracticeTest, StoppedTextIsNotScoredAndTheCopyWaits) {
@@ -710,9 +720,8 @@ TEST_F(PracticeTest, TheSnrLadderPlaysItsStepsAndShowsTheThreshold) {
   for (int i = 0; i <= 5; ++i) copy += QString::fromStdString(parts[i].text) + " ";
   QTest::keyClicks(Find<QPlainTextEdit>("PracticeCopy"), copy);
   PressCheck();
-  EXPECT_TRUE(Find<QLabel>("PracticeAccuracy")->text().startsWith(
-      "Threshold -0.2 dB: your copy crosses 90 % there."))
-      << Find<QLabel>("PracticeAccuracy")->text().toStdString();
+  EXPECT_TRUE(Status().startsWith("Threshold -0.2 dB: your copy crosses 90 % there"))
+      << Status().toStdString();
   auto* curve = practice_->findChild<LadderChart*>("LadderChart");
   ASSERT_TRUE(curve->isVisible());
   ASSERT_TRUE(curve->Result());
@@ -721,6 +730,13 @@ TEST_F(PracticeTest, TheSnrLadderPlaysItsStepsAndShowsTheThreshold) {
   EXPECT_NE(ReadFile(dir_ / kPracticeFileName).find("\tFading=0.3\t"), std::string::npos);
   EXPECT_NE(ReadFile(dir_ / kPracticeFileName).find("\tThreshold=-0.2\n"), std::string::npos);
   EXPECT_EQ(practice_->findChild<ThresholdChart*>("ThresholdChart")->Shown().size(), 1u);
+
+  // Replay plays the steps again, each under its SNR.
+  const int replayed_at = device_->open_count();
+  Press(Qt::Key_R);
+  ASSERT_TRUE(Soon([&] { return Idle() && Status().startsWith("Replayed"); }))
+      << Status().toStdString();
+  EXPECT_EQ(device_->open_count() - replayed_at, kLadderSteps);
 
   // Stopped within a step, the ladder plays no further step and is not scored.
   const int stopped_at = device_->open_count();
@@ -798,7 +814,7 @@ TEST_F(PracticeTest, TheStatisticsShowFortyFiveCharactersAndEachLessonsHistory) 
     SCOPED_TRACE(width);
     practice_->resize(width, practice_->height());
     QApplication::processEvents();
-    const auto* chart = practice_->findChild<AccuracyChart*>("AccuracyChart");
+    auto* chart = practice_->findChild<AccuracyChart*>("AccuracyChart");
     const AccuracyChartLayout layout = chart->Layout();
     ASSERT_EQ(layout.bars.size(), 45u);
     EXPECT_GE(chart->width(), chart->minimumSizeHint().width());
@@ -811,12 +827,33 @@ TEST_F(PracticeTest, TheStatisticsShowFortyFiveCharactersAndEachLessonsHistory) 
     EXPECT_EQ(layout.bars[3].token, "R");
     EXPECT_GE(layout.bars[3].rect.h, chart->Metrics().stub);
     EXPECT_GT(chart->Metrics().stub, 0);
+    // Below the pass mark in a colour of its own, the stub too.
+    const QImage painted = chart->grab().toImage();
+    auto colour_of = [&](std::size_t bar) {
+      const ChartRect& r = layout.bars[bar].rect;
+      return painted.pixelColor(static_cast<int>(r.x + r.w / 2), static_cast<int>(r.y + r.h - 1));
+    };
+    ASSERT_EQ(layout.bars[5].accuracy, 100);
+    ASSERT_EQ(layout.bars[0].accuracy, 50);
+    EXPECT_EQ(colour_of(5), kRightColour);
+    EXPECT_EQ(colour_of(0), kBelowPassColour);
+    EXPECT_EQ(colour_of(3), kBelowPassColour);
   }
+  // However many charts the tab holds, each plot keeps room to be read (the
+  // tab scrolls instead).
+  practice_->resize(760, 620);
+  QApplication::processEvents();
+  const auto* sessions = practice_->findChild<SessionChart*>("SessionChart");
+  const int line = sessions->fontMetrics().height();
+  EXPECT_GE(sessions->PlotArea().h, 4 * line);
+  for (const auto* chart : practice_->findChildren<AccuracyChart*>()) {
+    EXPECT_GE(chart->Layout().area.h, 4 * line) << chart->objectName().toStdString();
+  }
+
   QStringList history;
   const auto* list = Find<QListWidget>("PracticeHistory");
   for (int i = 0; i < list->count(); ++i) history << list->item(i)->text();
   EXPECT_EQ(history, (QStringList{"Koch lesson 4: 82 %, 91 %", "Koch lesson 5: 89 %"}));
-  const auto* sessions = practice_->findChild<SessionChart*>("SessionChart");
   QStringList runs;
   for (const SessionChart::SpanLabel& label : sessions->SpanLabels()) runs << label.text;
   EXPECT_EQ(runs, (QStringList{"Koch 4", "Koch 5", "Words"}));

@@ -395,13 +395,17 @@ TEST(OptionsTest, PracticeCommandsParseOrSayWhy) {
       {{"lesson", "5", "--group-size", "101"}, "option --group-size takes"},
       {{"lesson", "5", "--seed", "18446744073709551616"}, "option --seed takes"},
       {{"lesson", "5", "--seed"}, "option --seed needs a value"},
-      {{"lesson", "5", "--wpm", "20"}, "option --wpm applies to render, play and keying, not to lesson"},
+      {{"lesson", "5", "--wpm", "20"}, "option --wpm applies to render, play, keying and run, not to lesson"},
       {{"lesson", "5", "--json"}, "option --json applies to score and decode-keying, not to lesson"},
       {{"score", "a", "b", "--wabun"}, "option --wabun applies to lesson and decode-keying, not to score"},
       {{"score", "a", "b", "--table", "t.dat"}, ""},
-      {{"score", "a", "b", "--settings", "s.ini"}, "option --settings applies to render, play, decode-keying and keying"},
-      {{"score", "a", "b", "--seed", "1"}, "option --seed applies to render, play, lesson and keying, not to score"},
-      {{"keying", "E", "--snr", "3"}, "option --snr applies to render and play, not to keying"},
+      {{"score", "a", "b", "--settings", "s.ini"}, "option --settings applies to render, play, decode-keying, keying and run"},
+      {{"score", "a", "b", "--seed", "1"}, "option --seed applies to render, play, lesson, keying and run, not to score"},
+      {{"keying", "E", "--snr", "3"}, "option --snr applies to render, play and run, not to keying"},
+      {{"run", "--calls", "calls.txt", "--count", "3", "--seed", "7", "--wpm", "25"}, ""},
+      {{"run", "--count", "0"}, "option --count takes a whole number from 1 to 500"},
+      {{"run", "calls.txt"}, "run takes no operand, not 'calls.txt'"},
+      {{"lesson", "5", "--calls", "c.txt"}, "option --calls applies to run, not to lesson"},
       {{"score", "a"}, "score needs SENT and COPIED"},
       {{"lesson", "3", "extra"}, "lesson takes one lesson number, not also 'extra'"},
       {{"--groups", "3", "lesson", "3"}, "option --groups applies to lesson: give it after the command"},
@@ -410,10 +414,10 @@ TEST(OptionsTest, PracticeCommandsParseOrSayWhy) {
       {{"keying", "CQ DE JA1ABC", "--wpm", "20", "--dash-ratio", "3.5"}, ""},
       {{"keying"}, "keying needs TEXT"},
       {{"decode-keying", "a", "b"}, "decode-keying needs FILE"},
-      {{"decode-keying", "a", "--wpm", "20"}, "option --wpm applies to render, play and keying, not to decode-keying"},
+      {{"decode-keying", "a", "--wpm", "20"}, "option --wpm applies to render, play, keying and run, not to decode-keying"},
       {{"keying", "E", "--json"}, "option --json applies to score and decode-keying, not to keying"},
       {{"keying", "E", "--fist", "bug:5", "--seed", "3"}, ""},
-      {{"decode-keying", "-", "--fist", "5"}, "option --fist applies to render, play and keying, not to decode-keying"},
+      {{"decode-keying", "-", "--fist", "5"}, "option --fist applies to render, play, keying and run, not to decode-keying"},
   };
   for (const auto& c : cases) ExpectParsesOrSays(c.args, c.error);
   cli::Options o;
@@ -458,7 +462,7 @@ TEST(OptionsTest, BandConditionFlagsParseOrSayWhy) {
   cli::Options o;
   std::string error;
   EXPECT_FALSE(cli::ParseOptions({"lesson", "5", "--snr", "3"}, &o, &error));
-  EXPECT_EQ(error, "option --snr applies to render and play, not to lesson");
+  EXPECT_EQ(error, "option --snr applies to render, play and run, not to lesson");
 }
 
 // The settings file's conditions apply; a preset replaces them but for the

@@ -13,6 +13,7 @@
 #include "model/keying_values.h"
 #include "practice/lessons.h"
 #include "practice/practice_text.h"
+#include "drills/callsign_run.h"
 
 namespace vellicord::cli {
 namespace {
@@ -25,8 +26,9 @@ enum CommandBit : unsigned {
   kScore = 8,
   kDecodeKeying = 16,
   kKeying = 32,
+  kRun = 64,
 };
-constexpr unsigned kKeyingCommands = kRender | kPlay;
+constexpr unsigned kKeyingCommands = kRender | kPlay | kRun;
 
 struct CommandDecl {
   const char* name;
@@ -64,6 +66,11 @@ const std::vector<CommandDecl>& Commands() {
        "prints the key timings of TEXT (- for standard input) keyed at the keying values, as "
        "decode-keying reads them",
        {"TEXT"}, false},
+      {"run", kRun, "run [options]",
+       "a callsign run: calls played live one at a time, each call copied right raising the "
+       "speed a step and each one missed lowering it; type the call and Enter (an empty line "
+       "repeats it once, for half its points); the score goes into the best runs' table",
+       {}, false},
   };
   return commands;
 }
@@ -209,7 +216,7 @@ const std::vector<OptionDecl>& AllOptions() {
   static const std::vector<OptionDecl> declared = [] {
     std::vector<OptionDecl> s;
     s.push_back({"--table", "FILE", "code table file",
-                 kRender | kPlay | kLesson | kScore | kDecodeKeying | kKeying,
+                 kRender | kPlay | kLesson | kScore | kDecodeKeying | kKeying | kRun,
                  ValueKind::kFile, {},
                  [](const std::string& text, Options* o) -> std::string {
                    if (o) {
@@ -328,9 +335,29 @@ const std::vector<OptionDecl>& AllOptions() {
                    if (o) o->group_size = static_cast<int>(*v);
                    return {};
                  }});
+    s.push_back({"--calls", "FILE",
+                 "run: a file of calls, one a line (default: the settings' file of calls, else "
+                 "generated calls)",
+                 kRun, ValueKind::kFile, {},
+                 [](const std::string& text, Options* o) -> std::string {
+                   if (o) o->calls = text;
+                   return {};
+                 }});
+    s.push_back({"--count", "N",
+                 "run: calls in the run (default " + std::to_string(kRunCalls) + ", up to " +
+                     std::to_string(kMaxRunCalls) + ")",
+                 kRun, ValueKind::kOther, {},
+                 [](const std::string& text, Options* o) -> std::string {
+                   const auto v = ParseWhole(text, 1, kMaxRunCalls);
+                   if (!v) {
+                     return Refused("a whole number from 1 to " + std::to_string(kMaxRunCalls), text);
+                   }
+                   if (o) o->count = static_cast<int>(*v);
+                   return {};
+                 }});
     s.push_back({"--seed", "S",
-                 "the same seed gives the same groups (lesson), the same band conditions (render, "
-                 "play) and fist (keying; default the settings file's, else " +
+                 "the same seed gives the same groups (lesson), the calls (run), the same band "
+                 "conditions (render, play) and fist (keying; default the settings file's, else " +
                      std::to_string(kDefaultConditionsSeed) + ")",
                  kLesson | kKeyingCommands | kKeying, ValueKind::kOther, {},
                  [](const std::string& text, Options* o) -> std::string {
@@ -514,6 +541,13 @@ bool TakeOperands(const CommandDecl& c, const std::vector<std::string>& operands
       return false;
     }
     o->lesson = static_cast<int>(*n);
+    return true;
+  }
+  if (name == "run") {
+    if (!operands.empty()) {
+      *error = "run takes no operand, not '" + operands[0] + "' (see --help)";
+      return false;
+    }
     return true;
   }
   if (operands.size() != c.operands.size()) {

@@ -20,6 +20,7 @@
 #include "keying/fist_measure.h"
 #include "keying/key_timings.h"
 #include "keying/keying_decoder.h"
+#include "cli/run_command.h"
 #include "model/atomic_file.h"
 #include "model/code_table.h"
 #include "practice/copy_score.h"
@@ -385,9 +386,7 @@ int RunDecodeKeying(const Options& options) {
   // characters on; it keeps every character, so the fist is the whole file's.
   KeyingDecoder decoder(table, options.wabun ? DecodeAlphabet::kWabun : DecodeAlphabet::kLatin,
                         DecoderStart::From(keying), SIZE_MAX);
-  for (const KeySpan& span : spans) decoder.Key(span);
-  std::string text;
-  for (const DecodedChar& c : decoder.Flush()) text += c.text;
+  const std::string text = DecodeAll(decoder, spans);
   const std::string out =
       options.json ? DecodedJson(text, MeasureFist(decoder.History(), SIZE_MAX), decoder.UnknownCount())
                    : text + "\n";
@@ -461,5 +460,10 @@ int main(int argc, char** argv) {
   if (options.command == "score") return RunScore(options);
   if (options.command == "decode-keying") return RunDecodeKeying(options);
   if (options.command == "keying") return RunKeying(options);
+  if (options.command == "run") {
+    vellicord::CodeTable table;
+    if (!LoadTable(options, &table, &error)) return Fail(error);
+    return RunCallsignRun(options, table, g_interrupted);
+  }
   return RunPlay(options);
 }

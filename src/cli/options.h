@@ -13,6 +13,7 @@
 #include "model/keying.h"
 #include "model/keying_values.h"
 #include "model/settings_names.h"
+#include "drills/callsign_run.h"
 #include "practice/practice_session.h"
 #include "render/audio_format.h"
 
@@ -23,7 +24,7 @@ inline constexpr int kMaxGroups = 10000;
 inline constexpr int kMaxGroupSize = 100;
 
 struct Options {
-  // "render", "play", "lesson", "score", "decode-keying", "keying", or empty
+  // "render", "play", "lesson", "score", "decode-keying", "keying", "run", or empty
   // with --help/--version.
   std::string command;
   // render, play, decode-keying: a file, or "-" for standard input; score:
@@ -40,6 +41,9 @@ struct Options {
   int group_size = kDefaultGroupSize;  // kRandomGroupSize (0) for --group-size random
   // lesson: the groups'; render, play: the band conditions'; keying: the fist's.
   std::optional<std::uint64_t> seed;
+  // run: the file of calls (else the settings', else generated) and how many.
+  std::optional<std::filesystem::path> calls;
+  int count = kRunCalls;
   std::filesystem::path table = kCodeTableFileName;
   std::filesystem::path settings = kSettingsFileName;
   bool table_given = false;

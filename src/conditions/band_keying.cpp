@@ -9,7 +9,7 @@ namespace vellicord {
 BandStageSetup StageSetup(const KeyingCopy& keying, const BandConditions& conditions) {
   // A dot lasts 1200 / WPM ms.
   const double wpm = keying.DotLen > 0 ? 1200 / keying.DotLen : kDefaultSpeedWpm;
-  return {conditions, keying.Tone, wpm, kFrameRate};
+  return {conditions, keying.Tone, wpm, kFrameRate, keying.RiseTime};
 }
 
 std::unique_ptr<BandKeying> BandKeying::Make(const KeyingCopy& keying,

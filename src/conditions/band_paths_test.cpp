@@ -3,10 +3,14 @@
 // given). Both key through BandKeying, so the samples must be the same.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
+#include "conditions/measure.h"
 #include "render/cw_write.h"
+#include "render/frame_sink.h"
 #include "send/cw_send.h"
 #include "send/text_feeder.h"
 #include "send/virtual_device.h"
@@ -164,6 +168,121 @@ TEST(BandPaths, FramesAreTheCountedOnesAndEachTokenSoundsAtItsFrame) {
           std::chrono::duration<double>(live.tokens[i].start - live.first_start).count() * kFrameRate;
       EXPECT_NEAR(frame, static_cast<double>(at), 0.01);
     }
+  }
+}
+
+// A compressed format's encoder as the renderer sees it: it keeps the
+// frames it is given, up to its limit.
+class CaptureSink : public FrameSink {
+ public:
+  explicit CaptureSink(std::int64_t limit) : limit_(limit) {}
+  std::int64_t FrameLimit() const override { return limit_; }
+  std::string TooLongMessage(const std::string& file) const override { return "too long: " + file; }
+  bool Begin(const std::filesystem::path&) override {
+    begun = true;
+    return true;
+  }
+  bool TakeFrames(const std::int16_t* samples, std::size_t count) override {
+    frames.insert(frames.end(), samples, samples + count);
+    return true;
+  }
+  bool Finish() override { return true; }
+  void Abandon() override {}
+  std::string SinkError() const override { return "failed"; }
+
+  bool begun = false;
+  std::vector<std::int16_t> frames;
+
+ private:
+  std::int64_t limit_;
+};
+
+TEST(BandPaths, EveryFormatGetsTheSameFramesAndTheLimitCountsThemAll) {
+  // A sink whose limit is exactly the frames under conditions takes them
+  // all, the same as the WAV file's; one frame less is refused before the
+  // file is begun.
+  const CodeTable table = testing::ShippedCodeTable();
+  const KeyingCopy keying;
+  const std::string text = "VVV [KA]";
+  for (const BandConditions& c : {Everything(), FistAlone()}) {
+    const std::vector<std::int16_t> wav = RenderedSamples(table, text, keying, c);
+    const auto counted = static_cast<std::int64_t>(wav.size());
+    for (const std::int64_t limit : {counted, counted - 1}) {
+      CaptureSink sink(limit);
+      TCWWrite writer(table);
+      const TCWWrite::RenderResult r = writer.Render("out.x", text, keying, {}, {}, &sink, c);
+      if (limit == counted) {
+        EXPECT_EQ(r.outcome, TCWWrite::RenderOutcome::kDone) << r.error;
+        EXPECT_TRUE(sink.frames == wav);
+      } else {
+        EXPECT_EQ(r.outcome, TCWWrite::RenderOutcome::kFailed);
+        EXPECT_EQ(r.error, "too long: out.x");
+        EXPECT_FALSE(sink.begun);
+      }
+    }
+  }
+  // Keyed call by call, a file one frame short of the stage's latency after
+  // the text fails at the close, as too long, and is not written.
+  const BandConditions c = Everything();
+  const auto counted = static_cast<std::int32_t>(RenderedSamples(table, text, keying, c).size());
+  TempDir dir;
+  TCWWrite writer(table, counted - 1);
+  writer.Keying = keying;
+  writer.SetConditions(c);
+  ASSERT_EQ(writer.OpenFile(dir / "out.wav"), 0);
+  EXPECT_EQ(writer.WriteText(text), 0);
+  EXPECT_EQ(writer.CloseFile(), 1);
+  EXPECT_TRUE(writer.TooLong());
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.wav"));
+}
+
+TEST(BandPaths, RenderedSnrIsTheSetOneAcrossBandwidths) {
+  // A render of long dots and spaces (1 s each, ramps of 4 ms), measured
+  // from the file as a listener's instruments would.
+  const CodeTable table = testing::ShippedCodeTable();
+  KeyingCopy keying;
+  keying.DotLen = keying.MarkSpaceLen = keying.CharSpaceLen = keying.WordSpaceLen = 1000;
+  keying.RiseTime = keying.FallTime = 4;
+  struct Case {
+    double tone_hz;
+    double bandwidth_hz;
+  };
+  // The last case's band would reach below 100 Hz and is moved up.
+  for (const Case& k : {Case{800, 250}, Case{800, 500}, Case{800, 2400}, Case{400, 2400}}) {
+    keying.Tone = k.tone_hz;
+    std::string row;
+    for (double snr : {-10.0, 0.0, 10.0, 20.0, 30.0}) {
+      // The fitted tone power carries the noise within 1/T of the tone:
+      // its relative error is √(2·N0 / (P_tone·T)) for T seconds of key-down,
+      // N0 the noise density at the tone (about P_noise / (0.87·B)). Key
+      // down long enough for that to be 0.15 dB (3.5 %), at least 10 s.
+      const double density = std::pow(10, -snr / 10) / (0.87 * k.bandwidth_hz);
+      const int seconds = std::max(10, static_cast<int>(std::ceil(2 * density / (0.035 * 0.035))));
+      const std::string text(static_cast<std::size_t>(seconds), 'E');
+      BandConditions c;
+      c.snr_db = snr;
+      c.bandwidth_hz = k.bandwidth_hz;
+      c.seed = 7;
+      const std::vector<std::int16_t> out = RenderedSamples(table, text, keying, c);
+      // Where the key is down: where the plain render sounds, the stage's
+      // latency later.
+      const std::vector<std::int16_t> plain = RenderedSamples(table, text, keying, {});
+      const std::size_t latency = static_cast<std::size_t>(BandStage::LatencyFramesAt(kFrameRate));
+      ASSERT_EQ(out.size(), plain.size() + latency);
+      std::vector<float> key(out.size(), 0.0f);
+      for (std::size_t i = 0; i < plain.size(); ++i) {
+        if (plain[i] == 0) continue;
+        for (std::size_t d = 0; d < 3 && i + latency + d < key.size(); ++d) key[i + latency + d] = 1;
+      }
+      const double measured =
+          MeasureSnr(out, key, k.tone_hz, BandAround(k.tone_hz, k.bandwidth_hz), kFrameRate).SnrDb();
+      EXPECT_NEAR(measured, snr, 0.5) << k.tone_hz << " Hz tone, " << k.bandwidth_hz << " Hz band";
+      char cell[32];
+      std::snprintf(cell, sizeof cell, " %+.2f", measured - snr);
+      row += cell;
+    }
+    std::printf("rendered, tone %4.0f Hz, band %4.0f Hz: measured - set at -10, 0, 10, 20, 30 dB:%s\n",
+                k.tone_hz, k.bandwidth_hz, row.c_str());
   }
 }
 

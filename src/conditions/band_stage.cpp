@@ -10,6 +10,32 @@ namespace {
 constexpr int kChirpUpdateFrames = 32;  // the chirping pitch is updated this often
 constexpr double kChirpEndTaus = 8;     // after this many time constants the pitch is steady
 constexpr double kMinStationSpacingHz = 30;  // from the wanted tone
+
+// The largest output of a tone of unit amplitude at tone_hz keyed down
+// with a linear rise of rise_ms, through the receiver filter, relative to
+// its steady amplitude: the filter's overshoot (up to 11 % for a hard key
+// in a narrow band), over a few phases of the tone at key-down.
+double KeyDownOvershoot(const ReceiverBand& band, double tone_hz, double rise_ms, int frame_rate) {
+  constexpr double kSettleMs = 60;
+  constexpr int kPhases = 4;
+  const auto frames = static_cast<std::size_t>((rise_ms + kSettleMs) * frame_rate / 1000);
+  std::vector<float> x(frames);
+  double peak = 0;
+  double gain = 1;
+  for (int k = 0; k < kPhases; ++k) {
+    ReceiverFilter filter(band, frame_rate);
+    gain = filter.Gain(tone_hz);
+    for (std::size_t i = 0; i < frames; ++i) {
+      const double t_ms = static_cast<double>(i) * 1000 / frame_rate;
+      const double key = rise_ms > 0 ? std::min(1.0, t_ms / rise_ms) : 1.0;
+      x[i] = static_cast<float>(
+          key * std::sin(2 * kPi * tone_hz * static_cast<double>(i) / frame_rate + k * kPi / (2 * kPhases)));
+    }
+    filter.Process(x.data(), static_cast<unsigned>(frames));
+    for (float v : x) peak = std::max(peak, static_cast<double>(std::abs(v)));
+  }
+  return std::max(1.0, peak / gain);
+}
 }  // namespace
 
 std::unique_ptr<BandStage> BandStage::Make(const BandStageSetup& setup, const CodeTable& table,
@@ -48,7 +74,6 @@ BandStage::BandStage(const BandStageSetup& setup, const CodeTable& table)
     noise_sigma_ = unit_sigma * std::pow(10.0, -*c.snr_db / 20);
     noise_power = noise_sigma_ * noise_sigma_ * filter_.NoisePowerGain();
   }
-  gain_ = kKeyDownRms / std::sqrt(tone_power + noise_power);
   tone_.SetFrequency(setup.tone_hz + c.chirp_hz, setup.frame_rate);
   if (c.fading_hz) {
     fader_.emplace(*c.fading_hz, setup.frame_rate, c.seed, static_cast<std::uint64_t>(Stream::kFading));
@@ -69,6 +94,18 @@ BandStage::BandStage(const BandStageSetup& setup, const CodeTable& table)
     s.speed_wpm = setup.speed_wpm * pick.Uniform(0.6, 1.5);
     stations_.emplace_back(s, table_, c.fading_hz, setup.frame_rate, c.seed, i);
   }
+
+  // The fixed gain: the expected peaks as heard within the ceiling, and the
+  // tone no louder than the plain one.
+  const double crest = c.fading_hz ? kFadeCrest : 1;
+  double peaks = tone_gain * crest * KeyDownOvershoot(band, setup.tone_hz, setup.rise_ms, setup.frame_rate) +
+                 kNoiseCrest * std::sqrt(noise_power);
+  for (const OtherStation& s : stations_) {
+    const double pitch = s.Setup().pitch_hz;
+    peaks += s.Setup().amplitude * filter_.Gain(pitch) * crest *
+             KeyDownOvershoot(band, pitch, kStationRampMs, setup.frame_rate);
+  }
+  gain_ = std::min(kCeiling / peaks, kPeakAmplitude / tone_gain);
 }
 
 double BandStage::Source(float key) {

@@ -11,17 +11,22 @@
 //   → receiver filter (band-pass, bandwidth_hz around the tone)
 //   → fixed gain → limiter → 16-bit sample.
 //
-// Level: the fixed gain puts the key-down output of tone plus noise at
-// kKeyDownRms whatever the SNR, as a receiver's AGC holds its output; a
-// clean tone (no noise) comes out at amplitude kKeyDownRms·√2. The level
-// sits that far below full scale because Gaussian noise peaks at five
-// times its RMS and more; louder moments (static crashes, stronger
-// stations, the peaks of a fade) meet a look-ahead limiter, which lowers
-// the gain over kLookAheadMs before them to keep every sample within
-// kCeiling and lets it recover with a time constant of kReleaseSeconds.
-// With noise and filter alone the limiter practically never acts (a peak
-// beyond 5.2 sigma), so the output is a fixed scaling of the filtered tone
-// plus noise, kLookAheadMs late.
+// Level: one fixed gain for the whole text, chosen from the settings as
+// large as keeps the signals' expected peaks within kCeiling, and never
+// louder than the plain tone (kPeakAmplitude). The peaks counted: the
+// wanted tone's amplitude and the other stations' (each with the overshoot
+// of its key-down in the receiver filter, which the stage measures for the
+// key's rise, and kFadeCrest times that under fading), plus kNoiseCrest
+// times the noise's RMS as heard.
+// So with good SNR the tone is about as loud as the plain tone, and it is
+// quieter only as far as the noise's peaks force. Louder moments than
+// those (static crashes, the rare higher fade, stations keying together)
+// meet a look-ahead limiter, which lowers the gain over kLookAheadMs
+// before them to keep every sample within kCeiling and lets it recover
+// with a time constant of kReleaseSeconds. With noise and filter alone the
+// limiter practically never acts (a peak beyond kNoiseCrest sigma), so the
+// output is a fixed scaling of the filtered tone plus noise, kLookAheadMs
+// late.
 //
 // SNR: P_tone / P_noise, both as heard: P_tone the mean power of the
 // steady key-down tone, P_noise the noise power within the receiver band.
@@ -60,12 +65,17 @@ struct BandStageSetup {
   double tone_hz = kDefaultToneHz;     // the wanted tone, Hz
   double speed_wpm = kDefaultSpeedWpm;  // the wanted speed (the other stations' speeds follow it)
   int frame_rate = kFrameRate;          // frames per second
+  double rise_ms = 0;                   // the wanted key's rise (0: a hard key)
 };
 
 class BandStage {
  public:
-  static constexpr double kKeyDownRms = 6000;    // tone plus noise at key-down
   static constexpr double kCeiling = 31000;      // no sample's magnitude exceeds this
+  // The noise's peaks the level leaves room for, in its RMS.
+  static constexpr double kNoiseCrest = 5.2;
+  // A Rayleigh fade's amplitude exceeds this many times its RMS 1 % of the
+  // time (√ln 100).
+  static constexpr double kFadeCrest = 2.15;
   static constexpr double kReleaseSeconds = 0.3;  // the limiter's recovery
   static constexpr double kLookAheadMs = 2;      // the limiter's, and so the stage's delay
   static constexpr double kChirpSettleMs = 15;   // the chirp's time constant

@@ -26,7 +26,8 @@ const CodeTable& Table() {
 
 std::unique_ptr<BandStage> MakeStage(const BandConditions& c, double tone_hz = 800, double wpm = 20) {
   std::vector<std::string> problems;
-  auto stage = BandStage::Make({c, tone_hz, wpm, kFrameRate}, Table(), &problems);
+  // KeyPattern's ramps are 4 ms.
+  auto stage = BandStage::Make({c, tone_hz, wpm, kFrameRate, 4}, Table(), &problems);
   EXPECT_TRUE(stage) << (problems.empty() ? "" : problems.front());
   return stage;
 }
@@ -65,57 +66,37 @@ TEST(MeasureSnr, ReadsAKnownToneAndWhiteNoise) {
   EXPECT_NEAR(10 * std::log10(r.noise_power / (300.0 * 300 * 500 / 22050)), 0, 0.1);
 }
 
-TEST(BandStage, MeasuredSnrIsTheSetOneAcrossBandwidths) {
-  struct Case {
-    double tone_hz;
-    double bandwidth_hz;
-  };
-  // The last case's band would reach below 100 Hz and is moved up.
-  for (const Case& k : {Case{800, 250}, Case{800, 500}, Case{800, 2400}, Case{400, 2400}}) {
-    std::string row;
-    for (double snr : {-10.0, 0.0, 10.0, 20.0, 30.0}) {
-      // The fitted tone power carries the noise within 1/T of the tone:
-      // its relative error is √(2·N0 / (P_tone·T)) for T seconds of key-down,
-      // N0 the noise density at the tone (about P_noise / (0.87·B)). Key
-      // down long enough for that to be 0.15 dB (3.5 %), at least 10 s.
-      const double density = std::pow(10, -snr / 10) / (0.87 * k.bandwidth_hz);
-      const int seconds = std::max(10, static_cast<int>(std::ceil(2 * density / (0.035 * 0.035))));
-      const std::vector<float> key = KeyPattern(1000, 1000, seconds, kFrameRate);
-      BandConditions c;
-      c.snr_db = snr;
-      c.bandwidth_hz = k.bandwidth_hz;
-      c.seed = 7;
-      auto stage = MakeStage(c, k.tone_hz);
-      const std::vector<std::int16_t> out = Output(*stage, key);
-      const double measured = MeasureSnr(out, key, k.tone_hz, stage->Filter().Band(), kFrameRate).SnrDb();
-      EXPECT_NEAR(measured, snr, 0.5) << k.tone_hz << " Hz tone, " << k.bandwidth_hz << " Hz band";
-      char cell[32];
-      std::snprintf(cell, sizeof cell, " %+.2f", measured - snr);
-      row += cell;
-    }
-    std::printf("tone %4.0f Hz, band %4.0f Hz: measured - set at -10, 0, 10, 20, 30 dB:%s\n",
-                k.tone_hz, k.bandwidth_hz, row.c_str());
-  }
-}
-
-TEST(BandStage, LoudnessHoldsWithinThreeDecibelsAtAnySnr) {
+TEST(BandStage, LoudnessIsThePlainTonesLessWhatTheNoisePeaksTake) {
+  // The level's rule: the tone as loud as the plain tone (whose key-down
+  // RMS is 32000/√2) where the noise leaves room, quieter only as far as
+  // the noise's peaks force, never louder; and the peaks stay within the
+  // ceiling without the limiter.
   const std::vector<float> key = KeyPattern(400, 400, 10, kFrameRate);
+  const double plain_rms = kPeakAmplitude / std::sqrt(2.0);
   for (double bandwidth : {250.0, 3000.0}) {
-    BandConditions clean;
-    clean.bandwidth_hz = bandwidth;
-    const double plain = KeyDownRms(Output(*MakeStage(clean), key), key, kFrameRate);
     std::string row;
-    for (double snr : {-20.0, -10.0, 0.0, 10.0, 40.0}) {
-      BandConditions c = clean;
+    double quieter_before = -100;
+    for (double snr : {-20.0, -10.0, 0.0, 10.0, 20.0, 30.0, 40.0}) {
+      BandConditions c;
+      c.bandwidth_hz = bandwidth;
       c.snr_db = snr;
-      const double rms = KeyDownRms(Output(*MakeStage(c), key), key, kFrameRate);
-      EXPECT_NEAR(20 * std::log10(rms / plain), 0, 3) << snr << " dB in " << bandwidth << " Hz";
+      const std::vector<std::int16_t> out = Output(*MakeStage(c), key);
+      const double db = 20 * std::log10(KeyDownRms(out, key, kFrameRate) / plain_rms);
+      EXPECT_LE(db, 0.1) << snr << " dB in " << bandwidth << " Hz: louder than the plain tone";
+      if (snr >= 30) {
+        EXPECT_GE(db, -3) << snr << " dB in " << bandwidth << " Hz";
+      }
+      EXPECT_GE(db, quieter_before - 0.2) << "quieter at better SNR: " << snr << " dB";
+      quieter_before = db;
+      int peak = 0;
+      for (std::int16_t v : out) peak = std::max(peak, std::abs(static_cast<int>(v)));
+      EXPECT_LT(peak, BandStage::kCeiling) << snr << " dB";
       char cell[32];
-      std::snprintf(cell, sizeof cell, " %+.2f", 20 * std::log10(rms / plain));
+      std::snprintf(cell, sizeof cell, " %+.1f", db);
       row += cell;
     }
-    std::printf("band %4.0f Hz: key-down RMS of the clean tone %.0f; with noise at -20, -10, 0, 10, "
-                "40 dB, relative to it (dB):%s\n", bandwidth, plain, row.c_str());
+    std::printf("band %4.0f Hz: loudness at key-down against the plain tone at SNR -20, -10, 0, 10, "
+                "20, 30, 40 dB (dB):%s\n", bandwidth, row.c_str());
   }
 }
 

@@ -10,7 +10,6 @@ namespace vellicord {
 
 namespace {
 constexpr double kTwoPi = 6.283185307179586;
-constexpr double kStationRampMs = 4;  // the other stations' rise and fall
 constexpr std::size_t kMaxKeyed = 2048;
 KeyingCopy StationKeying(const StationSetup& setup) {
   KeyingParameters p;

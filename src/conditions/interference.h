@@ -73,6 +73,9 @@ class StaticCrashes {
   double quiet_;         // below this the crash has ended
 };
 
+// The other stations' rise and fall, ms.
+inline constexpr double kStationRampMs = 4;
+
 // Where and how loud another station is, and how fast it sends.
 struct StationSetup {
   double pitch_hz = 0;

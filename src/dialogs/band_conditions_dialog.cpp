@@ -123,6 +123,19 @@ BandConditionsDialog::BandConditionsDialog(ConditionsSettings& conditions, QWidg
       std::min(summary_->fontMetrics().horizontalAdvance(
                    QString::fromStdString(DescribeConditions(widest))),
                summary_->fontMetrics().averageCharWidth() * 60));
+  // Tab goes down the rows as they stand: the preset, the air's, the hand's,
+  // the seed, then the buttons.
+  QList<QWidget*> order{preset_};
+  for (const bool hand_rows_now : {false, true}) {
+    if (hand_rows_now) order << fist_;
+    for (std::size_t k = 0; k < kConditionValueCount; ++k) {
+      if (IsSpread(kConditionValues[k]) != hand_rows_now) continue;
+      if (on_[k]) order << on_[k];
+      order << values_[k];
+    }
+  }
+  order << seed_ << ok << buttons->buttons().last();
+  for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
   Show(conditions_.Values());
 
   connect(preset_, &QComboBox::activated, this, &BandConditionsDialog::PresetChosen);
@@ -172,7 +185,10 @@ void BandConditionsDialog::Show(const BandConditions& c) {
 }
 
 void BandConditionsDialog::PresetChosen(int index) {
-  if (index < 0 || index >= static_cast<int>(ConditionsPresets().size())) return;
+  if (index < 0 || index >= static_cast<int>(ConditionsPresets().size())) {
+    Follow();  // "custom" changes nothing: the box goes back to what the values are
+    return;
+  }
   BandConditions c = ConditionsPresets()[static_cast<std::size_t>(index)].conditions;
   c.seed = Shown().seed;  // a preset sets the sound, not the draw
   Show(c);

@@ -56,6 +56,9 @@ TEST_F(BandConditionsDialogTest, APresetFillsTheControlsAndOkStoresThem) {
   EXPECT_TRUE(On(kSnrKey)->isChecked());
   EXPECT_EQ(Value(kSnrKey)->value(), 3);
   EXPECT_EQ(Value(kFadingKey)->value(), 0.4);
+  Choose("custom");  // no values of its own: the box names the preset the values are
+  EXPECT_EQ(Preset()->currentText(), "weak and fading");
+  EXPECT_EQ(dialog_.Shown(), expected);
 
   // A value of one's own makes it no preset.
   Value(kOtherStationsKey)->setValue(2);
@@ -91,7 +94,7 @@ TEST_F(BandConditionsDialogTest, CancelChangesNothingAndTheNextShowingShowsTheOw
   EXPECT_TRUE(Value(kSnrKey)->isEnabled());
 }
 
-TEST_F(BandConditionsDialogTest, EveryControlHasAMnemonicOfItsOwn) {
+TEST_F(BandConditionsDialogTest, TabGoesDownTheRowsAndEveryControlHasAMnemonicOfItsOwn) {
   dialog_.show();
   std::map<QChar, QString> taken;
   auto claim = [&](const QString& text) {
@@ -107,6 +110,17 @@ TEST_F(BandConditionsDialogTest, EveryControlHasAMnemonicOfItsOwn) {
     EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
   }
   for (QAbstractButton* button : dialog_.findChildren<QAbstractButton*>()) claim(button->text());
+
+  std::vector<std::string> order;  // the controls, without the spin boxes' own line edits
+  QWidget* w = Preset();
+  do {
+    const std::string name = w->objectName().toStdString();
+    if ((w->focusPolicy() & Qt::TabFocus) && !name.starts_with("qt_")) order.push_back(name);
+    w = w->nextInFocusChain();
+  } while (w != Preset());
+  EXPECT_EQ(order, (std::vector<std::string>{"Preset", "SnrOn", "Snr", "Bandwidth", "FadingOn",
+                                             "Fading", "Static", "OtherStations", "Chirp", "FistKind",
+                                             "FistSpread", "Seed", "OKBtn", "CancelBtn"}));
 }
 
 TEST_F(BandConditionsDialogTest, AFailedWriteSaysSoAndTheConditionsStillApply) {

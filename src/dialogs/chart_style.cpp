@@ -21,8 +21,13 @@ void PaintPercentGrid(QPainter& p, const QWidget& chart, const ChartRect& area) 
   for (double percent : {0.0, 50.0, kPassPercent, 100.0}) {
     const double y = PercentY(percent, area);
     p.setPen(text);
-    p.drawText(QRectF(0, y - m.height() / 2.0, area.x - 6, m.height()),
-               Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("%1 %").arg(percent));
+    // The pass mark's label before the one above it, in a chart too low
+    // for both.
+    const bool crowded = percent == 100.0 && PercentY(kPassPercent, area) - y < m.height();
+    if (!crowded) {
+      p.drawText(QRectF(0, y - m.height() / 2.0, area.x - 6, m.height()),
+                 Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("%1 %").arg(percent));
+    }
     p.setPen(percent == kPassPercent ? QPen(text, 1, Qt::DashLine)
                                      : QPen(chart.palette().color(QPalette::Mid)));
     p.drawLine(QPointF(area.x, y), QPointF(area.x + area.w, y));

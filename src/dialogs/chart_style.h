@@ -22,7 +22,8 @@ inline const QColor kBelowPassColour(0xbc, 0x4c, 0x00);
 QSize ChartSizeHint(const QWidget& chart);
 QSize ChartMinimumSizeHint(const QWidget& chart);
 
-// Lines at 0, 50, the pass mark and 100 % across area, labelled to its left.
+// Lines at 0, 50, the pass mark and 100 % across area, labelled to its left
+// (100 % only where the pass mark's label leaves room for it).
 void PaintPercentGrid(QPainter& p, const QWidget& chart, const ChartRect& area);
 
 }  // namespace vellicord

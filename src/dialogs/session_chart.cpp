@@ -63,7 +63,10 @@ std::vector<SessionChart::SpanLabel> SessionChart::SpanLabels() const {
 
 QSize SessionChart::sizeHint() const { return ChartSizeHint(*this); }
 
-QSize SessionChart::minimumSizeHint() const { return ChartMinimumSizeHint(*this); }
+QSize SessionChart::minimumSizeHint() const {
+  // Room for the rows under the plot besides.
+  return ChartMinimumSizeHint(*this) + QSize(0, (kWhatRows + 1) * fontMetrics().height());
+}
 
 bool SessionChart::event(QEvent* event) {
   if (event->type() == QEvent::ToolTip && !shown_.empty()) {

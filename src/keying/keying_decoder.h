@@ -7,9 +7,10 @@
 // hold one kind only, they are taken for the kind whose estimate they lie
 // nearer. The gaps are judged in dots: the estimates of the mark space, the
 // character space and the word space follow the recent gaps of each kind,
-// and a gap is a character space from the geometric mean of the mark space
-// and character space on, a word space from that of the character and word
-// spaces on (each kept within bounds in dots). So a learner who speeds up or
+// and a gap is a character space from a geometric mean of the mark space
+// and character space on (weighted towards the mark space), a word space
+// from the geometric mean of the character and word spaces on (each kept
+// within bounds in dots). So a learner who speeds up or
 // slows down is followed within a few characters. When the estimates have
 // moved while a character was still pending (the first characters, a sudden
 // change of speed), a gap within it that is a character space by the new
@@ -35,6 +36,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -169,5 +171,10 @@ class KeyingDecoder {
   std::deque<DecodedChar> history_;
   std::int64_t unknown_count_ = 0;
 };
+
+// Decodes a whole recording: feeds the spans in order, takes what is
+// decided after each key-up, flushes at the end, and returns the text. The
+// decoder keeps its history (for measuring the fist).
+std::string DecodeAll(KeyingDecoder& decoder, std::span<const KeySpan> spans);
 
 }  // namespace vellicord

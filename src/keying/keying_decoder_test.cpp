@@ -22,13 +22,7 @@ std::string Decode(const std::vector<KeySpan>& spans, DecoderStart start = {},
                    DecodeAlphabet alphabet = DecodeAlphabet::kLatin) {
   const CodeTable table = testing::ShippedCodeTable();
   KeyingDecoder decoder(table, alphabet, start);
-  std::string text;
-  for (const KeySpan& s : spans) {
-    decoder.Key(s);
-    for (const DecodedChar& c : decoder.Poll(s.up_ms)) text += c.text;
-  }
-  for (const DecodedChar& c : decoder.Flush()) text += c.text;
-  return text;
+  return DecodeAll(decoder, spans);
 }
 
 std::vector<KeySpan> Keyed(std::string_view text, double wpm, FistModel* fist = nullptr) {
@@ -126,6 +120,19 @@ TEST(KeyingDecoderTest, ACharacterIsDecidedWhenItsSpaceHasPassedAndAWordSpaceWhe
   ASSERT_EQ(decoder.History().size(), 3u);
   EXPECT_EQ(decoder.History()[0].gap_after_ms, 6000 - 1300);
   EXPECT_FALSE(decoder.History()[2].gap_after_ms);
+}
+
+TEST(KeyingDecoderTest, ALongPauseOrAKeyHeldDownDoesNotThrowItOff) {
+  // PARIS, a ten-second pause, PARIS, the key held two seconds, PARIS.
+  std::vector<KeySpan> spans = Keyed("PARIS", 20);
+  auto append = [&](double gap_ms, const std::vector<KeySpan>& more) {
+    const double shift = spans.back().up_ms + gap_ms - more.front().down_ms;
+    for (const KeySpan& s : more) spans.push_back({s.down_ms + shift, s.up_ms + shift});
+  };
+  append(10000, Keyed("PARIS", 20));
+  append(420, {{0, 2000}});
+  append(420, Keyed("PARIS", 20));
+  EXPECT_EQ(Decode(spans, DecoderStart::From(AtWpm(20))), "PARIS PARIS T PARIS");
 }
 
 TEST(KeyingDecoderTest, AMarkShorterThanAMicrosecondIsNone) {

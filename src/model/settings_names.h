@@ -105,5 +105,24 @@ inline constexpr const char* kChirpKey = "Chirp";              // Hz
 inline constexpr const char* kFistKey = "Fist";                // steady, percent, straight, bug
 inline constexpr const char* kFistSpreadKey = "FistSpread";    // %
 inline constexpr const char* kConditionsSeedKey = "Seed";
+// The drills' files beside the settings file: every callsign run's score.
+inline constexpr const char* kRunScoresFileName = "Vellicord-runs.tsv";
+
+// [CALLRUN]: the callsign run's speeds (whole WPM) and its file of calls
+// (empty: generated calls).
+inline constexpr const char* kCallRunSection = "CALLRUN";
+inline constexpr const char* kRunStartKey = "StartSpeed";
+inline constexpr const char* kRunStepKey = "Step";
+inline constexpr const char* kRunMinKey = "MinSpeed";
+inline constexpr const char* kRunMaxKey = "MaxSpeed";
+inline constexpr const char* kRunCallFileKey = "CallFile";
+
+// [RECOGNITION]: instant character recognition: the answer's time limit
+// (ms, in steps of 100), whether the speed adapts (1) or not (0), and which
+// characters come ("lesson" or "all").
+inline constexpr const char* kRecognitionSection = "RECOGNITION";
+inline constexpr const char* kLimitKey = "LimitMs";
+inline constexpr const char* kAdaptKey = "Adapt";
+inline constexpr const char* kCharactersKey = "Characters";
 
 }  // namespace vellicord

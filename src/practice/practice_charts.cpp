@@ -5,6 +5,26 @@
 #include <set>
 
 namespace vellicord {
+namespace {
+
+// Equal slots across area, each bar 70 % of its slot but at most
+// max_bar_width wide, centred in it, standing on the bottom, at least stub
+// tall.
+void PlaceBars(const ChartRect& area, double max_bar_width, double stub,
+               std::vector<AccuracyBar>* bars) {
+  if (bars->empty()) return;
+  const double slot = area.w / static_cast<double>(bars->size());
+  const double width = std::min(slot * 0.7, max_bar_width);
+  const double bottom = area.y + area.h;
+  for (std::size_t i = 0; i < bars->size(); ++i) {
+    AccuracyBar& bar = (*bars)[i];
+    const double top = std::min(PercentY(bar.accuracy, area), bottom - std::min(stub, area.h));
+    bar.rect = {area.x + slot * (static_cast<double>(i) + 0.5) - width / 2, top, width,
+                bottom - top};
+  }
+}
+
+}  // namespace
 
 double PercentY(double percent, const ChartRect& area) {
   const double p = std::clamp(percent, 0.0, 100.0);
@@ -44,15 +64,22 @@ std::vector<AccuracyBar> LayoutAccuracyBars(const CharTallies& tallies,
                    static_cast<double>(t.sent);
     bars.push_back(std::move(bar));
   }
-  if (bars.empty()) return bars;
-  const double slot = area.w / static_cast<double>(bars.size());
-  const double width = std::min(slot * 0.7, max_bar_width);
-  const double bottom = area.y + area.h;
-  for (std::size_t i = 0; i < bars.size(); ++i) {
-    const double top = std::min(PercentY(bars[i].accuracy, area), bottom - std::min(stub, area.h));
-    bars[i].rect = {area.x + slot * (static_cast<double>(i) + 0.5) - width / 2, top, width,
-                    bottom - top};
+  PlaceBars(area, max_bar_width, stub, &bars);
+  return bars;
+}
+
+std::vector<AccuracyBar> LayoutPercentBars(const std::vector<std::string>& tokens,
+                                           const std::vector<double>& percents,
+                                           const ChartRect& area, double max_bar_width,
+                                           double stub) {
+  std::vector<AccuracyBar> bars;
+  for (std::size_t i = 0; i < tokens.size() && i < percents.size(); ++i) {
+    AccuracyBar bar;
+    bar.token = tokens[i];
+    bar.accuracy = std::clamp(percents[i], 0.0, 100.0);
+    bars.push_back(std::move(bar));
   }
+  PlaceBars(area, max_bar_width, stub, &bars);
   return bars;
 }
 
@@ -144,6 +171,14 @@ double MinimumChartWidth(const CharTallies& tallies, const std::vector<std::stri
     (all_shown(mid) ? high : low) = mid;
   }
   return high;
+}
+
+std::vector<PlotPoint> LayoutPercentPlot(const std::vector<double>& percents, const ChartRect& area) {
+  std::vector<PlotPoint> points;
+  for (std::size_t i = 0; i < percents.size(); ++i) {
+    points.push_back({SpreadX(i, percents.size(), area), PercentY(percents[i], area)});
+  }
+  return points;
 }
 
 std::vector<PlotPoint> LayoutSessionPlot(const std::vector<SessionRecord>& sessions,

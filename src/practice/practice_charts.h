@@ -100,6 +100,16 @@ struct PlotPoint {
 };
 std::vector<PlotPoint> LayoutSessionPlot(const std::vector<SessionRecord>& sessions,
                                          const ChartRect& area);
+// The same for any series of percentages: left to right at equal steps.
+std::vector<PlotPoint> LayoutPercentPlot(const std::vector<double>& percents, const ChartRect& area);
+
+// Bars as LayoutAccuracyBars lays them out, for any value per token (a
+// percentage, 0 to 100: the bar's height).
+// A bar of 0 % is stub tall, so that it shows.
+std::vector<AccuracyBar> LayoutPercentBars(const std::vector<std::string>& tokens,
+                                           const std::vector<double>& percents,
+                                           const ChartRect& area, double max_bar_width,
+                                           double stub = 0);
 
 // The y of an SNR in area: top_db at the top, bottom_db at the bottom
 // (kept inside).

@@ -21,7 +21,8 @@ bool MakeLesson(const PracticeChoice& choice, const PracticeSources& from, std::
                     error)) {
     return false;
   }
-  *text = DrawGroups(tokens, DrawWeights(tokens, from.stats.chars, from.stats.recent, true), choice.groups,
+  const auto weak = RecognitionWeakness(from.stats.recognition);
+  *text = DrawGroups(tokens, DrawWeights(tokens, from.stats.chars, from.stats.recent, true, &weak), choice.groups,
                      choice.group_size, seed);
   return true;
 }
@@ -32,7 +33,8 @@ bool MakeChosen(const PracticeChoice& choice, const PracticeSources& from, std::
     *error = "no character is ticked";
     return false;
   }
-  *text = DrawGroups(choice.chosen, DrawWeights(choice.chosen, from.stats.chars, from.stats.recent, false), choice.groups,
+  const auto weak = RecognitionWeakness(from.stats.recognition);
+  *text = DrawGroups(choice.chosen, DrawWeights(choice.chosen, from.stats.chars, from.stats.recent, false, &weak), choice.groups,
                      choice.group_size, seed);
   return true;
 }
@@ -289,7 +291,10 @@ void PracticeSession::RestoreChoice(const ProfileFile& settings) {
 
 void PracticeSession::StoreChoice(ProfileFile& settings) const {
   const PracticeModeInfo& mode = Mode();
-  std::vector<std::pair<std::string, std::string>> keys = {{kPracticeModeKey, mode.recorded}};
+  // The misses are this run's: the next start comes back to the mode they
+  // were made in.
+  std::vector<std::pair<std::string, std::string>> keys;
+  if (mode.mode != PracticeMode::kMisses) keys.emplace_back(kPracticeModeKey, mode.recorded);
   const auto add = [&](const char* value, int number) {
     keys.emplace_back(ModeKey(mode, value), std::to_string(number));
   };
@@ -440,6 +445,15 @@ void PracticeSession::Stopped() {
   if (stage_ != Stage::kPlaying) return;
   stage_ = Stage::kChoosing;
   text_.clear();
+}
+
+void PracticeSession::RecordRecognition(const std::string& token,
+                                        const RecognitionAnswer& answer) {
+  stats_.AddRecognition(token, answer);
+}
+
+bool PracticeSession::SaveStats(std::string* error) {
+  return !stats_writable_ || SavePracticeFile(stats_path_, stats_, error);
 }
 
 bool PracticeSession::Check(std::string_view copy, const std::string& when, Checked* checked,

@@ -211,7 +211,8 @@ class PracticeSession {
   // The mode chosen last and every mode's own settings, from the settings
   // file's [PRACTICECHOICE] (a file without it keeps the defaults; values
   // out of range are brought into it), and back: StoreChoice writes the
-  // keys of the mode shown that changed.
+  // keys of the mode shown that changed. The misses mode is not stored as
+  // the mode chosen (its misses are gone at the next start).
   void RestoreChoice(const ProfileFile& settings);
   void StoreChoice(ProfileFile& settings) const;
 
@@ -261,6 +262,13 @@ class PracticeSession {
   bool Check(std::string_view copy, const std::string& when, Checked* checked,
              std::string* error);
   const std::optional<CopyScore>& LastScore() const { return score_; }
+
+  // The instant recognition drill's answers go into the same statistics:
+  // RecordRecognition adds one (in memory), SaveStats writes the file (the
+  // drill does so when it stops). SaveStats: false with *error when the
+  // file could not be written; true without writing when it is not usable.
+  void RecordRecognition(const std::string& token, const RecognitionAnswer& answer);
+  bool SaveStats(std::string* error);
   // The answers of the session checked last in this run, by sent character,
   // which the misses mode draws from; empty before the first Check.
   const CharTallies& LastSession() const { return last_session_; }

@@ -408,6 +408,7 @@ TEST(PracticeSessionTest, EachModeIsRememberedAcrossARestart) {
     EXPECT_EQ(session.Choice().lesson, 7);
     EXPECT_EQ(session.Length(), 30);
     change([&] { session.SetMode(PracticeMode::kWabun); });
+    change([&] { session.SetMode(PracticeMode::kMisses); });  // this run's alone
   }
   EXPECT_NE(testing::ReadFile(settings.path()).find("KochLesson=7"), std::string::npos);
 

@@ -24,7 +24,7 @@ struct LineKind {
   int version;
 };
 constexpr LineKind kLineKinds[] = {
-    {'C', 1}, {'S', 1}, {'R', 2}, {'T', 2}, {'B', 3}, {'K', 4},
+    {'C', 1}, {'S', 1}, {'R', 2}, {'T', 2}, {'B', 3}, {'K', 4}, {'Q', 5},
 };
 constexpr int NewestVersion() {
   int newest = 1;
@@ -300,42 +300,42 @@ bool ParseBand(const std::vector<std::string_view>& f, SessionBand* band, std::s
   return true;
 }
 
-std::filesystem::path SetAsideName(const std::filesystem::path& path) {
-  std::filesystem::path name = path;
-  name += ".damaged";
-  std::error_code ec;
-  for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(name, ec)); ++n) {
-    name = path;
-    name += ".damaged-" + std::to_string(n);
+// Q TOKEN SENT RIGHT MISSED [ANSWER]...: an answer is R or W and the
+// reaction in ms, or M.
+bool ParseRecognitionLine(const std::vector<std::string_view>& f, RecognitionTallies* into,
+                          std::string* why) {
+  RecognitionTally q;
+  if (f.size() < 5 || f[1].empty() || !ParseCount(f[2], &q.sent) || !ParseCount(f[3], &q.right) ||
+      !ParseCount(f[4], &q.missed) || q.right > q.sent || q.missed > q.sent - q.right ||
+      f.size() - 5 > std::min<std::uint64_t>(kRecentRecognition, static_cast<std::uint64_t>(q.sent))) {
+    *why = "a recognition line needs the character, sent, right and missed (right and missed "
+           "together up to sent), then at most " + std::to_string(kRecentRecognition) +
+           " recent answers";
+    return false;
   }
-  return name;
-}
-
-// Keeps the file as it was beside it, then replaces it by what was read.
-void Repair(const std::filesystem::path& path, const std::string& bytes,
-            const SkippedLines& skipped, LoadedPractice* result) {
-  result->skipped = skipped.count;
-  result->set_aside = SetAsideName(path);
-  const std::string lines = skipped.count == 1 ? "1 damaged line" : std::to_string(skipped.count) +
-                                                                        " damaged lines";
-  const std::string said = "The practice statistics '" + path.string() + "' had " + lines + " (" +
-                           skipped.first + "), skipped; the rest is read";
-  std::string error;
-  if (!WriteFileAtomically(result->set_aside, bytes, &error)) {
-    result->status = PracticeFileStatus::kUnusable;
-    result->message = said + ", but the file as it was could not be kept: " + error +
-                      ". This session's results will not be saved.";
-    return;
+  for (std::size_t i = 5; i < f.size(); ++i) {
+    RecognitionAnswer a;
+    std::int64_t ms = 0;
+    const std::string_view answer = f[i];
+    if (answer == "M") {
+      a.mark = RecognitionMark::kMissed;
+    } else if (answer.size() >= 2 && (answer[0] == 'R' || answer[0] == 'W') &&
+               ParseCount(answer.substr(1), &ms) && ms <= kMaxReactionMs) {
+      a.mark = static_cast<RecognitionMark>(answer[0]);
+      a.reaction_ms = static_cast<int>(ms);
+    } else {
+      *why = "a recognition answer is none of R or W with its time (ms, up to " +
+             std::to_string(kMaxReactionMs) + ") and M";
+      return false;
+    }
+    q.recent.push_back(a);
   }
-  if (!WriteFileAtomically(path, SerializePracticeStats(result->stats), &error)) {
-    result->status = PracticeFileStatus::kUnusable;
-    result->message = said + "; the file as it was is kept as '" + result->set_aside.string() +
-                      "', but the rest could not be written back: " + error +
-                      ". This session's results will not be saved.";
-    return;
+  if (into->count(std::string(f[1]))) {
+    *why = "the character " + std::string(f[1]) + " has a second recognition line";
+    return false;
   }
-  result->status = PracticeFileStatus::kRepaired;
-  result->message = said + ". The file as it was is kept as '" + result->set_aside.string() + "'.";
+  into->emplace(std::string(f[1]), std::move(q));
+  return true;
 }
 
 // Adds a score's per-character answers to totals.
@@ -351,6 +351,45 @@ void AddTallies(const CopyScore& score, CharTallies* totals) {
 }  // namespace
 
 void PracticeStats::AddKeyed(const CopyScore& score) { AddTallies(score, &keyed); }
+void PracticeStats::AddRecognition(const std::string& token, RecognitionAnswer answer) {
+  RecognitionTally& q = recognition[token];
+  ++q.sent;
+  if (answer.mark == RecognitionMark::kRight) ++q.right;
+  if (answer.mark == RecognitionMark::kMissed) {
+    ++q.missed;
+    answer.reaction_ms = 0;
+  }
+  answer.reaction_ms = std::clamp(answer.reaction_ms, 0, kMaxReactionMs);
+  q.recent.push_back(answer);
+  if (q.recent.size() > kRecentRecognition) q.recent.erase(q.recent.begin());
+}
+
+int SlowMarkMs(const RecognitionTallies& recognition) {
+  std::vector<int> times;
+  for (const auto& [token, q] : recognition) {
+    for (const RecognitionAnswer& a : q.recent) {
+      if (a.mark == RecognitionMark::kRight) times.push_back(a.reaction_ms);
+    }
+  }
+  if (times.empty()) return 0;
+  std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2),
+                   times.end());
+  return static_cast<int>(kSlowFactor * times[times.size() / 2]);
+}
+
+std::map<std::string, double> RecognitionWeakness(const RecognitionTallies& recognition) {
+  const int slow_ms = SlowMarkMs(recognition);
+  std::map<std::string, double> weak;
+  for (const auto& [token, q] : recognition) {
+    if (q.recent.empty()) continue;
+    int count = 0;
+    for (const RecognitionAnswer& a : q.recent) {
+      count += a.mark != RecognitionMark::kRight || a.reaction_ms > slow_ms;
+    }
+    weak[token] = (count + 1.0) / (static_cast<double>(q.recent.size()) + 2.0);
+  }
+  return weak;
+}
 
 void PracticeStats::Add(const CopyScore& score, std::string when, std::string what,
                         Practised practised, std::optional<SessionBand> band) {
@@ -397,6 +436,16 @@ std::string SerializePracticeStats(const PracticeStats& stats) {
   SerializeTallies('R', stats.recent, FormatThousandths, &out);
   SerializeTallies('T', stats.text_chars, FormatCount, &out);
   SerializeTallies('K', stats.keyed, FormatCount, &out);
+  for (const auto& [token, q] : stats.recognition) {
+    std::string fields = "\t" + token + "\t" + std::to_string(q.sent) + "\t" +
+                         std::to_string(q.right) + "\t" + std::to_string(q.missed);
+    for (const RecognitionAnswer& a : q.recent) {
+      fields += '\t';
+      fields += static_cast<char>(a.mark);
+      if (a.mark != RecognitionMark::kMissed) fields += std::to_string(a.reaction_ms);
+    }
+    out.Line('Q', fields);
+  }
   for (const SessionRecord& s : stats.sessions) {
     out.Line('S', "\t" + s.when + "\t" + s.what + "\t" + FormatAccuracy(s.accuracy) + "\t" +
                       std::to_string(s.sent) + "\t" + std::to_string(s.errors));
@@ -408,26 +457,10 @@ std::string SerializePracticeStats(const PracticeStats& stats) {
 bool ParsePracticeStats(std::string_view text, PracticeStats* stats, std::string* error,
                         SkippedLines* skipped) {
   PracticeStats parsed;
-  SkippedLines skips;
-  int number = 0;
   bool session_before = false;
-  for (std::size_t pos = 0; pos < text.size();) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    pos = end + 1;
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (number == 1) {
-      if (HeaderVersion(line) == 0) {
-        *error = "line 1: it does not start with \"" + Header(kNewestVersion) + "\"";
-        return false;
-      }
-      continue;
-    }
-    if (line.empty()) continue;
+  const auto line = [&](std::string_view l) {
     std::string why;
-    const auto fields = SplitTabs(line);
+    const auto fields = SplitTabs(l);
     // A B line belongs to the session line just before it.
     const bool after_session = session_before;
     session_before = false;
@@ -448,60 +481,29 @@ bool ParsePracticeStats(std::string_view text, PracticeStats* stats, std::string
       } else if (ParseBand(fields, &band, &why)) {
         parsed.sessions.back().band = std::move(band);
       }
+    } else if (fields[0] == "Q") {
+      ParseRecognitionLine(fields, &parsed.recognition, &why);
     } else {
       why = "a line starts with none of " + KindLetters();
     }
-    if (!why.empty() && skips.count++ == 0) {
-      skips.first = "line " + std::to_string(number) + ": " + why;
-    }
-  }
-  if (number == 0) {
-    *error = "the file is empty";
-    return false;
-  }
+    return why;
+  };
+  const auto header = [](std::string_view l) { return HeaderVersion(l) != 0; };
+  if (!ParseLines(text, header, Header(kNewestVersion), line, skipped, error)) return false;
   *stats = std::move(parsed);
-  *skipped = std::move(skips);
   return true;
 }
 
 LoadedPractice LoadPracticeFile(const std::filesystem::path& path) {
   LoadedPractice result;
-  std::error_code ec;
-  if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
-    result.status = PracticeFileStatus::kMissing;
-    return result;
-  }
-  std::string bytes, error;
-  const ReadStatus read = ReadFileBounded(path, kMaxPracticeFileBytes, &bytes, &error);
-  if (read == ReadStatus::kFailed) {
-    result.status = PracticeFileStatus::kUnusable;
-    result.message = "The practice statistics cannot be read: " + error +
-                     ". This session's results will not be saved.";
-    return result;
-  }
-  std::string why;
-  SkippedLines skipped;
-  if (read == ReadStatus::kTooLarge) {
-    why = "it holds more than " + DescribeByteLimit(kMaxPracticeFileBytes);
-  } else if (ParsePracticeStats(bytes, &result.stats, &why, &skipped)) {
-    result.status = PracticeFileStatus::kRead;
-    if (skipped.count > 0) Repair(path, bytes, skipped, &result);
-    return result;
-  }
-  result.stats = PracticeStats();
-  const std::filesystem::path aside = SetAsideName(path);
-  std::filesystem::rename(path, aside, ec);
-  if (ec) {
-    result.status = PracticeFileStatus::kUnusable;
-    result.message = "The practice statistics '" + path.string() + "' are damaged (" + why +
-                     ") and could not be set aside as '" + aside.string() + "': " + ec.message() +
-                     ". This session's results will not be saved.";
-    return result;
-  }
-  result.status = PracticeFileStatus::kSetAside;
-  result.set_aside = aside;
-  result.message = "The practice statistics '" + path.string() + "' were damaged (" + why +
-                   "). The file was kept as '" + aside.string() + "' and new statistics begin.";
+  LoadedFile loaded = LoadRepairableValue(
+      path, "The practice statistics", "This session's results will not be saved.",
+      "new statistics begin", kMaxPracticeFileBytes, ParsePracticeStats, SerializePracticeStats,
+      &result.stats);
+  result.status = loaded.status;
+  result.message = std::move(loaded.message);
+  result.set_aside = std::move(loaded.set_aside);
+  result.skipped = loaded.skipped;
   return result;
 }
 

@@ -2,13 +2,14 @@
 // right and taken for what, its recent answers, and per session when, what
 // and how well. They live in a file of our own beside the settings file:
 //
-//   Vellicord practice 3
+//   Vellicord practice 5
 //   C <tab> TOKEN <tab> SENT <tab> RIGHT [<tab> TAKEN-FOR <tab> TIMES]...
 //   R <tab> TOKEN <tab> SENT <tab> RIGHT [<tab> TAKEN-FOR <tab> TIMES]...
 //   T <tab> TOKEN <tab> SENT <tab> RIGHT [<tab> TAKEN-FOR <tab> TIMES]...
 //   K <tab> TOKEN <tab> ASKED <tab> RIGHT [<tab> KEYED-AS <tab> TIMES]...
 //   S <tab> WHEN <tab> WHAT <tab> ACCURACY <tab> SENT <tab> ERRORS
 //   B <tab> KEY=VALUE [<tab> KEY=VALUE]...
+//   Q <tab> TOKEN <tab> SENT <tab> RIGHT <tab> MISSED [<tab> ANSWER]...
 //
 // one line each, LF line ends, UTF-8. C lines total the character lessons
 // (the draw weights and the charts come from them); R lines are the
@@ -23,10 +24,12 @@
 // Bandwidth=500, Fist=straight, Seed=1, ...; a key left out has its
 // default), and for an SNR ladder Threshold=-3.4 (">10": below the pass
 // mark at every step, above the top; "<-10": at the pass mark down to the
-// bottom step).
+// bottom step). Q lines are the instant recognition's answers per
+// character (RecognitionTally): its recent answers as R or W and the
+// reaction in ms ("R412"), or M for a miss.
 //
 // Each kind of line came with a version of the file (C and S 1, R and T 2,
-// B 3, K 4); a file is written with the header of the newest kind of line it
+// B 3, K 4, Q 5); a file is written with the header of the newest kind of line it
 // holds, so that a file an older version can read keeps that version's
 // header (an older version sets a file of a newer one aside). Every header
 // up to the newest is read.
@@ -51,6 +54,7 @@
 #include "model/settings_names.h"
 #include "practice/copy_score.h"
 #include "practice/practice_text.h"
+#include "practice/repairable_file.h"
 #include "practice/snr_ladder.h"
 
 namespace vellicord {
@@ -85,13 +89,41 @@ struct SessionRecord {
 // drawn) or a text of words, callsigns or a QSO (totalled apart).
 enum class Practised { kCharacters, kText };
 
+// Instant recognition: one character heard, one key pressed. Per
+// character: how often it came, was answered right and was missed (no key
+// within the time limit), and its last kRecentRecognition answers with
+// their reaction times (from the end of the character's last tone to the
+// key).
+inline constexpr std::size_t kRecentRecognition = 20;
+inline constexpr int kMaxReactionMs = 60000;
+enum class RecognitionMark : char { kRight = 'R', kWrong = 'W', kMissed = 'M' };
+struct RecognitionAnswer {
+  RecognitionMark mark = RecognitionMark::kRight;
+  int reaction_ms = 0;  // 0 when missed
+  bool operator==(const RecognitionAnswer&) const = default;
+};
+struct RecognitionTally {
+  std::int64_t sent = 0;
+  std::int64_t right = 0;
+  std::int64_t missed = 0;
+  std::vector<RecognitionAnswer> recent;  // oldest first
+  bool operator==(const RecognitionTally&) const = default;
+};
+using RecognitionTallies = std::map<std::string, RecognitionTally>;
+
 struct PracticeStats {
   CharTallies chars;      // the character lessons, all answers
   RecentTallies recent;   // the character lessons, recent answers
   CharTallies text_chars; // words, callsigns and QSOs
   CharTallies keyed;      // sending practice: asked for, keyed so it decoded right
+  RecognitionTallies recognition;  // instant recognition
   std::vector<SessionRecord> sessions;
   bool operator==(const PracticeStats&) const = default;
+
+  // Adds one recognition answer of token (its time clamped to 0 to
+  // kMaxReactionMs; a miss has none); the oldest recent answer goes when
+  // there are more than kRecentRecognition.
+  void AddRecognition(const std::string& token, RecognitionAnswer answer);
 
   // Adds a scored session: its per-character answers and its record (whose
   // accuracy, sent and errors are taken from the score), with the band
@@ -103,6 +135,15 @@ struct PracticeStats {
   // asked for; copied: what the learner's keying decoded to).
   void AddKeyed(const CopyScore& score);
 };
+
+// How weak each character of the recognition drill is, 0 to 1: over its
+// recent answers, the share that were wrong, missed or slow, counting one
+// weak and one good answer more than recorded (as the copy's error rate
+// does). An answer is slow when right but slower than kSlowFactor times the
+// median of every character's recent right answers: the learner's own pace.
+inline constexpr double kSlowFactor = 1.5;
+std::map<std::string, double> RecognitionWeakness(const RecognitionTallies& recognition);
+int SlowMarkMs(const RecognitionTallies& recognition);  // 0 with no right answer
 
 // A character taken for another, and how often.
 struct Confusion {
@@ -119,26 +160,12 @@ std::vector<Confusion> TopConfusions(const CharTallies& tallies, std::size_t mos
 // The file's text for the statistics.
 std::string SerializePracticeStats(const PracticeStats& stats);
 
-// The damaged lines a parse skipped.
-struct SkippedLines {
-  int count = 0;
-  std::string first;  // "line 3: ..." for the first one
-};
-
 // Parses the file's text, skipping damaged lines (into *skipped); false
 // with *error when it is not in the format at all (empty, another header).
 bool ParsePracticeStats(std::string_view text, PracticeStats* stats, std::string* error,
                         SkippedLines* skipped);
 
-enum class PracticeFileStatus {
-  kRead,       // read as it was
-  kMissing,    // no file yet: empty statistics
-  kRepaired,   // damaged lines skipped, the rest read; the file as it was is
-               // kept beside, the file holds the rest; message says so
-  kSetAside,   // damaged, renamed: empty statistics, message names both files
-  kUnusable,   // cannot be read, set aside or repaired: message says why; do
-               // not save (the statistics hold what could be read)
-};
+using PracticeFileStatus = RepairableStatus;
 
 struct LoadedPractice {
   PracticeStats stats;

@@ -85,6 +85,33 @@ TEST(PracticeStatsTest, SessionsAddUpAndRoundTrip) {
   EXPECT_EQ(back.recent.at("K"), (RecentTally{10659, 1000, {}}));
 }
 
+TEST(PracticeStatsTest, RecognitionAnswersKeepTheRecentTwentyInAVersion5File) {
+  PracticeStats stats;
+  stats.chars["K"] = {4, 3, {}};
+  const std::string v1 = SerializePracticeStats(stats);
+  EXPECT_TRUE(v1.starts_with("Vellicord practice 1\n")) << "no newer line, the oldest header";
+  for (int i = 0; i < 25; ++i) stats.AddRecognition("K", {RecognitionMark::kRight, 100 + i});
+  stats.AddRecognition("K", {RecognitionMark::kMissed, 900});
+  stats.AddRecognition("K", {RecognitionMark::kWrong, 70000});
+  const RecognitionTally& k = stats.recognition.at("K");
+  EXPECT_EQ(k.sent, 27);
+  EXPECT_EQ(k.right, 25);
+  EXPECT_EQ(k.missed, 1);
+  ASSERT_EQ(k.recent.size(), kRecentRecognition);
+  EXPECT_EQ(k.recent.front(), (RecognitionAnswer{RecognitionMark::kRight, 107}));
+  EXPECT_EQ(k.recent[18], (RecognitionAnswer{RecognitionMark::kMissed, 0})) << "a miss has no time";
+  EXPECT_EQ(k.recent.back(), (RecognitionAnswer{RecognitionMark::kWrong, kMaxReactionMs}));
+  const std::string text = SerializePracticeStats(stats);
+  EXPECT_TRUE(text.starts_with("Vellicord practice 5\n")) << text;
+  EXPECT_NE(text.find("\tR124\tM\tW60000\n"), std::string::npos) << text;
+  PracticeStats back;
+  std::string error;
+  SkippedLines skipped;
+  ASSERT_TRUE(ParsePracticeStats(text, &back, &error, &skipped)) << error;
+  EXPECT_EQ(skipped.count, 0) << skipped.first;
+  EXPECT_EQ(back, stats);
+}
+
 TEST(PracticeStatsTest, ADamagedLineIsSkippedAndNamed) {
   const std::string head = "Vellicord practice 2\n";
   const std::string good_char = "C\tE\t2\t2\n";
@@ -114,7 +141,12 @@ TEST(PracticeStatsTest, ADamagedLineIsSkippedAndNamed) {
       {"S\twhen\tKoch 2\t922337203685477581.0\t5\t0\n", "a session line needs"},
       {"S\twhen\tKoch 2\t80\t5\t1\n", "a session line needs"},
       {"S\t\tKoch 2\t80.0\t5\t1\n", "a session line needs"},
-      {"X\tK\n", "a line starts with none of C, S, R, T"},
+      {"Q\tK\t3\t2\t2\n", "a recognition line needs"},
+      {"Q\tK\t1\t1\t0\tR100\tR100\n", "a recognition line needs"},
+      {"Q\tK\t3\t1\t0\tR\n", "a recognition answer"},
+      {"Q\tK\t3\t1\t0\tW60001\n", "a recognition answer"},
+      {"Q\tK\t3\t1\t0\tM12\n", "a recognition answer"},
+      {"X\tK\n", "a line starts with none of C, S, R, T, B, K and Q"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);

@@ -106,7 +106,8 @@ RecentTally RecentOf(const std::string& token, const CharTallies& totals,
 }
 
 std::vector<double> DrawWeights(const std::vector<std::string>& tokens, const CharTallies& totals,
-                                const RecentTallies& recent, bool newest_first) {
+                                const RecentTallies& recent, bool newest_first,
+                                const std::map<std::string, double>* weak) {
   std::vector<RecentTally> answers;
   answers.reserve(tokens.size());
   for (const std::string& token : tokens) answers.push_back(RecentOf(token, totals, recent));
@@ -119,6 +120,9 @@ std::vector<double> DrawWeights(const std::vector<std::string>& tokens, const Ch
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     const RecentTally& r = answers[i];
     double weight = rate(r.sent - std::min(r.right, r.sent) + kRecentUnit, r);
+    if (weak) {
+      if (auto it = weak->find(tokens[i]); it != weak->end()) weight = std::max(weight, it->second);
+    }
     for (std::size_t j = 0; j < tokens.size(); ++j) {
       if (tokens[j] == tokens[i]) continue;
       if (auto it = answers[j].taken_for.find(tokens[i]); it != answers[j].taken_for.end()) {
@@ -225,8 +229,8 @@ std::string DrawQso(std::uint64_t seed) {
   return qso;
 }
 
-bool LoadWordList(const std::filesystem::path& path, std::vector<std::string>* words,
-                  std::string* error) {
+bool LoadListFile(const std::filesystem::path& path, std::string_view what,
+                  std::string_view item, std::vector<std::string>* words, std::string* error) {
   std::string text;
   if (LoadTextFile(path, &text, error, 1u << 20) != TextFileResult::kOk) return false;
   std::vector<std::string> list;
@@ -244,11 +248,16 @@ bool LoadWordList(const std::filesystem::path& path, std::vector<std::string>* w
     list.push_back(std::move(word));
   }
   if (list.empty()) {
-    *error = "the word list '" + path.string() + "' holds no word";
+    *error = "the " + std::string(what) + " '" + path.string() + "' holds no " + std::string(item);
     return false;
   }
   *words = std::move(list);
   return true;
+}
+
+bool LoadWordList(const std::filesystem::path& path, std::vector<std::string>* words,
+                  std::string* error) {
+  return LoadListFile(path, "word list", "word", words, error);
 }
 
 }  // namespace vellicord

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "practice/copy_score.h"
@@ -63,8 +64,13 @@ inline constexpr double kNewestShare = 1.0 / 3;
 // newest_first, the last token (the one the lesson adds) weighs 1 + n / 4
 // times more, n being the number of tokens, but is at most kNewestShare of
 // the total.
+//
+// weak, when given, holds other drills' weakness of tokens (a rate from 0 to
+// 1, RecognitionWeakness): a token found there weighs the larger of its copy
+// error rate and that rate, before its confusion partners add to it.
 std::vector<double> DrawWeights(const std::vector<std::string>& tokens, const CharTallies& totals,
-                                const RecentTallies& recent, bool newest_first);
+                                const RecentTallies& recent, bool newest_first,
+                                const std::map<std::string, double>* weak = nullptr);
 
 // Group sizes: a fixed number of tokens, or each group 2 to 7 at random.
 inline constexpr int kRandomGroupSize = 0;
@@ -93,5 +99,9 @@ std::string DrawQso(std::uint64_t seed);
 // when it cannot be read or holds no word.
 bool LoadWordList(const std::filesystem::path& path, std::vector<std::string>* words,
                   std::string* error);
+// The same for any list of one item a line: *error says "the WHAT 'FILE'
+// holds no ITEM" when there is none.
+bool LoadListFile(const std::filesystem::path& path, std::string_view what,
+                  std::string_view item, std::vector<std::string>* words, std::string* error);
 
 }  // namespace vellicord

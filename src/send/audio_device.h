@@ -5,13 +5,14 @@
 //
 // Threads: Open, Prepare, Unprepare and Close are called one at a time (from
 // whichever thread opens or closes the sender's device) while no Write is in
-// progress; Write from the sender's worker thread; the completion function
-// runs on a thread of the device's choosing, may run late (even after Close,
-// until the device is destroyed) and must take no lock that a caller of
-// Write may hold. ErrorText, Now, SleepUntil, Underruns, WriteSlack,
+// progress; Write and WriteFrames from the sender's worker thread; the
+// completion function runs on a thread of the device's choosing, may run
+// late (even after Close, until the device is destroyed) and must take no
+// lock that a caller of Write may hold. ErrorText, Now, SleepUntil, Underruns, WriteSlack,
 // OutputDelay, WriteAhead and EarliestStart may be called from any thread.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <cstddef>
@@ -36,6 +37,40 @@ inline DeviceClock::duration SecondsToDuration(double seconds) {
 inline DeviceClock::duration FramesToDuration(std::size_t frames) {
   return SecondsToDuration(static_cast<double>(frames) / kFrameRate);
 }
+
+// How long a piece of work done over and over took: the number of times,
+// and the mean and longest time, µs.
+struct WorkTimes {
+  std::uint64_t count = 0;
+  double mean_us = 0;
+  double max_us = 0;
+};
+
+// Keeps WorkTimes from one thread, readable from any (relaxed atomics).
+class WorkTimer {
+ public:
+  void Add(std::chrono::nanoseconds took) {
+    const auto ns = static_cast<std::uint64_t>(took.count() > 0 ? took.count() : 0);
+    count_.fetch_add(1, std::memory_order_relaxed);
+    total_ns_.fetch_add(ns, std::memory_order_relaxed);
+    if (ns > max_ns_.load(std::memory_order_relaxed)) max_ns_.store(ns, std::memory_order_relaxed);
+  }
+  WorkTimes Times() const {
+    WorkTimes t;
+    t.count = count_.load(std::memory_order_relaxed);
+    if (t.count > 0) t.mean_us = static_cast<double>(total_ns_.load(std::memory_order_relaxed)) / 1000 / static_cast<double>(t.count);
+    t.max_us = static_cast<double>(max_ns_.load(std::memory_order_relaxed)) / 1000;
+    return t;
+  }
+  void Reset() {
+    count_.store(0, std::memory_order_relaxed);
+    total_ns_.store(0, std::memory_order_relaxed);
+    max_ns_.store(0, std::memory_order_relaxed);
+  }
+
+ private:
+  std::atomic<std::uint64_t> count_{0}, total_ns_{0}, max_ns_{0};
+};
 
 // The most frames one WriteFrames call takes.
 inline constexpr std::size_t kMaxWriteFrames = 2048;

@@ -123,6 +123,7 @@ int TCWSend::OpenDevice(unsigned device_id, const KeyingCopy& keying,
     stream_fill_ = 0;
     stream_written_ = 0;
     stream_begun_ = false;
+    block_times_.Reset();
     slot_taken_ = false;
     next_count_ = next_at_ = 0;
     const std::size_t n_dot = BufferFrames(keying_.DotLen);
@@ -534,70 +535,75 @@ bool TCWSend::WriteBlock() {
   return ok;
 }
 
+void TCWSend::DropRingLocked() {
+  if (slot_taken_) RetireLocked();
+  while (read_index_.load(std::memory_order_relaxed) != write_index_.load(std::memory_order_relaxed)) {
+    TakeSlotLocked();
+    RetireLocked();
+  }
+}
+
+void TCWSend::WriteLastFrames(std::unique_lock<std::mutex>& l) {
+  // The rest of the block, and the stage's latency of key up after it.
+  std::int64_t tail = band_->LatencyFrames();
+  for (bool ok = true; ok && device_open_.load(std::memory_order_relaxed);) {
+    const auto n = static_cast<std::size_t>(
+        std::min<std::int64_t>(tail, static_cast<std::int64_t>(kStreamBlockFrames - stream_fill_)));
+    l.unlock();
+    band_->WriteIdle(std::span<std::int16_t>(stream_mono_).subspan(stream_fill_, n));
+    stream_fill_ += n;
+    tail -= static_cast<std::int64_t>(n);
+    if (stream_fill_ == kStreamBlockFrames || tail == 0) ok = WriteBlock();
+    l.lock();
+    timeline_end_ = cursor_;
+    if (tail == 0) break;
+  }
+}
+
 void TCWSend::Stream(std::unique_lock<std::mutex>& l) {
-  // How long before the sound written so far runs out key up is written
-  // when the text comes too slowly, on a device that writes ahead.
-  constexpr milliseconds kKeepSounding{60};
+  // Written ahead, key up is written when the text comes so slowly that the
+  // sound written so far is this close to running out.
+  constexpr milliseconds kKeepSounding{150};
   constexpr milliseconds kIdleSlice{5};
   const DeviceClock::duration ahead = device_->WriteAhead();
   const auto stop_streaming = [&] {
     return terminate_ || !device_open_.load(std::memory_order_relaxed);
   };
+  const auto ring_empty = [&] {
+    return read_index_.load(std::memory_order_relaxed) == write_index_.load(std::memory_order_relaxed);
+  };
+  const auto more_to_do = [&] {
+    return stop_streaming() || (finish_stream_ && !stream_finished_) || !ring_empty();
+  };
+  // Waits for more of the text (or the end) with nothing in play.
+  const auto wait_idle = [&] {
+    playing_ = false;
+    idle_cv_.notify_all();
+    work_cv_.wait(l, more_to_do);
+    playing_ = true;
+  };
   playing_ = true;
   while (!stop_streaming()) {
     if (device_failed_.load()) {
       // Nothing can sound: let the ring drain.
-      if (slot_taken_) RetireLocked();
-      while (read_index_.load(std::memory_order_relaxed) != write_index_.load(std::memory_order_relaxed)) {
-        TakeSlotLocked();
-        RetireLocked();
-      }
+      DropRingLocked();
       if (finish_stream_) stream_finished_ = true;
-      playing_ = false;
-      idle_cv_.notify_all();
-      work_cv_.wait(l, [&] { return stop_streaming() || finish_stream_ || read_index_.load() != write_index_.load(); });
-      playing_ = true;
+      wait_idle();
       continue;
     }
+    auto keying_began = std::chrono::steady_clock::now();
     if (!FillBlock(l)) {
-      const auto has_more = [&] {
-        return stop_streaming() || finish_stream_ ||
-               read_index_.load(std::memory_order_relaxed) != write_index_.load(std::memory_order_relaxed);
-      };
-      if (finish_stream_ && !stream_begun_) {
-        stream_finished_ = true;  // nothing was keyed
-        break;
-      }
       if (finish_stream_) {
-        // The last frames: the rest of the block and the stage's latency.
-        std::int64_t tail = band_->LatencyFrames();
-        bool ok = true;
-        while (ok && !stop_streaming()) {
-          const auto n = static_cast<std::size_t>(
-              std::min<std::int64_t>(tail, static_cast<std::int64_t>(kStreamBlockFrames - stream_fill_)));
-          l.unlock();
-          band_->WriteIdle(std::span<std::int16_t>(stream_mono_).subspan(stream_fill_, n));
-          stream_fill_ += n;
-          tail -= static_cast<std::int64_t>(n);
-          const bool last = tail == 0;
-          if (stream_fill_ == kStreamBlockFrames || last) ok = WriteBlock();
-          l.lock();
-          timeline_end_ = cursor_;
-          if (last) break;
-        }
+        if (stream_begun_) WriteLastFrames(l);
         stream_finished_ = true;
         break;
       }
       if (ahead == DeviceClock::duration::zero()) {
-        // Nothing sounds of its own accord: wait for the text.
-        playing_ = false;
-        idle_cv_.notify_all();
-        work_cv_.wait(l, has_more);
-        playing_ = true;
+        wait_idle();  // nothing sounds of its own accord: wait for the text
         continue;
       }
       // Written ahead: wait for more of the text while the sound written lasts.
-      if (work_cv_.wait_for(l, kIdleSlice, has_more)) continue;
+      if (work_cv_.wait_for(l, kIdleSlice, more_to_do)) continue;
       if (!committed_) {
         if (commit_by_ && std::chrono::steady_clock::now() >= *commit_by_) {
           l.unlock();
@@ -610,11 +616,13 @@ void TCWSend::Stream(std::unique_lock<std::mutex>& l) {
           stream_start_ + FramesToDuration(static_cast<std::size_t>(stream_written_ + stream_fill_));
       if (device_->EarliestStart() + kKeepSounding < written_end) continue;
       // Key up for the rest of the block, so that the sound goes on.
+      keying_began = std::chrono::steady_clock::now();
       l.unlock();
       band_->WriteIdle(std::span<std::int16_t>(stream_mono_).subspan(stream_fill_));
       stream_fill_ = kStreamBlockFrames;
       l.lock();
     }
+    block_times_.Add(std::chrono::steady_clock::now() - keying_began);
     l.unlock();
     WriteBlock();
     l.lock();
@@ -705,6 +713,13 @@ std::optional<SoundingToken> TCWSend::NextSoundingAfter(TimePoint card_time) con
   std::optional<SoundingToken> token = sounding_.NextTokenAfter(card_time - *delay);
   if (token) token->start += *delay;
   return token;
+}
+
+std::optional<TimePoint> TCWSend::LastToneEnd() const {
+  const std::optional<DeviceClock::duration> delay = device_->OutputDelay();
+  const std::optional<SoundingTone> tone = sounding_.LastTone();
+  if (!delay || !tone) return std::nullopt;
+  return tone->end + *delay;
 }
 
 TimePoint TCWSend::StopPoint(TimePoint card_time) const {

@@ -36,7 +36,7 @@
 //   thread ends the Drain as above (Drain then returns 2). Once CloseDevice
 //   has begun, SendChar returns 2.
 // - FreeCount, DeviceOpen, Underruns, DeviceNow, SoundingAt, SoundingNow,
-//   NextSoundingAfter, StopPoint: any thread. The sounding questions take
+//   NextSoundingAfter, LastToneEnd, StopPoint: any thread. The sounding questions take
 //   only the sounding log's short lock (see sounding_log.h), never QueueLock.
 //   The worker notes each tone there before it writes it.
 // - The keying values are the ones OpenDevice was given; they hold until the
@@ -160,12 +160,21 @@ class TCWSend {
   // The first token that begins to sound after card_time, once the worker
   // has written its first tone (it does so ahead of the sound).
   std::optional<SoundingToken> NextSoundingAfter(TimePoint card_time) const;
+  // When the last tone written so far ends sounding, by the device's clock
+  // (output delay included): once a playback has been drained, the end of
+  // its last tone. Empty before the first tone, or while the playback has
+  // not begun to sound (the delay is not known yet).
+  std::optional<TimePoint> LastToneEnd() const;
   // The device's clock, the one SoundingAt is asked by.
   TimePoint DeviceNow() const { return device_->Now(); }
   // Where a Stop asked at card_time ends the sound: the end of the tone
   // sounding then, or card_time itself between tones (a gap ends at once:
   // nothing of it can be heard).
   TimePoint StopPoint(TimePoint card_time) const;
+
+  // Under conditions: how long the worker took to key each block (without
+  // its waits), since the last OpenDevice. Any thread.
+  WorkTimes BlockTimes() const { return block_times_.Times(); }
 
   // The two buffers of the current (or last) open; for inspection.
   const DeviceBuffer& DotBuffer() const { return dot_header_; }
@@ -201,6 +210,11 @@ class TCWSend {
   void NoteTone(std::int64_t at, std::int64_t frames);
   // Writes the block as far as it is filled; false when it cannot sound.
   bool WriteBlock();
+  // After the last element: the rest of the block and the stage's latency.
+  // Needs QueueLock, which it lets go while it keys and writes.
+  void WriteLastFrames(std::unique_lock<std::mutex>& l);
+  // Frees every slot without playing it (needs QueueLock).
+  void DropRingLocked();
   // Written ahead: notes the real time by which the buffer just written must
   // have completed, and whether the oldest outstanding one is past its own.
   bool CheckOutputAlive(TimePoint deadline, const char* label);
@@ -251,6 +265,7 @@ class TCWSend {
   bool slot_taken_ = false;
   std::array<Element, 2> next_elements_{};    // its elements not yet begun
   int next_count_ = 0, next_at_ = 0;
+  WorkTimer block_times_;
   bool finish_stream_ = false;    // QueueLock: Drain asks for the last frames
   bool stream_finished_ = false;  // QueueLock: the worker has written them
   DeviceBuffer dot_header_, dush_header_;

@@ -7,6 +7,7 @@
 #include <future>
 #include <mutex>
 
+#include "render/cw_write.h"
 #include "send/text_feeder.h"
 #include "send/virtual_device.h"
 #include "test_util.h"
@@ -206,6 +207,68 @@ TEST_F(SendTest, StopCutsJustAfterTheToneInPlay) {
     EXPECT_EQ(device_->cut_at_us.load() - dash_end_us, grace_us) << mark_space_ms;
     EXPECT_TRUE(Reports().empty());
   }
+}
+
+// Under band conditions the sound goes on between the tones, and Stop still
+// ends it just after the tone sounding, by the sound's own frames.
+TEST_F(SendTest, UnderConditionsStopCutsJustAfterTheToneInPlay) {
+  BandConditions noisy;
+  noisy.snr_db = 6;
+  device_->write_ahead_us = 2000000;
+  device_->HoldCompletions();
+  ASSERT_EQ(sender_->OpenDevice(0, keying_, noisy), 0);
+  Send("TT");
+  ASSERT_TRUE(device_->WaitForPlays(20, milliseconds(5000)));
+  const TimePoint start = device_->Plays().at(0).start;
+  device_->SleepUntil(start + milliseconds(150));  // within the first dash
+  std::thread stopper([&] { sender_->CloseDevice(); });
+  while (device_->cut_at_us.load() < 0) std::this_thread::sleep_for(milliseconds(1));
+  device_->ReleaseCompletions();
+  stopper.join();
+  // The dash sounds from the stream's start for as many frames as a render
+  // of "T" has (its count includes the stage's latency before the sound).
+  const std::int64_t frames = CountTextFrames(table_, keying_, "T", kMaxWaveFrames, noisy);
+  const long long dash_end_us =
+      (start - device_->Epoch() + FramesToDuration(static_cast<std::size_t>(frames))) /
+      std::chrono::microseconds(1);
+  EXPECT_NEAR(device_->cut_at_us.load() - dash_end_us, 15000, 2);
+  EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(SendTest, UnderConditionsDeviceFailuresAreReportedAndNeverHang) {
+  BandConditions noisy;
+  noisy.snr_db = 6;
+  device_->fail_open = true;
+  ASSERT_EQ(sender_->OpenDevice(0, keying_, noisy), 0);
+  Send("PARIS");
+  ASSERT_EQ(sender_->Drain(), 0);
+  EXPECT_EQ(Reports().at(0), "Open injected failure");
+  EXPECT_TRUE(device_->Plays().empty());
+
+  MakeSender(false);
+  {
+    std::lock_guard<std::mutex> l(reports_mu_);
+    reports_.clear();
+  }
+  device_->fail_write = true;
+  ASSERT_EQ(sender_->OpenDevice(0, keying_, noisy), 0);
+  Send("PARIS");
+  ASSERT_EQ(sender_->Drain(), 0);
+  EXPECT_EQ(Reports(), std::vector<std::string>{"StreamWrite injected failure"});
+}
+
+TEST_F(SendTest, ConditionsOutOfRangeAreReportedAndThePlaybackIsPlain) {
+  BandConditions wrong;
+  wrong.snr_db = 99;
+  ASSERT_EQ(sender_->OpenDevice(0, keying_, wrong), 0);
+  Send("E");
+  ASSERT_EQ(sender_->Drain(), 0);
+  const std::vector<std::string> reports = Reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].rfind("Conditions ", 0), 0u) << reports[0];
+  EXPECT_NE(reports[0].find("99"), std::string::npos) << reports[0];
+  ASSERT_EQ(Timeline().size(), 1u);
+  EXPECT_EQ(Timeline()[0].second, 4410u);  // the plain dot buffer
 }
 
 TEST_F(SendTest, WordSpaceAloneAndTruncatedGaps) {

@@ -1,6 +1,6 @@
 // Who holds the sound output: one user at a time (the main window's
-// playback, a practice text, a wave file being saved, the sending page with
-// its sidetone), the others wait.
+// playback, a practice text, a drill, a wave file being saved, the sending
+// page with its sidetone), the others wait.
 // A save holds it too: it borrows the code table and the renderer that the
 // main window's and the practice window's controls would change.
 //
@@ -20,7 +20,7 @@
 
 namespace vellicord {
 
-enum class OutputUser { kNone, kPlayback, kPractice, kSave, kSending };
+enum class OutputUser { kNone, kPlayback, kPractice, kDrill, kSave, kSending };
 
 class OutputHolder {
  public:

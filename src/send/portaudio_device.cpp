@@ -205,8 +205,11 @@ namespace {
 int StreamCallback(const void*, void* output, unsigned long frames,
                    const PaStreamCallbackTimeInfo* time, PaStreamCallbackFlags flags,
                    void* user) {
-  return static_cast<PortAudioDevice::Impl*>(user)->Callback(static_cast<std::int16_t*>(output),
-                                                             frames, time, flags);
+  auto* impl = static_cast<PortAudioDevice::Impl*>(user);
+  const auto start = std::chrono::steady_clock::now();
+  const int rc = impl->Callback(static_cast<std::int16_t*>(output), frames, time, flags);
+  impl->shared->callback_times.Add(std::chrono::steady_clock::now() - start);
+  return rc;
 }
 
 }  // namespace

@@ -54,6 +54,8 @@ class PortAudioDevice : public AudioDevice {
   std::string ErrorText(int code) const override;
   // Underflows PortAudio reported to the stream callback.
   std::uint64_t Underruns() const override { return shared_.underruns.load(); }
+  // How long the stream callback took, since the device was made.
+  WorkTimes CallbackTimes() const { return shared_.callback_times.Times(); }
   // The sound card's clock (see the .cpp): card time, not system time.
   TimePoint Now() const override;
   void SleepUntil(TimePoint when) override;
@@ -80,6 +82,7 @@ class PortAudioDevice : public AudioDevice {
     // Written by the callback: a buffer starting before this start time (s,
     // the sender's clock) would no longer sound whole and on time.
     std::atomic<double> render_end_s{0};
+    WorkTimer callback_times;  // of the stream callback, since the device was made
   };
 
  private:

@@ -56,4 +56,10 @@ std::optional<SoundingTone> SoundingLog::ToneAt(TimePoint when) const {
   return e->tone;
 }
 
+std::optional<SoundingTone> SoundingLog::LastTone() const {
+  std::lock_guard<std::mutex> l(mu_);
+  if (count_ == 0) return std::nullopt;
+  return entries_[(count_ - 1) % kCapacity].tone;
+}
+
 }  // namespace vellicord

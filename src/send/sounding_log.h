@@ -52,6 +52,8 @@ class SoundingLog {
   std::optional<SoundingTone> ToneAt(TimePoint when) const;
   // The first token that starts after `when`, if it has been noted already.
   std::optional<SoundingToken> NextTokenAfter(TimePoint when) const;
+  // The last tone noted, if any.
+  std::optional<SoundingTone> LastTone() const;
 
  private:
   struct Entry {

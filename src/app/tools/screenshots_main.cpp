@@ -7,8 +7,10 @@
 // playing), practice-result.png (its result, by group), practice-stats.png,
 // practice-result-qso.png (a QSO's result, by line), practice-stats-45.png
 // (the statistics of 45 characters), practice-ladder.png (the SNR
-// ladder's result), send-practice.png (the sending page keyed with a
-// straight key) and send-fist.png (its fist measured) at the scale
+// ladder's result), practice-run.png (a callsign run under way),
+// practice-recognition.png (instant recognition's bars), send-practice.png
+// (the sending page keyed with a straight key) and send-fist.png (its fist
+// measured) at the scale
 // QT_SCALE_FACTOR gives (scripts/screenshots.sh sets 1),
 // for the speed, ratios, ramps and tone given (run offscreen). With
 // --text FILE the main window shows that file instead of the sample text.
@@ -24,6 +26,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QPushButton>
@@ -33,6 +36,7 @@
 #include <QTimer>
 
 #include "app/application.h"
+#include "app/drill_page.h"
 #include "app/main_window.h"
 #include "app/memo_text.h"
 #include "app/practice_window.h"
@@ -112,6 +116,19 @@ vellicord::PracticeStats SampleStats() {
     band.conditions.fading_hz = 0.3;
     band.threshold = vellicord::LadderThreshold{vellicord::ThresholdKind::kCrossed, db};
     stats.Add(score, when, "SNR ladder 5", vellicord::Practised::kText, band);
+  }
+  // Instant recognition: twenty answers of each character of lesson 10,
+  // the later characters slower and less sure.
+  const char* const heard[] = {"K", "M", "U", "R", "E", "S", "N", "A", "P", "T"};
+  for (std::size_t c = 0; c < std::size(heard); ++c) {
+    for (int i = 0; i < 20; ++i) {
+      const int ms = 280 + 45 * static_cast<int>(c) + (i * 37) % 120;
+      const bool wrong = (i + static_cast<int>(c)) % 11 == 0 || (c >= 7 && i % 5 == 0);
+      stats.AddRecognition(heard[c], {wrong ? vellicord::RecognitionMark::kWrong
+                                            : c == 8 && i % 7 == 0 ? vellicord::RecognitionMark::kMissed
+                                                                   : vellicord::RecognitionMark::kRight,
+                                      ms});
+    }
   }
   return stats;
 }
@@ -356,6 +373,7 @@ int main(int argc, char** argv) {
   practice.findChild<QTabWidget*>("PracticeTabs")->setCurrentIndex(0);
   practice.findChild<QComboBox*>("PracticeMode")
       ->setCurrentIndex(static_cast<int>(vellicord::PracticeMode::kSnrLadder));
+  practice.findChild<QSpinBox*>("PracticeLesson")->setValue(5);
   practice.findChild<QSpinBox*>("PracticeGroups")->setValue(1);
   practice.SetNextSeed(7);
   practice.findChild<QPushButton*>("PracticeStart")->click();
@@ -376,6 +394,41 @@ int main(int argc, char** argv) {
   practice.findChild<QPushButton*>("PracticeCheck")->click();
   QApplication::processEvents();
   ok = save(practice, "practice-ladder.png") && ok;
+
+  // The drills: a callsign run under way beside the best runs of two weeks,
+  // and instant recognition's bars.
+  std::vector<vellicord::RunRecord> runs;
+  for (int day = 1; day <= 14; ++day) {
+    char when[32];
+    std::snprintf(when, sizeof when, "2026-12-%02d 21:00", day);
+    const int top = 22 + day / 2 + (day % 3 == 0 ? -2 : 0);
+    runs.push_back({when, 2600 + 140 * day + (day % 4) * 180 - (day % 3 == 0 ? 500 : 0), top,
+                    34 + day / 2, 50});
+  }
+  vellicord::SaveRunsFile(dir / vellicord::kRunScoresFileName, runs, &error_text);
+  practice.resize(980, 660);
+  auto* what = practice.findChild<QComboBox*>("PracticeMode");
+  what->setCurrentIndex(what->findText("Callsign run"));
+  auto* drills = practice.findChild<vellicord::DrillPage*>("DrillPage");
+  drills->SetPauseMs(0);
+  drills->SetNextSeed(5);
+  drills->SetClock([] { return QDateTime(QDate(2026, 12, 15), QTime(21, 0)); });
+  drills->Start();
+  auto* call_copy = practice.findChild<QLineEdit*>("RunCopy");
+  for (int i = 0; i < 7; ++i) {
+    Await([&] { return drills->AwaitingCall(); });
+    const std::string call = drills->Run()->Current();
+    call_copy->setText(QString::fromStdString(i == 3 || i == 6 ? call.substr(0, call.size() - 1) + "X" : call));
+    emit call_copy->returnPressed();
+  }
+  Await([&] { return drills->AwaitingCall() && !window.Playback().Busy(); });
+  call_copy->setText(QString::fromStdString(drills->Run()->Current().substr(0, 2)));
+  QApplication::processEvents();
+  ok = save(practice, "practice-run.png") && ok;
+  drills->Stop();
+  what->setCurrentIndex(what->findText("Instant recognition"));
+  QApplication::processEvents();
+  ok = save(practice, "practice-recognition.png") && ok;
   practice.close();
 
   // The sending page keyed with a straight key by a hand a little uneven,

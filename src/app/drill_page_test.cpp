@@ -1,0 +1,168 @@
+#include "app/drill_page.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+
+#include "app/main_window.h"
+#include "app/practice_window.h"
+#include "app/window_test_util.h"
+#include "drills/run_scores.h"
+#include "model/settings_names.h"
+#include "practice/practice_session.h"
+#include "test_util.h"
+
+namespace vellicord {
+namespace {
+
+using testing::ReadFile;
+using testing::Soon;
+using testing::WriteFile;
+
+class DrillTest : public testing::WindowFixture {
+ protected:
+  void SetUp() override {
+    CopyTable();
+    MakeWorkspaceAndWindow();
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    QTest::keyClick(window_.get(), Qt::Key_R, Qt::ControlModifier);  // Sound > Practice...
+    practice_ = &window_->Practice();
+    ASSERT_TRUE(Soon([&] { return QApplication::activeWindow() == practice_; }));
+    page_ = practice_->findChild<DrillPage*>("DrillPage");
+    ASSERT_NE(page_, nullptr);
+    page_->SetPauseMs(0);
+    page_->SetClock([] { return QDateTime(QDate(2027, 1, 3), QTime(6, 0)); });
+    page_->SetNextSeed(11);
+  }
+  // Chooses a drill in the practice window's "What" list.
+  void Choose(const char* title) {
+    auto* what = practice_->findChild<QComboBox*>("PracticeMode");
+    what->setCurrentIndex(what->findText(title));
+    ASSERT_TRUE(page_->isVisible());
+  }
+  template <typename T>
+  T* Find(const char* name) {
+    return page_->findChild<T*>(name);
+  }
+  bool Sounding() { return workspace_->Output().HeldBy(OutputUser::kDrill); }
+
+  PracticeWindow* practice_ = nullptr;
+  DrillPage* page_ = nullptr;
+};
+
+// A whole run typed as a learner would, some calls right, one repeated,
+// some wrong; each answer typed while its call still sounds or after it.
+// At the end the run is in the table of the best and in the runs' file.
+TEST_F(DrillTest, ACallsignRunIsTypedScoredAndRecorded) {
+  Choose("Callsign run");
+  Find<QSpinBox>("RunStartSpeed")->setValue(30);
+  QTest::mouseClick(Find<QPushButton>("DrillStart"), Qt::LeftButton);
+  ASSERT_TRUE(page_->Run());
+  auto* copy = Find<QLineEdit>("RunCopy");
+  EXPECT_TRUE(copy->hasFocus());
+  int expected_score = 0;
+  for (int i = 0; i < kRunCalls; ++i) {
+    ASSERT_TRUE(Soon([&] { return page_->AwaitingCall(); })) << "call " << i << " is sent";
+    const CallsignRun& run = *page_->Run();
+    const std::string call = run.Current();
+    const int wpm = run.Speed();
+    bool repeated = false;
+    if (i == 1) {
+      ASSERT_TRUE(Soon([&] { return !Sounding(); }));
+      QTest::keyClick(practice_, Qt::Key_F2);
+      ASSERT_TRUE(Sounding()) << "F2 sends the call again";
+      repeated = true;
+    }
+    const bool right = i % 4 != 3;
+    QTest::keyClicks(copy, QString::fromStdString(right ? call : call + "X").toLower());
+    QTest::keyClick(copy, Qt::Key_Return);
+    if (right) expected_score += CallPoints(call, wpm, repeated);
+
+  }
+  ASSERT_TRUE(Soon([&] { return !page_->Running() && !Sounding(); }))
+      << page_->Running() << Sounding() << (page_->Run() ? page_->Run()->Answers().size() : 0u);
+  const std::vector<RunRecord> runs = LoadRunsFile(dir_ / kRunScoresFileName).runs;
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].score, expected_score);
+  EXPECT_EQ(runs[0].right, kRunCalls - kRunCalls / 4);
+  EXPECT_EQ(runs[0].when, "2027-01-03 06:00");
+  EXPECT_GT(runs[0].top_wpm, 30);
+  auto* best = Find<QTableWidget>("RunBest");
+  ASSERT_EQ(best->rowCount(), 1);
+  EXPECT_EQ(best->item(0, 0)->text(), QString::number(expected_score));
+  EXPECT_EQ(Find<QListWidget>("RunCalls")->count(), kRunCalls);
+  EXPECT_TRUE(Find<QLabel>("DrillStatus")->text().contains("Place 1")) << Find<QLabel>("DrillStatus")->text().toStdString();
+  // The speeds were stored as set.
+  EXPECT_EQ(workspace_->Settings().GetInt(kCallRunSection, kRunStartKey, 0), 30);
+}
+
+// Characters are sent one at a time and keys answer them; the answers go
+// into the practice statistics (Q lines) when the drill stops, and the
+// choice of a practice mode brings the practice controls back.
+TEST_F(DrillTest, RecognitionRecordsEachKeyAndBackToThePracticeControls) {
+  Choose("Instant recognition");
+  auto* what = Find<QComboBox>("DrillWhat");
+  EXPECT_EQ(what->currentText(), "Instant recognition");
+  QTest::mouseClick(Find<QPushButton>("DrillStart"), Qt::LeftButton);
+  ASSERT_TRUE(page_->Recognition());
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_TRUE(Soon([&] { return page_->Recognition()->Waiting(); }));
+    const std::string c = page_->Recognition()->Current();
+    const bool right = i != 2;
+    QTest::keyClick(page_->focusWidget(), (right ? c : std::string("Q") == c ? "W" : "Q")[0]);
+    ASSERT_TRUE(Soon([&] { return page_->LastTrial() && page_->Recognition()->Trials().size() == i + 1u; }));
+    EXPECT_EQ(page_->LastTrial()->token, c);
+    EXPECT_EQ(page_->LastTrial()->mark, right ? RecognitionMark::kRight : RecognitionMark::kWrong);
+  }
+  QTest::keyClick(practice_, Qt::Key_Escape);  // Stop
+  ASSERT_FALSE(page_->Running());
+  EXPECT_NE(ReadFile(dir_ / kPracticeFileName).find("\nQ\t"), std::string::npos);
+  // Closing the window stops a drill too, and saves its answers.
+  QTest::mouseClick(Find<QPushButton>("DrillStart"), Qt::LeftButton);
+  ASSERT_TRUE(Soon([&] { return page_->Recognition() && page_->Recognition()->Waiting(); }));
+  QTest::keyClick(page_->focusWidget(), page_->Recognition()->Current()[0]);
+  ASSERT_TRUE(Soon([&] { return !page_->Recognition()->Trials().empty(); }));
+  practice_->close();
+  ASSERT_FALSE(page_->Running());
+  const std::string stats = ReadFile(dir_ / kPracticeFileName);
+  EXPECT_TRUE(stats.starts_with("Vellicord practice 5\n")) << stats;
+  EXPECT_NE(stats.find("\nQ\tK\t"), std::string::npos) << stats;
+  EXPECT_EQ(practice_->Stats().recognition.size(), 2u) << "lesson 2: K and M";
+  const auto& q = practice_->Stats().recognition;
+  EXPECT_EQ(q.at("K").sent + q.at("M").sent, 7);
+
+  practice_->show();
+  what->setCurrentIndex(0);
+  emit what->activated(0);
+  EXPECT_FALSE(page_->isVisible());
+  EXPECT_TRUE(practice_->findChild<QPushButton*>("PracticeStart")->isVisible());
+  EXPECT_EQ(practice_->Session().Choice().mode, PracticeMode::kKoch);
+}
+
+// A sound output that fails stops the drill (the main window says why)
+// rather than leaving it waiting for a character nobody heard.
+TEST_F(DrillTest, AFailingSoundOutputStopsTheDrill) {
+  for (const char* drill : {"Instant recognition", "Callsign run"}) {
+    SCOPED_TRACE(drill);
+    Choose(drill);
+    device_->fail_open = true;
+    QTest::mouseClick(Find<QPushButton>("DrillStart"), Qt::LeftButton);
+    ASSERT_TRUE(Soon([&] { return !page_->Running(); }));
+    EXPECT_TRUE(Find<QLabel>("DrillStatus")->text().contains("sound output failed"));
+    EXPECT_FALSE(prompts_.messages.empty());
+    device_->fail_open = false;
+    EXPECT_TRUE(Find<QPushButton>("DrillStart")->isEnabled());
+  }
+}
+
+}  // namespace
+}  // namespace vellicord

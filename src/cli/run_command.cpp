@@ -1,0 +1,159 @@
+#include "cli/run_command.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "drills/callsign_run.h"
+#include "drills/run_scores.h"
+#include "model/profile.h"
+#include "send/cw_send.h"
+#include "send/portaudio_device.h"
+#include "send/text_feeder.h"
+
+namespace vellicord::cli {
+namespace {
+
+constexpr int kInterrupted = 130;
+
+std::string Now() {
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &local);
+  return buf;
+}
+
+}  // namespace
+
+int RunCallsignRun(const Options& options, const CodeTable& table,
+                   const std::atomic<bool>& interrupted) {
+  auto fail = [](const std::string& message) {
+    std::cerr << "vellicord-cli: " << message << "\n";
+    return 1;
+  };
+  KeyingParameters values;
+  KeyingCopy keying;
+  std::string error;
+  if (!ResolveKeying(options, &keying, &error, &values)) return fail(error);
+  // The calls sound under the band conditions set, as play's text does.
+  const BandConditions conditions = ResolveConditions(options);
+  const ProfileFile profile(options.settings);
+  CallRunSettings settings = ReadCallRunSettings(profile);
+  if (const auto wpm = KeyingFlag(options, &KeyingParameters::Speed)) {
+    settings.start_wpm = static_cast<int>(*wpm);
+  }
+  settings = settings.Clamped();
+  std::vector<std::string> pool;
+  const std::string call_file = options.calls ? options.calls->string() : settings.call_file;
+  if (!call_file.empty() && !LoadCallFile(call_file, &pool, &error)) return fail(error);
+  const std::uint64_t seed = options.seed ? *options.seed : std::random_device()();
+  CallsignRun run(RunCallsFrom(pool, options.count, seed), settings);
+
+  std::atomic<bool> failed{false};
+  std::string first_failure;
+  std::mutex failure_mu;
+  TCWSend sender(table, std::make_unique<PortAudioDevice>(), [&](const std::string& message) {
+    std::lock_guard<std::mutex> l(failure_mu);
+    if (!failed.exchange(true)) first_failure = message;
+  });
+  // Plays one call at the run's speed and waits until it has sounded.
+  auto play = [&](const std::string& call) {
+    values.Speed = run.Speed();
+    sender.OpenDevice(0, KeyingCopy::From(values), conditions);
+    TextFeeder feeder(sender, call);
+    constexpr auto kTick = std::chrono::milliseconds(10);
+    bool played = false;
+    for (auto next = std::chrono::steady_clock::now(); !played && !interrupted && !failed;
+         next += kTick) {
+      std::this_thread::sleep_until(next);
+      played = feeder.Tick();
+    }
+    if (played && !interrupted && !failed) {
+      sender.Drain();
+    } else {
+      sender.CloseDevice();
+    }
+    return !failed;
+  };
+
+  std::printf("Callsign run: %d calls from %d WPM (a step of %d, %d to %d WPM).\n"
+              "Type each call and Enter; an empty line repeats it once, for half its points.\n",
+              run.Count(), settings.start_wpm, settings.step_wpm, settings.min_wpm,
+              settings.max_wpm);
+  while (!run.Done()) {
+    std::printf("%2d/%d  %2d WPM  score %d > ", run.Number(), run.Count(), run.Speed(),
+                run.Score());
+    std::fflush(stdout);
+    if (!play(run.Current())) break;
+    std::string line;
+    bool answered = false;
+    while (!interrupted && std::getline(std::cin, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.find_first_not_of(" \t") != std::string::npos) {
+        answered = true;
+        break;
+      }
+      if (!run.Repeat()) {
+        std::printf("(repeated once already; type the call) > ");
+        std::fflush(stdout);
+        continue;
+      }
+      std::printf("(again) > ");
+      std::fflush(stdout);
+      if (!play(run.Current())) break;
+    }
+    if (!answered || failed) break;
+    const RunCall& a = run.Answer(line);
+    if (a.right) {
+      std::printf("  right, +%d\n", a.points);
+    } else {
+      std::printf("  wrong: %s\n", a.call.c_str());
+    }
+  }
+  if (failed) {
+    std::lock_guard<std::mutex> l(failure_mu);
+    return fail("cannot play on the default sound output: " + first_failure);
+  }
+  if (interrupted) {
+    std::printf("\nstopped after %zu of %d calls; not recorded\n", run.Answers().size(),
+                run.Count());
+    return kInterrupted;
+  }
+  if (!run.Done()) {
+    std::printf("\nthe input ended after %zu of %d calls; not recorded\n", run.Answers().size(),
+                run.Count());
+    return 0;
+  }
+  const RunRecord record{Now(), run.Score(), run.TopSpeed(), run.Right(), run.Count()};
+  std::printf("Run over: score %d, top speed %d WPM, %d of %d calls right.\n", record.score,
+              record.top_wpm, record.right, record.calls);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(options.settings, ec)) {
+    std::printf("(no settings file: the run is not recorded)\n");
+    return 0;
+  }
+  const std::filesystem::path path = options.settings.parent_path() / kRunScoresFileName;
+  LoadedRuns loaded = LoadRunsFile(path);
+  if (!loaded.file.message.empty()) std::cerr << "vellicord-cli: " << loaded.file.message << "\n";
+  if (loaded.file.status == RepairableStatus::kUnusable) return 1;
+  loaded.runs.push_back(record);
+  if (!SaveRunsFile(path, loaded.runs, &error)) return fail(error);
+  const int place = HighScorePlace(loaded.runs, record);
+  const std::string in_all = std::to_string(loaded.runs.size()) +
+                             (loaded.runs.size() == 1 ? " run" : " runs") + " in " + path.string();
+  if (place > 0) {
+    std::printf("Place %d among the %zu best (%s).\n", place, kHighScores, in_all.c_str());
+  } else {
+    std::printf("Not among the %zu best (%s).\n", kHighScores, in_all.c_str());
+  }
+  return 0;
+}
+
+}  // namespace vellicord::cli

@@ -1,0 +1,128 @@
+#include "drills/run_scores.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "model/atomic_file.h"
+#include "model/keying.h"
+
+namespace vellicord {
+namespace {
+
+constexpr std::string_view kHeader = "Vellicord runs 1";
+constexpr std::uint64_t kMaxRunsFileBytes = 4ull << 20;
+
+bool ParseWhole(std::string_view text, int max, int* value) {
+  if (text.empty()) return false;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, *value);
+  return ec == std::errc() && ptr == end && *value >= 0 && *value <= max;
+}
+
+// "YYYY-MM-DD HH:MM", digits where digits go.
+bool IsStamp(std::string_view when) {
+  constexpr std::string_view kShape = "dddd-dd-dd dd:dd";
+  if (when.size() != kShape.size()) return false;
+  for (std::size_t i = 0; i < when.size(); ++i) {
+    const bool digit = when[i] >= '0' && when[i] <= '9';
+    if (kShape[i] == 'd' ? !digit : when[i] != kShape[i]) return false;
+  }
+  return true;
+}
+
+bool ParseRunLine(std::string_view line, RunRecord* run) {
+  std::string_view f[6];
+  std::size_t n = 0;
+  for (std::size_t pos = 0; n < 6;) {
+    const std::size_t tab = line.find('\t', pos);
+    f[n++] = line.substr(pos, tab == std::string_view::npos ? tab : tab - pos);
+    if (tab == std::string_view::npos) break;
+    pos = tab + 1;
+    if (n == 6) return false;  // a seventh field
+  }
+  // A score is at most every call at the top speed with the longest calls.
+  return n == 6 && f[0] == "RUN" && IsStamp(f[1]) && ParseWhole(f[2], 100000000, &run->score) &&
+         ParseWhole(f[3], kMaxSpeedWpm, &run->top_wpm) && ParseWhole(f[5], 1000000, &run->calls) &&
+         ParseWhole(f[4], run->calls, &run->right) && (run->when = std::string(f[1]), true);
+}
+
+bool Better(const RunRecord& a, const RunRecord& b) {
+  if (a.score != b.score) return a.score > b.score;
+  if (a.top_wpm != b.top_wpm) return a.top_wpm > b.top_wpm;
+  return a.when < b.when;
+}
+
+}  // namespace
+
+std::string SerializeRuns(const std::vector<RunRecord>& runs) {
+  std::string out(kHeader);
+  out += '\n';
+  for (const RunRecord& r : runs) {
+    out += "RUN\t" + r.when + "\t" + std::to_string(r.score) + "\t" + std::to_string(r.top_wpm) +
+           "\t" + std::to_string(r.right) + "\t" + std::to_string(r.calls) + "\n";
+  }
+  return out;
+}
+
+bool ParseRuns(std::string_view text, std::vector<RunRecord>* runs, std::string* error,
+               SkippedLines* skipped) {
+  std::vector<RunRecord> parsed;
+  const auto line = [&](std::string_view l) -> std::string {
+    RunRecord run;
+    if (!ParseRunLine(l, &run)) {
+      return "a run needs RUN, when (YYYY-MM-DD HH:MM), score, top speed (WPM), the calls right "
+             "and the calls";
+    }
+    parsed.push_back(std::move(run));
+    return {};
+  };
+  const auto header = [](std::string_view l) { return l == kHeader; };
+  if (!ParseLines(text, header, kHeader, line, skipped, error)) return false;
+  *runs = std::move(parsed);
+  return true;
+}
+
+LoadedRuns LoadRunsFile(const std::filesystem::path& path) {
+  LoadedRuns result;
+  result.file = LoadRepairableValue(path, "The callsign runs' scores",
+                                    "This run's score will not be saved.", "a new table begins",
+                                    kMaxRunsFileBytes, ParseRuns, SerializeRuns, &result.runs);
+  return result;
+}
+
+bool SaveRunsFile(const std::filesystem::path& path, const std::vector<RunRecord>& runs,
+                  std::string* error) {
+  if (WriteFileAtomically(path, SerializeRuns(runs), error)) return true;
+  *error = "The callsign run's score could not be saved: " + *error;
+  return false;
+}
+
+std::vector<RunRecord> HighScores(const std::vector<RunRecord>& runs, std::size_t most) {
+  std::vector<RunRecord> best = runs;
+  const std::size_t kept = std::min(most, best.size());
+  std::partial_sort(best.begin(), best.begin() + static_cast<std::ptrdiff_t>(kept), best.end(),
+                    Better);
+  best.resize(kept);
+  return best;
+}
+
+int HighScorePlace(const std::vector<RunRecord>& runs, const RunRecord& run, std::size_t most) {
+  std::size_t better = 0;
+  for (const RunRecord& r : runs) better += Better(r, run);
+  return better < most ? static_cast<int>(better) + 1 : 0;
+}
+
+RunPlot LayoutRunPlot(const std::vector<RunRecord>& runs, const ChartRect& area) {
+  RunPlot plot;
+  for (const RunRecord& r : runs) plot.score_top = std::max(plot.score_top, r.score);
+  std::vector<double> scores, speeds;
+  for (const RunRecord& r : runs) {
+    scores.push_back(plot.score_top > 0 ? 100.0 * r.score / plot.score_top : 0);
+    speeds.push_back(100.0 * r.top_wpm / kMaxSpeedWpm);
+  }
+  plot.score = LayoutPercentPlot(scores, area);
+  plot.speed = LayoutPercentPlot(speeds, area);
+  return plot;
+}
+
+}  // namespace vellicord

@@ -1,0 +1,88 @@
+#include "drills/run_scores.h"
+
+#include <gtest/gtest.h>
+
+#include "model/keying.h"
+#include "test_util.h"
+
+namespace vellicord {
+namespace {
+
+using testing::TempDir;
+
+TEST(RunScoresTest, TheBestTenComeByScoreThenSpeedThenTheEarlierRun) {
+  std::vector<RunRecord> runs;
+  for (int i = 0; i < 12; ++i) {
+    runs.push_back({"2027-01-0" + std::to_string(1 + i % 9) + " 10:0" + std::to_string(i % 10),
+                    100 * i, 20 + i, i, 50});
+  }
+  runs.push_back({"2027-01-09 12:00", 1100, 30, 40, 50});  // ties 11's score, slower top
+  runs.push_back({"2027-01-01 09:00", 1100, 31, 40, 50});  // ties 11's score and top, earlier
+  const auto best = HighScores(runs);
+  ASSERT_EQ(best.size(), kHighScores);
+  EXPECT_EQ(best[0].when, "2027-01-01 09:00");
+  EXPECT_EQ(best[1].top_wpm, 31);
+  EXPECT_EQ(best[1].when, "2027-01-03 10:01");
+  EXPECT_EQ(best[2].top_wpm, 30);
+  EXPECT_EQ(best[9].score, 400);
+  EXPECT_EQ(HighScorePlace(runs, {"2027-02-01 10:00", 1200, 5, 0, 50}), 1);
+  EXPECT_EQ(HighScorePlace(runs, {"2027-02-01 10:00", 450, 5, 0, 50}), 10);
+  EXPECT_EQ(HighScorePlace(runs, {"2027-02-01 10:00", 350, 5, 0, 50}), 0);
+}
+
+TEST(RunScoresTest, TheFileRoundTripsAndADamagedOneIsRepairedOrSetAside) {
+  TempDir dir;
+  const auto path = dir / "Vellicord-runs.tsv";
+  const std::vector<RunRecord> runs = {{"2027-01-02 20:15", 2345, 31, 44, 50},
+                                       {"2027-01-03 07:00", 0, 20, 0, 50}};
+  std::string error;
+  ASSERT_TRUE(SaveRunsFile(path, runs, &error)) << error;
+  LoadedRuns loaded = LoadRunsFile(path);
+  EXPECT_EQ(loaded.file.status, RepairableStatus::kRead);
+  EXPECT_EQ(loaded.runs, runs);
+
+  const std::string good = testing::ReadFile(path);
+  const char* damaged[] = {
+      "RUN\t2027-01-04 07:00\t10\t41\t1\t50\n",     // a speed beyond the keying range
+      "RUN\t2027-01-04 07:00\t10\t20\t51\t50\n",    // more right than calls
+      "RUN\t2027-1-4 07:00\t10\t20\t1\t50\n",       // no stamp
+      "RUN\t2027-01-04 07:00\t-10\t20\t1\t50\n",    // a negative score
+      "RUN\t2027-01-04 07:00\t10\t20\t1\t50\tx\n",  // a seventh field
+      "RUN\t2027-01-04 07:00\t99999999999\t20\t1\t50\n",
+  };
+  for (const char* line : damaged) {
+    SCOPED_TRACE(line);
+    testing::WriteFile(path, good + line);
+    loaded = LoadRunsFile(path);
+    EXPECT_EQ(loaded.file.status, RepairableStatus::kRepaired) << loaded.file.message;
+    EXPECT_EQ(loaded.runs, runs);
+    EXPECT_NE(loaded.file.message.find("line 4"), std::string::npos) << loaded.file.message;
+    EXPECT_EQ(testing::ReadFile(loaded.file.set_aside), good + line);
+    EXPECT_EQ(testing::ReadFile(path), good);
+  }
+
+  testing::WriteFile(path, "scores of another program\n");
+  loaded = LoadRunsFile(path);
+  EXPECT_EQ(loaded.file.status, RepairableStatus::kSetAside);
+  EXPECT_TRUE(loaded.runs.empty());
+  EXPECT_EQ(testing::ReadFile(loaded.file.set_aside), "scores of another program\n");
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(RunScoresTest, ThePlotPutsTheBestScoreAtTheTopAndSpeedsOnTheKeyingScale) {
+  const ChartRect area{10, 20, 200, 100};
+  const RunPlot plot = LayoutRunPlot({{"2027-01-01 10:00", 500, kMaxSpeedWpm, 10, 50},
+                                      {"2027-01-02 10:00", 1000, kMaxSpeedWpm / 2, 20, 50},
+                                      {"2027-01-03 10:00", 0, 0, 0, 50}},
+                                     area);
+  EXPECT_EQ(plot.score_top, 1000);
+  EXPECT_EQ(plot.score, (std::vector<PlotPoint>{{10, 70}, {110, 20}, {210, 120}}));
+  EXPECT_EQ(plot.speed, (std::vector<PlotPoint>{{10, 20}, {110, 70}, {210, 120}}));
+  const RunPlot one = LayoutRunPlot({{"2027-01-01 10:00", 0, 10, 0, 50}}, area);
+  ASSERT_EQ(one.score.size(), 1u);
+  EXPECT_EQ(one.score[0], (PlotPoint{110, 120})) << "a lone run of no score: middle, bottom";
+  EXPECT_TRUE(LayoutRunPlot({}, area).score.empty());
+}
+
+}  // namespace
+}  // namespace vellicord
