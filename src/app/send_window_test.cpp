@@ -24,7 +24,7 @@ using testing::Soon;
 constexpr std::uint32_t kLeftCtrl = 0xffe3;
 constexpr std::uint32_t kRightCtrl = 0xffe4;
 
-class SendTest : public testing::WindowFixture {
+class SendPageTest : public testing::WindowFixture {
  protected:
   void SetUp() override { CopyTable(); }
   void Open() {
@@ -63,7 +63,7 @@ class SendTest : public testing::WindowFixture {
 
 // A window that handles the events late, all at once, still keys the fist
 // the timestamps tell: the straight key's marks are as long as they were held.
-TEST_F(SendTest, AStraightKeyIsTimedByTheEventsOwnTimestamps) {
+TEST_F(SendPageTest, AStraightKeyIsTimedByTheEventsOwnTimestamps) {
   Open();
   SetKeyer("Straight key");
   const double origin = 5000;  // the events' clock is not the window's
@@ -86,7 +86,7 @@ TEST_F(SendTest, AStraightKeyIsTimedByTheEventsOwnTimestamps) {
 
 // Paddles in iambic B: a tap on a paddle keys its element at the keying's
 // length; Left Ctrl and Right Ctrl are told apart by their key symbols.
-TEST_F(SendTest, PaddlesKeyElementsAtTheKeyingValuesAndTheSidetoneFollows) {
+TEST_F(SendPageTest, PaddlesKeyElementsAtTheKeyingValuesAndTheSidetoneFollows) {
   Open();
   workspace_->Keying().SetSpeed(20);  // the keyer's elements
   SetKeyer("Iambic B");
@@ -112,7 +112,7 @@ TEST_F(SendTest, PaddlesKeyElementsAtTheKeyingValuesAndTheSidetoneFollows) {
 
 // A key still held as the windows go lets go on the way out, to a page
 // half destroyed: nothing may reach it (ASan and UBSan saw it).
-TEST_F(SendTest, DestroyedWhileAKeyIsHeld) {
+TEST_F(SendPageTest, DestroyedWhileAKeyIsHeld) {
   Open();
   SetKeyer("Straight key");
   ASSERT_TRUE(Soon([&] { return QApplication::activeWindow() == page_; }));
@@ -124,7 +124,7 @@ TEST_F(SendTest, DestroyedWhileAKeyIsHeld) {
 
 // Echo: a group plays, the learner keys it back (once with a character
 // keyed wrong), each copy is scored and recorded in the statistics' K lines.
-TEST_F(SendTest, EchoGroupsArePlayedKeyedBackScoredAndRecorded) {
+TEST_F(SendPageTest, EchoGroupsArePlayedKeyedBackScoredAndRecorded) {
   Open();
   workspace_->Keying().SetSpeed(20);
   SetKeyer("Straight key");
@@ -164,7 +164,7 @@ TEST_F(SendTest, EchoGroupsArePlayedKeyedBackScoredAndRecorded) {
             std::string::npos);
 }
 
-TEST_F(SendTest, KeysAreConfigurableAndStored) {
+TEST_F(SendPageTest, KeysAreConfigurableAndStored) {
   Open();
   auto* dot = page_->findChild<QLineEdit*>("DotKeys");
   ASSERT_EQ(dot->text(), "Left Ctrl, [");
@@ -181,7 +181,7 @@ TEST_F(SendTest, KeysAreConfigurableAndStored) {
   EXPECT_EQ(window_->SendPage().findChild<QLineEdit*>("DotKeys")->text(), "Right Shift, F2");
 }
 
-TEST_F(SendTest, ThePageHoldsTheOutputWhileOpen) {
+TEST_F(SendPageTest, ThePageHoldsTheOutputWhileOpen) {
   Open();
   EXPECT_TRUE(workspace_->Output().HeldBy(OutputUser::kSending));
   EXPECT_TRUE(page_->SidetoneOn());
