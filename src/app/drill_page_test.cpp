@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -162,6 +163,22 @@ TEST_F(DrillTest, AFailingSoundOutputStopsTheDrill) {
     device_->fail_open = false;
     EXPECT_TRUE(Find<QPushButton>("DrillStart")->isEnabled());
   }
+}
+
+// The main window's counter and marking follow its own playback only,
+// not the calls of a drill sounding through the same driver.
+TEST_F(DrillTest, TheMainWindowsCounterIgnoresTheDrillsSound) {
+  const QString counter = window_->StatusCounter().text();
+  Choose("Callsign run");
+  QTest::mouseClick(Find<QPushButton>("DrillStart"), Qt::LeftButton);
+  ASSERT_TRUE(Soon([&] { return Sounding(); }));
+  // Until the call has sounded, or the counter or the marking moves.
+  Soon([&] {
+    return !Sounding() || window_->StatusCounter().text() != counter ||
+           !window_->MemoMain().extraSelections().isEmpty();
+  });
+  EXPECT_EQ(window_->StatusCounter().text().toStdString(), counter.toStdString());
+  EXPECT_TRUE(window_->MemoMain().extraSelections().isEmpty());
 }
 
 }  // namespace
