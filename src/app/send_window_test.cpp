@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QTest>
 
 #include "app/main_window.h"
@@ -204,9 +205,11 @@ TEST_F(SendPageTest, ThePageHoldsTheOutputWhileOpen) {
   EXPECT_TRUE(workspace_->Output().HeldBy(OutputUser::kSending));
   EXPECT_TRUE(page_->SidetoneOn());
   QAction* play = window_->findChild<QAction*>("Play");
-  EXPECT_FALSE(play->isEnabled());  // the main window waits
+  EXPECT_FALSE(play->isEnabled());  // the main window waits, and says why
+  EXPECT_TRUE(window_->statusBar()->currentMessage().contains("Send practice"));
   page_->close();
   EXPECT_TRUE(play->isEnabled());
+  EXPECT_TRUE(window_->statusBar()->currentMessage().isEmpty());
   EXPECT_FALSE(workspace_->Output().Busy());
   EXPECT_FALSE(page_->SidetoneOn());
   // Busy elsewhere: the page keys without sidetone, and takes it once free.
