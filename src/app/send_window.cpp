@@ -449,9 +449,13 @@ void SendWindow::ReadSettings() {
   dot_memory_->setEnabled(KeyerSettings().mode != KeyerMode::kStraight);
   dash_memory_->setEnabled(KeyerSettings().mode != KeyerMode::kStraight);
   keyer_.SetSettings(KeyerSettings());
-  decoder_ = KeyingDecoder(workspace_.Table(),
-                           wabun_->isChecked() ? DecodeAlphabet::kWabun : DecodeAlphabet::kLatin,
-                           DecoderStart::From(workspace_.Keying().Snapshot()));
+  decoder_ = NewDecoder();
+}
+
+KeyingDecoder SendWindow::NewDecoder() const {
+  return KeyingDecoder(workspace_.Table(),
+                       wabun_->isChecked() ? DecodeAlphabet::kWabun : DecodeAlphabet::kLatin,
+                       DecoderStart::From(workspace_.Keying().Snapshot()));
 }
 
 void SendWindow::WriteSetting(const char* key, const std::string& value) {
@@ -653,25 +657,30 @@ void SendWindow::ShowFist() {
   take_->setEnabled(f.dot_ms.count > 0);
 }
 
-// The recent words, newest first, each with its characters.
-void SendWindow::FillWords() {
-  std::vector<QStringList> words;
-  QStringList word;
+std::vector<std::vector<DecodedChar>> SendWindow::Words() const {
+  std::vector<std::vector<DecodedChar>> words(1);
   for (const DecodedChar& c : decoder_.History()) {
     if (c.IsWordSpace()) {
-      if (!word.isEmpty()) words.push_back(word);
-      word.clear();
+      if (!words.back().empty()) words.emplace_back();
     } else {
-      word << QString::fromStdString(c.text);
+      words.back().push_back(c);
     }
   }
-  if (!word.isEmpty()) words.push_back(word);
+  if (words.back().empty()) words.pop_back();
+  return words;
+}
+
+// The recent words, newest first, each with its characters.
+void SendWindow::FillWords() {
+  const std::vector<std::vector<DecodedChar>> words = Words();
   constexpr std::size_t kShownWords = 20;
   const QSignalBlocker blocker(strip_word_);
   strip_word_->clear();
   for (std::size_t i = 0; i < std::min(kShownWords, words.size()); ++i) {
-    const QStringList& w = words[words.size() - 1 - i];
-    // The word's index among the history's words, counted from the end.
+    // The item's index is the word's among the history's words, counted
+    // from the end.
+    QStringList w;
+    for (const DecodedChar& c : words[words.size() - 1 - i]) w << QString::fromStdString(c.text);
     strip_word_->addItem(w.join(""), w);
   }
   const QSignalBlocker char_blocker(strip_char_);
@@ -684,15 +693,7 @@ void SendWindow::FillWords() {
 void SendWindow::ShowStrip() {
   // The chosen word's characters, found from the newest word back.
   const int word_index = strip_word_->currentIndex();
-  std::vector<std::vector<DecodedChar>> words(1);
-  for (const DecodedChar& c : decoder_.History()) {
-    if (c.IsWordSpace()) {
-      if (!words.back().empty()) words.emplace_back();
-    } else {
-      words.back().push_back(c);
-    }
-  }
-  if (words.back().empty()) words.pop_back();
+  const std::vector<std::vector<DecodedChar>> words = Words();
   std::vector<DecodedChar> chosen;
   if (word_index >= 0 && static_cast<std::size_t>(word_index) < words.size()) {
     chosen = words[words.size() - 1 - static_cast<std::size_t>(word_index)];
@@ -723,9 +724,7 @@ void SendWindow::TakeMeasured() {
 }
 
 void SendWindow::Clear() {
-  decoder_ = KeyingDecoder(workspace_.Table(),
-                           wabun_->isChecked() ? DecodeAlphabet::kWabun : DecodeAlphabet::kLatin,
-                           DecoderStart::From(workspace_.Keying().Snapshot()));
+  decoder_ = NewDecoder();
   decoded_->clear();
   lesson_characters_ = 0;
   ShowFist();

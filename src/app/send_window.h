@@ -140,7 +140,11 @@ class SendWindow : public QWidget {
   // How many of the latest characters the fist is measured over: the set
   // number, or those of the lesson.
   std::size_t MeasuredCount() const;
+  // A decoder of the chosen alphabet, starting from the keying values.
+  KeyingDecoder NewDecoder() const;
   void ShowFist();
+  // The decoder's history in words (word spaces left out), oldest first.
+  std::vector<std::vector<DecodedChar>> Words() const;
   void FillWords();
   void ShowStrip();
   void TakeMeasured();
