@@ -252,11 +252,17 @@ TEST_F(PracticeTest, AQsoResultIsByLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.overs);
     Type(Find<QSpinBox>("PracticeGroups"), c.overs);
+    practice_->SetNextSeed(3);
     PressStart();
     ASSERT_TRUE(Soon([&] { return Idle() && Find<QPushButton>("PracticeCheck")->isEnabled(); }));
     const std::string sent = practice_->SentText();
+    const std::size_t missed = c.second_line ? sent.find('\n') + 1 : 0;
+    // Scoring leaves out blanks and line breaks: were the character missed
+    // also the one before it, the miss could be placed on either.
+    const std::size_t before = sent.find_last_not_of(" \r\n", missed == 0 ? 0 : missed - 1);
+    ASSERT_TRUE(missed == 0 || sent[before] != sent[missed]) << sent;
     std::string copy = sent;
-    copy.erase(c.second_line ? sent.find('\n') + 1 : 0, 1);
+    copy.erase(missed, 1);
     Find<QPlainTextEdit>("PracticeCopy")->setPlainText(QString::fromStdString(copy));
     PressCheck();
     EXPECT_TRUE(Find<QLabel>("PracticeAccuracy")->text().endsWith(c.where))
