@@ -9,7 +9,8 @@
 # practice-result.png (the result by group), practice-stats.png,
 # practice-result-qso.png (a QSO's result, by line), practice-stats-45.png
 # (the statistics of 45 characters), practice-ladder.png, practice-run.png
-# (a callsign run under way) and practice-recognition.png.
+# (a callsign run under way), practice-recognition.png, send-practice.png
+# and send-fist.png (the sending page and its fist measured).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 [ $# -ge 1 ] || { usage; exit 2; }

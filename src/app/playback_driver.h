@@ -18,6 +18,12 @@
 //
 // Threads: every member function and signal, the user-interface thread.
 // The sender's error reporter may run on any thread; it only posts.
+// The code table is borrowed for each playback, as a save borrows it: under
+// band conditions the OpenDevice job copies it on its worker thread. The
+// caller keeps it unchanged from Play until Idle; the windows do so by
+// holding the sound output over that time (they take it before Play and
+// give it back on Idle, after the job has ended), and the Morse code editor,
+// the table's only writer, is locked while the output is held.
 #pragma once
 
 #include <atomic>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <random>
 
 #include <QCheckBox>
@@ -24,6 +25,7 @@
 #include "dialogs/chart_style.h"
 #include "dialogs/fist_charts.h"
 #include "dialogs/prompts.h"
+#include "model/atomic_file.h"
 #include "model/settings_names.h"
 #include "practice/lessons.h"
 #include "practice/practice_text.h"
@@ -156,6 +158,10 @@ SendWindow::SendWindow(Workspace& workspace, PlaybackDriver& playback, SidetoneF
                DecoderStart::From(workspace.Keying().Snapshot())) {
   setObjectName("SendWindow");
   setWindowTitle("Send practice");
+  // The end-to-end check of the real window reads what it decoded here.
+  if (const QString report = qEnvironmentVariable("VELLICORD_SEND_REPORT"); !report.isEmpty()) {
+    report_path_ = report.toStdString();
+  }
   keyer_timer_ = new QTimer(this);
   keyer_timer_->setSingleShot(true);
   keyer_timer_->setTimerType(Qt::PreciseTimer);
@@ -180,6 +186,9 @@ SendWindow::SendWindow(Workspace& workspace, PlaybackDriver& playback, SidetoneF
 }
 
 SendWindow::~SendWindow() {
+  // The keying area lets a held key go as it loses the focus on its way
+  // out: by then to a window half destroyed.
+  area_->moved = nullptr;
   for (QObject* part : findChildren<QObject*>()) part->blockSignals(true);
   if (sidetone_) sidetone_->Stop();
   output_.Release(OutputUser::kSending);
@@ -284,6 +293,7 @@ void SendWindow::Build() {
   settings_row->addWidget(key, 2);
 
   auto* fist = new QGroupBox("Your fist");
+  fist->setObjectName("FistBox");
   auto* fist_layout = new QGridLayout(fist);
   auto* over_label = new QLabel("Measured o&ver the last");
   over_label->setBuddy(measured_);
@@ -398,6 +408,10 @@ void SendWindow::ReadSettings() {
     }
   }
   koch_->setVisible(source_->currentIndex() == 0);
+  source_->setEnabled(mode_->currentIndex() == 1);
+  koch_->setEnabled(mode_->currentIndex() == 1);
+  dot_memory_->setEnabled(KeyerSettings().mode != KeyerMode::kStraight);
+  dash_memory_->setEnabled(KeyerSettings().mode != KeyerMode::kStraight);
   keyer_.SetSettings(KeyerSettings());
   decoder_ = KeyingDecoder(workspace_.Table(),
                            wabun_->isChecked() ? DecodeAlphabet::kWabun : DecodeAlphabet::kLatin,
@@ -555,6 +569,7 @@ void SendWindow::Decoded(const std::vector<DecodedChar>& chars) {
   decoded_->moveCursor(QTextCursor::End);
   decoded_->insertPlainText(text);
   ShowFist();
+  Report();
   FillWords();
   if (echo_ == Echo::kKeying) {
     std::vector<std::string> sent, keyed;
@@ -757,5 +772,17 @@ void SendWindow::ScoreEcho() {
 }
 
 void SendWindow::Say(const QString& text) { status_->setText(text); }
+
+void SendWindow::Report() {
+  if (report_path_.empty()) return;
+  const MeasuredFist f = Fist();
+  char numbers[160];
+  std::snprintf(numbers, sizeof numbers,
+                "wpm %.2f\ndash_ratio %.3f\nmark_space %.3f\nchar_space %.3f\nword_space %.3f\n",
+                f.wpm, f.dash.mean, f.mark_space.mean, f.char_space.mean, f.word_space.mean);
+  std::string error;
+  WriteFileAtomically(report_path_,
+                      "text " + DecodedText().trimmed().toStdString() + "\n" + numbers, &error);
+}
 
 }  // namespace vellicord

@@ -143,6 +143,10 @@ class SendWindow : public QWidget {
   void PlaybackState(PlaybackDriver::State state);
   void ScoreEcho();
   void Say(const QString& text);
+  // With VELLICORD_SEND_REPORT naming a file, the decoded text and the fist
+  // measured are written there as each character is decided (for the
+  // end-to-end check of the real window; nothing otherwise).
+  void Report();
 
   Workspace& workspace_;
   PlaybackDriver& playback_;
@@ -152,6 +156,7 @@ class SendWindow : public QWidget {
   std::function<double()> clock_;
   std::optional<double> event_offset_ms_;  // clock less event time, least seen
   std::optional<std::uint64_t> next_seed_;
+  std::string report_path_;
 
   SidetoneTone tone_;
   std::unique_ptr<SidetoneOutput> sidetone_;

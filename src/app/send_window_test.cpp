@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "app/main_window.h"
+#include "app/practice_window.h"
 #include "app/window_test_util.h"
 #include "keying/key_timings.h"
 #include "model/settings_names.h"
@@ -23,7 +24,7 @@ using testing::Soon;
 constexpr std::uint32_t kLeftCtrl = 0xffe3;
 constexpr std::uint32_t kRightCtrl = 0xffe4;
 
-class SendTest : public testing::WindowFixture {
+class SendPageTest : public testing::WindowFixture {
  protected:
   void SetUp() override { CopyTable(); }
   void Open() {
@@ -62,7 +63,7 @@ class SendTest : public testing::WindowFixture {
 
 // A window that handles the events late, all at once, still keys the fist
 // the timestamps tell: the straight key's marks are as long as they were held.
-TEST_F(SendTest, AStraightKeyIsTimedByTheEventsOwnTimestamps) {
+TEST_F(SendPageTest, AStraightKeyIsTimedByTheEventsOwnTimestamps) {
   Open();
   SetKeyer("Straight key");
   const double origin = 5000;  // the events' clock is not the window's
@@ -85,7 +86,7 @@ TEST_F(SendTest, AStraightKeyIsTimedByTheEventsOwnTimestamps) {
 
 // Paddles in iambic B: a tap on a paddle keys its element at the keying's
 // length; Left Ctrl and Right Ctrl are told apart by their key symbols.
-TEST_F(SendTest, PaddlesKeyElementsAtTheKeyingValuesAndTheSidetoneFollows) {
+TEST_F(SendPageTest, PaddlesKeyElementsAtTheKeyingValuesAndTheSidetoneFollows) {
   Open();
   workspace_->Keying().SetSpeed(20);  // the keyer's elements
   SetKeyer("Iambic B");
@@ -109,7 +110,61 @@ TEST_F(SendTest, PaddlesKeyElementsAtTheKeyingValuesAndTheSidetoneFollows) {
   EXPECT_NEAR(page_->Fist().dash.mean, 3, 0.05);
 }
 
-TEST_F(SendTest, KeysAreConfigurableAndStored) {
+// A key still held as the windows go lets go on the way out, to a page
+// half destroyed: nothing may reach it (ASan and UBSan saw it).
+TEST_F(SendPageTest, DestroyedWhileAKeyIsHeld) {
+  Open();
+  SetKeyer("Straight key");
+  ASSERT_TRUE(Soon([&] { return QApplication::activeWindow() == page_; }));
+  page_->Area().setFocus();
+  ASSERT_TRUE(Soon([&] { return page_->Area().hasFocus(); }));
+  Key(true, Qt::Key_Space, 0, now_ms_);
+  window_.reset();
+}
+
+// Echo: a group plays, the learner keys it back (once with a character
+// keyed wrong), each copy is scored and recorded in the statistics' K lines.
+TEST_F(SendPageTest, EchoGroupsArePlayedKeyedBackScoredAndRecorded) {
+  Open();
+  workspace_->Keying().SetSpeed(20);
+  SetKeyer("Straight key");
+  page_->findChild<QComboBox*>("EchoSource")->setCurrentText("Callsigns");
+  page_->SetNextSeed(3);
+  page_->findChild<QComboBox*>("SendMode")->setCurrentIndex(1);
+  ASSERT_TRUE(Soon([&] {
+    return page_->findChild<QLabel*>("EchoGroup")->text().contains("Your turn");
+  }));
+  const std::string group = page_->EchoGroup();
+  ASSERT_FALSE(group.empty());
+  // Keyed back with its last character an E: one error.
+  for (const std::string& keyed : {group, group.substr(0, group.size() - 1) + "E"}) {
+    if (keyed != group) {
+      page_->SetNextSeed(3);  // the same group again
+      ASSERT_TRUE(Soon([&] {
+        return page_->findChild<QLabel*>("EchoGroup")->text().contains("Your turn");
+      }));
+    }
+    const double origin = now_ms_ + 1000;
+    for (const KeySpan& s : Timings(keyed.c_str(), 20)) {
+      At(origin + s.down_ms);
+      Key(true, Qt::Key_Space, 0, origin + s.down_ms);
+      At(origin + s.up_ms);
+      Key(false, Qt::Key_Space, 0, origin + s.up_ms);
+    }
+    for (int i = 0; i < 100 && !page_->LastScore(); ++i) At(now_ms_ + 20);
+    ASSERT_TRUE(page_->LastScore()) << keyed;
+    EXPECT_EQ(page_->LastScore()->errors, keyed == group ? 0 : 1) << keyed;
+  }
+  const std::string last(1, group.back());
+  const PracticeStats& stats = window_->Practice().Stats();
+  EXPECT_EQ(stats.keyed.at(last).sent, 2);
+  EXPECT_EQ(stats.keyed.at(last).right, last == "E" ? 2 : 1);
+  EXPECT_TRUE(stats.chars.empty());  // receiving's tallies untouched
+  EXPECT_NE(testing::ReadFile(dir_ / kPracticeFileName).find("\nK\t" + last + "\t2\t"),
+            std::string::npos);
+}
+
+TEST_F(SendPageTest, KeysAreConfigurableAndStored) {
   Open();
   auto* dot = page_->findChild<QLineEdit*>("DotKeys");
   ASSERT_EQ(dot->text(), "Left Ctrl, [");
@@ -126,7 +181,7 @@ TEST_F(SendTest, KeysAreConfigurableAndStored) {
   EXPECT_EQ(window_->SendPage().findChild<QLineEdit*>("DotKeys")->text(), "Right Shift, F2");
 }
 
-TEST_F(SendTest, ThePageHoldsTheOutputWhileOpen) {
+TEST_F(SendPageTest, ThePageHoldsTheOutputWhileOpen) {
   Open();
   EXPECT_TRUE(workspace_->Output().HeldBy(OutputUser::kSending));
   EXPECT_TRUE(page_->SidetoneOn());

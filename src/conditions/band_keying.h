@@ -12,7 +12,8 @@
 // BandStage, whose output is LatencyFrames() late; with a fist alone the
 // marks are the plain keyed tone (KeyedSample) and the rest is silence.
 //
-// Threads: Make on a thread that may read the code table; the rest on one
+// Threads: Make on a thread that may read the code table (its owner's, or
+// a job's the owner keeps the table unchanged for); the rest on one
 // thread at a time. Begin, Write and WriteIdle allocate nothing, take no
 // lock and do no I/O (the live sender's worker calls them).
 #pragma once

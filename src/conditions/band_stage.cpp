@@ -9,7 +9,9 @@ namespace vellicord {
 namespace {
 constexpr int kChirpUpdateFrames = 32;  // the chirping pitch is updated this often
 constexpr double kChirpEndTaus = 8;     // after this many time constants the pitch is steady
-constexpr double kMinStationSpacingHz = 30;  // from the wanted tone
+// Between any two signals: the wanted tone and each other station. Two
+// stations closer than this would be heard, and drawn, as one.
+constexpr double kMinStationSpacingHz = 30;
 
 // The largest output of a tone of unit amplitude at tone_hz keyed down
 // with a linear rise of rise_ms, through the receiver filter, relative to
@@ -84,9 +86,17 @@ BandStage::BandStage(const BandStageSetup& setup, const CodeTable& table)
   for (int i = 0; i < c.qrm_stations; ++i) {
     Rng pick(c.seed, StationStream(i) + 3);
     StationSetup s;
+    // Apart from the wanted tone and the stations before, where the band
+    // has room; in a narrow band with many stations the last draw stands.
+    const auto clear = [&](double pitch_hz) {
+      if (std::abs(pitch_hz - setup.tone_hz) < kMinStationSpacingHz) return false;
+      return std::none_of(stations_.begin(), stations_.end(), [&](const OtherStation& other) {
+        return std::abs(pitch_hz - other.Setup().pitch_hz) < kMinStationSpacingHz;
+      });
+    };
     for (int tries = 0; tries < 20; ++tries) {
       s.pitch_hz = pick.Uniform(band.low_hz + 0.1 * band.Width(), band.high_hz - 0.1 * band.Width());
-      if (std::abs(s.pitch_hz - setup.tone_hz) >= kMinStationSpacingHz) break;
+      if (clear(s.pitch_hz)) break;
     }
     // Every other station weaker, the others stronger than the wanted one.
     s.level_db = i % 2 == 0 ? pick.Uniform(-15, -3) : pick.Uniform(1, 6);

@@ -35,8 +35,9 @@
 // samples, whatever the block sizes.
 //
 // Threads: Make on a thread that may read the code table (the user-
-// interface thread owns it): it designs the filters, copies the table and
-// allocates. Process on one thread at a time (the renderer's,
+// interface thread owns it; a playback's or a save's job borrows it while
+// the window keeps it unchanged): it designs the filters, copies the table
+// and allocates. Process on one thread at a time (the renderer's,
 // or the live sender's worker): it allocates nothing, takes no lock and
 // does no I/O. To change a setting, make a new stage and hand it over
 // between blocks.

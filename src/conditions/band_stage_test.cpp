@@ -274,6 +274,24 @@ TEST(BandStage, OtherStationsSitInTheBandAtTheirOwnSpeedsAndLevels) {
   EXPECT_GT(std::count_if(peaks.begin(), peaks.end(), [](int p) { return p < 10; }), 50);
 }
 
+TEST(BandStage, OtherStationsKeepApartFromEachOther) {
+  // Two stations a few hertz apart sound, and show, as one. Among them the
+  // README picture's draw (two stations, seed 7, around an 800 Hz tone).
+  for (const auto& [stations, seed] : {std::pair{2, 7}, {2, 1}, {3, 11}, {4, 5}, {4, 23}}) {
+    BandConditions c;
+    c.qrm_stations = stations;
+    c.seed = static_cast<std::uint64_t>(seed);
+    auto stage = MakeStage(c, 800, 20);
+    const std::vector<OtherStation>& all = stage->Stations();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      for (std::size_t j = i + 1; j < all.size(); ++j) {
+        EXPECT_GE(std::abs(all[i].Setup().pitch_hz - all[j].Setup().pitch_hz), 30)
+            << stations << " stations, seed " << seed << ": " << i << " and " << j;
+      }
+    }
+  }
+}
+
 TEST(BandStage, StaticCrashesComeAndGo) {
   // Key up: only static is heard, as loud crashes over silence, more of
   // them at a higher level.

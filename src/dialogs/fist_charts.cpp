@@ -34,7 +34,9 @@ ChartRect FistHistogramChart::PlotArea() const {
   const QFontMetrics m = fontMetrics();
   const double top = m.height() + 4.0;
   const double bottom = m.height() + 4.0;
-  return {4, top, std::max(1.0, width() - 8.0), std::max(1.0, height() - top - bottom)};
+  // Room for half of the labels under the ends.
+  const double side = m.horizontalAdvance("10") / 2.0 + 2;
+  return {side, top, std::max(1.0, width() - 2 * side), std::max(1.0, height() - top - bottom)};
 }
 
 QSize FistHistogramChart::sizeHint() const {
@@ -87,7 +89,7 @@ void TimingStripChart::SetChars(std::vector<DecodedChar> chars, double dot_ms,
 }
 
 QRect TimingStripChart::StripArea() const {
-  const int label = fontMetrics().horizontalAdvance("Ideal") + 8;
+  const int label = fontMetrics().horizontalAdvance("Keyed") + fontMetrics().horizontalAdvance("M");
   return QRect(label, 4, std::max(1, width() - label - 6), std::max(2, height() - 8));
 }
 

@@ -2,7 +2,8 @@
 // playback, a practice text, a drill, a wave file being saved, the sending
 // page with its sidetone), the others wait.
 // A save holds it too: it borrows the code table and the renderer that the
-// main window's and the practice window's controls would change.
+// main window's and the practice window's controls would change. So does a
+// playback, whose opening job copies the table under band conditions.
 //
 // The windows take it before they start and give it back when done; every
 // window that locks controls while another one works observes it, so no

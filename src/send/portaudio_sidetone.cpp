@@ -10,9 +10,18 @@
 namespace vellicord {
 namespace {
 
-int Callback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
+int Callback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo* time,
              PaStreamCallbackFlags, void* user) {
-  static_cast<SidetoneTone*>(user)->Render(static_cast<std::int16_t*>(output), frames);
+  const auto* callee = static_cast<const PortAudioSidetone::Callee*>(user);
+  auto* out = static_cast<std::int16_t*>(output);
+  callee->tone->Render(out, frames);
+  if (*callee->after) {
+    const double ahead_s = time ? time->outputBufferDacTime - time->currentTime : 0;
+    (*callee->after)(out, frames,
+                     std::chrono::steady_clock::now() +
+                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                             std::chrono::duration<double>(ahead_s)));
+  }
   return paContinue;
 }
 
@@ -42,6 +51,7 @@ bool PortAudioSidetone::Start(SidetoneTone* tone, std::string* error) {
   out.sampleFormat = paInt16;
   out.suggestedLatency = settings_.latency_s > 0 ? settings_.latency_s : info->defaultLowOutputLatency;
   PaStream* stream = nullptr;
+  callee_ = {tone, &after_};
   int rc;
   {
     // As for playback: the sound server's client thread, started here,
@@ -50,7 +60,7 @@ bool PortAudioSidetone::Start(SidetoneTone* tone, std::string* error) {
     rc = PaQuietly([&] {
       return static_cast<int>(Pa_OpenStream(&stream, nullptr, &out, kFrameRate,
                                             settings_.frames_per_callback, paClipOff, Callback,
-                                            tone));
+                                            &callee_));
     });
   }
   if (rc != paNoError) {

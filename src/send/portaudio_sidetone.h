@@ -6,6 +6,10 @@
 // calls SidetoneTone::Render.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "send/sidetone.h"
@@ -25,12 +29,27 @@ class PortAudioSidetone : public SidetoneOutput {
   PortAudioSidetone(const PortAudioSidetone&) = delete;
   PortAudioSidetone& operator=(const PortAudioSidetone&) = delete;
 
+  // Called in the callback after the tone has rendered each buffer, with
+  // when its first frame sounds by the output's report (the steady clock).
+  // Set before Start; the latency benchmark mixes its reference clicks in.
+  using AfterRender = std::function<void(std::int16_t* interleaved, std::size_t frames,
+                                         std::chrono::steady_clock::time_point first_sounds)>;
+  void SetAfterRender(AfterRender after) { after_ = std::move(after); }
+
   bool Start(SidetoneTone* tone, std::string* error) override;
   void Stop() override;
   double LatencyMs() const override { return latency_ms_; }
 
+  // What the callback reaches.
+  struct Callee {
+    SidetoneTone* tone;
+    AfterRender* after;
+  };
+
  private:
   SidetoneStreamSettings settings_;
+  AfterRender after_;
+  Callee callee_{};
   void* stream_ = nullptr;  // PaStream
   double latency_ms_ = 0;
 };

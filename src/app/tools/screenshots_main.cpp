@@ -7,8 +7,10 @@
 // playing), practice-result.png (its result, by group), practice-stats.png,
 // practice-result-qso.png (a QSO's result, by line), practice-stats-45.png
 // (the statistics of 45 characters), practice-ladder.png (the SNR
-// ladder's result), practice-run.png (a callsign run under way) and
-// practice-recognition.png (instant recognition's bars) at the scale
+// ladder's result), practice-run.png (a callsign run under way),
+// practice-recognition.png (instant recognition's bars), send-practice.png
+// (the sending page keyed with a straight key) and send-fist.png (its fist
+// measured) at the scale
 // QT_SCALE_FACTOR gives (scripts/screenshots.sh sets 1),
 // for the speed, ratios, ramps and tone given (run offscreen). With
 // --text FILE the main window shows that file instead of the sample text.
@@ -21,6 +23,8 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -36,6 +40,9 @@
 #include "app/main_window.h"
 #include "app/memo_text.h"
 #include "app/practice_window.h"
+#include "app/send_window.h"
+#include "conditions/fist.h"
+#include "keying/key_timings.h"
 #include "app/workspace.h"
 #include "cli/command_line.h"
 #include "dialogs/about_box.h"
@@ -422,5 +429,36 @@ int main(int argc, char** argv) {
   what->setCurrentIndex(what->findText("Instant recognition"));
   QApplication::processEvents();
   ok = save(practice, "practice-recognition.png") && ok;
+  practice.close();
+
+  // The sending page keyed with a straight key by a hand a little uneven,
+  // on a clock of its own: the key still down in the last character.
+  vellicord::SendWindow& send = window.SendPage();
+  double now_ms = 0;
+  send.SetClock([&now_ms] { return now_ms; });
+  send.Open();
+  send.findChild<QComboBox*>("KeyerMode")->setCurrentText("Straight key");
+  vellicord::FistModel hand(vellicord::Fist{vellicord::FistKind::kStraight, 8}, 5, 0);
+  const std::vector<vellicord::KeySpan> spans = vellicord::KeyTextTimings(
+      "CQ CQ DE JA1ABC JA1ABC PSE K", workspace.Table(), workspace.Keying().Snapshot(), &hand);
+  const auto key = [&send, &now_ms](bool down, double t_ms) {
+    QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+    e.setTimestamp(static_cast<quint64>(t_ms));
+    now_ms = t_ms;
+    QApplication::sendEvent(&send.Area(), &e);
+  };
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    key(true, spans[i].down_ms);
+    if (i + 1 == spans.size()) break;
+    key(false, spans[i].up_ms);
+    for (double t = spans[i].up_ms; t < spans[i + 1].down_ms; t += 20) {
+      now_ms = t;
+      send.Tick();
+    }
+  }
+  send.findChild<QComboBox*>("StripWord")->setCurrentIndex(1);  // JA1ABC
+  QApplication::processEvents();
+  ok = save(send, "send-practice.png") && ok;
+  ok = save(*send.findChild<QGroupBox*>("FistBox"), "send-fist.png") && ok;
   return ok ? 0 : 1;
 }
