@@ -734,6 +734,8 @@ TEST_F(PracticeTest, TheSnrLadderPlaysItsStepsAndShowsTheThreshold) {
   ASSERT_TRUE(curve->Result());
   EXPECT_EQ(curve->Result()->steps.size(), static_cast<std::size_t>(kLadderSteps));
   EXPECT_FALSE(Find<QPushButton>("PracticeNext")->isEnabled());
+  // The steps the noise took are not misses to practise.
+  EXPECT_FALSE(Find<QPushButton>("PracticeMisses")->isEnabled());
   EXPECT_NE(ReadFile(dir_ / kPracticeFileName).find("\tFading=0.3\t"), std::string::npos);
   EXPECT_NE(ReadFile(dir_ / kPracticeFileName).find("\tThreshold=-0.2\n"), std::string::npos);
   EXPECT_EQ(practice_->findChild<ThresholdChart*>("ThresholdChart")->Shown().size(), 1u);
