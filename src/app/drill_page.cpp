@@ -45,13 +45,17 @@ QLabel* Labelled(const QString& text, QWidget* buddy) {
   return label;
 }
 
-// Where a chart's plot goes: room for the labels on the left and below.
-ChartRect PlotAreaOf(const QWidget& chart, const QString& widest_label) {
+// Where a chart's plot goes: room for the labels on the left, on the right
+// (a second scale, if any) and below.
+ChartRect PlotAreaOf(const QWidget& chart, const QString& widest_label,
+                     const QString& widest_right_label = {}) {
   const QFontMetrics m = chart.fontMetrics();
   const double left = m.horizontalAdvance(widest_label) + 6.0;
+  const double right =
+      widest_right_label.isEmpty() ? 4.0 : m.horizontalAdvance(widest_right_label) + 6.0;
   const double top = m.height() / 2.0;
   const double bottom = m.height() + 6.0;
-  return {left, top, std::max(1.0, chart.width() - left - 4),
+  return {left, top, std::max(1.0, chart.width() - left - right),
           std::max(1.0, chart.height() - top - bottom)};
 }
 
@@ -60,7 +64,8 @@ QRectF ToRect(const ChartRect& r) { return QRectF(r.x, r.y, r.w, r.h); }
 }  // namespace
 
 // Every run's score and top speed over time: two lines, the score's scaled
-// to the best run, the speed's to the keying range.
+// to the best run (its scale on the right, in the line's colour), the
+// speed's to the keying range (its scale on the left, in WPM).
 class RunPlotChart : public QWidget {
  public:
   RunPlotChart() {
@@ -73,9 +78,13 @@ class RunPlotChart : public QWidget {
                              : QStringLiteral("%1 runs; the best scored %2")
                                    .arg(runs_.size())
                                    .arg(LayoutRunPlot(runs_, {0, 0, 1, 1}).score_top));
+    score_top_ = runs_.empty() ? 0 : LayoutRunPlot(runs_, {0, 0, 1, 1}).score_top;
     update();
   }
-  ChartRect PlotArea() const { return PlotAreaOf(*this, QString::number(kMaxSpeedWpm) + " WPM"); }
+  ChartRect PlotArea() const {
+    return PlotAreaOf(*this, QString::number(kMaxSpeedWpm) + " WPM",
+                      runs_.empty() ? QString() : QString::number(score_top_));
+  }
   QSize sizeHint() const override { return ChartSizeHint(*this); }
   QSize minimumSizeHint() const override { return ChartMinimumSizeHint(*this); }
 
@@ -94,12 +103,18 @@ class RunPlotChart : public QWidget {
       return;
     }
     const RunPlot plot = LayoutRunPlot(runs_, area);
-    // The speed's scale on the left, the best score named at the top right.
-    p.setPen(text);
-    for (const int wpm : {0, kMaxSpeedWpm / 2, kMaxSpeedWpm}) {
-      const double y = area.y + area.h * (1 - static_cast<double>(wpm) / kMaxSpeedWpm);
+    // The speed's scale on the left, the score's on the right.
+    const QColor score = palette().color(QPalette::Highlight);
+    for (const double part : {0.0, 0.5, 1.0}) {
+      const double y = area.y + area.h * (1 - part);
+      p.setPen(text);
       p.drawText(QRectF(0, y - m.height() / 2.0, area.x - 4, m.height()),
-                 Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("%1 WPM").arg(wpm));
+                 Qt::AlignRight | Qt::AlignVCenter,
+                 QStringLiteral("%1 WPM").arg(std::lround(part * kMaxSpeedWpm)));
+      p.setPen(score);
+      p.drawText(QRectF(area.x + area.w + 4, y - m.height() / 2.0, width(), m.height()),
+                 Qt::AlignLeft | Qt::AlignVCenter,
+                 QString::number(std::lround(part * plot.score_top)));
     }
     auto line = [&](const std::vector<PlotPoint>& points, const QColor& ink, Qt::PenStyle style) {
       QPainterPath path;
@@ -111,17 +126,16 @@ class RunPlotChart : public QWidget {
       for (const PlotPoint& pt : points) p.drawEllipse(QPointF(pt.x, pt.y), 2.5, 2.5);
       p.setBrush(Qt::NoBrush);
     };
-    const QColor score = palette().color(QPalette::Highlight);
     line(plot.score, score, Qt::SolidLine);
     line(plot.speed, kRightColour, Qt::DashLine);
-    const QString legend =
-        QStringLiteral("score (best %1, solid)   top speed (dashed)").arg(plot.score_top);
+    const QString legend = "score (solid, right)   top speed (dashed, left)";
     p.setPen(text);
     p.drawText(QRectF(area.x, area.y + area.h + 3, area.w, m.height()), Qt::AlignLeft, legend);
   }
 
  private:
   std::vector<RunRecord> runs_;
+  int score_top_ = 0;  // the best run's score, at the top of the right scale
 };
 
 // Per character of instant recognition: its accuracy (upper bars) and its

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -162,6 +163,48 @@ TEST_F(DrillTest, AFailingSoundOutputStopsTheDrill) {
     device_->fail_open = false;
     EXPECT_TRUE(Find<QPushButton>("DrillStart")->isEnabled());
   }
+}
+
+// The main window's counter and marking follow its own playback only,
+// not the calls of a drill sounding through the same driver.
+TEST_F(DrillTest, TheMainWindowsCounterIgnoresTheDrillsSound) {
+  const QString counter = window_->StatusCounter().text();
+  Choose("Callsign run");
+  QTest::mouseClick(Find<QPushButton>("DrillStart"), Qt::LeftButton);
+  ASSERT_TRUE(Soon([&] { return Sounding(); }));
+  // Until the call has sounded, or the counter or the marking moves.
+  Soon([&] {
+    return !Sounding() || window_->StatusCounter().text() != counter ||
+           !window_->MemoMain().extraSelections().isEmpty();
+  });
+  EXPECT_EQ(window_->StatusCounter().text().toStdString(), counter.toStdString());
+  EXPECT_TRUE(window_->MemoMain().extraSelections().isEmpty());
+}
+
+// The plot of every run gives the score a scale of its own, on the right in
+// the score line's colour, beside the speed's WPM on the left.
+TEST_F(DrillTest, TheRunPlotLabelsTheScoreOnTheRight) {
+  WriteFile(dir_ / kRunScoresFileName,
+            "Vellicord runs 1\nRUN\t2027-01-01 10:00\t4920\t29\t40\t50\n"
+            "RUN\t2027-01-02 10:00\t0\t12\t0\t50\n");
+  Choose("Callsign run");
+  auto* plot = Find<QWidget>("RunPlot");
+  QPalette palette = plot->palette();
+  palette.setColor(QPalette::Highlight, Qt::blue);
+  plot->setPalette(palette);
+  plot->resize(400, 200);
+  const QImage image = plot->grab().toImage();
+  // The top right corner, where "4920" stands; the last run's point (no
+  // score) is at the bottom.
+  const QFontMetrics m = plot->fontMetrics();
+  int blue = 0;
+  for (int y = 0; y < m.height(); ++y) {
+    for (int x = image.width() - m.horizontalAdvance("4920") / 2; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.blue() > c.red() + 60 && c.blue() > c.green() + 60) ++blue;
+    }
+  }
+  EXPECT_GT(blue, 0);
 }
 
 }  // namespace

@@ -125,10 +125,16 @@ TFormMain::TFormMain(Workspace& workspace, const DeviceFactory& device, Sidetone
   setTabOrder(tone_, cancel_save_);
 
   connect(memo_, &QPlainTextEdit::textChanged, this, &TFormMain::SetChanged);
-  connect(playback_.get(), &PlaybackDriver::Progress, counter_, &QLabel::setText);
+  // The counter and the marking follow this window's own playback only: the
+  // practice window and the drills play through the same driver.
+  connect(playback_.get(), &PlaybackDriver::Progress, this, [this](const QString& counter) {
+    if (workspace_.Output().HeldBy(OutputUser::kPlayback)) counter_->setText(counter);
+  });
   connect(playback_.get(), &PlaybackDriver::DeviceError, this,
           [this](const QString& message) { ShowError(SoundFailureText(message)); });
-  connect(playback_.get(), &PlaybackDriver::Sounding, this, &TFormMain::MarkSounding);
+  connect(playback_.get(), &PlaybackDriver::Sounding, this, [this](qint64 first, qint64 end) {
+    if (workspace_.Output().HeldBy(OutputUser::kPlayback)) MarkSounding(first, end);
+  });
   connect(playback_.get(), &PlaybackDriver::StateChanged, this,
           [this](PlaybackDriver::State state) {
             if (state != PlaybackDriver::State::Idle) {

@@ -52,8 +52,11 @@ constexpr ModeName kModeNames[] = {
 };
 
 // What echo groups are drawn from; stored by these names.
-constexpr const char* kSources[] = {"koch", "callsigns", "words"};
-constexpr const char* kSourceTitles[] = {"Koch lesson", "Callsigns", "Words"};
+constexpr const char* kSources[] = {"koch", "chosen", "callsigns", "words"};
+constexpr const char* kSourceTitles[] = {"Koch lesson", "Chosen characters", "Callsigns", "Words"};
+constexpr int kKochSource = 0;
+constexpr int kChosenSource = 1;
+constexpr int kCallsignSource = 2;
 
 double SteadyMs() {
   return std::chrono::duration<double, std::milli>(
@@ -105,26 +108,26 @@ void KeyingArea::keyPressEvent(QKeyEvent* e) {
   const std::optional<KeyInput> input = InputOf(*e);
   if (!input) return QFrame::keyPressEvent(e);
   e->accept();
-  if (!e->isAutoRepeat()) Move(*input, true, static_cast<double>(e->timestamp()));
+  if (!e->isAutoRepeat()) Move(*input, true, Time(e->timestamp()));
 }
 
 void KeyingArea::keyReleaseEvent(QKeyEvent* e) {
   const std::optional<KeyInput> input = InputOf(*e);
   if (!input) return QFrame::keyReleaseEvent(e);
   e->accept();
-  if (!e->isAutoRepeat()) Move(*input, false, static_cast<double>(e->timestamp()));
+  if (!e->isAutoRepeat()) Move(*input, false, Time(e->timestamp()));
 }
 
 void KeyingArea::mousePressEvent(QMouseEvent* e) {
   setFocus(Qt::MouseFocusReason);
-  if (e->button() == Qt::LeftButton) Move(KeyInput::kDot, true, static_cast<double>(e->timestamp()));
-  if (e->button() == Qt::RightButton) Move(KeyInput::kDash, true, static_cast<double>(e->timestamp()));
+  if (e->button() == Qt::LeftButton) Move(KeyInput::kDot, true, Time(e->timestamp()));
+  if (e->button() == Qt::RightButton) Move(KeyInput::kDash, true, Time(e->timestamp()));
   e->accept();
 }
 
 void KeyingArea::mouseReleaseEvent(QMouseEvent* e) {
-  if (e->button() == Qt::LeftButton) Move(KeyInput::kDot, false, static_cast<double>(e->timestamp()));
-  if (e->button() == Qt::RightButton) Move(KeyInput::kDash, false, static_cast<double>(e->timestamp()));
+  if (e->button() == Qt::LeftButton) Move(KeyInput::kDot, false, Time(e->timestamp()));
+  if (e->button() == Qt::RightButton) Move(KeyInput::kDash, false, Time(e->timestamp()));
   e->accept();
 }
 
@@ -134,6 +137,17 @@ void KeyingArea::focusOutEvent(QFocusEvent* e) {
     if (held_[static_cast<int>(input)]) Move(input, false, last_ms_);
   }
   QFrame::focusOutEvent(e);
+}
+
+double KeyingArea::Time(quint64 timestamp) {
+  // The X server's clock is 32 bits of ms: it starts again from 0 every
+  // 49.7 days, and the times go on from where they were.
+  constexpr quint64 kWrap = quint64{1} << 32;
+  if (last_timestamp_ && timestamp + kWrap / 2 < *last_timestamp_ && timestamp < kWrap) {
+    wraps_ms_ += static_cast<double>(kWrap);
+  }
+  last_timestamp_ = timestamp;
+  return static_cast<double>(timestamp) + wraps_ms_;
 }
 
 void KeyingArea::Move(KeyInput input, bool down, double t_ms) {
@@ -204,6 +218,10 @@ void SendWindow::Build() {
   koch_ = new QSpinBox;
   koch_->setObjectName("EchoKoch");
   koch_->setRange(2, static_cast<int>(LessonOrder(LessonKind::kKoch, workspace_.Table()).size()));
+  chosen_ = new QLineEdit;
+  chosen_->setObjectName("EchoChosen");
+  chosen_->setAccessibleName("Chosen characters");
+  chosen_->setToolTip("The characters to draw groups from, as typed: KMRSU, or [AR] for a prosign");
   keyer_mode_ = new QComboBox;
   keyer_mode_->setObjectName("KeyerMode");
   for (const ModeName& m : kModeNames) keyer_mode_->addItem(m.shown);
@@ -266,6 +284,7 @@ void SendWindow::Build() {
   auto* source_row = new QHBoxLayout;
   source_row->addWidget(source_, 1);
   source_row->addWidget(koch_);
+  source_row->addWidget(chosen_, 1);
   auto* source_label = new QLabel("&Groups from:");
   source_label->setBuddy(source_);
   lesson_form->addRow(source_label, source_row);
@@ -336,8 +355,11 @@ void SendWindow::Build() {
     WriteSetting(kSendLessonKey, i == 0 ? "free" : kSources[source_->currentIndex()]);
     ModeChanged();
   });
+  connect(chosen_, &QLineEdit::editingFinished, this,
+          [this] { WriteSetting(kSendChosenKey, chosen_->text().toStdString()); });
   connect(source_, &QComboBox::currentIndexChanged, this, [this](int i) {
-    koch_->setVisible(i == 0);
+    koch_->setVisible(i == kKochSource);
+    chosen_->setVisible(i == kChosenSource);
     if (mode_->currentIndex() == 1) WriteSetting(kSendLessonKey, kSources[i]);
     if (echo_ != Echo::kOff) ModeChanged();
   });
@@ -407,9 +429,13 @@ void SendWindow::ReadSettings() {
       source_->setCurrentIndex(static_cast<int>(i));
     }
   }
-  koch_->setVisible(source_->currentIndex() == 0);
+  chosen_->setText(QString::fromStdString(
+      s.GetString(kSendingSection, kSendChosenKey).value_or("KMRSU")));
+  koch_->setVisible(source_->currentIndex() == kKochSource);
+  chosen_->setVisible(source_->currentIndex() == kChosenSource);
   source_->setEnabled(mode_->currentIndex() == 1);
   koch_->setEnabled(mode_->currentIndex() == 1);
+  chosen_->setEnabled(mode_->currentIndex() == 1);
   dot_memory_->setEnabled(KeyerSettings().mode != KeyerMode::kStraight);
   dash_memory_->setEnabled(KeyerSettings().mode != KeyerMode::kStraight);
   keyer_.SetSettings(KeyerSettings());
@@ -699,6 +725,7 @@ void SendWindow::ModeChanged() {
   group_label_->clear();
   source_->setEnabled(mode_->currentIndex() == 1);
   koch_->setEnabled(mode_->currentIndex() == 1);
+  chosen_->setEnabled(mode_->currentIndex() == 1);
   if (mode_->currentIndex() == 1 && isVisible()) NextGroup();
   if (mode_->currentIndex() == 0) Say("Free keying: key anything.");
 }
@@ -708,16 +735,25 @@ void SendWindow::NextGroup() {
   next_seed_.reset();
   std::string error;
   switch (source_->currentIndex()) {
-    case 0: {
+    case kKochSource:
+    case kChosenSource: {
       std::vector<std::string> tokens;
-      if (!LessonTokens(LessonOrder(LessonKind::kKoch, workspace_.Table()), koch_->value(), &tokens,
-                        &error)) {
-        return Say(QString::fromStdString(error));
+      if (source_->currentIndex() == kKochSource) {
+        if (!LessonTokens(LessonOrder(LessonKind::kKoch, workspace_.Table()), koch_->value(),
+                          &tokens, &error)) {
+          return Say(QString::fromStdString(error));
+        }
+      } else {
+        ScoringTokens(chosen_->text().toStdString(), &tokens, &error);
+        std::sort(tokens.begin(), tokens.end());
+        tokens.erase(std::unique(tokens.begin(), tokens.end()), tokens.end());
+        std::erase_if(tokens, [this](const std::string& t) { return SoundOf(workspace_.Table(), t).empty(); });
+        if (tokens.empty()) return Say("Type the characters to key under Groups from.");
       }
       group_ = DrawGroups(tokens, std::vector<double>(tokens.size(), 1.0), 1, kEchoGroupSize, seed);
       break;
     }
-    case 1:
+    case kCallsignSource:
       group_ = DrawCallsigns(1, seed);
       break;
     default:

@@ -8,7 +8,7 @@
 // the keying values (the keying settings take them).
 //
 // Modes: free (key anything), and echo: a group (a Koch lesson's
-// characters, a callsign or a word) is played through the live sender, the
+// characters, chosen characters, a callsign or a word) is played through the live sender, the
 // page waits for the first key-down, the learner keys it back and the
 // decoded copy is scored as receiving is, shown green and red and recorded
 // per character in the practice statistics; the next group follows.
@@ -78,9 +78,13 @@ class KeyingArea : public QFrame {
 
  private:
   std::optional<KeyInput> InputOf(const QKeyEvent& e) const;
+  // An event's timestamp as ms that go on growing.
+  double Time(quint64 timestamp);
   void Move(KeyInput input, bool down, double t_ms);
   bool held_[3] = {false, false, false};
   double last_ms_ = 0;
+  std::optional<quint64> last_timestamp_;
+  double wraps_ms_ = 0;
 };
 
 class SendWindow : public QWidget {
@@ -176,6 +180,7 @@ class SendWindow : public QWidget {
   QComboBox* mode_;
   QComboBox* source_;
   QSpinBox* koch_;
+  QLineEdit* chosen_;
   QComboBox* keyer_mode_;
   QCheckBox* dot_memory_;
   QCheckBox* dash_memory_;

@@ -84,6 +84,23 @@ TEST_F(SendPageTest, AStraightKeyIsTimedByTheEventsOwnTimestamps) {
   EXPECT_NEAR(f.word_space.mean, 7, 0.1);
 }
 
+// The X server's 32-bit clock starts again from 0 in the middle of a word.
+TEST_F(SendPageTest, TimesGoOnAcrossTheServerClocksWrap) {
+  Open();
+  SetKeyer("Straight key");
+  const double wrap = 4294967296.0;
+  const double origin = wrap - 700;
+  const auto server = [wrap](double t) { return t >= wrap ? t - wrap : t; };
+  now_ms_ = origin + 5000;  // handled late, all at once
+  for (const KeySpan& s : Timings("PARIS", 20)) {
+    Key(true, Qt::Key_Space, 0, server(origin + s.down_ms));
+    Key(false, Qt::Key_Space, 0, server(origin + s.up_ms));
+  }
+  At(now_ms_ + 1000);
+  EXPECT_EQ(page_->DecodedText().trimmed().toStdString(), "PARIS");
+  EXPECT_NEAR(page_->Fist().wpm, 20, 0.5);
+}
+
 // Paddles in iambic B: a tap on a paddle keys its element at the keying's
 // length; Left Ctrl and Right Ctrl are told apart by their key symbols.
 TEST_F(SendPageTest, PaddlesKeyElementsAtTheKeyingValuesAndTheSidetoneFollows) {

@@ -78,7 +78,8 @@ inline constexpr const char* kModeCharactersKey = "Characters";
 // commas: "Space", "Left Ctrl, [", ...), the keyer's mode ("straight",
 // "iambic-a", "iambic-b") and memories (1 or 0), how many characters the fist
 // is measured over, Wabun decoding (1 or 0), and what echo groups are
-// drawn from ("free" for none, "koch", "callsigns", "words") with the Koch lesson.
+// drawn from ("free" for none, "koch", "chosen", "callsigns", "words") with the
+// Koch lesson and the chosen characters (as typed).
 inline constexpr const char* kSendingSection = "SENDING";
 inline constexpr const char* kStraightKeysKey = "StraightKeys";
 inline constexpr const char* kDotKeysKey = "DotKeys";
@@ -90,6 +91,7 @@ inline constexpr const char* kMeasuredKey = "Measured";
 inline constexpr const char* kWabunKey = "Wabun";
 inline constexpr const char* kSendLessonKey = "Lesson";
 inline constexpr const char* kSendKochKey = "Koch";
+inline constexpr const char* kSendChosenKey = "Chosen";
 
 // [CONDITIONS]: the band conditions Play, Save and practice sound under.
 // Numbers are written with a point ("0.4"); "off" leaves noise or fading
