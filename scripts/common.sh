@@ -9,11 +9,12 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 # half-width kana, and for the end-to-end sound test a private PulseAudio
 # server with its ALSA plugin; libsndfile for the compressed audio formats;
 # liquid-dsp for the band conditions' filters; CLI11 for the command line's
-# declaration.
+# declaration; the locales, for the test that numbers shown keep their point
+# in a locale that writes a comma.
 PACKAGES=(cmake g++ make pkg-config libgtest-dev portaudio19-dev libasound2-dev
           libasound2-plugins pulseaudio pulseaudio-utils python3
           qt6-base-dev libgl-dev fonts-vlgothic libsndfile1-dev libliquid-dev libcli11-dev
-          ccache)
+          ccache locales-all)
 
 # What scripts/package.sh needs besides: the Debian package tools and the
 # validators of the package, its desktop entry and its AppStream file.

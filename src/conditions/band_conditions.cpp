@@ -1,15 +1,27 @@
 #include "conditions/band_conditions.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace vellicord {
 
 namespace {
 
-std::string Format(const char* format, double value, double min, double max) {
-  char text[160];
-  std::snprintf(text, sizeof text, format, value, min, max);
+// format with its three "%g" replaced by value, min and max in turn, and
+// "%%" by "%".
+std::string Format(std::string_view format, double value, double min, double max) {
+  const double numbers[] = {value, min, max};
+  const double* number = numbers;
+  std::string text;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%' || i + 1 == format.size()) {
+      text += format[i];
+    } else if (format[++i] == 'g') {
+      text += ShownConditionNumber(*number++);
+    } else {
+      text += format[i];
+    }
+  }
   return text;
 }
 
@@ -18,6 +30,13 @@ bool Within(double value, double min, double max) {
 }
 
 }  // namespace
+
+std::string ShownConditionNumber(double v) {
+  char text[32];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 6);
+  if (ec != std::errc()) return "?";
+  return std::string(text, end);
+}
 
 std::vector<std::string> BandConditions::Check() const {
   std::vector<std::string> problems;

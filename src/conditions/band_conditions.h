@@ -30,6 +30,13 @@ inline constexpr double kMaxChirpHz = 50;
 inline constexpr double kMaxFistSpreadPercent = 40;
 inline constexpr std::uint64_t kDefaultConditionsSeed = 1;
 
+// A number as the conditions' messages and summaries show it: as printf's
+// %g would in the C locale, with a point whatever the user's locale (the
+// window's C library follows it, and printf would write "0,4" in some), so
+// that it reads as the settings file, the command line and the rest of the
+// window write numbers.
+std::string ShownConditionNumber(double v);
+
 // How a hand keys: kSteady is machine-perfect; kPercent varies every
 // element and space by spread_percent (one standard deviation); kStraight
 // (a straight key) varies dots by that much and dashes and spaces more;

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <set>
+#include <string>
+
+#include "conditions/condition_values.h"
 
 namespace vellicord {
 namespace {
@@ -58,6 +62,31 @@ TEST(BandConditions, PresetsAreValidAndOnlyCleanIsPlain) {
   fist_only.fist = {FistKind::kBug, 10};
   EXPECT_FALSE(fist_only.IsPlain());
   EXPECT_FALSE(fist_only.ChangesSound());
+}
+
+// The window's C library follows the user's locale, which may write
+// numbers with a comma; the conditions' lines and messages do not.
+TEST(BandConditions, NumbersShowWithAPointWhateverTheLocale) {
+  const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+  bool comma = false;
+  for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "nl_NL.UTF-8", "ru_RU.UTF-8"}) {
+    if (std::setlocale(LC_NUMERIC, name) && *std::localeconv()->decimal_point == ',') {
+      comma = true;
+      break;
+    }
+  }
+  if (!comma) GTEST_SKIP() << "no locale with a decimal comma is installed (Debian: locales-all)";
+  BandConditions c = *PresetConditions("weak and fading");
+  c.snr_db = -2.5;
+  c.fist = {FistKind::kStraight, 7.5};
+  const std::string line = DescribeConditions(c);
+  BandConditions wrong;
+  wrong.fading_hz = 0.04;
+  const std::vector<std::string> problems = wrong.Check();
+  std::setlocale(LC_NUMERIC, before.c_str());
+  EXPECT_EQ(line, "SNR -2.5 dB in 500 Hz, fading 0.4 Hz, static 2, straight key 7.5 %");
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0], "fading bandwidth 0.04 Hz is out of range (0.05 to 30 Hz)");
 }
 
 }  // namespace

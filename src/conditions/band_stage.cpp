@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace vellicord {
 
@@ -44,10 +43,8 @@ std::unique_ptr<BandStage> BandStage::Make(const BandStageSetup& setup, const Co
                                            std::vector<std::string>* problems) {
   std::vector<std::string> found = setup.conditions.Check();
   if (!(setup.tone_hz >= kMinToneHz && setup.tone_hz <= kMaxToneHz)) {
-    char text[80];
-    std::snprintf(text, sizeof text, "tone %g Hz is out of range (%d to %d Hz)", setup.tone_hz,
-                  kMinToneHz, kMaxToneHz);
-    found.push_back(text);
+    found.push_back("tone " + ShownConditionNumber(setup.tone_hz) + " Hz is out of range (" +
+                    std::to_string(kMinToneHz) + " to " + std::to_string(kMaxToneHz) + " Hz)");
   }
   if (!(setup.speed_wpm > 0) || !(setup.frame_rate > 0)) found.push_back("no speed or frame rate");
   if (!found.empty()) {

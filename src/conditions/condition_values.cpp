@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 namespace vellicord {
@@ -55,11 +54,7 @@ std::optional<std::string_view> PresetNameOf(const BandConditions& c) {
 
 std::string DescribeConditions(const BandConditions& c) {
   std::vector<std::string> parts;
-  const auto number = [](double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", v);
-    return std::string(text);
-  };
+  const auto number = ShownConditionNumber;
   if (c.snr_db) {
     parts.push_back("SNR " + number(*c.snr_db) + " dB in " + number(c.bandwidth_hz) + " Hz");
   } else if (c.ChangesSound()) {

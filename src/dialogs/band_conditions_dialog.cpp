@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QLocale>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -27,6 +28,9 @@ bool IsSpread(const ConditionValue& v) { return std::string_view(v.key) == kFist
 QDoubleSpinBox* ValueBox(const ConditionValue& v, QWidget* parent) {
   auto* box = new QDoubleSpinBox(parent);
   box->setObjectName(v.key);
+  // With a point whatever the user's locale, as the line under the boxes,
+  // the status bar and the rest of the window write numbers.
+  box->setLocale(QLocale::c());
   box->setRange(v.min, v.max);
   box->setDecimals(v.decimals);
   box->setSingleStep(v.step);

@@ -136,5 +136,21 @@ TEST_F(BandConditionsDialogTest, AFailedWriteSaysSoAndTheConditionsStillApply) {
   EXPECT_EQ(conditions.Values(), *PresetConditions("good"));
 }
 
+TEST(BandConditionsDialogLocale, NumbersShowWithAPointAsTheSummaryWritesThem) {
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  TempDir dir;
+  ProfileFile settings(dir / "Vellicord.ini");
+  ConditionsSettings conditions(settings);
+  ASSERT_TRUE(conditions.Set(*PresetConditions("weak and fading"), nullptr));
+  BandConditionsDialog dialog(conditions);
+  dialog.show();
+  QLocale::setDefault(before);
+  auto* fading = dialog.findChild<QDoubleSpinBox*>(kFadingKey);
+  ASSERT_TRUE(fading);
+  EXPECT_EQ(fading->text(), "0.40 Hz");
+  EXPECT_TRUE(dialog.findChild<QLabel*>("Summary")->text().contains("fading 0.4 Hz"));
+}
+
 }  // namespace
 }  // namespace vellicord
