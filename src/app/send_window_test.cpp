@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -202,7 +203,10 @@ TEST_F(SendPageTest, ThePageHoldsTheOutputWhileOpen) {
   Open();
   EXPECT_TRUE(workspace_->Output().HeldBy(OutputUser::kSending));
   EXPECT_TRUE(page_->SidetoneOn());
+  QAction* play = window_->findChild<QAction*>("Play");
+  EXPECT_FALSE(play->isEnabled());  // the main window waits
   page_->close();
+  EXPECT_TRUE(play->isEnabled());
   EXPECT_FALSE(workspace_->Output().Busy());
   EXPECT_FALSE(page_->SidetoneOn());
   // Busy elsewhere: the page keys without sidetone, and takes it once free.
