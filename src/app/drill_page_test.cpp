@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -11,6 +13,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTabBar>
 #include <QTest>
 
 #include "app/main_window.h"
@@ -205,6 +208,39 @@ TEST_F(DrillTest, TheRunPlotLabelsTheScoreOnTheRight) {
     }
   }
   EXPECT_GT(blue, 0);
+}
+
+// While a drill's page is shown, each mnemonic of the practice window is one
+// control's, and the buttons' fire: Alt+S starts, Alt+R repeats the call,
+// Alt+O stops (a mnemonic clicks its button a moment later, as Qt's do).
+TEST_F(DrillTest, TheDrillPagesMnemonicsAreTheirOwnAndFire) {
+  for (const char* drill : {"Callsign run", "Instant recognition"}) {
+    SCOPED_TRACE(drill);
+    Choose(drill);
+    std::map<QKeySequence, QString> seen;
+    auto add = [&](const QString& text) {
+      const QKeySequence key = QKeySequence::mnemonic(text);
+      if (!key.isEmpty()) {
+        const auto [at, fresh] = seen.emplace(key, text);
+        EXPECT_TRUE(fresh) << text.toStdString() << " and " << at->second.toStdString();
+      }
+    };
+    for (QWidget* w : practice_->findChildren<QWidget*>()) {
+      if (!w->isVisible()) continue;
+      if (auto* button = qobject_cast<QAbstractButton*>(w)) add(button->text());
+      if (auto* label = qobject_cast<QLabel*>(w); label && label->buddy()) add(label->text());
+      if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+        for (int i = 0; i < tabs->count(); ++i) add(tabs->tabText(i));
+      }
+    }
+  }
+  Choose("Callsign run");
+  QTest::keyClick(practice_, Qt::Key_S, Qt::AltModifier);
+  ASSERT_TRUE(Soon([&] { return page_->AwaitingCall() && !Sounding(); }));
+  QTest::keyClick(practice_, Qt::Key_R, Qt::AltModifier);
+  EXPECT_TRUE(Soon([&] { return Sounding(); })) << "Alt+R repeats the call";
+  QTest::keyClick(practice_, Qt::Key_O, Qt::AltModifier);
+  EXPECT_TRUE(Soon([&] { return !page_->Running(); })) << "Alt+O stops";
 }
 
 }  // namespace
