@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -11,6 +13,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTabBar>
 #include <QTest>
 
 #include "app/main_window.h"
@@ -205,6 +208,66 @@ TEST_F(DrillTest, TheRunPlotLabelsTheScoreOnTheRight) {
     }
   }
   EXPECT_GT(blue, 0);
+}
+
+// While a drill's page is shown, each mnemonic of the practice window is one
+// control's, and the buttons' fire: Alt+S starts, Alt+R repeats the call,
+// Alt+O stops (a mnemonic clicks its button a moment later, as Qt's do).
+TEST_F(DrillTest, TheDrillPagesMnemonicsAreTheirOwnAndFire) {
+  for (const char* drill : {"Callsign run", "Instant recognition"}) {
+    SCOPED_TRACE(drill);
+    Choose(drill);
+    std::map<QKeySequence, QString> seen;
+    auto add = [&](const QString& text) {
+      const QKeySequence key = QKeySequence::mnemonic(text);
+      if (!key.isEmpty()) {
+        const auto [at, fresh] = seen.emplace(key, text);
+        EXPECT_TRUE(fresh) << text.toStdString() << " and " << at->second.toStdString();
+      }
+    };
+    for (QWidget* w : practice_->findChildren<QWidget*>()) {
+      if (!w->isVisible()) continue;
+      if (auto* button = qobject_cast<QAbstractButton*>(w)) add(button->text());
+      if (auto* label = qobject_cast<QLabel*>(w); label && label->buddy()) add(label->text());
+      if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+        for (int i = 0; i < tabs->count(); ++i) add(tabs->tabText(i));
+      }
+    }
+  }
+  Choose("Callsign run");
+  QTest::keyClick(practice_, Qt::Key_S, Qt::AltModifier);
+  ASSERT_TRUE(Soon([&] { return page_->AwaitingCall() && !Sounding(); }));
+  QTest::keyClick(practice_, Qt::Key_R, Qt::AltModifier);
+  EXPECT_TRUE(Soon([&] { return Sounding(); })) << "Alt+R repeats the call";
+  QTest::keyClick(practice_, Qt::Key_O, Qt::AltModifier);
+  EXPECT_TRUE(Soon([&] { return !page_->Running(); })) << "Alt+O stops";
+}
+
+// A file of calls chosen on the page: one that does not read says why and
+// changes nothing; one that reads gives the run its calls and is kept in
+// the settings; Generated calls goes back.
+TEST_F(DrillTest, AFileOfCallsIsChosenKeptAndLeft) {
+  WriteFile(dir_ / "empty.txt", "# no calls\n");
+  WriteFile(dir_ / "calls.txt", "K1XX\n");
+  Choose("Callsign run");
+  auto* shown = Find<QLabel>("RunCallFile");
+  prompts_.file_names = {QString::fromStdString((dir_ / "empty.txt").string()),
+                         QString::fromStdString((dir_ / "calls.txt").string())};
+  QTest::mouseClick(Find<QPushButton>("RunChooseCalls"), Qt::LeftButton);
+  ASSERT_EQ(prompts_.messages.size(), 1u);
+  EXPECT_TRUE(prompts_.messages[0].text.contains("empty.txt"))
+      << prompts_.messages[0].text.toStdString();
+  EXPECT_EQ(shown->text(), "generated calls");
+  QTest::mouseClick(Find<QPushButton>("RunChooseCalls"), Qt::LeftButton);
+  EXPECT_TRUE(shown->text().endsWith("calls.txt"));
+  EXPECT_EQ(ReadCallRunSettings(workspace_->Settings()).call_file, (dir_ / "calls.txt").string());
+  QTest::mouseClick(Find<QPushButton>("DrillStart"), Qt::LeftButton);
+  ASSERT_TRUE(page_->Run());
+  EXPECT_EQ(page_->Run()->Current(), "K1XX");
+  page_->Stop();
+  QTest::mouseClick(Find<QPushButton>("RunGeneratedCalls"), Qt::LeftButton);
+  EXPECT_EQ(shown->text(), "generated calls");
+  EXPECT_EQ(ReadCallRunSettings(workspace_->Settings()).call_file, "");
 }
 
 }  // namespace

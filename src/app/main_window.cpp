@@ -153,7 +153,7 @@ TFormMain::TFormMain(Workspace& workspace, const DeviceFactory& device, Sidetone
   // The client area starts 350 × 350 (tool bar, text area, status bar) or as
   // wide as the tool bar needs; the menu bar comes on top.
   const int width = std::max(350, minimumSizeHint().width());
-  setMinimumWidth(std::max(350, findChild<QToolBar*>()->sizeHint().width()));
+  KeepWideEnough();
   resize(width, 350 + menuBar()->sizeHint().height());
 
   const ProfileFile& settings = workspace_.Settings();
@@ -389,7 +389,10 @@ void TFormMain::ShowEffectiveSpeed() {
 void TFormMain::ShowConditions() {
   const BandConditions& c = workspace_.Conditions().Values();
   conditions_panel_->setVisible(!c.IsPlain());
-  if (c.IsPlain()) return;
+  if (c.IsPlain()) {
+    KeepWideEnough();
+    return;
+  }
   const std::optional<std::string_view> preset = PresetNameOf(c);
   conditions_panel_->setText(
       QStringLiteral("Band: ") +
@@ -400,8 +403,20 @@ void TFormMain::ShowConditions() {
                      "conditions...)")
           .arg(QString::fromStdString(DescribeConditions(c)))
           .arg(c.seed));
-  // Whole, whatever the window's width: the counter beside it gives way.
+  // Whole, whatever the window's width: the counter beside it gives way,
+  // and the window widens where the counter's least would not leave room.
   conditions_panel_->setMinimumWidth(conditions_panel_->sizeHint().width());
+  KeepWideEnough();
+}
+
+void TFormMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  KeepWideEnough();  // the status bar counts its panels once shown
+}
+
+void TFormMain::KeepWideEnough() {
+  setMinimumWidth(std::max({350, findChild<QToolBar*>()->sizeHint().width(),
+                            statusBar()->minimumSizeHint().width()}));
 }
 
 void TFormMain::UpdateActions() {

@@ -86,6 +86,7 @@ class TFormMain : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   // The dialogs, the boxes' values and their links to the keying settings.
@@ -104,6 +105,9 @@ class TFormMain : public QMainWindow {
   void ShowEffectiveSpeed();
   // The status bar's band-conditions panel: shown while conditions apply.
   void ShowConditions();
+  // The least width: the tool bar's, and the status bar's with its panels
+  // whole; never below 350.
+  void KeepWideEnough();
   void SettingsNotSaved(const QString& error);
   void SaveFinished(WaveSaver::Outcome outcome, const QString& error);
   void OpenLink(const QUrl& url);

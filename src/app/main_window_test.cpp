@@ -778,6 +778,10 @@ TEST_F(WindowTest, BandConditionsShowInTheStatusBarAndPlayAndSaveUseThem) {
   EXPECT_TRUE(panel->isVisible());
   EXPECT_EQ(panel->text(), "Band: weak and fading");
   EXPECT_GE(panel->width(), panel->sizeHint().width());  // whole beside the counter
+  QTest::qWait(20);  // the status bar lays itself out
+  EXPECT_LE(panel->geometry().right(), window_->statusBar()->contentsRect().right())
+      << "window " << window_->width() << ", status bar needs "
+      << window_->statusBar()->minimumSizeHint().width();
   EXPECT_TRUE(panel->toolTip().contains("SNR 3 dB in 500 Hz")) << panel->toolTip().toStdString();
 
   const std::string text = "CQ DE DL1ABC";

@@ -380,16 +380,22 @@ void PracticeWindow::BuildStatsTab(QWidget* tab) {
   history_->setAccessibleName("Accuracy per lesson");
   history_->setWordWrap(true);
   history_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  keyed_chart_ = new AccuracyChart;
+  keyed_chart_->setObjectName("KeyedChart");
+  keyed_chart_->setAccessibleName("Sending accuracy per character");
   // The bars keep every character readable; a window too narrow for them
-  // scrolls them.
-  auto* bars = new QScrollArea;
-  bars->setObjectName("AccuracyChartScroll");
-  bars->setWidget(accuracy_chart_);
-  bars->setWidgetResizable(true);
-  bars->setFrameShape(QFrame::NoFrame);
-  bars->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  bars->setMinimumHeight(accuracy_chart_->minimumSizeHint().height() +
-                         bars->horizontalScrollBar()->sizeHint().height());
+  // scrolls them, not the tab.
+  auto sideways = [](AccuracyChart* chart, const QString& name) {
+    auto* area = new QScrollArea;
+    area->setObjectName(name);
+    area->setWidget(chart);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setMinimumHeight(chart->minimumSizeHint().height() +
+                           area->horizontalScrollBar()->sizeHint().height());
+    return area;
+  };
   auto labelled = [](const QString& text, QWidget* buddy) {
     auto* label = new QLabel(text);
     label->setBuddy(buddy);
@@ -400,7 +406,7 @@ void PracticeWindow::BuildStatsTab(QWidget* tab) {
   auto* page = new QWidget;
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(new QLabel("Accuracy per character (character lessons, all sessions):"));
-  layout->addWidget(bars, 1);
+  layout->addWidget(sideways(accuracy_chart_, "AccuracyChartScroll"), 1);
   layout->addWidget(confusions_);
   auto* lower = new QHBoxLayout;
   auto* sessions = new QVBoxLayout;
@@ -414,11 +420,8 @@ void PracticeWindow::BuildStatsTab(QWidget* tab) {
   layout->addLayout(lower, 1);
   layout->addWidget(new QLabel("SNR ladder: the threshold per session (lower is better):"));
   layout->addWidget(threshold_chart_, 1);
-  keyed_chart_ = new AccuracyChart;
-  keyed_chart_->setObjectName("KeyedChart");
-  keyed_chart_->setAccessibleName("Sending accuracy per character");
   layout->addWidget(new QLabel("Sending: keyed so that it decoded right, per character:"));
-  layout->addWidget(keyed_chart_, 1);
+  layout->addWidget(sideways(keyed_chart_, "KeyedChartScroll"), 1);
   layout->addWidget(stats_file_);
   auto* scroll = new QScrollArea;
   scroll->setObjectName("PracticeStatsScroll");
@@ -901,9 +904,15 @@ void PracticeWindow::ShowStats() {
   }
   if (history_->count() == 0) history_->addItem("No lessons yet");
   keyed_chart_->SetTallies(session_.Stats().keyed, order);
-  const QString path = QString::fromStdString(session_.StatsPath().string());
-  stats_file_->setText(session_.StatsWritable() ? "Kept in " + path
-                                                : "Not saved this run: " + path + " cannot be used.");
+  stats_file_->setText(session_.StatsWritable() ? "Kept in " + StatsPath() : NotSaved());
+}
+
+QString PracticeWindow::StatsPath() const {
+  return QString::fromStdString(session_.StatsPath().string());
+}
+
+QString PracticeWindow::NotSaved() const {
+  return "Not saved this run: " + StatsPath() + " cannot be used.";
 }
 
 QString PracticeWindow::RecordKeyed(const CopyScore& score) {
@@ -911,7 +920,7 @@ QString PracticeWindow::RecordKeyed(const CopyScore& score) {
   const bool saved = session_.RecordKeyed(score, &error);
   ShowStats();
   if (saved || !error.empty()) return QString::fromStdString(error);
-  return "The practice statistics cannot be used this run.";
+  return NotSaved();
 }
 
 void PracticeWindow::closeEvent(QCloseEvent* event) {

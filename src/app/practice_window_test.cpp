@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -252,11 +253,17 @@ TEST_F(PracticeTest, AQsoResultIsByLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.overs);
     Type(Find<QSpinBox>("PracticeGroups"), c.overs);
+    practice_->SetNextSeed(3);
     PressStart();
     ASSERT_TRUE(Soon([&] { return Idle() && Find<QPushButton>("PracticeCheck")->isEnabled(); }));
     const std::string sent = practice_->SentText();
+    const std::size_t missed = c.second_line ? sent.find('\n') + 1 : 0;
+    // Scoring leaves out blanks and line breaks: were the character missed
+    // also the one before it, the miss could be placed on either.
+    const std::size_t before = sent.find_last_not_of(" \r\n", missed == 0 ? 0 : missed - 1);
+    ASSERT_TRUE(missed == 0 || sent[before] != sent[missed]) << sent;
     std::string copy = sent;
-    copy.erase(c.second_line ? sent.find('\n') + 1 : 0, 1);
+    copy.erase(missed, 1);
     Find<QPlainTextEdit>("PracticeCopy")->setPlainText(QString::fromStdString(copy));
     PressCheck();
     EXPECT_TRUE(Find<QLabel>("PracticeAccuracy")->text().endsWith(c.where))
@@ -370,6 +377,21 @@ TEST_F(PracticeTest, ADamagedStatisticsFileIsSetAsideAndSaid) {
   EXPECT_TRUE(text.contains(QString::fromStdString((dir_ / kPracticeFileName).string()))) << text.toStdString();
   EXPECT_TRUE(text.contains("Vellicord-practice.tsv.damaged")) << text.toStdString();
   EXPECT_EQ(ReadFile(dir_ / "Vellicord-practice.tsv.damaged"), "not ours\n");
+}
+
+// A statistics file that cannot be read is left alone all run; a sending
+// score then says which file was not written.
+TEST_F(PracticeTest, AnUnreadableStatisticsFileIsNamedWhenAScoreIsNotSaved) {
+  std::filesystem::create_directory(dir_ / kPracticeFileName);
+  Start();
+  ASSERT_TRUE(Soon([&] { return !prompts_.messages.empty(); }));
+  CopyScore score;
+  ASSERT_TRUE(ScoreCopy("KM", "KM", &score, nullptr));
+  const QString said = practice_->RecordKeyed(score);
+  const QString path = QString::fromStdString((dir_ / kPracticeFileName).string());
+  EXPECT_TRUE(said.contains(path)) << said.toStdString();
+  EXPECT_EQ(Find<QLabel>("PracticeStatsFile")->text(), said);
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / kPracticeFileName));
 }
 
 TEST_F(PracticeTest, TheStatisticsShowTheMostFrequentConfusions) {
@@ -727,6 +749,8 @@ TEST_F(PracticeTest, TheSnrLadderPlaysItsStepsAndShowsTheThreshold) {
   ASSERT_TRUE(curve->Result());
   EXPECT_EQ(curve->Result()->steps.size(), static_cast<std::size_t>(kLadderSteps));
   EXPECT_FALSE(Find<QPushButton>("PracticeNext")->isEnabled());
+  // The steps the noise took are not misses to practise.
+  EXPECT_FALSE(Find<QPushButton>("PracticeMisses")->isEnabled());
   EXPECT_NE(ReadFile(dir_ / kPracticeFileName).find("\tFading=0.3\t"), std::string::npos);
   EXPECT_NE(ReadFile(dir_ / kPracticeFileName).find("\tThreshold=-0.2\n"), std::string::npos);
   EXPECT_EQ(practice_->findChild<ThresholdChart*>("ThresholdChart")->Shown().size(), 1u);
@@ -799,9 +823,19 @@ TEST_F(PracticeTest, TheStatisticsShowFortyFiveCharactersAndEachLessonsHistory) 
   ASSERT_EQ(table.LoadCodeTable(testing::ShippedTable()), kTableOk);
   std::vector<std::string> chars = LessonOrder(LessonKind::kKoch, table);
   chars.push_back("ｲ");
-  std::string file = "Vellicord practice 1\n";
+  std::string file = "Vellicord practice 4\n";
   for (std::size_t i = 0; i < chars.size(); ++i) {
     file += "C\t" + chars[i] + "\t10\t" + std::to_string(i == 3 ? 0 : 5 + i % 6) + "\n";
+  }
+  // Sending practice over every character of the table.
+  std::vector<std::string> keyed;
+  for (int c = 0; c < kCategoryCount; ++c) {
+    for (int i = 0; i < table.EntryCount(static_cast<Category>(c)); ++i) {
+      const std::string& token = table.Entry(static_cast<Category>(c), i).token;
+      if (token.empty() || token == " " || std::count(keyed.begin(), keyed.end(), token)) continue;
+      keyed.push_back(token);
+      file += "K\t" + token + "\t10\t7\n";
+    }
   }
   file += "S\t2026-12-15 09:00\tKoch 4\t82.5\t40\t7\n"
           "S\t2026-12-15 09:10\tKoch 4\t91.0\t40\t4\n"
@@ -814,16 +848,26 @@ TEST_F(PracticeTest, TheStatisticsShowFortyFiveCharactersAndEachLessonsHistory) 
     SCOPED_TRACE(width);
     practice_->resize(width, practice_->height());
     QApplication::processEvents();
+    // A chart of many characters scrolls on its own; the tab keeps the
+    // window's width.
+    const auto* tab = Find<QScrollArea>("PracticeStatsScroll");
+    EXPECT_LE(tab->widget()->width(), tab->viewport()->width());
+    for (const auto& [name, bars] : {std::pair{"KeyedChart", keyed.size()},
+                                     std::pair{"AccuracyChart", std::size_t{45}}}) {
+      SCOPED_TRACE(name);
+      const auto* chart = practice_->findChild<AccuracyChart*>(name);
+      const AccuracyChartLayout layout = chart->Layout();
+      ASSERT_EQ(layout.bars.size(), bars);
+      EXPECT_GE(chart->width(), chart->minimumSizeHint().width());
+      for (std::size_t i = 0; i < layout.labels.size(); ++i) {
+        const LabelPlace& label = layout.labels[i];
+        EXPECT_TRUE(label.shown) << layout.bars[i].token;
+        EXPECT_GE(label.x, 0);
+        EXPECT_LE(label.x + chart->Metrics().label_width(layout.bars[i].token), chart->width());
+      }
+    }
     auto* chart = practice_->findChild<AccuracyChart*>("AccuracyChart");
     const AccuracyChartLayout layout = chart->Layout();
-    ASSERT_EQ(layout.bars.size(), 45u);
-    EXPECT_GE(chart->width(), chart->minimumSizeHint().width());
-    for (std::size_t i = 0; i < layout.labels.size(); ++i) {
-      const LabelPlace& label = layout.labels[i];
-      EXPECT_TRUE(label.shown) << layout.bars[i].token;
-      EXPECT_GE(label.x, 0);
-      EXPECT_LE(label.x + chart->Metrics().label_width(layout.bars[i].token), chart->width());
-    }
     EXPECT_EQ(layout.bars[3].token, "R");
     EXPECT_GE(layout.bars[3].rect.h, chart->Metrics().stub);
     EXPECT_GT(chart->Metrics().stub, 0);

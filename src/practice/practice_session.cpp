@@ -407,6 +407,10 @@ bool PracticeSession::Make(std::uint64_t seed, const KeyingCopy& keying, std::st
       !LoadWordList(folder_ / kWordListFileName, &words_, error)) {
     return false;
   }
+  if (choice_.mode == PracticeMode::kMisses && last_checked_ladder_) {
+    *error = "the SNR ladder checked last leaves no misses to practise: the noise made them";
+    return false;
+  }
   PracticeChoice choice = choice_;
   if (ByMinutes()) choice.groups = GroupsForMinutes(minutes_);
   if (Mode().snr_ladder) choice.groups = choice_.groups * kLadderSteps;
@@ -473,7 +477,9 @@ bool PracticeSession::Check(std::string_view copy, const std::string& when, Chec
     return false;
   }
   score_ = checked->score;
-  last_session_ = checked->score.chars;
+  // A ladder's misses are the noise's, not characters to drill.
+  last_checked_ladder_ = !ladder_steps_.empty();
+  last_session_ = last_checked_ladder_ ? CharTallies() : checked->score.chars;
   stage_ = Stage::kScored;
   SessionBand band{conditions_, std::nullopt};
   checked->ladder.reset();
@@ -486,7 +492,7 @@ bool PracticeSession::Check(std::string_view copy, const std::string& when, Chec
   }
   stats_.Add(checked->score, when, recorded_, practised_, std::move(band));
   checked->record_error.clear();
-  if (stats_writable_) SavePracticeFile(stats_path_, stats_, &checked->record_error);
+  SaveStats(&checked->record_error);
 
   const bool passed = Passes(checked->score.accuracy);
   if (CanAdvance() && advance_when_passed_) {

@@ -270,7 +270,8 @@ class PracticeSession {
   void RecordRecognition(const std::string& token, const RecognitionAnswer& answer);
   bool SaveStats(std::string* error);
   // The answers of the session checked last in this run, by sent character,
-  // which the misses mode draws from; empty before the first Check.
+  // which the misses mode draws from; empty before the first Check and after
+  // an SNR ladder's (the noise made its misses).
   const CharTallies& LastSession() const { return last_session_; }
   const std::optional<LadderResult>& LastLadder() const { return ladder_; }
   // The scored choice (the one shown) passed, and has a next lesson.
@@ -319,6 +320,7 @@ class PracticeSession {
   std::optional<CopyScore> score_;
   std::optional<LadderResult> ladder_;
   CharTallies last_session_;
+  bool last_checked_ladder_ = false;  // the session checked last was an SNR ladder
 };
 
 }  // namespace vellicord

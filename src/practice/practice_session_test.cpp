@@ -453,7 +453,8 @@ TEST(PracticeSessionTest, EachModeIsRememberedAcrossARestart) {
 }
 
 // "My misses" plays the characters the last check missed, and the ones
-// they were taken for; it records as character practice.
+// they were taken for; it records as character practice. An SNR ladder
+// leaves none.
 TEST(PracticeSessionTest, MissesMakeATextOfWhatTheLastCheckMissed) {
   CodeTable table;
   ASSERT_EQ(table.LoadCodeTable(testing::ShippedTable()), kTableOk);
@@ -495,6 +496,19 @@ TEST(PracticeSessionTest, MissesMakeATextOfWhatTheLastCheckMissed) {
   // That check was perfect: nothing is left to drill.
   EXPECT_FALSE(session.Make(5, KeyingCopy{}, &error));
   EXPECT_EQ(error, "the session checked last has no misses");
+
+  // An SNR ladder's misses, where the noise took the lower steps, are not
+  // the listener's to drill.
+  session.SetMode(PracticeMode::kSnrLadder);
+  ASSERT_TRUE(session.Make(6, KeyingCopy{}, &error)) << error;
+  session.Played();
+  const std::vector<PracticePart> steps = session.Parts();
+  ASSERT_TRUE(session.Check(steps[0].text, "2026-12-17 09:10", &checked, &error)) << error;
+  ASSERT_LT(checked.score.accuracy, 50);
+  EXPECT_TRUE(session.LastSession().empty());
+  session.SetMode(PracticeMode::kMisses);
+  EXPECT_FALSE(session.Make(7, KeyingCopy{}, &error));
+  EXPECT_EQ(error, "the SNR ladder checked last leaves no misses to practise: the noise made them");
 }
 
 TEST(PracticeSessionTest, TheHistoryOfEachLessonInOrder) {
