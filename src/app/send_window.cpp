@@ -277,7 +277,7 @@ void SendWindow::Build() {
   take_ = new QPushButton("&Use as keying values...");
   take_->setObjectName("TakeMeasured");
   take_->setToolTip("Set the speed and the ratios of the weight control to the fist measured");
-  clear_ = new QPushButton("C&lear");
+  clear_ = new QPushButton("Cl&ear");
   clear_->setObjectName("ClearKeyed");
   status_ = new QLabel;
   status_->setObjectName("SendStatus");

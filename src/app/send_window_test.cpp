@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -196,6 +199,21 @@ TEST_F(SendPageTest, EchoGroupsArePlayedKeyedBackScoredAndRecorded) {
   EXPECT_EQ(workspace_->Settings().GetString(kSendingSection, kMeasuredKey), "0");
   EXPECT_EQ(page_->Fist().characters, static_cast<int>(2 * group.size()));
   EXPECT_NEAR(page_->Fist().wpm, 20, 1);
+}
+
+// Each mnemonic of the page is one control's.
+TEST_F(SendPageTest, ThePagesMnemonicsAreTheirOwn) {
+  Open();
+  std::map<QKeySequence, QString> seen;
+  for (QWidget* w : page_->findChildren<QWidget*>()) {
+    QString text;
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) text = button->text();
+    if (auto* label = qobject_cast<QLabel*>(w); label && label->buddy()) text = label->text();
+    const QKeySequence key = QKeySequence::mnemonic(text);
+    if (key.isEmpty()) continue;
+    const auto [at, fresh] = seen.emplace(key, text);
+    EXPECT_TRUE(fresh) << text.toStdString() << " and " << at->second.toStdString();
+  }
 }
 
 TEST_F(SendPageTest, KeysAreConfigurableAndStored) {
