@@ -85,7 +85,7 @@ KeyingArea::KeyingArea(QWidget* parent) : QFrame(parent) {
   setAccessibleName("Keying area");
   setMinimumHeight(fontMetrics().height() * 4);
   auto* label = new QLabel(
-      "Key here: click or Tab to this area, then key with the keys set below, or with the "
+      "Key here: click or Tab to this area, then key with the keys set above, or with the "
       "left (dot) and right (dash) mouse buttons.",
       this);
   label->setWordWrap(true);
