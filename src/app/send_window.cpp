@@ -787,6 +787,11 @@ void SendWindow::NextGroup() {
     group_label_->setText(QStringLiteral("Key back: %1").arg(QString::fromStdString(group_)));
     return Say("The sound output is busy: the group is shown, not played.");
   }
+  // A key held into the group would sound over it, and its release, heard
+  // while the group plays, would not reach the keyer: the keyer lets go.
+  Run();
+  keyer_.SetSettings(KeyerSettings());
+  Run();
   echo_ = Echo::kPlaying;
   playback_.Play(group_, workspace_.Keying().Snapshot());
 }

@@ -216,6 +216,31 @@ TEST_F(SendPageTest, ThePagesMnemonicsAreTheirOwn) {
   }
 }
 
+// A paddle still held as an echo group begins to play keys nothing over
+// it: the keyer lets go, and the sidetone stays silent until the group ends.
+TEST_F(SendPageTest, APaddleHeldAsTheGroupPlaysIsLetGo) {
+  Open();
+  SetKeyer("Iambic B");
+  page_->findChild<QComboBox*>("EchoSource")->setCurrentText("Callsigns");
+  At(now_ms_);
+  Key(true, Qt::Key_Control, kLeftCtrl, now_ms_);
+  At(now_ms_ + 10);
+  ASSERT_TRUE(page_->Tone().KeyDown());
+  page_->findChild<QComboBox*>("SendMode")->setCurrentIndex(1);  // the group plays
+  bool tone_on = false;
+  for (int i = 0; i < 100; ++i) {
+    At(now_ms_ + 10);
+    tone_on = tone_on || page_->Tone().KeyDown();
+  }
+  EXPECT_FALSE(tone_on);
+  Key(false, Qt::Key_Control, kLeftCtrl, now_ms_);
+  EXPECT_TRUE(Soon([&] {
+    return page_->findChild<QLabel*>("EchoGroup")->text().contains("Your turn");
+  }));
+  At(now_ms_ + 1000);
+  EXPECT_FALSE(page_->Tone().KeyDown());
+}
+
 TEST_F(SendPageTest, KeysAreConfigurableAndStored) {
   Open();
   auto* dot = page_->findChild<QLineEdit*>("DotKeys");
