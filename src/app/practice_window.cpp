@@ -904,9 +904,15 @@ void PracticeWindow::ShowStats() {
   }
   if (history_->count() == 0) history_->addItem("No lessons yet");
   keyed_chart_->SetTallies(session_.Stats().keyed, order);
-  const QString path = QString::fromStdString(session_.StatsPath().string());
-  stats_file_->setText(session_.StatsWritable() ? "Kept in " + path
-                                                : "Not saved this run: " + path + " cannot be used.");
+  stats_file_->setText(session_.StatsWritable() ? "Kept in " + StatsPath() : NotSaved());
+}
+
+QString PracticeWindow::StatsPath() const {
+  return QString::fromStdString(session_.StatsPath().string());
+}
+
+QString PracticeWindow::NotSaved() const {
+  return "Not saved this run: " + StatsPath() + " cannot be used.";
 }
 
 QString PracticeWindow::RecordKeyed(const CopyScore& score) {
@@ -914,7 +920,7 @@ QString PracticeWindow::RecordKeyed(const CopyScore& score) {
   const bool saved = session_.RecordKeyed(score, &error);
   ShowStats();
   if (saved || !error.empty()) return QString::fromStdString(error);
-  return "The practice statistics cannot be used this run.";
+  return NotSaved();
 }
 
 void PracticeWindow::closeEvent(QCloseEvent* event) {

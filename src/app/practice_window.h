@@ -141,6 +141,9 @@ class PracticeWindow : public QWidget {
   void PlaybackState(PlaybackDriver::State state);
   void ShowResult(const CopyScore& score);
   void ShowStats();
+  QString StatsPath() const;
+  // Why a session is not recorded: the statistics file could not be read.
+  QString NotSaved() const;
   void Say(const QString& text);
   void Tell(const QString& text);  // a message box
 

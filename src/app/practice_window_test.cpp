@@ -379,6 +379,21 @@ TEST_F(PracticeTest, ADamagedStatisticsFileIsSetAsideAndSaid) {
   EXPECT_EQ(ReadFile(dir_ / "Vellicord-practice.tsv.damaged"), "not ours\n");
 }
 
+// A statistics file that cannot be read is left alone all run; a sending
+// score then says which file was not written.
+TEST_F(PracticeTest, AnUnreadableStatisticsFileIsNamedWhenAScoreIsNotSaved) {
+  std::filesystem::create_directory(dir_ / kPracticeFileName);
+  Start();
+  ASSERT_TRUE(Soon([&] { return !prompts_.messages.empty(); }));
+  CopyScore score;
+  ASSERT_TRUE(ScoreCopy("KM", "KM", &score, nullptr));
+  const QString said = practice_->RecordKeyed(score);
+  const QString path = QString::fromStdString((dir_ / kPracticeFileName).string());
+  EXPECT_TRUE(said.contains(path)) << said.toStdString();
+  EXPECT_EQ(Find<QLabel>("PracticeStatsFile")->text(), said);
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / kPracticeFileName));
+}
+
 TEST_F(PracticeTest, TheStatisticsShowTheMostFrequentConfusions) {
   // Words, callsigns and QSOs (T lines) are not the character lessons'.
   WriteFile(dir_ / kPracticeFileName,

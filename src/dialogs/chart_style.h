@@ -1,13 +1,14 @@
 // What the practice charts share: the colours of right and wrong, their
-// size, and the percent grid with its line at the pass mark.
+// size, the percent grid with its line at the pass mark, and a plot's line.
 #pragma once
 
 #include <QColor>
+#include <QPainter>
+#include <QPainterPath>
 #include <QSize>
 
 #include "practice/practice_charts.h"
 
-class QPainter;
 class QWidget;
 
 namespace vellicord {
@@ -25,5 +26,17 @@ QSize ChartMinimumSizeHint(const QWidget& chart);
 // Lines at 0, 50, the pass mark and 100 % across area, labelled to its left
 // (100 % only where the pass mark's label leaves room for it).
 void PaintPercentGrid(QPainter& p, const QWidget& chart, const ChartRect& area);
+
+// A plot's line through its points (anything with x and y), two pixels wide.
+template <typename Points>
+void PaintPlotLine(QPainter& p, const Points& points, const QColor& ink) {
+  if (points.empty()) return;
+  QPainterPath line;
+  line.moveTo(points[0].x, points[0].y);
+  for (std::size_t i = 1; i < points.size(); ++i) line.lineTo(points[i].x, points[i].y);
+  p.setPen(QPen(ink, 2));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(line);
+}
 
 }  // namespace vellicord

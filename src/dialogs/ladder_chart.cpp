@@ -1,7 +1,6 @@
 #include "dialogs/ladder_chart.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 #include "dialogs/chart_style.h"
 
@@ -9,18 +8,6 @@ namespace vellicord {
 namespace {
 
 QString Snr(double db) { return QString::fromStdString(FormatSnrDb(db)); }
-
-// A line through points, each point a dot.
-template <typename Points>
-void PaintLine(QPainter& p, const Points& points, const QColor& ink) {
-  if (points.empty()) return;
-  QPainterPath line;
-  line.moveTo(points[0].x, points[0].y);
-  for (std::size_t i = 1; i < points.size(); ++i) line.lineTo(points[i].x, points[i].y);
-  p.setPen(QPen(ink, 2));
-  p.setBrush(Qt::NoBrush);
-  p.drawPath(line);
-}
 
 }  // namespace
 
@@ -95,7 +82,7 @@ void LadderChart::paintEvent(QPaintEvent*) {
   p.setPen(mark);
   p.drawText(QRectF(said_x, 2, said_w, m.height()), Qt::AlignCenter, said);
 
-  PaintLine(p, curve.points, palette().color(QPalette::Highlight));
+  PaintPlotLine(p, curve.points, palette().color(QPalette::Highlight));
   // Dots coloured by whether the step was copied at the mark.
   p.setPen(Qt::NoPen);
   for (std::size_t i = 0; i < curve.points.size(); ++i) {
@@ -163,7 +150,7 @@ void ThresholdChart::paintEvent(QPaintEvent*) {
   }
   const std::vector<ThresholdPoint> points = LayoutThresholdPlot(shown_, area);
   const QColor ink = palette().color(QPalette::Highlight);
-  PaintLine(p, points, ink);
+  PaintPlotLine(p, points, ink);
   // A threshold beyond the ladder is a hollow dot on the edge it lies beyond.
   for (const ThresholdPoint& pt : points) {
     const bool beyond = pt.kind != ThresholdKind::kCrossed;

@@ -2,7 +2,6 @@
 
 #include <QHelpEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QToolTip>
 
 #include "dialogs/chart_style.h"
@@ -106,12 +105,8 @@ void SessionChart::paintEvent(QPaintEvent*) {
     p.drawText(QPointF(label.place.x, what_y + label.place.row * m.height() + m.ascent()),
                label.text);
   }
-  QPainterPath line;
-  line.moveTo(points[0].x, points[0].y);
-  for (std::size_t i = 1; i < points.size(); ++i) line.lineTo(points[i].x, points[i].y);
   const QColor ink = palette().color(QPalette::Highlight);
-  p.setPen(QPen(ink, 2));
-  p.drawPath(line);
+  PaintPlotLine(p, points, ink);
   p.setBrush(ink);
   for (const PlotPoint& pt : points) p.drawEllipse(QPointF(pt.x, pt.y), 3, 3);
   // The date and time of the first and the last session under the ends.

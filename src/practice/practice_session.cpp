@@ -492,7 +492,7 @@ bool PracticeSession::Check(std::string_view copy, const std::string& when, Chec
   }
   stats_.Add(checked->score, when, recorded_, practised_, std::move(band));
   checked->record_error.clear();
-  if (stats_writable_) SavePracticeFile(stats_path_, stats_, &checked->record_error);
+  SaveStats(&checked->record_error);
 
   const bool passed = Passes(checked->score.accuracy);
   if (CanAdvance() && advance_when_passed_) {
