@@ -336,9 +336,10 @@ QWidget* DrillPage::BuildRunPage() {
   run_step_->setRange(1, 10);
   run_step_->setSuffix(" WPM");
   run_step_->setValue(settings.step_wpm);
-  call_file_ = new QLabel(settings.call_file.empty() ? "generated calls" : Q(settings.call_file));
+  call_file_ = new QLabel;
   call_file_->setObjectName("RunCallFile");
   call_file_->setWordWrap(true);
+  SetCallFile(Q(settings.call_file));
   choose_calls_ = new QPushButton("Calls &from file...");
   choose_calls_->setObjectName("RunChooseCalls");
   generated_calls_ = new QPushButton("&Generated calls");
@@ -409,7 +410,7 @@ QWidget* DrillPage::BuildRunPage() {
   }
   connect(choose_calls_, &QPushButton::clicked, this, &DrillPage::ChooseCallFile);
   connect(generated_calls_, &QPushButton::clicked, this, [this] {
-    call_file_->setText("generated calls");
+    SetCallFile({});
     StoreRunSettings();
   });
   connect(copy_, &QLineEdit::returnPressed, this, &DrillPage::AnswerCall);
@@ -585,7 +586,7 @@ CallRunSettings DrillPage::RunSettingsShown() const {
   s.step_wpm = run_step_->value();
   s.min_wpm = run_min_->value();
   s.max_wpm = run_max_->value();
-  s.call_file = call_file_->text() == "generated calls" ? "" : call_file_->text().toStdString();
+  s.call_file = call_file_path_.toStdString();
   return s.Clamped();
 }
 
@@ -593,9 +594,14 @@ void DrillPage::StoreRunSettings() {
   WriteCallRunSettings(workspace_.Settings(), RunSettingsShown(), nullptr);
 }
 
+void DrillPage::SetCallFile(const QString& path) {
+  call_file_path_ = path;
+  call_file_->setText(path.isEmpty() ? "generated calls" : path);
+}
+
 void DrillPage::ChooseCallFile() {
   const QString file = ui::Prompts::Current().OpenFileName(
-      this, "File of calls", QFileInfo(call_file_->text()).absolutePath(),
+      this, "File of calls", QFileInfo(call_file_path_).absolutePath(),
       "Text files (*.txt);;All files (*)");
   if (file.isEmpty()) return;
   std::vector<std::string> calls;
@@ -605,7 +611,7 @@ void DrillPage::ChooseCallFile() {
                                    Q(error) + ".");
     return;
   }
-  call_file_->setText(file);
+  SetCallFile(file);
   StoreRunSettings();
 }
 

@@ -118,6 +118,8 @@ class DrillPage : public QWidget {
   // The callsign run.
   CallRunSettings RunSettingsShown() const;
   void StoreRunSettings();
+  // The file of calls, none for generated calls.
+  void SetCallFile(const QString& path);
   void ChooseCallFile();
   void StartRun();
   void PlayCall();
@@ -170,7 +172,8 @@ class DrillPage : public QWidget {
   QSpinBox* run_step_;
   QSpinBox* run_min_;
   QSpinBox* run_max_;
-  QLabel* call_file_;
+  QString call_file_path_;  // empty for generated calls
+  QLabel* call_file_;       // shows it
   QPushButton* choose_calls_;
   QPushButton* generated_calls_;
   QLineEdit* copy_;

@@ -243,5 +243,32 @@ TEST_F(DrillTest, TheDrillPagesMnemonicsAreTheirOwnAndFire) {
   EXPECT_TRUE(Soon([&] { return !page_->Running(); })) << "Alt+O stops";
 }
 
+// A file of calls chosen on the page: one that does not read says why and
+// changes nothing; one that reads gives the run its calls and is kept in
+// the settings; Generated calls goes back.
+TEST_F(DrillTest, AFileOfCallsIsChosenKeptAndLeft) {
+  WriteFile(dir_ / "empty.txt", "# no calls\n");
+  WriteFile(dir_ / "calls.txt", "K1XX\n");
+  Choose("Callsign run");
+  auto* shown = Find<QLabel>("RunCallFile");
+  prompts_.file_names = {QString::fromStdString((dir_ / "empty.txt").string()),
+                         QString::fromStdString((dir_ / "calls.txt").string())};
+  QTest::mouseClick(Find<QPushButton>("RunChooseCalls"), Qt::LeftButton);
+  ASSERT_EQ(prompts_.messages.size(), 1u);
+  EXPECT_TRUE(prompts_.messages[0].text.contains("empty.txt"))
+      << prompts_.messages[0].text.toStdString();
+  EXPECT_EQ(shown->text(), "generated calls");
+  QTest::mouseClick(Find<QPushButton>("RunChooseCalls"), Qt::LeftButton);
+  EXPECT_TRUE(shown->text().endsWith("calls.txt"));
+  EXPECT_EQ(ReadCallRunSettings(workspace_->Settings()).call_file, (dir_ / "calls.txt").string());
+  QTest::mouseClick(Find<QPushButton>("DrillStart"), Qt::LeftButton);
+  ASSERT_TRUE(page_->Run());
+  EXPECT_EQ(page_->Run()->Current(), "K1XX");
+  page_->Stop();
+  QTest::mouseClick(Find<QPushButton>("RunGeneratedCalls"), Qt::LeftButton);
+  EXPECT_EQ(shown->text(), "generated calls");
+  EXPECT_EQ(ReadCallRunSettings(workspace_->Settings()).call_file, "");
+}
+
 }  // namespace
 }  // namespace vellicord

@@ -448,6 +448,14 @@ void TFormMain::UpdateActions() {
   empty_panels_[1]->setVisible(!saving && !workspace_.Conditions().Apply());
   cancel_save_->setVisible(saving);
   cancel_shortcut_->setEnabled(saving);
+  // The sending page sounds only while keyed: say why Play waits.
+  const QString sending =
+      "Send practice holds the sound output for its sidetone: close it to play or edit here.";
+  if (workspace_.Output().HeldBy(OutputUser::kSending)) {
+    statusBar()->showMessage(sending);
+  } else if (statusBar()->currentMessage() == sending) {
+    statusBar()->clearMessage();
+  }
 }
 
 void TFormMain::UpdateStatus() {

@@ -39,6 +39,10 @@ constexpr int kPollMs = 20;
 constexpr int kNextGroupMs = 1500;
 constexpr int kDefaultKochLesson = 2;
 constexpr int kEchoGroupSize = 5;
+// The measured count's setting for "the lesson"; the spin box shows it at
+// its least value.
+constexpr int kLessonMeasured = 0;
+constexpr int kLeastMeasured = 5;
 
 struct ModeName {
   KeyerMode mode;
@@ -241,8 +245,11 @@ void SendWindow::Build() {
   }
   measured_ = new QSpinBox;
   measured_->setObjectName("MeasuredChars");
-  measured_->setRange(5, static_cast<int>(KeyingDecoder::kHistoryLength));
+  measured_->setRange(kLeastMeasured - 1, static_cast<int>(KeyingDecoder::kHistoryLength));
+  measured_->setSpecialValueText("the lesson");
+  measured_->setPrefix("the last ");
   measured_->setSuffix(" characters");
+  measured_->setToolTip("The lesson: what you keyed since you chose the mode, or cleared");
 
   area_ = new KeyingArea;
   area_->moved = [this](KeyInput input, bool down, double t_ms) { Moved(input, down, t_ms); };
@@ -314,7 +321,7 @@ void SendWindow::Build() {
   auto* fist = new QGroupBox("Your fist");
   fist->setObjectName("FistBox");
   auto* fist_layout = new QGridLayout(fist);
-  auto* over_label = new QLabel("Measured o&ver the last");
+  auto* over_label = new QLabel("Measured o&ver:");
   over_label->setBuddy(measured_);
   auto* over_row = new QHBoxLayout;
   over_row->addWidget(over_label);
@@ -379,7 +386,7 @@ void SendWindow::Build() {
   connect(dash_keys_, &QLineEdit::editingFinished, this,
           [this] { KeysEdited(dash_keys_, &area_->keys.dash, kDashKeysKey); });
   connect(measured_, &QSpinBox::valueChanged, this, [this](int n) {
-    WriteSetting(kMeasuredKey, std::to_string(n));
+    WriteSetting(kMeasuredKey, std::to_string(n < kLeastMeasured ? kLessonMeasured : n));
     ShowFist();
   });
   connect(strip_word_, &QComboBox::currentIndexChanged, this, [this] {
@@ -419,8 +426,11 @@ void SendWindow::ReadSettings() {
   dot_memory_->setChecked(s.GetInt(kSendingSection, kDotMemoryKey, 1) != 0);
   dash_memory_->setChecked(s.GetInt(kSendingSection, kDashMemoryKey, 1) != 0);
   wabun_->setChecked(s.GetInt(kSendingSection, kWabunKey, 0) != 0);
-  measured_->setValue(static_cast<int>(
-      s.GetInt(kSendingSection, kMeasuredKey, static_cast<std::int64_t>(kMeasuredCharacters))));
+  const std::int64_t measured =
+      s.GetInt(kSendingSection, kMeasuredKey, static_cast<std::int64_t>(kMeasuredCharacters));
+  measured_->setValue(measured == kLessonMeasured ? measured_->minimum()
+                                                  : static_cast<int>(std::max<std::int64_t>(
+                                                        measured, kLeastMeasured)));
   koch_->setValue(static_cast<int>(s.GetInt(kSendingSection, kSendKochKey, kDefaultKochLesson)));
   const std::string lesson = s.GetString(kSendingSection, kSendLessonKey).value_or("free");
   for (std::size_t i = 0; i < std::size(kSources); ++i) {
@@ -439,9 +449,13 @@ void SendWindow::ReadSettings() {
   dot_memory_->setEnabled(KeyerSettings().mode != KeyerMode::kStraight);
   dash_memory_->setEnabled(KeyerSettings().mode != KeyerMode::kStraight);
   keyer_.SetSettings(KeyerSettings());
-  decoder_ = KeyingDecoder(workspace_.Table(),
-                           wabun_->isChecked() ? DecodeAlphabet::kWabun : DecodeAlphabet::kLatin,
-                           DecoderStart::From(workspace_.Keying().Snapshot()));
+  decoder_ = NewDecoder();
+}
+
+KeyingDecoder SendWindow::NewDecoder() const {
+  return KeyingDecoder(workspace_.Table(),
+                       wabun_->isChecked() ? DecodeAlphabet::kWabun : DecodeAlphabet::kLatin,
+                       DecoderStart::From(workspace_.Keying().Snapshot()));
 }
 
 void SendWindow::WriteSetting(const char* key, const std::string& value) {
@@ -584,6 +598,7 @@ void SendWindow::Decoded(const std::vector<DecodedChar>& chars) {
   bool word_ended = false;
   for (const DecodedChar& c : chars) {
     text += QString::fromStdString(c.text);
+    if (!c.IsWordSpace()) ++lesson_characters_;
     if (echo_ == Echo::kKeying) {
       if (c.IsWordSpace()) {
         word_ended = !copy_.empty();
@@ -608,12 +623,15 @@ void SendWindow::Decoded(const std::vector<DecodedChar>& chars) {
 
 QString SendWindow::DecodedText() const { return decoded_->toPlainText(); }
 
-MeasuredFist SendWindow::Fist() const {
-  return MeasureFist(decoder_.History(), static_cast<std::size_t>(measured_->value()));
+std::size_t SendWindow::MeasuredCount() const {
+  return measured_->value() < kLeastMeasured ? lesson_characters_
+                                             : static_cast<std::size_t>(measured_->value());
 }
 
+MeasuredFist SendWindow::Fist() const { return MeasureFist(decoder_.History(), MeasuredCount()); }
+
 void SendWindow::ShowFist() {
-  const std::size_t n = static_cast<std::size_t>(measured_->value());
+  const std::size_t n = MeasuredCount();
   const MeasuredFist f = MeasureFist(decoder_.History(), n);
   MeasuredValue speed;
   speed.count = f.dot_ms.count;
@@ -639,25 +657,30 @@ void SendWindow::ShowFist() {
   take_->setEnabled(f.dot_ms.count > 0);
 }
 
-// The recent words, newest first, each with its characters.
-void SendWindow::FillWords() {
-  std::vector<QStringList> words;
-  QStringList word;
+std::vector<std::vector<DecodedChar>> SendWindow::Words() const {
+  std::vector<std::vector<DecodedChar>> words(1);
   for (const DecodedChar& c : decoder_.History()) {
     if (c.IsWordSpace()) {
-      if (!word.isEmpty()) words.push_back(word);
-      word.clear();
+      if (!words.back().empty()) words.emplace_back();
     } else {
-      word << QString::fromStdString(c.text);
+      words.back().push_back(c);
     }
   }
-  if (!word.isEmpty()) words.push_back(word);
+  if (words.back().empty()) words.pop_back();
+  return words;
+}
+
+// The recent words, newest first, each with its characters.
+void SendWindow::FillWords() {
+  const std::vector<std::vector<DecodedChar>> words = Words();
   constexpr std::size_t kShownWords = 20;
   const QSignalBlocker blocker(strip_word_);
   strip_word_->clear();
   for (std::size_t i = 0; i < std::min(kShownWords, words.size()); ++i) {
-    const QStringList& w = words[words.size() - 1 - i];
-    // The word's index among the history's words, counted from the end.
+    // The item's index is the word's among the history's words, counted
+    // from the end.
+    QStringList w;
+    for (const DecodedChar& c : words[words.size() - 1 - i]) w << QString::fromStdString(c.text);
     strip_word_->addItem(w.join(""), w);
   }
   const QSignalBlocker char_blocker(strip_char_);
@@ -670,15 +693,7 @@ void SendWindow::FillWords() {
 void SendWindow::ShowStrip() {
   // The chosen word's characters, found from the newest word back.
   const int word_index = strip_word_->currentIndex();
-  std::vector<std::vector<DecodedChar>> words(1);
-  for (const DecodedChar& c : decoder_.History()) {
-    if (c.IsWordSpace()) {
-      if (!words.back().empty()) words.emplace_back();
-    } else {
-      words.back().push_back(c);
-    }
-  }
-  if (words.back().empty()) words.pop_back();
+  const std::vector<std::vector<DecodedChar>> words = Words();
   std::vector<DecodedChar> chosen;
   if (word_index >= 0 && static_cast<std::size_t>(word_index) < words.size()) {
     chosen = words[words.size() - 1 - static_cast<std::size_t>(word_index)];
@@ -709,10 +724,9 @@ void SendWindow::TakeMeasured() {
 }
 
 void SendWindow::Clear() {
-  decoder_ = KeyingDecoder(workspace_.Table(),
-                           wabun_->isChecked() ? DecodeAlphabet::kWabun : DecodeAlphabet::kLatin,
-                           DecoderStart::From(workspace_.Keying().Snapshot()));
+  decoder_ = NewDecoder();
   decoded_->clear();
+  lesson_characters_ = 0;
   ShowFist();
   FillWords();
 }
@@ -723,6 +737,8 @@ void SendWindow::ModeChanged() {
   echo_ = Echo::kOff;
   group_.clear();
   group_label_->clear();
+  lesson_characters_ = 0;  // a new lesson
+  ShowFist();
   source_->setEnabled(mode_->currentIndex() == 1);
   koch_->setEnabled(mode_->currentIndex() == 1);
   chosen_->setEnabled(mode_->currentIndex() == 1);

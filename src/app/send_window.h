@@ -137,7 +137,14 @@ class SendWindow : public QWidget {
   void Run();            // the keyer and the decoder up to now
   void Edges(const std::vector<KeyEdge>& edges);
   void Decoded(const std::vector<DecodedChar>& chars);
+  // How many of the latest characters the fist is measured over: the set
+  // number, or those of the lesson.
+  std::size_t MeasuredCount() const;
+  // A decoder of the chosen alphabet, starting from the keying values.
+  KeyingDecoder NewDecoder() const;
   void ShowFist();
+  // The decoder's history in words (word spaces left out), oldest first.
+  std::vector<std::vector<DecodedChar>> Words() const;
   void FillWords();
   void ShowStrip();
   void TakeMeasured();
@@ -167,6 +174,8 @@ class SendWindow : public QWidget {
   PaddleKeyer keyer_;
   KeyingDecoder decoder_;
   std::vector<std::string> words_;  // the word list, once read
+  // Characters decided since the lesson began (the mode chosen, or Clear).
+  std::size_t lesson_characters_ = 0;
 
   bool open_ = false;  // from Open to the close
   Echo echo_ = Echo::kOff;

@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
+#include <QStatusBar>
 #include <QTest>
 
 #include "app/main_window.h"
@@ -142,10 +144,17 @@ TEST_F(SendPageTest, DestroyedWhileAKeyIsHeld) {
 
 // Echo: a group plays, the learner keys it back (once with a character
 // keyed wrong), each copy is scored and recorded in the statistics' K lines.
+// The fist measured over the lesson leaves out what was keyed before it.
 TEST_F(SendPageTest, EchoGroupsArePlayedKeyedBackScoredAndRecorded) {
   Open();
   workspace_->Keying().SetSpeed(20);
   SetKeyer("Straight key");
+  for (const KeySpan& s : Timings("TEST", 10)) {  // free keying, slower
+    Key(true, Qt::Key_Space, 0, now_ms_ + s.down_ms);
+    Key(false, Qt::Key_Space, 0, now_ms_ + s.up_ms);
+  }
+  At(now_ms_ + 5000);
+  ASSERT_EQ(page_->DecodedText().trimmed().toStdString(), "TEST");
   page_->findChild<QComboBox*>("EchoSource")->setCurrentText("Callsigns");
   page_->SetNextSeed(3);
   page_->findChild<QComboBox*>("SendMode")->setCurrentIndex(1);
@@ -180,6 +189,13 @@ TEST_F(SendPageTest, EchoGroupsArePlayedKeyedBackScoredAndRecorded) {
   EXPECT_TRUE(stats.chars.empty());  // receiving's tallies untouched
   EXPECT_NE(testing::ReadFile(dir_ / kPracticeFileName).find("\nK\t" + last + "\t2\t"),
             std::string::npos);
+
+  auto* measured = page_->findChild<QSpinBox*>("MeasuredChars");
+  measured->setValue(measured->minimum());
+  EXPECT_EQ(measured->text(), "the lesson");
+  EXPECT_EQ(workspace_->Settings().GetString(kSendingSection, kMeasuredKey), "0");
+  EXPECT_EQ(page_->Fist().characters, static_cast<int>(2 * group.size()));
+  EXPECT_NEAR(page_->Fist().wpm, 20, 1);
 }
 
 TEST_F(SendPageTest, KeysAreConfigurableAndStored) {
@@ -204,9 +220,11 @@ TEST_F(SendPageTest, ThePageHoldsTheOutputWhileOpen) {
   EXPECT_TRUE(workspace_->Output().HeldBy(OutputUser::kSending));
   EXPECT_TRUE(page_->SidetoneOn());
   QAction* play = window_->findChild<QAction*>("Play");
-  EXPECT_FALSE(play->isEnabled());  // the main window waits
+  EXPECT_FALSE(play->isEnabled());  // the main window waits, and says why
+  EXPECT_TRUE(window_->statusBar()->currentMessage().contains("Send practice"));
   page_->close();
   EXPECT_TRUE(play->isEnabled());
+  EXPECT_TRUE(window_->statusBar()->currentMessage().isEmpty());
   EXPECT_FALSE(workspace_->Output().Busy());
   EXPECT_FALSE(page_->SidetoneOn());
   // Busy elsewhere: the page keys without sidetone, and takes it once free.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numeric>
 #include <utility>
 
@@ -67,12 +68,17 @@ DecoderStart DecoderStart::From(const KeyingCopy& k) {
 KeyingDecoder::KeyingDecoder(const CodeTable& table, DecodeAlphabet alphabet, DecoderStart start,
                              std::size_t history_length)
     : alphabet_(alphabet), start_(start), history_length_(history_length) {
-  for (int c = 0; c < kCategoryCount; ++c) {
-    const auto category = static_cast<Category>(c);
+  // The first one wins, and the prosigns come before the punctuation: a
+  // learner keying .-.-. means [AR] far more often than "+", and -.--. [KN]
+  // more often than "(".
+  constexpr Category kOrder[] = {Category::Letter, Category::Figure, Category::Special,
+                                 Category::Punctuation, Category::Wabun};
+  static_assert(std::size(kOrder) == kCategoryCount);
+  for (const Category category : kOrder) {
     auto& map = category == Category::Wabun ? wabun_ : latin_;
     for (int i = 0; i < table.EntryCount(category); ++i) {
       const CodeEntry& e = table.Entry(category, i);
-      if (IsCode(e.code) && !e.token.empty()) map.emplace(e.code, e.token);  // the first one wins
+      if (IsCode(e.code) && !e.token.empty()) map.emplace(e.code, e.token);
     }
   }
   Reset();

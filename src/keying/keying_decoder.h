@@ -22,7 +22,8 @@
 // space has passed; until then it is pending. The estimates change only at
 // key events, so what is decided does not depend on how often Poll is
 // called. Characters come from the code table: letters, figures,
-// punctuation and prosigns (their token, "[AR]"), and with Wabun chosen the
+// prosigns (their token, "[AR]") and punctuation, a prosign taking a code
+// it shares with a punctuation mark ("+" keys as [AR]), and with Wabun chosen the
 // kana in place of the Latin characters of the same code; a sequence of
 // elements that is no character gives kUnknownCharacter.
 //

@@ -32,7 +32,7 @@ std::vector<KeySpan> Keyed(std::string_view text, double wpm, FistModel* fist = 
 TEST(KeyingDecoderTest, DecodesKeyingAtAnySpeedWhateverSpeedItStartsFrom) {
   // The first character alone cannot say whether its one mark was a dot or
   // a dash; the ones after it do, before it is decided.
-  const std::string text = "THE QUICK BROWN FOX 0123456789 ?/=, [SK] [HH]";
+  const std::string text = "THE QUICK BROWN FOX 0123456789 ?/, [SK] [HH] [AR]";
   for (const double start : {5.0, 12.0, 40.0}) {
     for (const double wpm : {5.0, 10.0, 20.0, 35.0, 50.0}) {
       EXPECT_EQ(Decode(Keyed(text, wpm), DecoderStart::From(AtWpm(start))), text)
@@ -66,7 +66,7 @@ TEST(KeyingDecoderTest, FollowsAHandThatSpeedsUpAndSlowsDown) {
   EXPECT_EQ(Decode(spans), text);
 }
 
-TEST(KeyingDecoderTest, WabunGivesTheKanaAndElementsOfNoCharacterGiveOneMarkEach) {
+TEST(KeyingDecoderTest, WabunGivesTheKanaProsignsTheirBracketsAndNoCharacterOneMarkEach) {
   const CodeTable table = testing::ShippedCodeTable();
   // ".-" is A, or the kana I; "1" is a figure either way; nine dots and
   // ".-.-.-.-." are no character.
@@ -86,6 +86,8 @@ TEST(KeyingDecoderTest, WabunGivesTheKanaAndElementsOfNoCharacterGiveOneMarkEach
   key(".-.-.-.-.", 180);
   key("..", 180);
   EXPECT_EQ(Decode(spans), "A 1 ??I");
+  // A code that is a punctuation mark and a prosign shows as the prosign.
+  EXPECT_EQ(Decode(Keyed("+ [AR] ( [KN] = [BT] .", 20)), "[AR] [AR] [KN] [KN] [BT] [BT] .");
   EXPECT_EQ(Decode(spans, {}, DecodeAlphabet::kWabun), "ｲ 1 ??ﾞ");
   KeyingDecoder decoder(table, DecodeAlphabet::kLatin, DecoderStart::From(AtWpm(20)));
   for (const KeySpan& s : spans) decoder.Key(s);
