@@ -449,8 +449,8 @@ void TFormMain::UpdateActions() {
   cancel_save_->setVisible(saving);
   cancel_shortcut_->setEnabled(saving);
   // The sending page sounds only while keyed: say why Play waits.
-  const QString sending =
-      "Send practice holds the sound output for its sidetone: close it to play or edit here.";
+  // Short: the window may be narrow.
+  const QString sending = "Send practice holds the sound output.";
   if (workspace_.Output().HeldBy(OutputUser::kSending)) {
     statusBar()->showMessage(sending);
   } else if (statusBar()->currentMessage() == sending) {

@@ -85,7 +85,7 @@ KeyingArea::KeyingArea(QWidget* parent) : QFrame(parent) {
   setAccessibleName("Keying area");
   setMinimumHeight(fontMetrics().height() * 4);
   auto* label = new QLabel(
-      "Key here: click or Tab to this area, then key with the keys set below, or with the "
+      "Key here: click or Tab to this area, then key with the keys set above, or with the "
       "left (dot) and right (dash) mouse buttons.",
       this);
   label->setWordWrap(true);
@@ -277,7 +277,7 @@ void SendWindow::Build() {
   take_ = new QPushButton("&Use as keying values...");
   take_->setObjectName("TakeMeasured");
   take_->setToolTip("Set the speed and the ratios of the weight control to the fist measured");
-  clear_ = new QPushButton("C&lear");
+  clear_ = new QPushButton("Cl&ear");
   clear_->setObjectName("ClearKeyed");
   status_ = new QLabel;
   status_->setObjectName("SendStatus");
@@ -787,6 +787,11 @@ void SendWindow::NextGroup() {
     group_label_->setText(QStringLiteral("Key back: %1").arg(QString::fromStdString(group_)));
     return Say("The sound output is busy: the group is shown, not played.");
   }
+  // A key held into the group would sound over it, and its release, heard
+  // while the group plays, would not reach the keyer: the keyer lets go.
+  Run();
+  keyer_.SetSettings(KeyerSettings());
+  Run();
   echo_ = Echo::kPlaying;
   playback_.Play(group_, workspace_.Keying().Snapshot());
 }

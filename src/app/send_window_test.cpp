@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -196,6 +199,46 @@ TEST_F(SendPageTest, EchoGroupsArePlayedKeyedBackScoredAndRecorded) {
   EXPECT_EQ(workspace_->Settings().GetString(kSendingSection, kMeasuredKey), "0");
   EXPECT_EQ(page_->Fist().characters, static_cast<int>(2 * group.size()));
   EXPECT_NEAR(page_->Fist().wpm, 20, 1);
+}
+
+// Each mnemonic of the page is one control's.
+TEST_F(SendPageTest, ThePagesMnemonicsAreTheirOwn) {
+  Open();
+  std::map<QKeySequence, QString> seen;
+  for (QWidget* w : page_->findChildren<QWidget*>()) {
+    QString text;
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) text = button->text();
+    if (auto* label = qobject_cast<QLabel*>(w); label && label->buddy()) text = label->text();
+    const QKeySequence key = QKeySequence::mnemonic(text);
+    if (key.isEmpty()) continue;
+    const auto [at, fresh] = seen.emplace(key, text);
+    EXPECT_TRUE(fresh) << text.toStdString() << " and " << at->second.toStdString();
+  }
+}
+
+// A paddle still held as an echo group begins to play keys nothing over
+// it: the keyer lets go, and the sidetone stays silent until the group ends.
+TEST_F(SendPageTest, APaddleHeldAsTheGroupPlaysIsLetGo) {
+  Open();
+  SetKeyer("Iambic B");
+  page_->findChild<QComboBox*>("EchoSource")->setCurrentText("Callsigns");
+  At(now_ms_);
+  Key(true, Qt::Key_Control, kLeftCtrl, now_ms_);
+  At(now_ms_ + 10);
+  ASSERT_TRUE(page_->Tone().KeyDown());
+  page_->findChild<QComboBox*>("SendMode")->setCurrentIndex(1);  // the group plays
+  bool tone_on = false;
+  for (int i = 0; i < 100; ++i) {
+    At(now_ms_ + 10);
+    tone_on = tone_on || page_->Tone().KeyDown();
+  }
+  EXPECT_FALSE(tone_on);
+  Key(false, Qt::Key_Control, kLeftCtrl, now_ms_);
+  EXPECT_TRUE(Soon([&] {
+    return page_->findChild<QLabel*>("EchoGroup")->text().contains("Your turn");
+  }));
+  At(now_ms_ + 1000);
+  EXPECT_FALSE(page_->Tone().KeyDown());
 }
 
 TEST_F(SendPageTest, KeysAreConfigurableAndStored) {

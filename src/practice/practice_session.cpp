@@ -408,7 +408,7 @@ bool PracticeSession::Make(std::uint64_t seed, const KeyingCopy& keying, std::st
     return false;
   }
   if (choice_.mode == PracticeMode::kMisses && last_checked_ladder_) {
-    *error = "the SNR ladder checked last leaves no misses to practise: the noise made them";
+    *error = "the SNR ladder checked last leaves no misses to practise (the noise made them)";
     return false;
   }
   PracticeChoice choice = choice_;

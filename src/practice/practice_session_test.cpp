@@ -508,7 +508,7 @@ TEST(PracticeSessionTest, MissesMakeATextOfWhatTheLastCheckMissed) {
   EXPECT_TRUE(session.LastSession().empty());
   session.SetMode(PracticeMode::kMisses);
   EXPECT_FALSE(session.Make(7, KeyingCopy{}, &error));
-  EXPECT_EQ(error, "the SNR ladder checked last leaves no misses to practise: the noise made them");
+  EXPECT_EQ(error, "the SNR ladder checked last leaves no misses to practise (the noise made them)");
 }
 
 TEST(PracticeSessionTest, TheHistoryOfEachLessonInOrder) {
