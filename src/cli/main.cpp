@@ -8,14 +8,13 @@
 #include <cstdio>
 #include <iostream>
 #include <iterator>
-#include <mutex>
 #include <optional>
 #include <random>
-#include <thread>
 #include <string>
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/live_send.h"
 #include "conditions/fist.h"
 #include "keying/fist_measure.h"
 #include "keying/key_timings.h"
@@ -35,7 +34,6 @@
 #include "render/sound_file_writer.h"
 #include "send/cw_send.h"
 #include "send/portaudio_device.h"
-#include "send/text_feeder.h"
 
 namespace vellicord::cli {
 namespace {
@@ -171,41 +169,23 @@ int RunPlay(const Options& options) {
   if (!PrepareJob(options, &job, &error)) return Fail(error);
 
   // Device failures arrive as "label + reason"; the first one ends the run.
-  std::atomic<bool> failed{false};
-  std::string first_failure;
-  std::mutex failure_mu;
-  TCWSend sender(job.table, std::make_unique<PortAudioDevice>(), [&](const std::string& message) {
-    std::lock_guard<std::mutex> l(failure_mu);
-    if (!failed.exchange(true)) first_failure = message;
-  });
+  FirstFailure failure;
+  TCWSend sender(job.table, std::make_unique<PortAudioDevice>(),
+                 [&failure](const std::string& message) { failure(message); });
   sender.OpenDevice(0, job.keying, job.conditions);
-  auto failure = [&] {
-    std::lock_guard<std::mutex> l(failure_mu);
-    return "cannot play on the default sound output: " + first_failure;
-  };
-  if (failed.load()) {
+  if (failure.Failed()) {
     sender.CloseDevice();
-    return Fail(failure());
+    return Fail(failure.Message());
   }
 
-  TextFeeder feeder(sender, std::move(job.text));
-  Progress progress(static_cast<std::size_t>(feeder.Total()));
-  constexpr auto kTick = std::chrono::milliseconds(10);
-  bool played = false;
-  for (auto next_tick = std::chrono::steady_clock::now();
-       !played && !g_interrupted.load() && !failed.load(); next_tick += kTick) {
-    std::this_thread::sleep_until(next_tick);
-    const std::int64_t taken = feeder.Taken();
-    played = feeder.Tick();
-    if (feeder.Taken() != taken) progress.Update(static_cast<std::size_t>(feeder.Taken()));
-  }
-  if (played && !g_interrupted.load() && !failed.load()) {
-    sender.Drain();
-  } else {
-    sender.CloseDevice();
-  }
-  progress.Finish();
-  if (failed.load()) return Fail(failure());
+  std::optional<Progress> progress;
+  const LiveSent sent = SendLive(sender, std::move(job.text), g_interrupted, failure,
+                                 [&](std::int64_t taken, std::int64_t total) {
+                                   if (!progress) progress.emplace(static_cast<std::size_t>(total));
+                                   if (taken > 0) progress->Update(static_cast<std::size_t>(taken));
+                                 });
+  progress->Finish();
+  if (failure.Failed()) return Fail(failure.Message());
   // Said once, at the end: the tones came out, but not all on time.
   if (const std::uint64_t underruns = sender.Underruns(); underruns > 0) {
     std::fprintf(stderr,
@@ -215,7 +195,7 @@ int RunPlay(const Options& options) {
   }
   if (g_interrupted.load()) {
     std::fprintf(stderr, "stopped after %lld of %lld characters\n",
-                 static_cast<long long>(feeder.Taken()), static_cast<long long>(feeder.Total()));
+                 static_cast<long long>(sent.taken), static_cast<long long>(sent.total));
     return 130;
   }
   return 0;

@@ -1,20 +1,16 @@
 #include "cli/run_command.h"
 
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
-#include <mutex>
 #include <random>
 #include <string>
-#include <thread>
 
+#include "cli/live_send.h"
 #include "drills/callsign_run.h"
 #include "drills/run_scores.h"
 #include "model/profile.h"
-#include "send/cw_send.h"
 #include "send/portaudio_device.h"
-#include "send/text_feeder.h"
 
 namespace vellicord::cli {
 namespace {
@@ -56,31 +52,15 @@ int RunCallsignRun(const Options& options, const CodeTable& table,
   const std::uint64_t seed = options.seed ? *options.seed : std::random_device()();
   CallsignRun run(RunCallsFrom(pool, options.count, seed), settings);
 
-  std::atomic<bool> failed{false};
-  std::string first_failure;
-  std::mutex failure_mu;
-  TCWSend sender(table, std::make_unique<PortAudioDevice>(), [&](const std::string& message) {
-    std::lock_guard<std::mutex> l(failure_mu);
-    if (!failed.exchange(true)) first_failure = message;
-  });
+  FirstFailure failure;
+  TCWSend sender(table, std::make_unique<PortAudioDevice>(),
+                 [&failure](const std::string& message) { failure(message); });
   // Plays one call at the run's speed and waits until it has sounded.
   auto play = [&](const std::string& call) {
     values.Speed = run.Speed();
     sender.OpenDevice(0, KeyingCopy::From(values), conditions);
-    TextFeeder feeder(sender, call);
-    constexpr auto kTick = std::chrono::milliseconds(10);
-    bool played = false;
-    for (auto next = std::chrono::steady_clock::now(); !played && !interrupted && !failed;
-         next += kTick) {
-      std::this_thread::sleep_until(next);
-      played = feeder.Tick();
-    }
-    if (played && !interrupted && !failed) {
-      sender.Drain();
-    } else {
-      sender.CloseDevice();
-    }
-    return !failed;
+    SendLive(sender, call, interrupted, failure);
+    return !failure.Failed();
   };
 
   std::printf("Callsign run: %d calls from %d WPM (a step of %d, %d to %d WPM).\n"
@@ -109,7 +89,7 @@ int RunCallsignRun(const Options& options, const CodeTable& table,
       std::fflush(stdout);
       if (!play(run.Current())) break;
     }
-    if (!answered || failed) break;
+    if (!answered || failure.Failed()) break;
     const RunCall& a = run.Answer(line);
     if (a.right) {
       std::printf("  right, +%d\n", a.points);
@@ -117,10 +97,7 @@ int RunCallsignRun(const Options& options, const CodeTable& table,
       std::printf("  wrong: %s\n", a.call.c_str());
     }
   }
-  if (failed) {
-    std::lock_guard<std::mutex> l(failure_mu);
-    return fail("cannot play on the default sound output: " + first_failure);
-  }
+  if (failure.Failed()) return fail(failure.Message());
   if (interrupted) {
     std::printf("\nstopped after %zu of %d calls; not recorded\n", run.Answers().size(),
                 run.Count());

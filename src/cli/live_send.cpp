@@ -1,0 +1,46 @@
+#include "cli/live_send.h"
+
+#include <chrono>
+#include <thread>
+
+#include "send/text_feeder.h"
+
+namespace vellicord::cli {
+
+void FirstFailure::operator()(const std::string& message) {
+  std::lock_guard<std::mutex> l(mu_);
+  if (!failed_.exchange(true)) first_ = message;
+}
+
+std::string FirstFailure::Message() const {
+  std::lock_guard<std::mutex> l(mu_);
+  return "cannot play on the default sound output: " + first_;
+}
+
+LiveSent SendLive(TCWSend& sender, std::string text, const std::atomic<bool>& interrupted,
+                  const FirstFailure& failure,
+                  const std::function<void(std::int64_t, std::int64_t)>& on_taken) {
+  TextFeeder feeder(sender, std::move(text));
+  LiveSent sent;
+  sent.total = feeder.Total();
+  if (on_taken) on_taken(0, sent.total);
+  constexpr auto kTick = std::chrono::milliseconds(10);
+  bool fed = false;
+  for (auto next_tick = std::chrono::steady_clock::now();
+       !fed && !interrupted.load() && !failure.Failed(); next_tick += kTick) {
+    std::this_thread::sleep_until(next_tick);
+    const std::int64_t taken = feeder.Taken();
+    fed = feeder.Tick();
+    if (on_taken && feeder.Taken() != taken) on_taken(feeder.Taken(), sent.total);
+  }
+  if (fed && !interrupted.load() && !failure.Failed()) {
+    sender.Drain();
+    sent.played = !failure.Failed();
+  } else {
+    sender.CloseDevice();
+  }
+  sent.taken = feeder.Taken();
+  return sent;
+}
+
+}  // namespace vellicord::cli
