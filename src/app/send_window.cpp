@@ -200,6 +200,13 @@ SendWindow::SendWindow(Workspace& workspace, PlaybackDriver& playback, SidetoneF
     ShowStrip();
   });
   connect(&playback_, &PlaybackDriver::StateChanged, this, &SendWindow::PlaybackState);
+  // The main window says what failed; the group is shown instead, and the
+  // groups after it (rather than a message for each).
+  connect(&playback_, &PlaybackDriver::DeviceError, this, [this] {
+    if (echo_ != Echo::kPlaying && echo_ != Echo::kWaiting) return;
+    play_failed_ = true;
+    ShowGroup("The group could not be played: it is shown, and so are the next ones.");
+  });
   output_changed_ = output_.Observe([this] { OutputChanged(); });
 }
 
@@ -499,6 +506,7 @@ void SendWindow::KeysEdited(QLineEdit* edit, std::vector<BoundKey>* keys, const 
 void SendWindow::Open() {
   if (!isVisible()) adjustSize();
   open_ = true;
+  play_failed_ = false;  // the sound may be back
   show();
   raise();
   activateWindow();
@@ -782,10 +790,9 @@ void SendWindow::NextGroup() {
   copy_.clear();
   score_.reset();
   group_label_->setText("Listen...");
+  if (play_failed_) return ShowGroup({});
   if (!output_.HeldBy(OutputUser::kSending) || playback_.Busy()) {
-    echo_ = Echo::kWaiting;
-    group_label_->setText(QStringLiteral("Key back: %1").arg(QString::fromStdString(group_)));
-    return Say("The sound output is busy: the group is shown, not played.");
+    return ShowGroup("The sound output is busy: the group is shown, not played.");
   }
   // A key held into the group would sound over it, and its release, heard
   // while the group plays, would not reach the keyer: the keyer lets go.
@@ -794,6 +801,12 @@ void SendWindow::NextGroup() {
   Run();
   echo_ = Echo::kPlaying;
   playback_.Play(group_, workspace_.Keying().Snapshot());
+}
+
+void SendWindow::ShowGroup(const QString& why) {
+  echo_ = Echo::kWaiting;
+  group_label_->setText(QStringLiteral("Key back: %1").arg(QString::fromStdString(group_)));
+  if (!why.isEmpty()) Say(why);
 }
 
 void SendWindow::PlaybackState(PlaybackDriver::State state) {

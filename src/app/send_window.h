@@ -151,6 +151,9 @@ class SendWindow : public QWidget {
   void Clear();
   void ModeChanged();
   void NextGroup();
+  // The group in writing, to key back from; why (when not empty) in the
+  // status line.
+  void ShowGroup(const QString& why);
   void PlaybackState(PlaybackDriver::State state);
   void ScoreEcho();
   void Say(const QString& text);
@@ -179,6 +182,8 @@ class SendWindow : public QWidget {
 
   bool open_ = false;  // from Open to the close
   Echo echo_ = Echo::kOff;
+  // A group failed to play since the page opened: the groups are shown.
+  bool play_failed_ = false;
   std::string group_;
   std::string copy_;  // what the learner's keying decoded to, this group
   std::optional<CopyScore> score_;

@@ -241,6 +241,25 @@ TEST_F(SendPageTest, APaddleHeldAsTheGroupPlaysIsLetGo) {
   EXPECT_FALSE(page_->Tone().KeyDown());
 }
 
+// A group that cannot be played is shown to key back from, and so are the
+// groups after it: one message from the main window, not one a group.
+TEST_F(SendPageTest, GroupsThatCannotBePlayedAreShown) {
+  Open();
+  workspace_->Keying().SetSpeed(20);
+  SetKeyer("Straight key");
+  page_->findChild<QComboBox*>("EchoSource")->setCurrentText("Callsigns");
+  device_->fail_open = true;
+  auto* label = page_->findChild<QLabel*>("EchoGroup");
+  auto* mode = page_->findChild<QComboBox*>("SendMode");
+  mode->setCurrentIndex(1);
+  ASSERT_TRUE(Soon([&] { return label->text().startsWith("Key back: "); }));
+  EXPECT_EQ(label->text().toStdString(), "Key back: " + page_->EchoGroup());
+  mode->setCurrentIndex(0);
+  mode->setCurrentIndex(1);  // the next group
+  EXPECT_EQ(label->text().toStdString(), "Key back: " + page_->EchoGroup());
+  EXPECT_EQ(prompts_.messages.size(), 1u);
+}
+
 TEST_F(SendPageTest, KeysAreConfigurableAndStored) {
   Open();
   auto* dot = page_->findChild<QLineEdit*>("DotKeys");
