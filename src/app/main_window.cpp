@@ -452,6 +452,8 @@ void TFormMain::UpdateActions() {
   // Short: the window may be narrow.
   const QString sending = "Send practice holds the sound output.";
   if (workspace_.Output().HeldBy(OutputUser::kSending)) {
+    // Shown again: the panels shown above would stand over it.
+    statusBar()->clearMessage();
     statusBar()->showMessage(sending);
   } else if (statusBar()->currentMessage() == sending) {
     statusBar()->clearMessage();
