@@ -59,6 +59,9 @@ class PlaybackDriver : public QObject {
   TCWSend& Sender() { return *sender_; }
   State state() const { return state_; }
   bool Busy() const { return state_ != State::Idle; }
+  // The sound output failed during the last Play (DeviceError said so, or
+  // is about to: it is emitted after the playback is stopped).
+  bool Failed() const { return error_shown_; }
   bool CanStop() const {
     return (state_ == State::Opening && !stop_requested_) || state_ == State::Playing;
   }

@@ -200,12 +200,10 @@ SendWindow::SendWindow(Workspace& workspace, PlaybackDriver& playback, SidetoneF
     ShowStrip();
   });
   connect(&playback_, &PlaybackDriver::StateChanged, this, &SendWindow::PlaybackState);
-  // The main window says what failed; the group is shown instead, and the
-  // groups after it (rather than a message for each).
+  // The main window says what failed (PlaybackState sees it too: the
+  // message may come before the playback ends or after).
   connect(&playback_, &PlaybackDriver::DeviceError, this, [this] {
-    if (echo_ != Echo::kPlaying && echo_ != Echo::kWaiting) return;
-    play_failed_ = true;
-    ShowGroup("The group could not be played: it is shown, and so are the next ones.");
+    if (echo_ == Echo::kPlaying || echo_ == Echo::kWaiting) PlayFailed();
   });
   output_changed_ = output_.Observe([this] { OutputChanged(); });
 }
@@ -809,8 +807,16 @@ void SendWindow::ShowGroup(const QString& why) {
   if (!why.isEmpty()) Say(why);
 }
 
+void SendWindow::PlayFailed() {
+  // The group is shown instead, and the groups after it (rather than a
+  // message for each).
+  play_failed_ = true;
+  ShowGroup("The group could not be played: it is shown, and so are the next ones.");
+}
+
 void SendWindow::PlaybackState(PlaybackDriver::State state) {
   if (echo_ != Echo::kPlaying || state != PlaybackDriver::State::Idle) return;
+  if (playback_.Failed()) return PlayFailed();
   echo_ = Echo::kWaiting;
   group_label_->setText("Your turn: key it back.");
   // What the learner keys from here on is the copy.

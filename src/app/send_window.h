@@ -154,6 +154,7 @@ class SendWindow : public QWidget {
   // The group in writing, to key back from; why (when not empty) in the
   // status line.
   void ShowGroup(const QString& why);
+  void PlayFailed();
   void PlaybackState(PlaybackDriver::State state);
   void ScoreEcho();
   void Say(const QString& text);
