@@ -597,11 +597,15 @@ void DrillPage::ChooseCallFile() {
       "Text files (*.txt);;All files (*)");
   if (file.isEmpty()) return;
   std::vector<std::string> calls;
-  std::string error;
-  if (!LoadCallFile(file.toStdString(), &calls, &error)) {
+  std::string error, left_out;
+  if (!LoadCallFile(file.toStdString(), workspace_.Table(), &calls, &error, &left_out)) {
     ui::Prompts::Current().Message(this, QMessageBox::Warning, "Vellicord practice",
                                    Q(error) + ".");
     return;
+  }
+  if (!left_out.empty()) {
+    ui::Prompts::Current().Message(this, QMessageBox::Information, "Vellicord practice",
+                                   Q(left_out) + ".");
   }
   SetCallFile(file);
   StoreRunSettings();
@@ -611,7 +615,7 @@ void DrillPage::StartRun() {
   const CallRunSettings settings = RunSettingsShown();
   std::vector<std::string> pool;
   std::string error;
-  if (!settings.call_file.empty() && !LoadCallFile(settings.call_file, &pool, &error)) {
+  if (!settings.call_file.empty() && !LoadCallFile(settings.call_file, workspace_.Table(), &pool, &error)) {
     Say("Nothing to play: " + Q(error) + ".");
     return;
   }
