@@ -17,13 +17,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "dialogs/buddy_label.h"
 #include "dialogs/chart_style.h"
 #include "dialogs/prompts.h"
 #include "model/keying.h"
@@ -38,12 +38,6 @@ namespace {
 constexpr const char* kDrillTitles[] = {"Callsign run", "Instant recognition"};
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-QLabel* Labelled(const QString& text, QWidget* buddy) {
-  auto* label = new QLabel(text);
-  label->setBuddy(buddy);
-  return label;
-}
 
 // Where a chart's plot goes: room for the labels on the left, on the right
 // (a second scale, if any) and below.
@@ -273,7 +267,7 @@ DrillPage::DrillPage(Workspace& workspace, PlaybackDriver& playback, PracticeSes
   poll_->setInterval(5);
 
   auto* top = new QHBoxLayout;
-  top->addWidget(Labelled("&What:", what_));
+  top->addWidget(ui::BuddyLabel("&What:", what_));
   top->addWidget(what_);
   top->addStretch(1);
   auto* buttons = new QHBoxLayout;
@@ -287,11 +281,9 @@ DrillPage::DrillPage(Workspace& workspace, PlaybackDriver& playback, PracticeSes
   layout->addLayout(buttons);
   layout->addWidget(status_);
 
-  // The page's own keys, so that they never meet the practice controls'.
-  auto* stop_key = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &DrillPage::Stop);
-  stop_key->setContext(Qt::WidgetWithChildrenShortcut);
-  auto* repeat_key = new QShortcut(QKeySequence(Qt::Key_F2), this, this, &DrillPage::RepeatCall);
-  repeat_key->setContext(Qt::WidgetWithChildrenShortcut);
+  // Keys beside the mnemonics, live while their buttons are shown and enabled.
+  ui::AddButtonKey(stop_, QKeySequence(Qt::Key_Escape));
+  ui::AddButtonKey(repeat_, QKeySequence(Qt::Key_F2));
   connect(what_, &QComboBox::activated, this, [this](int row) { emit RowChosen(row); });
   connect(start_, &QPushButton::clicked, this, &DrillPage::Start);
   connect(stop_, &QPushButton::clicked, this, &DrillPage::Stop);
@@ -369,13 +361,13 @@ QWidget* DrillPage::BuildRunPage() {
 
   auto* page = new QWidget;
   auto* grid = new QGridLayout;
-  grid->addWidget(Labelled("Start spee&d:", run_start_), 0, 0);
+  grid->addWidget(ui::BuddyLabel("Start spee&d:", run_start_), 0, 0);
   grid->addWidget(run_start_, 0, 1);
-  grid->addWidget(Labelled("S&tep:", run_step_), 0, 2);
+  grid->addWidget(ui::BuddyLabel("S&tep:", run_step_), 0, 2);
   grid->addWidget(run_step_, 0, 3);
-  grid->addWidget(Labelled("S&lowest:", run_min_), 1, 0);
+  grid->addWidget(ui::BuddyLabel("S&lowest:", run_min_), 1, 0);
   grid->addWidget(run_min_, 1, 1);
-  grid->addWidget(Labelled("Fast&est:", run_max_), 1, 2);
+  grid->addWidget(ui::BuddyLabel("Fast&est:", run_max_), 1, 2);
   grid->addWidget(run_max_, 1, 3);
   grid->addWidget(new QLabel("Calls:"), 2, 0);
   grid->addWidget(call_file_, 2, 1, 1, 3);
@@ -386,17 +378,17 @@ QWidget* DrillPage::BuildRunPage() {
   grid->addLayout(file_buttons, 3, 1, 1, 3);
   grid->setColumnStretch(4, 1);
   auto* answer = new QHBoxLayout;
-  answer->addWidget(Labelled("Your cop&y (Enter):", copy_));
+  answer->addWidget(ui::BuddyLabel("Your cop&y (Enter):", copy_));
   answer->addWidget(copy_, 1);
   answer->addWidget(repeat_);
   auto* left = new QVBoxLayout;
   left->addLayout(grid);
   left->addLayout(answer);
   left->addWidget(score_);
-  left->addWidget(Labelled("&Calls so far:", calls_));
+  left->addWidget(ui::BuddyLabel("&Calls so far:", calls_));
   left->addWidget(calls_, 1);
   auto* right = new QVBoxLayout;
-  right->addWidget(Labelled("&Best runs:", best_));
+  right->addWidget(ui::BuddyLabel("&Best runs:", best_));
   right->addWidget(best_, 1);
   right->addWidget(new QLabel("Every run:"));
   right->addWidget(plot_, 1);
@@ -446,11 +438,11 @@ QWidget* DrillPage::BuildRecognitionPage() {
 
   auto* page = new QWidget;
   auto* grid = new QGridLayout;
-  grid->addWidget(Labelled("C&haracters:", rec_chars_), 0, 0);
+  grid->addWidget(ui::BuddyLabel("C&haracters:", rec_chars_), 0, 0);
   grid->addWidget(rec_chars_, 0, 1);
-  grid->addWidget(Labelled("&Limit:", rec_limit_), 0, 2);
+  grid->addWidget(ui::BuddyLabel("&Limit:", rec_limit_), 0, 2);
   grid->addWidget(rec_limit_, 0, 3);
-  grid->addWidget(Labelled("Spee&d:", rec_speed_), 1, 0);
+  grid->addWidget(ui::BuddyLabel("Spee&d:", rec_speed_), 1, 0);
   grid->addWidget(rec_speed_, 1, 1);
   grid->addWidget(rec_adapt_, 1, 2, 1, 2);
   grid->setColumnStretch(4, 1);
@@ -605,11 +597,15 @@ void DrillPage::ChooseCallFile() {
       "Text files (*.txt);;All files (*)");
   if (file.isEmpty()) return;
   std::vector<std::string> calls;
-  std::string error;
-  if (!LoadCallFile(file.toStdString(), &calls, &error)) {
+  std::string error, left_out;
+  if (!LoadCallFile(file.toStdString(), workspace_.Table(), &calls, &error, &left_out)) {
     ui::Prompts::Current().Message(this, QMessageBox::Warning, "Vellicord practice",
                                    Q(error) + ".");
     return;
+  }
+  if (!left_out.empty()) {
+    ui::Prompts::Current().Message(this, QMessageBox::Information, "Vellicord practice",
+                                   Q(left_out) + ".");
   }
   SetCallFile(file);
   StoreRunSettings();
@@ -619,7 +615,7 @@ void DrillPage::StartRun() {
   const CallRunSettings settings = RunSettingsShown();
   std::vector<std::string> pool;
   std::string error;
-  if (!settings.call_file.empty() && !LoadCallFile(settings.call_file, &pool, &error)) {
+  if (!settings.call_file.empty() && !LoadCallFile(settings.call_file, workspace_.Table(), &pool, &error)) {
     Say("Nothing to play: " + Q(error) + ".");
     return;
   }

@@ -210,13 +210,16 @@ TEST_F(DrillTest, TheRunPlotLabelsTheScoreOnTheRight) {
   EXPECT_GT(blue, 0);
 }
 
-// While a drill's page is shown, each mnemonic of the practice window is one
-// control's, and the buttons' fire: Alt+S starts, Alt+R repeats the call,
+// Whichever page is shown, practice or a drill's, each mnemonic of the
+// practice window is one control's and no other key takes a button's
+// mnemonic's place; on a drill's page Alt+S starts, Alt+R repeats the call,
 // Alt+O stops (a mnemonic clicks its button a moment later, as Qt's do).
 TEST_F(DrillTest, TheDrillPagesMnemonicsAreTheirOwnAndFire) {
-  for (const char* drill : {"Callsign run", "Instant recognition"}) {
-    SCOPED_TRACE(drill);
-    Choose(drill);
+  auto* what = practice_->findChild<QComboBox*>("PracticeMode");
+  for (const QString& shown : {what->itemText(0), QString("Callsign run"),
+                               QString("Instant recognition")}) {
+    SCOPED_TRACE(shown.toStdString());
+    what->setCurrentIndex(what->findText(shown));
     std::map<QKeySequence, QString> seen;
     auto add = [&](const QString& text) {
       const QKeySequence key = QKeySequence::mnemonic(text);
@@ -227,7 +230,13 @@ TEST_F(DrillTest, TheDrillPagesMnemonicsAreTheirOwnAndFire) {
     };
     for (QWidget* w : practice_->findChildren<QWidget*>()) {
       if (!w->isVisible()) continue;
-      if (auto* button = qobject_cast<QAbstractButton*>(w)) add(button->text());
+      if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        add(button->text());
+        // A key set on the button would take the place of its mnemonic.
+        const QKeySequence mnemonic = QKeySequence::mnemonic(button->text());
+        EXPECT_EQ(button->shortcut().toString().toStdString(), mnemonic.toString().toStdString())
+            << button->text().toStdString();
+      }
       if (auto* label = qobject_cast<QLabel*>(w); label && label->buddy()) add(label->text());
       if (auto* tabs = qobject_cast<QTabBar*>(w)) {
         for (int i = 0; i < tabs->count(); ++i) add(tabs->tabText(i));

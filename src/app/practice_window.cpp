@@ -30,6 +30,7 @@
 #include "dialogs/accuracy_chart.h"
 #include "dialogs/chart_style.h"
 #include "dialogs/ladder_chart.h"
+#include "dialogs/buddy_label.h"
 #include "dialogs/prompts.h"
 #include "dialogs/session_chart.h"
 #include "model/settings_names.h"
@@ -232,10 +233,11 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   start_->setObjectName("PracticeStart");
   stop_ = new QPushButton("St&op (Esc)");
   stop_->setObjectName("PracticeStop");
-  stop_->setShortcut(QKeySequence(Qt::Key_Escape));
   check_ = new QPushButton("&Check (Ctrl+Return)");
   check_->setObjectName("PracticeCheck");
-  check_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+  // Keys beside the mnemonics (a button's own shortcut is its mnemonic).
+  ui::AddButtonKey(stop_, QKeySequence(Qt::Key_Escape));
+  ui::AddButtonKey(check_, QKeySequence(Qt::CTRL | Qt::Key_Return));
   next_ = new QPushButton("&Next lesson");
   next_->setObjectName("PracticeNext");
   replay_ = new QPushButton("&Replay");
@@ -268,15 +270,10 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   ladder_chart_ = new LadderChart;
   ladder_chart_->hide();
 
-  auto labelled = [](const QString& text, QWidget* buddy) {
-    auto* label = new QLabel(text);
-    label->setBuddy(buddy);
-    return label;
-  };
   auto* grid = new QGridLayout;
-  grid->addWidget(labelled("&What:", mode_), 0, 0);
+  grid->addWidget(ui::BuddyLabel("&What:", mode_), 0, 0);
   grid->addWidget(mode_, 0, 1);
-  grid->addWidget(labelled("&Lesson:", lesson_), 0, 2);
+  grid->addWidget(ui::BuddyLabel("&Lesson:", lesson_), 0, 2);
   grid->addWidget(lesson_, 0, 3);
   grid->addWidget(lesson_chars_, 1, 0, 1, 7);
   auto* chosen_box = new QVBoxLayout;
@@ -284,18 +281,18 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   chosen_box->addWidget(chosen_);
   chosen_box->addWidget(chosen_alike_);
   grid->addLayout(chosen_box, 2, 0, 1, 7);
-  grid->addWidget(labelled("Spee&d (WPM):", speed_), 3, 0);
+  grid->addWidget(ui::BuddyLabel("Spee&d (WPM):", speed_), 3, 0);
   grid->addWidget(speed_, 3, 1);
-  grid->addWidget(labelled("Effecti&ve (WPM):", effective_), 3, 2);
+  grid->addWidget(ui::BuddyLabel("Effecti&ve (WPM):", effective_), 3, 2);
   grid->addWidget(effective_, 3, 3);
-  grid->addWidget(labelled("&Tone (Hz):", tone_), 3, 4);
+  grid->addWidget(ui::BuddyLabel("&Tone (Hz):", tone_), 3, 4);
   grid->addWidget(tone_, 3, 5);
-  grid->addWidget(labelled("Group si&ze:", group_size_), 4, 0);
+  grid->addWidget(ui::BuddyLabel("Group si&ze:", group_size_), 4, 0);
   grid->addWidget(group_size_, 4, 1);
-  grid->addWidget(labelled("Lengt&h:", groups_), 4, 2);
+  grid->addWidget(ui::BuddyLabel("Lengt&h:", groups_), 4, 2);
   grid->addWidget(groups_, 4, 3);
   grid->addWidget(length_unit_, 4, 4);
-  grid->addWidget(labelled("Start del&ay:", start_delay_), 5, 0);
+  grid->addWidget(ui::BuddyLabel("Start del&ay:", start_delay_), 5, 0);
   grid->addWidget(start_delay_, 5, 1);
   grid->addWidget(advance_, 5, 2, 1, 4);
   grid->setColumnStretch(6, 1);
@@ -310,7 +307,7 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   layout->addLayout(grid);
   layout->addLayout(buttons);
   layout->addWidget(status_);
-  layout->addWidget(labelled("&Your copy:", copy_));
+  layout->addWidget(ui::BuddyLabel("&Your copy:", copy_));
   layout->addWidget(copy_, 1);
   layout->addWidget(accuracy_);
   layout->addWidget(ladder_chart_, 2);
@@ -396,11 +393,6 @@ void PracticeWindow::BuildStatsTab(QWidget* tab) {
                            area->horizontalScrollBar()->sizeHint().height());
     return area;
   };
-  auto labelled = [](const QString& text, QWidget* buddy) {
-    auto* label = new QLabel(text);
-    label->setBuddy(buddy);
-    return label;
-  };
   // Every chart keeps its least height; a window too short for all of them
   // scrolls the tab.
   auto* page = new QWidget;
@@ -413,7 +405,7 @@ void PracticeWindow::BuildStatsTab(QWidget* tab) {
   sessions->addWidget(new QLabel("Accuracy per session:"));
   sessions->addWidget(session_chart_, 1);
   auto* lessons = new QVBoxLayout;
-  lessons->addWidget(labelled("Accuracy per l&esson, oldest first:", history_));
+  lessons->addWidget(ui::BuddyLabel("Accuracy per l&esson, oldest first:", history_));
   lessons->addWidget(history_, 1);
   lower->addLayout(sessions, 3);
   lower->addLayout(lessons, 1);

@@ -48,7 +48,11 @@ int RunCallsignRun(const Options& options, const CodeTable& table,
   settings = settings.Clamped();
   std::vector<std::string> pool;
   const std::string call_file = options.calls ? options.calls->string() : settings.call_file;
-  if (!call_file.empty() && !LoadCallFile(call_file, &pool, &error)) return fail(error);
+  if (!call_file.empty()) {
+    std::string left_out;
+    if (!LoadCallFile(call_file, table, &pool, &error, &left_out)) return fail(error);
+    if (!left_out.empty()) std::cerr << "vellicord-cli: " << left_out << "\n";
+  }
   const std::uint64_t seed = options.seed ? *options.seed : std::random_device()();
   CallsignRun run(RunCallsFrom(pool, options.count, seed), settings);
 

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "model/keyer.h"
 #include "model/keying.h"
 #include "model/settings_names.h"
 #include "model/text.h"
 #include "model/text_generator.h"
+#include "practice/copy_score.h"
 #include "practice/practice_text.h"
 
 namespace vellicord {
@@ -43,14 +45,49 @@ bool WriteCallRunSettings(ProfileFile& settings, const CallRunSettings& run, std
          settings.WriteString(kCallRunSection, kRunCallFileKey, c.call_file, error);
 }
 
-bool LoadCallFile(const std::filesystem::path& path, std::vector<std::string>* calls,
-                  std::string* error) {
+namespace {
+
+// Every character of call is in a token the table keys.
+bool TableKeys(const CodeTable& table, const std::string& call) {
+  std::size_t keyed = 0;
+  for (const TextToken& t : SplitTokens(call)) {
+    if (SoundOf(table, t.token).empty()) return false;
+    keyed += t.token.size();
+  }
+  return keyed == call.size();  // a bracket never closed keys nothing
+}
+
+}  // namespace
+
+bool LoadCallFile(const std::filesystem::path& path, const CodeTable& table,
+                  std::vector<std::string>* calls, std::string* error, std::string* skipped) {
   std::vector<std::string> lines;
   if (!LoadListFile(path, "file of calls", "call", &lines, error)) return false;
-  // A line may carry more after the call (a name, a note): the call is its
-  // first word.
-  for (std::string& line : lines) line = line.substr(0, line.find_first_of(" \t"));
-  *calls = std::move(lines);
+  std::vector<std::string> keyed;
+  std::string first_left_out;
+  std::size_t left_out = 0;
+  for (const std::string& line : lines) {
+    // A line may carry more after the call (a name, a note): the call is its
+    // first word.
+    std::string call = line.substr(0, line.find_first_of(" \t"));
+    if (TableKeys(table, call)) {
+      keyed.push_back(std::move(call));
+    } else if (left_out++ == 0) {
+      first_left_out = std::move(call);
+    }
+  }
+  if (keyed.empty()) {
+    *error = "'" + path.string() + "' holds no call the code table keys (the first: '" +
+             first_left_out + "')";
+    return false;
+  }
+  const std::string note =
+      left_out == 0 ? std::string()
+                    : std::to_string(left_out) + (left_out == 1 ? " call" : " calls") + " of '" +
+                          path.string() + "' left out: the code table does not key " +
+                          (left_out == 1 ? "it" : "them") + " (the first: '" + first_left_out + "')";
+  if (skipped) *skipped = note;
+  *calls = std::move(keyed);
   return true;
 }
 

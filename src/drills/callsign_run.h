@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/code_table.h"
 #include "model/profile.h"
 
 namespace vellicord {
@@ -53,10 +54,14 @@ struct RunCall {
 };
 
 // The calls of a file: one a line, trimmed and upper-cased; blank lines
-// and lines starting with "#" skipped. False with *error naming the file
-// when it cannot be read or holds no call.
-bool LoadCallFile(const std::filesystem::path& path, std::vector<std::string>* calls,
-                  std::string* error);
+// and lines starting with "#" skipped. A call with a character that table
+// does not key would sound as silence, so it is left out; *skipped (when
+// given) then says how many and names the first, else it is emptied. False
+// with *error naming the file when it cannot be read or holds no call the
+// table keys.
+bool LoadCallFile(const std::filesystem::path& path, const CodeTable& table,
+                  std::vector<std::string>* calls, std::string* error,
+                  std::string* skipped = nullptr);
 
 // `count` calls for a run: drawn from `pool` (a file's calls, in random
 // order, repeated only when the pool is shorter than the run), or generated

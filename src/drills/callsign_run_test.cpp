@@ -90,7 +90,7 @@ TEST(CallsignRunTest, CallsComeFromAFileEachOnceARoundOrAreGenerated) {
   testing::WriteFile(dir / "calls.txt", "# known calls\r\ndl1abc  Fritz\r\n\r\nK7XY\r\n  ja1zzz\r\n");
   std::vector<std::string> pool;
   std::string error;
-  ASSERT_TRUE(LoadCallFile(dir / "calls.txt", &pool, &error)) << error;
+  ASSERT_TRUE(LoadCallFile(dir / "calls.txt", testing::ShippedCodeTable(), &pool, &error)) << error;
   EXPECT_EQ(pool, (std::vector<std::string>{"DL1ABC", "K7XY", "JA1ZZZ"}));
 
   const auto calls = RunCallsFrom(pool, 7, 5);
@@ -106,8 +106,24 @@ TEST(CallsignRunTest, CallsComeFromAFileEachOnceARoundOrAreGenerated) {
   for (const std::string& c : made) EXPECT_FALSE(c.empty() || c.find(' ') != std::string::npos);
 
   testing::WriteFile(dir / "empty.txt", "# nothing\n\n");
-  EXPECT_FALSE(LoadCallFile(dir / "empty.txt", &pool, &error));
+  EXPECT_FALSE(LoadCallFile(dir / "empty.txt", testing::ShippedCodeTable(), &pool, &error));
   EXPECT_NE(error.find("empty.txt' holds no call"), std::string::npos) << error;
+}
+
+TEST(CallsignRunTest, CallsTheTableCannotKeyAreLeftOutAndSaidSo) {
+  TempDir dir;
+  const CodeTable table = testing::ShippedCodeTable();
+  std::vector<std::string> pool;
+  std::string error, left_out;
+  testing::WriteFile(dir / "calls.txt", "DL1ABC\nOE3ÄB\nK7XY\nJA1[ZZ\nW1%W\n");
+  ASSERT_TRUE(LoadCallFile(dir / "calls.txt", table, &pool, &error, &left_out)) << error;
+  EXPECT_EQ(pool, (std::vector<std::string>{"DL1ABC", "K7XY"}));
+  EXPECT_NE(left_out.find("3 calls of '"), std::string::npos) << left_out;
+  EXPECT_NE(left_out.find("(the first: 'OE3ÄB')"), std::string::npos) << left_out;
+
+  testing::WriteFile(dir / "none.txt", "OE3ÄB\n");
+  EXPECT_FALSE(LoadCallFile(dir / "none.txt", table, &pool, &error, &left_out));
+  EXPECT_NE(error.find("none.txt' holds no call the code table keys"), std::string::npos) << error;
 }
 
 }  // namespace
