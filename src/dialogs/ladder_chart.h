@@ -10,6 +10,7 @@
 
 #include <QWidget>
 
+#include "dialogs/session_chart.h"
 #include "practice/practice_charts.h"
 
 namespace vellicord {
@@ -40,8 +41,9 @@ class ThresholdChart : public QWidget {
  public:
   explicit ThresholdChart(QWidget* parent = nullptr);
 
-  // The most recent ladder sessions (at most kShownSessions) are shown.
-  static constexpr std::size_t kShownSessions = 100;
+  // The most recent ladder sessions are shown, as many as the session plot
+  // shows.
+  static constexpr std::size_t kShownSessions = SessionChart::kShownSessions;
   void SetSessions(const std::vector<SessionRecord>& sessions);
   // The ladder's sessions shown, oldest first.
   const std::vector<SessionRecord>& Shown() const { return shown_; }
