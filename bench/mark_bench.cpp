@@ -7,24 +7,21 @@
 // onto the card's clock and prints, per character, the time from its first
 // tone's onset to the mark's move.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <QPlainTextEdit>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QTextCursor>
 
 #include "app/application.h"
 #include "app/main_window.h"
 #include "app/memo_text.h"
+#include "bench_window.h"
 #include "event_loop.h"
-#include "send/portaudio_device.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using vellicord::bench::RunUntil;
 
 double Seconds(vellicord::TimePoint t) {
@@ -40,12 +37,8 @@ int main(int argc, char** argv) {
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
   vellicord::Application app(argc, argv);
-  QTemporaryDir folder;
-  const fs::path dir = folder.path().toStdString();
-  fs::copy_file(fs::absolute(argv[1]), dir / vellicord::kCodeTableFileName);
-  vellicord::Workspace workspace(dir);
-  vellicord::TFormMain window(workspace,
-                              [] { return std::make_unique<vellicord::PortAudioDevice>(); });
+  vellicord::bench::BenchWindow bench_window(argv[1]);
+  vellicord::TFormMain& window = bench_window.Window();
   window.show();
   window.CSpinEditSpeed().setValue(std::stoi(argv[2]));
   window.MemoMain().setPlainText(vellicord::MemoTextFromKeying(argv[3]));

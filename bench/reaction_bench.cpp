@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,18 +21,16 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QSpinBox>
-#include <QTemporaryDir>
 
 #include "app/application.h"
 #include "app/drill_page.h"
 #include "app/main_window.h"
 #include "app/practice_window.h"
+#include "bench_window.h"
 #include "event_loop.h"
-#include "send/portaudio_device.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using vellicord::TimePoint;
 using vellicord::bench::RunUntil;
 
@@ -75,12 +72,8 @@ int main(int argc, char** argv) {
   }
   const int trials = std::stoi(argv[2]);
   vellicord::Application app(argc, argv);
-  QTemporaryDir folder;
-  const fs::path dir = folder.path().toStdString();
-  fs::copy_file(fs::absolute(argv[1]), dir / vellicord::kCodeTableFileName);
-  vellicord::Workspace workspace(dir);
-  vellicord::TFormMain window(workspace,
-                              [] { return std::make_unique<vellicord::PortAudioDevice>(); });
+  vellicord::bench::BenchWindow bench_window(argv[1]);
+  vellicord::TFormMain& window = bench_window.Window();
   window.show();
   vellicord::PracticeWindow& practice = window.Practice();
   practice.Open();
