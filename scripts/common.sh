@@ -2,7 +2,7 @@
 # Works as root, or as a user with sudo.
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-JOBS="$(nproc 2>/dev/null || echo 2)"
+JOBS="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 # Debian packages the build, the tests and the program need: the toolchain,
 # GoogleTest, PortAudio with ALSA, Qt 6 Widgets with a font that covers the
