@@ -14,8 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -25,6 +23,7 @@
 
 #include "dialogs/buddy_label.h"
 #include "dialogs/chart_style.h"
+#include "dialogs/drill_charts.h"
 #include "dialogs/prompts.h"
 #include "model/keying.h"
 #include "model/settings_names.h"
@@ -39,172 +38,7 @@ constexpr const char* kDrillTitles[] = {"Callsign run", "Instant recognition"};
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-// Where a chart's plot goes: room for the labels on the left, on the right
-// (a second scale, if any) and below.
-ChartRect PlotAreaOf(const QWidget& chart, const QString& widest_label,
-                     const QString& widest_right_label = {}) {
-  const QFontMetrics m = chart.fontMetrics();
-  const double left = m.horizontalAdvance(widest_label) + 6.0;
-  const double right =
-      widest_right_label.isEmpty() ? 4.0 : m.horizontalAdvance(widest_right_label) + 6.0;
-  const double top = m.height() / 2.0;
-  const double bottom = m.height() + 6.0;
-  return {left, top, std::max(1.0, chart.width() - left - right),
-          std::max(1.0, chart.height() - top - bottom)};
-}
-
-QRectF ToRect(const ChartRect& r) { return QRectF(r.x, r.y, r.w, r.h); }
-
 }  // namespace
-
-// Every run's score and top speed over time: two lines, the score's scaled
-// to the best run (its scale on the right, in the line's colour), the
-// speed's to the keying range (its scale on the left, in WPM).
-class RunPlotChart : public QWidget {
- public:
-  RunPlotChart() {
-    setObjectName("RunPlot");
-    setAccessibleName("Every run's score and top speed");
-  }
-  void SetRuns(std::vector<RunRecord> runs) {
-    runs_ = std::move(runs);
-    setToolTip(runs_.empty() ? "No runs yet"
-                             : QStringLiteral("%1 runs; the best scored %2")
-                                   .arg(runs_.size())
-                                   .arg(LayoutRunPlot(runs_, {0, 0, 1, 1}).score_top));
-    score_top_ = runs_.empty() ? 0 : LayoutRunPlot(runs_, {0, 0, 1, 1}).score_top;
-    update();
-  }
-  ChartRect PlotArea() const {
-    return PlotAreaOf(*this, QString::number(kMaxSpeedWpm) + " WPM",
-                      runs_.empty() ? QString() : QString::number(score_top_));
-  }
-  QSize sizeHint() const override { return ChartSizeHint(*this); }
-  QSize minimumSizeHint() const override { return ChartMinimumSizeHint(*this); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const ChartRect area = PlotArea();
-    const QFontMetrics m = fontMetrics();
-    const QColor text = palette().color(QPalette::WindowText);
-    p.setPen(QPen(palette().color(QPalette::Mid), 1));
-    p.drawRect(ToRect(area));
-    if (runs_.empty()) {
-      p.setPen(text);
-      p.drawText(ToRect(area), Qt::AlignCenter, "No runs yet");
-      return;
-    }
-    const RunPlot plot = LayoutRunPlot(runs_, area);
-    // The speed's scale on the left, the score's on the right.
-    const QColor score = palette().color(QPalette::Highlight);
-    for (const double part : {0.0, 0.5, 1.0}) {
-      const double y = area.y + area.h * (1 - part);
-      p.setPen(text);
-      p.drawText(QRectF(0, y - m.height() / 2.0, area.x - 4, m.height()),
-                 Qt::AlignRight | Qt::AlignVCenter,
-                 QStringLiteral("%1 WPM").arg(std::lround(part * kMaxSpeedWpm)));
-      p.setPen(score);
-      p.drawText(QRectF(area.x + area.w + 4, y - m.height() / 2.0, width(), m.height()),
-                 Qt::AlignLeft | Qt::AlignVCenter,
-                 QString::number(std::lround(part * plot.score_top)));
-    }
-    auto line = [&](const std::vector<PlotPoint>& points, const QColor& ink, Qt::PenStyle style) {
-      QPainterPath path;
-      path.moveTo(points[0].x, points[0].y);
-      for (std::size_t i = 1; i < points.size(); ++i) path.lineTo(points[i].x, points[i].y);
-      p.setPen(QPen(ink, 2, style));
-      p.drawPath(path);
-      p.setBrush(ink);
-      for (const PlotPoint& pt : points) p.drawEllipse(QPointF(pt.x, pt.y), 2.5, 2.5);
-      p.setBrush(Qt::NoBrush);
-    };
-    line(plot.score, score, Qt::SolidLine);
-    line(plot.speed, kRightColour, Qt::DashLine);
-    const QString legend = "score (solid, right)   top speed (dashed, left)";
-    p.setPen(text);
-    p.drawText(QRectF(area.x, area.y + area.h + 3, area.w, m.height()), Qt::AlignLeft, legend);
-  }
-
- private:
-  std::vector<RunRecord> runs_;
-  int score_top_ = 0;  // the best run's score, at the top of the right scale
-};
-
-// Per character of instant recognition: its accuracy (upper bars) and its
-// median reaction time with the limit at the top (lower bars).
-class RecognitionChart : public QWidget {
- public:
-  RecognitionChart() {
-    setObjectName("RecognitionChart");
-    setAccessibleName("Recognition per character: accuracy and median reaction time");
-  }
-  void SetSummary(std::vector<RecognitionSummary> summary, int limit_ms) {
-    summary_ = std::move(summary);
-    limit_ms_ = limit_ms;
-    QString said;
-    for (const RecognitionSummary& s : summary_) {
-      said += QStringLiteral("%1 %2 %, %3 ms; ").arg(Q(s.token)).arg(s.accuracy, 0, 'f', 0).arg(
-          s.median_ms);
-    }
-    setAccessibleDescription(said);
-    setToolTip(said.isEmpty() ? "No characters answered yet" : said.chopped(2));
-    update();
-  }
-  // The two plots, one above the other.
-  std::pair<ChartRect, ChartRect> PlotAreas() const {
-    const ChartRect all = PlotAreaOf(*this, QString::number(kMaxLimitMs) + " ms");
-    const double gap = fontMetrics().height() * 1.5;
-    const double h = std::max(1.0, (all.h - gap) / 2);
-    return {{all.x, all.y, all.w, h}, {all.x, all.y + h + gap, all.w, h}};
-  }
-  QSize sizeHint() const override {
-    const QSize one = ChartSizeHint(*this);
-    return {one.width(), one.height() * 3 / 2};
-  }
-  QSize minimumSizeHint() const override { return ChartMinimumSizeHint(*this); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    const auto [upper, lower] = PlotAreas();
-    const QFontMetrics m = fontMetrics();
-    const QColor text = palette().color(QPalette::WindowText);
-    PaintPercentGrid(p, *this, upper);
-    p.setPen(QPen(palette().color(QPalette::Mid), 1));
-    p.drawRect(ToRect(lower));
-    p.setPen(text);
-    for (const int ms : {0, limit_ms_}) {
-      const double y = ms == 0 ? lower.y + lower.h : lower.y;
-      p.drawText(QRectF(0, y - m.height() / 2.0, lower.x - 4, m.height()),
-                 Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("%1 ms").arg(ms));
-    }
-    if (summary_.empty()) {
-      p.drawText(ToRect(upper), Qt::AlignCenter, "No characters answered yet");
-      return;
-    }
-    const RecognitionBars bars = LayoutRecognitionBars(summary_, limit_ms_, upper, lower,
-                                                       m.horizontalAdvance("MMM"),
-                                                       std::max(3.0, m.height() / 5.0));
-    for (std::size_t i = 0; i < bars.accuracy.size(); ++i) {
-      const AccuracyBar& a = bars.accuracy[i];
-      const AccuracyBar& r = bars.reaction[i];
-      p.fillRect(ToRect(a.rect), a.accuracy >= kPassPercent ? kRightColour : kWrongColour);
-      p.fillRect(ToRect(r.rect), palette().color(QPalette::Highlight));
-      const double centre = a.rect.x + a.rect.w / 2;
-      p.setPen(text);
-      p.drawText(QRectF(centre - 30, upper.y + upper.h + 2, 60, m.height()), Qt::AlignHCenter,
-                 Q(a.token));
-      p.drawText(QRectF(centre - 30, lower.y + lower.h + 2, 60, m.height()), Qt::AlignHCenter,
-                 Q(r.token));
-    }
-  }
-
- private:
-  std::vector<RecognitionSummary> summary_;
-  int limit_ms_ = kDefaultLimitMs;
-};
 
 // Takes the keys of instant recognition while it has the focus: each key
 // that types a character goes on with its own time stamp; held keys do not

@@ -16,23 +16,24 @@ QString Legend(bool pass) {
 
 }  // namespace
 
-AccuracyChart::AccuracyChart(QWidget* parent) : QWidget(parent) {
-  setObjectName("AccuracyChart");
-  setAccessibleName("Accuracy per character");
+AccuracyChart::AccuracyChart(QWidget* parent)
+    : PaintedChart("AccuracyChart", "Accuracy per character", {}, parent) {
+  ContentChanged();
 }
 
 void AccuracyChart::SetTallies(const CharTallies& tallies, const std::vector<std::string>& order) {
   tallies_ = tallies;
   order_ = ChartOrder(tallies, order);
-  QString summary;
+  ContentChanged();  // the least width follows the characters too
+}
+
+QString AccuracyChart::ContentText() const {
+  QStringList bars;
   for (const AccuracyBar& bar : LayoutAccuracyBars(tallies_, order_, {0, 0, 1, 1}, 1, 0)) {
-    summary += QStringLiteral("%1 %2 %, ").arg(QString::fromStdString(bar.token)).arg(
+    bars << QStringLiteral("%1 %2 %").arg(QString::fromStdString(bar.token)).arg(
         std::floor(bar.accuracy), 0, 'f', 0);
   }
-  setAccessibleDescription(summary);
-  setToolTip(summary.isEmpty() ? "No characters practised yet" : summary.chopped(2));
-  updateGeometry();  // the least width follows the characters
-  update();
+  return bars.isEmpty() ? QStringLiteral("No characters practised yet") : bars.join(", ");
 }
 
 ChartMetrics AccuracyChart::Metrics() const {
@@ -57,11 +58,11 @@ AccuracyChartLayout AccuracyChart::Layout() const {
 }
 
 QSize AccuracyChart::sizeHint() const {
-  return ChartSizeHint(*this).expandedTo(minimumSizeHint());
+  return PaintedChart::sizeHint().expandedTo(minimumSizeHint());
 }
 
 QSize AccuracyChart::minimumSizeHint() const {
-  const QSize least = ChartMinimumSizeHint(*this);
+  const QSize least = PaintedChart::minimumSizeHint();
   const ChartMetrics metrics = Metrics();
   const int rows = kMaxLabelRows - 1;  // room for the rows the labels may take beyond one
   return {std::max(least.width(),
@@ -69,17 +70,14 @@ QSize AccuracyChart::minimumSizeHint() const {
           least.height() + static_cast<int>(rows * metrics.line_height)};
 }
 
-void AccuracyChart::paintEvent(QPaintEvent*) {
-  QPainter p(this);
+bool AccuracyChart::IsEmpty() const { return order_.empty(); }
+
+void AccuracyChart::PaintAxes(QPainter& p) { PaintPercentGrid(p, PlotArea()); }
+
+void AccuracyChart::PaintContent(QPainter& p) {
   const AccuracyChartLayout layout = Layout();
   const ChartRect& area = layout.area;
   const QFontMetricsF m(font());
-  PaintPercentGrid(p, *this, area);
-  if (order_.empty()) {
-    p.drawText(QRectF(area.x, area.y, area.w, area.h), Qt::AlignCenter,
-               "No characters practised yet");
-    return;
-  }
   // The legend, right-aligned above the plot: a swatch and its words each.
   double x = width() - 4;
   for (bool pass : {false, true}) {

@@ -10,13 +10,12 @@
 #include <string>
 #include <vector>
 
-#include <QWidget>
-
+#include "dialogs/painted_chart.h"
 #include "practice/practice_charts.h"
 
 namespace vellicord {
 
-class AccuracyChart : public QWidget {
+class AccuracyChart : public PaintedChart {
   Q_OBJECT
 
  public:
@@ -27,12 +26,17 @@ class AccuracyChart : public QWidget {
   // Where the bars and labels go, for the current size and font.
   AccuracyChartLayout Layout() const;
   ChartMetrics Metrics() const;
+  ChartRect PlotArea() const override { return Layout().area; }
+  // "K 95 %, M 80 %": each character's accuracy, floored.
+  QString ContentText() const override;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
+  void PaintAxes(QPainter& p) override;
+  void PaintContent(QPainter& p) override;
+  bool IsEmpty() const override;
 
  private:
   CharTallies tallies_;

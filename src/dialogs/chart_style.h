@@ -1,15 +1,12 @@
-// What the practice charts share: the colours of right and wrong, their
-// size, the percent grid with its line at the pass mark, and a plot's line.
+// The colours of right and wrong, in the charts and beyond them, and a
+// plot's line (the rest that the charts share is PaintedChart's).
 #pragma once
 
 #include <QColor>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSize>
 
 #include "practice/practice_charts.h"
-
-class QWidget;
 
 namespace vellicord {
 
@@ -19,13 +16,6 @@ inline const QColor kRightColour(0x1a, 0x7f, 0x37);
 inline const QColor kWrongColour(0xcf, 0x22, 0x2e);
 // A character's bar below the pass mark: weak, not wrong.
 inline const QColor kBelowPassColour(0xbc, 0x4c, 0x00);
-
-QSize ChartSizeHint(const QWidget& chart);
-QSize ChartMinimumSizeHint(const QWidget& chart);
-
-// Lines at 0, 50, the pass mark and 100 % across area, labelled to its left
-// (100 % only where the pass mark's label leaves room for it).
-void PaintPercentGrid(QPainter& p, const QWidget& chart, const ChartRect& area);
 
 // A plot's line through its points (anything with x and y), two pixels wide.
 template <typename Points>

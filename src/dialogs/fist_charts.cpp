@@ -17,17 +17,23 @@ constexpr double kMaxDots = 10;
 }  // namespace
 
 FistHistogramChart::FistHistogramChart(QString title, QWidget* parent)
-    : QWidget(parent), title_(std::move(title)) {
-  setAccessibleName(title_);
+    : PaintedChart({}, title, {.content_as_tool_tip = false, .hint = {30, 7}, .least = {16, 5}},
+                   parent),
+      title_(std::move(title)) {
   histogram_ = MakeHistogram({}, kBinDots, kMaxDots);
+  ContentChanged();
 }
 
 void FistHistogramChart::SetLengths(const std::vector<double>& lengths_dots,
                                     std::vector<double> marks_at) {
   histogram_ = MakeHistogram(lengths_dots, kBinDots, kMaxDots);
+  lengths_ = lengths_dots.size();
   marks_at_ = std::move(marks_at);
-  setAccessibleDescription(QStringLiteral("%1 lengths").arg(lengths_dots.size()));
-  update();
+  ContentChanged();
+}
+
+QString FistHistogramChart::ContentText() const {
+  return QStringLiteral("%1 lengths").arg(lengths_);
 }
 
 ChartRect FistHistogramChart::PlotArea() const {
@@ -36,24 +42,13 @@ ChartRect FistHistogramChart::PlotArea() const {
   const double bottom = m.height() + 4.0;
   // Room for half of the labels under the ends.
   const double side = m.horizontalAdvance("10") / 2.0 + 2;
-  return {side, top, std::max(1.0, width() - 2 * side), std::max(1.0, height() - top - bottom)};
+  return Inside(side, top, side, bottom);
 }
 
-QSize FistHistogramChart::sizeHint() const {
-  const QFontMetrics m = fontMetrics();
-  return {m.horizontalAdvance("M") * 30, m.height() * 7};
-}
-
-QSize FistHistogramChart::minimumSizeHint() const {
-  const QFontMetrics m = fontMetrics();
-  return {m.horizontalAdvance("M") * 16, m.height() * 5};
-}
-
-void FistHistogramChart::paintEvent(QPaintEvent*) {
-  QPainter p(this);
+void FistHistogramChart::PaintContent(QPainter& p) {
   const ChartRect area = PlotArea();
   const QFontMetrics m = fontMetrics();
-  const QColor text = palette().color(QPalette::WindowText);
+  const QColor text = Ink();
   p.setPen(text);
   p.drawText(QRectF(area.x, 0, area.w, m.height()), Qt::AlignLeft, title_ + " (dots)");
   p.setPen(palette().color(QPalette::Mid));
@@ -76,8 +71,10 @@ void FistHistogramChart::paintEvent(QPaintEvent*) {
   }
 }
 
-TimingStripChart::TimingStripChart(QWidget* parent) : QWidget(parent) {
-  setAccessibleName("Timing strip");
+TimingStripChart::TimingStripChart(QWidget* parent)
+    : PaintedChart({}, "Timing strip",
+                   {.content_as_tool_tip = false, .hint = {50, 4}, .least = {20, 3}}, parent) {
+  ContentChanged();
 }
 
 void TimingStripChart::SetChars(std::vector<DecodedChar> chars, double dot_ms,
@@ -85,7 +82,14 @@ void TimingStripChart::SetChars(std::vector<DecodedChar> chars, double dot_ms,
   chars_ = std::move(chars);
   dot_ms_ = dot_ms;
   ratios_ = ratios;
-  update();
+  ContentChanged();
+}
+
+QString TimingStripChart::ContentText() const {
+  if (IsEmpty()) return QStringLiteral("Nothing keyed yet");
+  QString keyed;
+  for (const DecodedChar& c : chars_) keyed += QString::fromStdString(c.text);
+  return QStringLiteral("%1, keyed at a dot of %2 ms").arg(keyed).arg(dot_ms_, 0, 'f', 0);
 }
 
 QRect TimingStripChart::StripArea() const {
@@ -98,30 +102,25 @@ TimingStrip TimingStripChart::Strip() const {
   return LayoutTimingStrip(chars_, dot_ms_, ratios_, a.left(), a.top(), a.width(), a.height());
 }
 
-QSize TimingStripChart::sizeHint() const {
-  const QFontMetrics m = fontMetrics();
-  return {m.horizontalAdvance("M") * 50, m.height() * 4};
-}
+bool TimingStripChart::IsEmpty() const { return chars_.empty() || dot_ms_ <= 0; }
 
-QSize TimingStripChart::minimumSizeHint() const {
-  const QFontMetrics m = fontMetrics();
-  return {m.horizontalAdvance("M") * 20, m.height() * 3};
-}
-
-void TimingStripChart::paintEvent(QPaintEvent*) {
-  QPainter p(this);
+ChartRect TimingStripChart::PlotArea() const {
   const QRect a = StripArea();
-  p.setPen(palette().color(QPalette::WindowText));
+  return {double(a.x()), double(a.y()), double(a.width()), double(a.height())};
+}
+
+void TimingStripChart::PaintAxes(QPainter& p) {
+  const QRect a = StripArea();
+  p.setPen(Ink());
   p.drawText(QRect(0, a.top(), a.left(), a.height() / 2), Qt::AlignLeft | Qt::AlignVCenter,
              "Keyed");
   p.drawText(QRect(0, a.top() + a.height() / 2, a.left(), a.height() / 2),
              Qt::AlignLeft | Qt::AlignVCenter, "Ideal");
-  if (chars_.empty() || dot_ms_ <= 0) {
-    p.drawText(a, Qt::AlignCenter, "Nothing keyed yet");
-    return;
-  }
+}
+
+void TimingStripChart::PaintContent(QPainter& p) {
   const TimingStrip strip = Strip();
-  const std::uint32_t ink = palette().color(QPalette::WindowText).rgb() & 0xFFFFFF;
+  const std::uint32_t ink = Ink().rgb() & 0xFFFFFF;
   for (const VLine& l : strip.keyed.edges) Fill(p, l, ink);
   for (const HLine& l : strip.keyed.levels) Fill(p, l, ink);
   for (const VLine& l : strip.ideal.edges) Fill(p, l, kDiagramBlue);

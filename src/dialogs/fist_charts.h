@@ -8,13 +8,13 @@
 #include <vector>
 
 #include <QString>
-#include <QWidget>
 
+#include "dialogs/painted_chart.h"
 #include "keying/fist_measure.h"
 
 namespace vellicord {
 
-class FistHistogramChart : public QWidget {
+class FistHistogramChart : public PaintedChart {
   Q_OBJECT
 
  public:
@@ -24,21 +24,21 @@ class FistHistogramChart : public QWidget {
 
   void SetLengths(const std::vector<double>& lengths_dots, std::vector<double> marks_at);
   const Histogram& Counts() const { return histogram_; }
-  ChartRect PlotArea() const;
-
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override;
+  ChartRect PlotArea() const override;
+  // "12 lengths"
+  QString ContentText() const override;
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
+  void PaintContent(QPainter& p) override;
 
  private:
   QString title_;
+  std::size_t lengths_ = 0;
   Histogram histogram_;
   std::vector<double> marks_at_;
 };
 
-class TimingStripChart : public QWidget {
+class TimingStripChart : public PaintedChart {
   Q_OBJECT
 
  public:
@@ -48,12 +48,14 @@ class TimingStripChart : public QWidget {
   // judged by and the ratios of the ideal.
   void SetChars(std::vector<DecodedChar> chars, double dot_ms, const KeyingParameters& ratios);
   TimingStrip Strip() const;
-
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override;
+  ChartRect PlotArea() const override;  // the strip
+  // "PARIS, keyed at a dot of 60 ms"
+  QString ContentText() const override;
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
+  void PaintAxes(QPainter& p) override;
+  void PaintContent(QPainter& p) override;
+  bool IsEmpty() const override;
 
  private:
   QRect StripArea() const;

@@ -11,23 +11,27 @@ QString Snr(double db) { return QString::fromStdString(FormatSnrDb(db)); }
 
 }  // namespace
 
-LadderChart::LadderChart(QWidget* parent) : QWidget(parent) {
-  setObjectName("LadderChart");
-  setAccessibleName("Accuracy per step of the SNR ladder");
+LadderChart::LadderChart(QWidget* parent)
+    : PaintedChart("LadderChart", "Accuracy per step of the SNR ladder",
+                   // Room for the percent grid's labels apart, the threshold's
+                   // and the SNRs'.
+                   {.antialiased = true, .least = {20, 11}}, parent) {
+  ContentChanged();
 }
 
 void LadderChart::SetResult(const LadderResult& result) {
   result_ = result;
+  ContentChanged();
+}
+
+QString LadderChart::ContentText() const {
+  if (IsEmpty()) return QStringLiteral("No ladder yet");
   QStringList steps;
-  for (const LadderStepScore& s : result.steps) {
+  for (const LadderStepScore& s : result_->steps) {
     steps << QStringLiteral("%1 dB: %2 %").arg(Snr(s.snr_db)).arg(s.accuracy, 0, 'f', 0);
   }
-  const QString summary =
-      QStringLiteral("Threshold %1; %2")
-          .arg(QString::fromStdString(DescribeThreshold(result.threshold)), steps.join(", "));
-  setAccessibleDescription(summary);
-  setToolTip(summary);
-  update();
+  return QStringLiteral("Threshold %1; %2")
+      .arg(QString::fromStdString(DescribeThreshold(result_->threshold)), steps.join(", "));
 }
 
 ChartRect LadderChart::PlotArea() const {
@@ -37,27 +41,17 @@ ChartRect LadderChart::PlotArea() const {
   const double top = m.height() + 8.0;
   const double bottom = 2 * m.height() + 10.0;
   const double right = m.horizontalAdvance("+10") / 2.0 + 8;
-  return {left, top, std::max(1.0, width() - left - right), std::max(1.0, height() - top - bottom)};
+  return Inside(left, top, right, bottom);
 }
 
-QSize LadderChart::sizeHint() const { return ChartSizeHint(*this); }
+bool LadderChart::IsEmpty() const { return !result_ || result_->steps.empty(); }
 
-QSize LadderChart::minimumSizeHint() const {
-  // Room for the percent grid's labels apart, the threshold's and the SNRs'.
-  return {ChartMinimumSizeHint(*this).width(), fontMetrics().height() * 11};
-}
+void LadderChart::PaintAxes(QPainter& p) { PaintPercentGrid(p, PlotArea()); }
 
-void LadderChart::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
+void LadderChart::PaintContent(QPainter& p) {
   const ChartRect area = PlotArea();
   const QFontMetrics m = fontMetrics();
-  const QColor text = palette().color(QPalette::WindowText);
-  PaintPercentGrid(p, *this, area);
-  if (!result_ || result_->steps.empty()) {
-    p.drawText(QRectF(area.x, area.y, area.w, area.h), Qt::AlignCenter, "No ladder yet");
-    return;
-  }
+  const QColor text = Ink();
   const LadderCurve curve = LayoutLadderCurve(*result_, area);
   // Each step's SNR under its point, and what they are.
   const double label_y = area.y + area.h + 4;
@@ -91,9 +85,10 @@ void LadderChart::paintEvent(QPaintEvent*) {
   }
 }
 
-ThresholdChart::ThresholdChart(QWidget* parent) : QWidget(parent) {
-  setObjectName("ThresholdChart");
-  setAccessibleName("SNR ladder threshold per session");
+ThresholdChart::ThresholdChart(QWidget* parent)
+    : PaintedChart("ThresholdChart", "SNR ladder threshold per session", {.antialiased = true},
+                   parent) {
+  ContentChanged();
 }
 
 void ThresholdChart::SetSessions(const std::vector<SessionRecord>& sessions) {
@@ -104,17 +99,16 @@ void ThresholdChart::SetSessions(const std::vector<SessionRecord>& sessions) {
   if (shown_.size() > kShownSessions) {
     shown_.erase(shown_.begin(), shown_.end() - static_cast<std::ptrdiff_t>(kShownSessions));
   }
-  QString summary = "No SNR ladder yet";
-  if (!shown_.empty()) {
-    const SessionRecord& last = shown_.back();
-    summary = QStringLiteral("%1 ladders; the last, on %2: %3")
-                  .arg(shown_.size())
-                  .arg(QString::fromStdString(last.when),
-                       QString::fromStdString(DescribeThreshold(*last.band->threshold)));
-  }
-  setAccessibleDescription(summary);
-  setToolTip(summary);
-  update();
+  ContentChanged();
+}
+
+QString ThresholdChart::ContentText() const {
+  if (IsEmpty()) return QStringLiteral("No SNR ladder yet");
+  const SessionRecord& last = shown_.back();
+  return QStringLiteral("%1 ladders; the last, on %2: %3")
+      .arg(shown_.size())
+      .arg(QString::fromStdString(last.when),
+           QString::fromStdString(DescribeThreshold(*last.band->threshold)));
 }
 
 ChartRect ThresholdChart::PlotArea() const {
@@ -122,32 +116,27 @@ ChartRect ThresholdChart::PlotArea() const {
   const double left = m.horizontalAdvance("+10 dB") + 10.0;
   const double top = m.height() / 2.0 + 4;
   const double bottom = m.height() + 8.0;
-  return {left, top, std::max(1.0, width() - left - 12), std::max(1.0, height() - top - bottom)};
+  return Inside(left, top, 12, bottom);
 }
 
-QSize ThresholdChart::sizeHint() const { return ChartSizeHint(*this); }
+bool ThresholdChart::IsEmpty() const { return shown_.empty(); }
 
-QSize ThresholdChart::minimumSizeHint() const { return ChartMinimumSizeHint(*this); }
-
-void ThresholdChart::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
+void ThresholdChart::PaintAxes(QPainter& p) {
   const ChartRect area = PlotArea();
-  const QFontMetrics m = fontMetrics();
-  const QColor text = palette().color(QPalette::WindowText);
+  const QColor text = Ink();
   for (double db = kLadderBottomDb; db <= kLadderTopDb; db += 5) {
     const double y = SnrY(db, kLadderTopDb, kLadderBottomDb, area);
     p.setPen(text);
-    p.drawText(QRectF(0, y - m.height() / 2.0, area.x - 6, m.height()),
-               Qt::AlignRight | Qt::AlignVCenter, Snr(db) + " dB");
+    PaintScaleLabel(p, Side::kLeft, area.x - 6, y, Snr(db) + " dB");
     p.setPen(QPen(palette().color(QPalette::Mid)));
     p.drawLine(QPointF(area.x, y), QPointF(area.x + area.w, y));
   }
-  p.setPen(text);
-  if (shown_.empty()) {
-    p.drawText(QRectF(area.x, area.y, area.w, area.h), Qt::AlignCenter, "No SNR ladder yet");
-    return;
-  }
+}
+
+void ThresholdChart::PaintContent(QPainter& p) {
+  const ChartRect area = PlotArea();
+  const QFontMetrics m = fontMetrics();
+  const QColor text = Ink();
   const std::vector<ThresholdPoint> points = LayoutThresholdPlot(shown_, area);
   const QColor ink = palette().color(QPalette::Highlight);
   PaintPlotLine(p, points, ink);

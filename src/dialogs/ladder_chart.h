@@ -8,14 +8,13 @@
 #include <optional>
 #include <vector>
 
-#include <QWidget>
-
+#include "dialogs/painted_chart.h"
 #include "dialogs/session_chart.h"
 #include "practice/practice_charts.h"
 
 namespace vellicord {
 
-class LadderChart : public QWidget {
+class LadderChart : public PaintedChart {
   Q_OBJECT
 
  public:
@@ -23,19 +22,20 @@ class LadderChart : public QWidget {
 
   void SetResult(const LadderResult& result);
   const std::optional<LadderResult>& Result() const { return result_; }
-  ChartRect PlotArea() const;
-
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override;
+  ChartRect PlotArea() const override;
+  // "Threshold 4 dB; +10 dB: 100 %, +5 dB: 95 %, ..."
+  QString ContentText() const override;
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
+  void PaintAxes(QPainter& p) override;
+  void PaintContent(QPainter& p) override;
+  bool IsEmpty() const override;
 
  private:
   std::optional<LadderResult> result_;
 };
 
-class ThresholdChart : public QWidget {
+class ThresholdChart : public PaintedChart {
   Q_OBJECT
 
  public:
@@ -47,13 +47,14 @@ class ThresholdChart : public QWidget {
   void SetSessions(const std::vector<SessionRecord>& sessions);
   // The ladder's sessions shown, oldest first.
   const std::vector<SessionRecord>& Shown() const { return shown_; }
-  ChartRect PlotArea() const;
-
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override;
+  ChartRect PlotArea() const override;
+  // "3 ladders; the last, on 2026-12-16 10:00: 4 dB"
+  QString ContentText() const override;
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
+  void PaintAxes(QPainter& p) override;
+  void PaintContent(QPainter& p) override;
+  bool IsEmpty() const override;
 
  private:
   std::vector<SessionRecord> shown_;

@@ -7,10 +7,11 @@
 #include "dialogs/chart_style.h"
 
 namespace vellicord {
-
-SessionChart::SessionChart(QWidget* parent) : QWidget(parent) {
-  setObjectName("SessionChart");
-  setAccessibleName("Accuracy per session");
+SessionChart::SessionChart(QWidget* parent)
+    : PaintedChart("SessionChart", "Accuracy per session",
+                   // Room for the rows under the plot besides.
+                   {.antialiased = true, .least = {20, 6 + kWhatRows + 1}}, parent) {
+  ContentChanged();
 }
 
 QString SessionChart::Describe(const SessionRecord& session) {
@@ -23,14 +24,13 @@ void SessionChart::SetSessions(const std::vector<SessionRecord>& sessions) {
   const std::size_t first =
       sessions.size() > kShownSessions ? sessions.size() - kShownSessions : 0;
   shown_.assign(sessions.begin() + static_cast<std::ptrdiff_t>(first), sessions.end());
-  QString summary;
-  if (!shown_.empty()) {
-    summary = QStringLiteral("%1 sessions; the last, %2").arg(shown_.size()).arg(
-        Describe(shown_.back()));
-  }
-  setAccessibleDescription(summary);
-  setToolTip(summary.isEmpty() ? "No sessions yet" : summary);
-  update();
+  ContentChanged();
+}
+
+QString SessionChart::ContentText() const {
+  if (IsEmpty()) return QStringLiteral("No sessions yet");
+  return QStringLiteral("%1 sessions; the last, %2").arg(shown_.size()).arg(
+      Describe(shown_.back()));
 }
 
 ChartRect SessionChart::PlotArea() const {
@@ -39,7 +39,7 @@ ChartRect SessionChart::PlotArea() const {
   const double top = m.height() / 2.0 + 4;
   // What was practised, in up to kWhatRows rows, then when.
   const double bottom = (kWhatRows + 1) * m.height() + 8.0;
-  return {left, top, std::max(1.0, width() - left - 12), std::max(1.0, height() - top - bottom)};
+  return Inside(left, top, 12, bottom);
 }
 
 std::vector<SessionChart::SpanLabel> SessionChart::SpanLabels() const {
@@ -60,13 +60,6 @@ std::vector<SessionChart::SpanLabel> SessionChart::SpanLabels() const {
   return labels;
 }
 
-QSize SessionChart::sizeHint() const { return ChartSizeHint(*this); }
-
-QSize SessionChart::minimumSizeHint() const {
-  // Room for the rows under the plot besides.
-  return ChartMinimumSizeHint(*this) + QSize(0, (kWhatRows + 1) * fontMetrics().height());
-}
-
 bool SessionChart::event(QEvent* event) {
   if (event->type() == QEvent::ToolTip && !shown_.empty()) {
     const auto* help = static_cast<QHelpEvent*>(event);
@@ -75,20 +68,17 @@ bool SessionChart::event(QEvent* event) {
     QToolTip::showText(help->globalPos(), Describe(shown_[i]), this);
     return true;
   }
-  return QWidget::event(event);
+  return PaintedChart::event(event);
 }
 
-void SessionChart::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
+bool SessionChart::IsEmpty() const { return shown_.empty(); }
+
+void SessionChart::PaintAxes(QPainter& p) { PaintPercentGrid(p, PlotArea()); }
+
+void SessionChart::PaintContent(QPainter& p) {
   const ChartRect area = PlotArea();
   const QFontMetrics m = fontMetrics();
-  const QColor text = palette().color(QPalette::WindowText);
-  PaintPercentGrid(p, *this, area);
-  if (shown_.empty()) {
-    p.drawText(QRectF(area.x, area.y, area.w, area.h), Qt::AlignCenter, "No sessions yet");
-    return;
-  }
+  const QColor text = Ink();
   const auto points = LayoutSessionPlot(shown_, area);
   // A faint line where what was practised changes, and what it was under
   // each run.

@@ -8,13 +8,12 @@
 
 #include <vector>
 
-#include <QWidget>
-
+#include "dialogs/painted_chart.h"
 #include "practice/practice_charts.h"
 
 namespace vellicord {
 
-class SessionChart : public QWidget {
+class SessionChart : public PaintedChart {
   Q_OBJECT
 
  public:
@@ -26,7 +25,7 @@ class SessionChart : public QWidget {
   static constexpr int kWhatRows = 2;
   void SetSessions(const std::vector<SessionRecord>& sessions);
   const std::vector<SessionRecord>& Shown() const { return shown_; }
-  ChartRect PlotArea() const;
+  ChartRect PlotArea() const override;
   // What each run of sessions practised, under the plot: its label and
   // where it goes (left out where it would crowd the one before).
   struct SpanLabel {
@@ -37,12 +36,13 @@ class SessionChart : public QWidget {
   std::vector<SpanLabel> SpanLabels() const;
   // "2026-12-16 10:00, Koch 4: 82.0 %": a session as pointing at it tells.
   static QString Describe(const SessionRecord& session);
-
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override;
+  // "12 sessions; the last, " and the last session as Describe tells it.
+  QString ContentText() const override;
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
+  void PaintAxes(QPainter& p) override;
+  void PaintContent(QPainter& p) override;
+  bool IsEmpty() const override;
   bool event(QEvent* event) override;
 
  private:

@@ -1,11 +1,18 @@
 #include "dialogs/timing_diagram_widget.h"
 
+#include <algorithm>
+#include <array>
+
 #include <QPainter>
 
 namespace vellicord {
 namespace {
 
 constexpr int kLabelPixels = 12;
+
+// What each length marker measures, in the order of Measure.
+constexpr std::array<const char*, kMeasureCount> kMeasureNames{
+    "dash", "dot", "gap in a character", "gap between characters", "gap between words"};
 
 void Fill(QPainter& p, const Leader& l, std::uint32_t rgb) {
   Fill(p, l.to_marker, rgb);
@@ -35,22 +42,39 @@ void Fill(QPainter& p, const HLine& l, std::uint32_t rgb) {
   if (l.width > 0) p.fillRect(l.left, l.y, l.width, 1, QColor::fromRgb(rgb));
 }
 
-TimingDiagramWidget::TimingDiagramWidget(QWidget* parent) : QWidget(parent) {
+TimingDiagramWidget::TimingDiagramWidget(QWidget* parent)
+    : PaintedChart({}, "Timing diagram of PARIS", {.content_as_tool_tip = false}, parent) {
   setFixedSize(sizeHint());
   // The labels share the diagram's pixel grid (50 pixels wide, 8 to 16 apart),
   // so their size is in pixels too, whatever the desktop's font size.
   QFont small = font();
   small.setPixelSize(kLabelPixels);
   setFont(small);
+  ContentChanged();
 }
 
 void TimingDiagramWidget::SetLayout(TimingDiagramLayout layout) {
   layout_ = std::move(layout);
-  update();
+  ContentChanged();
 }
 
-void TimingDiagramWidget::paintEvent(QPaintEvent*) {
-  QPainter p(this);
+QString TimingDiagramWidget::ContentText() const {
+  QStringList lengths;
+  for (int i = 0; i < kMeasureCount; ++i) {
+    lengths << QStringLiteral("%1 %2").arg(kMeasureNames[i],
+                                           QString::fromStdString(layout_.markers[i].label.text));
+  }
+  return QStringLiteral("PARIS and a word space: %1; %2")
+      .arg(QString::fromStdString(layout_.word_label.text), lengths.join(", "));
+}
+
+QRect TimingDiagramWidget::FocusFrameRect() const {
+  int bottom = 0;
+  for (const LengthMarker& m : layout_.markers) bottom = std::max(bottom, m.label.top);
+  return QRect(0, 0, width(), bottom + fontMetrics().height() + 4);
+}
+
+void TimingDiagramWidget::PaintContent(QPainter& p) {
   const TimingDiagramLayout& d = layout_;
   for (int i = 0; i < kParisSegments; ++i) {
     Fill(p, d.edges[i], kDiagramBlack);

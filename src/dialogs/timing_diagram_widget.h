@@ -6,8 +6,7 @@
 
 #include <cstdint>
 
-#include <QWidget>
-
+#include "dialogs/painted_chart.h"
 #include "model/timing_diagram.h"
 
 class QPainter;
@@ -20,7 +19,7 @@ namespace vellicord {
 void Fill(QPainter& p, const VLine& l, std::uint32_t rgb);
 void Fill(QPainter& p, const HLine& l, std::uint32_t rgb);
 
-class TimingDiagramWidget : public QWidget {
+class TimingDiagramWidget : public PaintedChart {
   Q_OBJECT
 
  public:
@@ -28,11 +27,17 @@ class TimingDiagramWidget : public QWidget {
 
   void SetLayout(TimingDiagramLayout layout);
   const TimingDiagramLayout& Layout() const { return layout_; }
+  // "PARIS and a word space: 5000ms; dash 300ms, dot 100ms, ..."
+  QString ContentText() const override;
 
   QSize sizeHint() const override { return {kDiagramWidth, kDiagramHeight}; }
+  QSize minimumSizeHint() const override { return sizeHint(); }
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
+  void PaintContent(QPainter& p) override;
+  // Around the word and its lengths, above the rows of controls that
+  // stand over the rest of the diagram.
+  QRect FocusFrameRect() const override;
 
  private:
   TimingDiagramLayout layout_;

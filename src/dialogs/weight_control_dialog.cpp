@@ -99,11 +99,6 @@ TDialogWeightControl::TDialogWeightControl(KeyingSettings& keying, QWidget* pare
 }
 
 void TDialogWeightControl::BuildControls() {
-  // Created first, so that the controls stand above the leaders' ends.
-  diagram_ = new TimingDiagramWidget(this);
-  diagram_->setObjectName("Diagram");
-  diagram_->move(0, 0);
-
   for (int i = 0; i < kTrackBarCount; ++i) {
     const Row& row = kRows[i];
     const auto bar = static_cast<TrackBar>(i);
@@ -139,6 +134,13 @@ void TDialogWeightControl::BuildControls() {
   cancel_->setObjectName("CancelBtn");
   defaults_ = new QPushButton("Set Default", this);
   defaults_->setObjectName("ButtonDefault");
+  // The diagram comes last in the tab order, so that the dialog opens on
+  // the speed, and lowest, so that the controls stand above the leaders'
+  // ends.
+  diagram_ = new TimingDiagramWidget(this);
+  diagram_->setObjectName("Diagram");
+  diagram_->move(0, 0);
+  diagram_->lower();
 }
 
 void TDialogWeightControl::PlaceControls() {

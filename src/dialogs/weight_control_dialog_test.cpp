@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QKeyEvent>
+#include <QTest>
 
 #include "dialogs/prompts.h"
 #include "dialogs/timing_diagram_widget.h"
@@ -214,7 +215,8 @@ TEST_F(WeightDialogTest, FailedWriteIsShownAndTheValuesStayInForce) {
   EXPECT_EQ(Values().Speed, 20);
 }
 
-TEST_F(WeightDialogTest, TabOrderFollowsTheRowsThenTheButtons) {
+// The diagram last, so that the dialog opens on the speed.
+TEST_F(WeightDialogTest, TabOrderFollowsTheRowsThenTheButtonsThenTheDiagram) {
   Start();
   QStringList order;
   QWidget* w = Bar(TrackBar::Speed);
@@ -224,7 +226,11 @@ TEST_F(WeightDialogTest, TabOrderFollowsTheRowsThenTheButtons) {
   } while (w != Bar(TrackBar::Speed));
   EXPECT_EQ(order, (QStringList{"TrackBarSpeed", "TrackBarDush", "TrackBarMarkSpace",
                                 "TrackBarCharSpace", "TrackBarWordSpace", "TrackBarRise",
-                                "TrackBarFall", "OKBtn", "CancelBtn", "ButtonDefault"}));
+                                "TrackBarFall", "OKBtn", "CancelBtn", "ButtonDefault",
+                                "Diagram"}));
+  dialog_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dialog_.get()));
+  EXPECT_EQ(dialog_->focusWidget(), Bar(TrackBar::Speed));
 }
 
 TEST_F(WeightDialogTest, DiagramIsPaintedAtItsCoordinates) {
