@@ -434,6 +434,7 @@ void PracticeWindow::Open() {
   FillChosen();
   ShowChoice();
   ShowStats();
+  UpdateActions();  // a lesson passed in an earlier run is open
   show();
   raise();
   activateWindow();

@@ -815,6 +815,31 @@ TEST_F(PracticeTest, EachModesChoiceIsThereAtTheNextStart) {
   EXPECT_FALSE(static_cast<QCheckBox*>(find("PracticeAdvance"))->isChecked());
 }
 
+// "Lesson 3 is open" holds after a restart: Next lesson takes it.
+TEST_F(PracticeTest, APassedLessonIsOpenAtTheNextStart) {
+  Start();
+  Type(Find<QSpinBox>("PracticeGroups"), "2");
+  Find<QPushButton>("PracticeStart")->setFocus();
+  PressStart();
+  ASSERT_TRUE(Soon([&] { return Idle() && Find<QPushButton>("PracticeCheck")->isEnabled(); }));
+  QTest::keyClicks(Find<QPlainTextEdit>("PracticeCopy"),
+                   QString::fromStdString(practice_->SentText()));
+  PressCheck();
+  ASSERT_EQ(Status(), "90 % or more: lesson 3 is open (Next lesson).");
+  practice_->close();
+
+  MakeWindow();
+  window_->show();
+  PracticeWindow& again = window_->Practice();
+  again.Open();
+  auto* next = again.findChild<QPushButton*>("PracticeNext");
+  EXPECT_EQ(again.findChild<QSpinBox*>("PracticeLesson")->value(), 2);
+  ASSERT_TRUE(next->isEnabled());
+  next->click();
+  EXPECT_EQ(again.findChild<QSpinBox*>("PracticeLesson")->value(), 3);
+  EXPECT_FALSE(next->isEnabled());
+}
+
 // With 45 characters practised, every one is labelled readably under its
 // bar (the chart scrolls rather than crowd them), one never copied right
 // shows a stub, and the lessons' history and the sessions' runs are named.

@@ -494,11 +494,14 @@ bool PracticeSession::Check(std::string_view copy, const std::string& when, Chec
   checked->record_error.clear();
   SaveStats(&checked->record_error);
 
+  // The verdict is this copy's; a lesson passed before stays open all the same.
   const bool passed = Passes(checked->score.accuracy);
-  if (CanAdvance() && advance_when_passed_) {
+  const bool opens = passed && LessonTest() && DescribeChoice(choice_) == recorded_ &&
+                     choice_.lesson < LastLesson();
+  if (opens && advance_when_passed_) {
     Advance();
     checked->verdict = Verdict::kAdvanced;
-  } else if (CanAdvance()) {
+  } else if (opens) {
     checked->verdict = Verdict::kNextOpen;
   } else if (LessonTest() && !passed) {
     checked->verdict = Verdict::kAgain;
@@ -510,9 +513,17 @@ bool PracticeSession::Check(std::string_view copy, const std::string& when, Chec
   return true;
 }
 
+bool PracticeSession::ShownLessonPassed() const {
+  if (!LessonTest()) return false;
+  const std::string what = DescribeChoice(choice_);
+  return std::any_of(stats_.sessions.begin(), stats_.sessions.end(),
+                     [&](const SessionRecord& s) { return s.what == what && Passes(s.accuracy); });
+}
+
 bool PracticeSession::CanAdvance() const {
-  return stage_ == Stage::kScored && LessonTest() && score_ && Passes(score_->accuracy) &&
-         DescribeChoice(choice_) == recorded_ && choice_.lesson < LastLesson();
+  // Not while a text is made for the lesson shown and not yet scored.
+  const bool between = stage_ == Stage::kChoosing || stage_ == Stage::kScored;
+  return between && choice_.lesson < LastLesson() && ShownLessonPassed();
 }
 
 void PracticeSession::Advance() {

@@ -274,7 +274,11 @@ class PracticeSession {
   // an SNR ladder's (the noise made its misses).
   const CharTallies& LastSession() const { return last_session_; }
   const std::optional<LadderResult>& LastLadder() const { return ladder_; }
-  // The scored choice (the one shown) passed, and has a next lesson.
+  // The lesson shown was passed in a session the statistics hold (this
+  // run's or an earlier one's): its next lesson is open.
+  bool ShownLessonPassed() const;
+  // The lesson shown was passed and has a next lesson, and no text made
+  // for it waits to be scored.
   bool CanAdvance() const;
   void Advance();  // to the next lesson, when CanAdvance
 

@@ -277,6 +277,43 @@ TEST(PracticeSessionTest, ALessonIsMadePlayedCopiedScoredRecordedAndPassed) {
   EXPECT_EQ(next.Stats().sessions.size(), 4u);
 }
 
+// A lesson passed is open in the next run too, until it is taken; a later
+// copy below the mark does not close it, nor go on by itself.
+TEST(PracticeSessionTest, APassedLessonStaysOpenAcrossARestart) {
+  CodeTable table;
+  ASSERT_EQ(table.LoadCodeTable(testing::ShippedTable()), kTableOk);
+  testing::TempDir dir;
+  std::string error;
+  PracticeSession::Checked checked;
+  {
+    PracticeSession first(table, dir.path());
+    first.ReadStats();
+    ASSERT_TRUE(first.Make(7, KeyingCopy{}, &error)) << error;
+    first.Played();
+    ASSERT_TRUE(first.Check(first.Text(), "2026-12-17 09:00", &checked, &error)) << error;
+    ASSERT_EQ(checked.verdict, PracticeSession::Verdict::kNextOpen);
+  }
+  PracticeSession session(table, dir.path());
+  EXPECT_FALSE(session.CanAdvance());  // nothing read yet
+  session.ReadStats();
+  EXPECT_TRUE(session.CanAdvance());
+  session.SetMode(PracticeMode::kWabun);  // Wabun 2 was never passed
+  EXPECT_FALSE(session.CanAdvance());
+  session.SetMode(PracticeMode::kKoch);
+
+  session.SetAdvanceWhenPassed(true);
+  ASSERT_TRUE(session.Make(8, KeyingCopy{}, &error)) << error;
+  EXPECT_FALSE(session.CanAdvance());  // its text waits to be scored
+  session.Played();
+  ASSERT_TRUE(session.Check("T", "2026-12-17 09:05", &checked, &error)) << error;
+  EXPECT_EQ(checked.verdict, PracticeSession::Verdict::kAgain);
+  EXPECT_EQ(session.Choice().lesson, 2);
+  ASSERT_TRUE(session.CanAdvance());
+  session.Advance();
+  EXPECT_EQ(session.Choice().lesson, 3);
+  EXPECT_FALSE(session.CanAdvance());
+}
+
 // Chosen [SK] and [VA] sound alike: a copy that swaps them is right, and
 // the statistics record each sent prosign as copied right.
 TEST(PracticeSessionTest, ChosenCharactersThatSoundAlikeAreScoredAsOne) {
