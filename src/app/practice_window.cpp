@@ -228,6 +228,10 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   start_delay_->setValue(session_.StartDelay());
   advance_ = new QCheckBox(QStringLiteral("&Go on to the next lesson at %1 %").arg(kPassPercent));
   advance_->setObjectName("PracticeAdvance");
+  same_band_ = new QCheckBox("The same &band every session (the seed set in Band conditions)");
+  same_band_->setObjectName("PracticeSameBand");
+  same_band_->setToolTip("Unticked, each session draws its own noise, fading and other "
+                         "stations; the statistics keep the seed it drew");
 
   start_ = new QPushButton("&Start");
   start_->setObjectName("PracticeStart");
@@ -298,6 +302,7 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   grid->setColumnStretch(6, 1);
 
   grid->addWidget(conditions_, 6, 0, 1, 7);
+  grid->addWidget(same_band_, 7, 0, 1, 7);
 
   auto* buttons = new QHBoxLayout;
   for (QPushButton* b : {start_, stop_, check_, next_, replay_, misses_}) buttons->addWidget(b);
@@ -342,6 +347,10 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   });
   connect(advance_, &QCheckBox::toggled, this, [this](bool on) {
     session_.SetAdvanceWhenPassed(on);
+    Remember();
+  });
+  connect(same_band_, &QCheckBox::toggled, this, [this](bool on) {
+    session_.SetSameBand(on);
     Remember();
   });
   connect(chosen_, &QListWidget::itemChanged, this, &PracticeWindow::TickedChanged);
@@ -512,7 +521,8 @@ void PracticeWindow::ShowChoice() {
   {
     // Set only when changed, so as not to disturb a number being typed.
     const QSignalBlocker lesson_blocker(lesson_), groups_blocker(groups_), mode_blocker(mode_),
-        size_blocker(group_size_), unit_blocker(length_unit_), advance_blocker(advance_);
+        size_blocker(group_size_), unit_blocker(length_unit_), advance_blocker(advance_),
+        band_blocker(same_band_);
     mode_->setCurrentIndex(static_cast<int>(session_.Choice().mode));
     lesson_->setMaximum(session_.LastLesson());
     if (lesson_->value() != session_.Choice().lesson) lesson_->setValue(session_.Choice().lesson);
@@ -523,6 +533,7 @@ void PracticeWindow::ShowChoice() {
     }
     length_unit_->setCurrentIndex(session_.LengthInMinutes() ? 1 : 0);
     advance_->setChecked(session_.AdvanceWhenPassed());
+    same_band_->setChecked(session_.SameBand());
   }
   if (session_.Mode().lessons) {
     QString chars;

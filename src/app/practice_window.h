@@ -177,6 +177,7 @@ class PracticeWindow : public QWidget {
   QComboBox* length_unit_;
   QSpinBox* start_delay_;
   QCheckBox* advance_;
+  QCheckBox* same_band_;  // the band conditions' own seed every session
   QPushButton* start_;
   QPushButton* stop_;
   QPushButton* check_;

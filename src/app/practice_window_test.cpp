@@ -840,6 +840,43 @@ TEST_F(PracticeTest, APassedLessonIsOpenAtTheNextStart) {
   EXPECT_FALSE(next->isEnabled());
 }
 
+// Every Start draws a new band unless the same one is ticked; the tick is
+// there at the next start.
+TEST_F(PracticeTest, EachSessionSoundsANewBandUnlessTheSameIsTicked) {
+  Start();
+  BandConditions set;
+  set.snr_db = 3;
+  set.seed = 9;
+  std::string error;
+  ASSERT_TRUE(workspace_->Conditions().Set(set, &error)) << error;
+  Type(Find<QSpinBox>("PracticeGroups"), "1");
+  auto* same = Find<QCheckBox>("PracticeSameBand");
+  EXPECT_FALSE(same->isChecked());
+  std::vector<std::uint64_t> seeds;
+  const auto start = [&] {
+    Find<QPushButton>("PracticeStart")->setFocus();
+    PressStart();
+    seeds.push_back(practice_->Session().Conditions().seed);
+    EXPECT_EQ(practice_->Session().Conditions().snr_db, 3);
+    Press(Qt::Key_Escape, Qt::NoModifier);
+    ASSERT_TRUE(Soon([&] { return Idle(); }));
+  };
+  start();
+  start();
+  EXPECT_NE(seeds[0], seeds[1]);
+  same->click();
+  start();
+  start();
+  EXPECT_EQ(seeds[2], 9u);
+  EXPECT_EQ(seeds[3], 9u);
+  practice_->close();
+
+  MakeWindow();
+  window_->show();
+  window_->Practice().Open();
+  EXPECT_TRUE(window_->Practice().findChild<QCheckBox*>("PracticeSameBand")->isChecked());
+}
+
 // With 45 characters practised, every one is labelled readably under its
 // bar (the chart scrolls rather than crowd them), one never copied right
 // shows a stub, and the lessons' history and the sessions' runs are named.

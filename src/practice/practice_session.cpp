@@ -287,6 +287,7 @@ void PracticeSession::RestoreChoice(const ProfileFile& settings) {
   }
   choice_.mode = mode;
   Recall(modes_[static_cast<std::size_t>(mode)]);
+  same_band_ = settings.GetInt(kPracticeChoiceSection, kPracticeSameBandKey, 0) != 0;
 }
 
 void PracticeSession::StoreChoice(ProfileFile& settings) const {
@@ -306,6 +307,7 @@ void PracticeSession::StoreChoice(ProfileFile& settings) const {
     add(kModeByMinutesKey, by_minutes_ ? 1 : 0);
   }
   if (mode.lessons) add(kModeAdvanceKey, advance_when_passed_ ? 1 : 0);
+  keys.emplace_back(kPracticeSameBandKey, same_band_ ? "1" : "0");
   if (mode.mode == PracticeMode::kChosen) {
     std::string ticked;
     for (const std::string& token : choice_.chosen) ticked += (ticked.empty() ? "" : " ") + token;
@@ -426,6 +428,7 @@ bool PracticeSession::Make(std::uint64_t seed, const KeyingCopy& keying, std::st
   practised_ = Mode().practised;
   text_mode_ = choice_.mode;
   conditions_ = conditions;
+  if (!same_band_) conditions_.seed = seed;
   score_.reset();
   ladder_.reset();
   stage_ = Stage::kPlaying;

@@ -198,6 +198,10 @@ class PracticeSession {
   int StartDelay() const { return start_delay_; }
   // Go on to the next lesson as soon as a lesson is passed.
   void SetAdvanceWhenPassed(bool on) { advance_when_passed_ = on; }
+  // Every session under the band conditions' own seed, the same band each
+  // time; otherwise (the default) each Make draws the band from its seed.
+  void SetSameBand(bool on) { same_band_ = on; }
+  bool SameBand() const { return same_band_; }
   int Length() const;
   int MaxLength() const;
   // What the length counts, agreeing with Length(): "groups", "group" for
@@ -208,10 +212,10 @@ class PracticeSession {
   bool ByMinutes() const { return by_minutes_ && Mode().length; }
   bool AdvanceWhenPassed() const { return advance_when_passed_; }
 
-  // The mode chosen last and every mode's own settings, from the settings
-  // file's [PRACTICECHOICE] (a file without it keeps the defaults; values
-  // out of range are brought into it), and back: StoreChoice writes the
-  // keys of the mode shown that changed. The misses mode is not stored as
+  // The mode chosen last, every mode's own settings and SameBand, from the
+  // settings file's [PRACTICECHOICE] (a file without it keeps the defaults;
+  // values out of range are brought into it), and back: StoreChoice writes
+  // the keys of the mode shown that changed. The misses mode is not stored as
   // the mode chosen (its misses are gone at the next start).
   void RestoreChoice(const ProfileFile& settings);
   void StoreChoice(ProfileFile& settings) const;
@@ -238,8 +242,9 @@ class PracticeSession {
 
   // Makes the text for the choice (seeded; in minutes: as much as sounds in
   // them with keying), line breaks as CR LF, to sound under conditions
-  // (recorded with the session). False with *error (nothing to draw from,
-  // no word list), the stage unchanged.
+  // (recorded with the session), whose seed becomes this one unless
+  // SameBand: one number draws the text and the band alike. False with
+  // *error (nothing to draw from, no word list), the stage unchanged.
   bool Make(std::uint64_t seed, const KeyingCopy& keying, std::string* error,
             const BandConditions& conditions = {});
   const std::string& Text() const { return text_; }
@@ -307,6 +312,7 @@ class PracticeSession {
   int minutes_ = kDefaultMinutes;
   int start_delay_ = kDefaultStartDelay;
   bool advance_when_passed_ = false;
+  bool same_band_ = false;
   std::vector<ModeMemory> modes_;  // by PracticeMode
 
   bool stats_read_ = false;

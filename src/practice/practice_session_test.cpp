@@ -314,6 +314,54 @@ TEST(PracticeSessionTest, APassedLessonStaysOpenAcrossARestart) {
   EXPECT_FALSE(session.CanAdvance());
 }
 
+// Each session draws its own band (noise, fading, other stations) from the
+// seed that draws its text, and records it; asked for, the band conditions'
+// own seed sounds every time, and that choice is there at the next start.
+TEST(PracticeSessionTest, EachSessionDrawsItsOwnBandUnlessTheSameIsAskedFor) {
+  CodeTable table;
+  ASSERT_EQ(table.LoadCodeTable(testing::ShippedTable()), kTableOk);
+  testing::TempDir dir;
+  ProfileFile settings(dir.path() / kSettingsFileName);
+  BandConditions set;
+  set.snr_db = 3;
+  set.fading_hz = 0.4;
+  set.seed = 9;
+  std::string error;
+  PracticeSession::Checked checked;
+  const auto seed_of = [&](PracticeSession& session, std::uint64_t seed) {
+    EXPECT_TRUE(session.Make(seed, KeyingCopy{}, &error, set)) << error;
+    EXPECT_EQ(session.Parts().size(), 1u);
+    BandConditions other = session.Parts()[0].conditions;
+    const std::uint64_t drawn = other.seed;
+    other.seed = set.seed;
+    EXPECT_EQ(other, set);  // all else as set
+    return drawn;
+  };
+  {
+    PracticeSession session(table, dir.path());
+    session.RestoreChoice(settings);  // no file: a new band each session
+    EXPECT_FALSE(session.SameBand());
+    EXPECT_EQ(seed_of(session, 41), 41u);
+    EXPECT_EQ(seed_of(session, 42), 42u);
+    session.Played();
+    ASSERT_TRUE(session.Check("K", "2027-01-04 10:00", &checked, &error)) << error;
+    EXPECT_EQ(session.Stats().sessions.back().band->conditions.seed, 42u);
+    // An SNR ladder's steps move on from the session's seed.
+    session.SetMode(PracticeMode::kSnrLadder);
+    ASSERT_TRUE(session.Make(50, KeyingCopy{}, &error, set)) << error;
+    EXPECT_EQ(session.Parts()[3].conditions.seed, 53u);
+
+    session.SetMode(PracticeMode::kKoch);
+    session.SetSameBand(true);
+    session.StoreChoice(settings);
+  }
+  PracticeSession next(table, dir.path());
+  next.RestoreChoice(settings);
+  EXPECT_TRUE(next.SameBand());
+  EXPECT_EQ(seed_of(next, 41), 9u);
+  EXPECT_EQ(seed_of(next, 42), 9u);
+}
+
 // Chosen [SK] and [VA] sound alike: a copy that swaps them is right, and
 // the statistics record each sent prosign as copied right.
 TEST(PracticeSessionTest, ChosenCharactersThatSoundAlikeAreScoredAsOne) {

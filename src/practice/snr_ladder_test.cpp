@@ -199,6 +199,7 @@ TEST(SnrLadderTest, ASessionPlaysItsStepsAndRecordsTheThresholdWithItsConditions
   set.fading_hz = 0.3;
   set.seed = 9;
   std::string error;
+  session.SetSameBand(true);  // the seed set, not the session's own
   ASSERT_TRUE(session.Make(3, KeyingCopy{}, &error, set)) << error;
   const std::vector<PracticePart> parts = session.Parts();
   ASSERT_EQ(parts.size(), static_cast<std::size_t>(kLadderSteps));
