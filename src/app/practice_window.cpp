@@ -406,7 +406,7 @@ void PracticeWindow::BuildStatsTab(QWidget* tab) {
   // scrolls the tab.
   auto* page = new QWidget;
   auto* layout = new QVBoxLayout(page);
-  layout->addWidget(new QLabel("Accuracy per character (character lessons, all sessions):"));
+  layout->addWidget(new QLabel("Accuracy per character (character lessons copied clean, all sessions):"));
   layout->addWidget(sideways(accuracy_chart_, "AccuracyChartScroll"), 1);
   layout->addWidget(confusions_);
   auto* lower = new QHBoxLayout;
@@ -869,12 +869,23 @@ void PracticeWindow::ShowResult(const CopyScore& score) {
                                                 wrong.isEmpty() ? last
                                                                 : wrong.join(", ") + " and " + last);
   }
-  accuracy_->setText(QStringLiteral("Accuracy %1 % (%2 error%3 in %4 characters%5)")
+  // A text heard under band conditions says so beside its score (an SNR
+  // ladder's steps say it in the curve).
+  const BandConditions& band = session_.Conditions();
+  QString under;
+  if (!band.IsPlain() && !session_.TextMode().snr_ladder) {
+    under = QStringLiteral(", under band conditions: %1")
+                .arg(QString::fromStdString(DescribeConditions(band)));
+    if (session_.TextMode().practised == Practised::kCharacters) {
+      under += "; counted apart from the lessons copied clean";
+    }
+  }
+  accuracy_->setText(QStringLiteral("Accuracy %1 % (%2 error%3 in %4 characters%5)%6")
                          .arg(QString::fromStdString(FormatAccuracy(score.accuracy)))
                          .arg(score.errors)
                          .arg(score.errors == 1 ? "" : "s")
                          .arg(score.sent)
-                         .arg(where));
+                         .arg(where, under));
 }
 
 void PracticeWindow::ShowStats() {
@@ -893,18 +904,37 @@ void PracticeWindow::ShowStats() {
   session_chart_->SetSessions(session_.Stats().sessions);
   threshold_chart_->SetSessions(session_.Stats().sessions);
   history_->clear();
+  // Whole percent, never rounded up to the pass mark.
+  const auto percent = [](double accuracy) {
+    return QStringLiteral("%1 %").arg(std::floor(accuracy), 0, 'f', 0);
+  };
   for (const LessonHistory& lesson : HistoryByLesson(session_.Stats().sessions)) {
-    QStringList shown;
-    const std::size_t from =
-        lesson.accuracies.size() > kHistoryShown ? lesson.accuracies.size() - kHistoryShown : 0;
-    for (std::size_t i = from; i < lesson.accuracies.size(); ++i) {
-      // Whole percent, never rounded up to the pass mark.
-      shown << QStringLiteral("%1 %").arg(std::floor(lesson.accuracies[i]), 0, 'f', 0);
+    const QString name = QStringLiteral("%1 %2")
+                             .arg(QString::fromUtf8(ModeInfo(lesson.mode).title))
+                             .arg(lesson.lesson);
+    if (!lesson.accuracies.empty()) {
+      QStringList shown;
+      const std::size_t from =
+          lesson.accuracies.size() > kHistoryShown ? lesson.accuracies.size() - kHistoryShown : 0;
+      for (std::size_t i = from; i < lesson.accuracies.size(); ++i) {
+        shown << percent(lesson.accuracies[i]);
+      }
+      history_->addItem(QStringLiteral("%1: %2%3").arg(
+          name, from > 0 ? QStringLiteral("… ") : QString(), shown.join(", ")));
     }
-    history_->addItem(QStringLiteral("%1 %2: %3%4")
-                          .arg(QString::fromUtf8(ModeInfo(lesson.mode).title))
-                          .arg(lesson.lesson)
-                          .arg(from > 0 ? QStringLiteral("… ") : QString(), shown.join(", ")));
+    if (!lesson.banded.empty()) {
+      // Apart, each with what it was copied under.
+      QStringList shown;
+      const std::size_t from =
+          lesson.banded.size() > kHistoryShown ? lesson.banded.size() - kHistoryShown : 0;
+      for (std::size_t i = from; i < lesson.banded.size(); ++i) {
+        shown << percent(lesson.banded[i].accuracy) + " (" +
+                     QString::fromStdString(DescribeConditions(lesson.banded[i].conditions)) +
+                     ")";
+      }
+      history_->addItem(QStringLiteral("%1 under band conditions: %2%3").arg(
+          name, from > 0 ? QStringLiteral("… ") : QString(), shown.join(", ")));
+    }
   }
   if (history_->count() == 0) history_->addItem("No lessons yet");
   keyed_chart_->SetTallies(session_.Stats().keyed, order);

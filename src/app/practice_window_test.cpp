@@ -877,6 +877,39 @@ TEST_F(PracticeTest, EachSessionSoundsANewBandUnlessTheSameIsTicked) {
   EXPECT_TRUE(window_->Practice().findChild<QCheckBox*>("PracticeSameBand")->isChecked());
 }
 
+// A lesson heard at 3 dB says so beside its score and stands apart in the
+// statistics: no bar moves, and its history line names the conditions.
+TEST_F(PracticeTest, ALessonUnderBandConditionsIsShownAndCountedApart) {
+  Start();
+  Type(Find<QSpinBox>("PracticeGroups"), "2");
+  const auto lesson = [&](bool noisy, bool right) {
+    BandConditions set;
+    if (noisy) set.snr_db = 3;
+    std::string error;
+    ASSERT_TRUE(workspace_->Conditions().Set(set, &error)) << error;
+    Find<QPushButton>("PracticeStart")->setFocus();
+    PressStart();
+    ASSERT_TRUE(Soon([&] { return Idle() && Find<QPushButton>("PracticeCheck")->isEnabled(); }));
+    std::string copy = practice_->SentText();
+    if (!right) copy[0] = copy[0] == 'K' ? 'M' : 'K';
+    QTest::keyClicks(Find<QPlainTextEdit>("PracticeCopy"), QString::fromStdString(copy));
+    PressCheck();
+  };
+  lesson(true, false);
+  EXPECT_EQ(Find<QLabel>("PracticeAccuracy")->text(),
+            "Accuracy 90.0 % (1 error in 10 characters; in group 1), under band conditions: "
+            "SNR 3 dB in 500 Hz; counted apart from the lessons copied clean");
+  EXPECT_TRUE(practice_->Stats().chars.empty());
+  lesson(false, true);
+  EXPECT_EQ(Find<QLabel>("PracticeAccuracy")->text(), "Accuracy 100.0 % (0 errors in 10 characters)");
+  EXPECT_EQ(practice_->Stats().chars.at("K").right, practice_->Stats().chars.at("K").sent);
+  auto* history = Find<QListWidget>("PracticeHistory");
+  ASSERT_EQ(history->count(), 2);
+  EXPECT_EQ(history->item(0)->text(), "Koch lesson 2: 100 %");
+  EXPECT_EQ(history->item(1)->text(),
+            "Koch lesson 2 under band conditions: 90 % (SNR 3 dB in 500 Hz)");
+}
+
 // With 45 characters practised, every one is labelled readably under its
 // bar (the chart scrolls rather than crowd them), one never copied right
 // shows a stub, and the lessons' history and the sessions' runs are named.

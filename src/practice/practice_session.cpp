@@ -131,7 +131,7 @@ std::string DescribeChoice(const PracticeChoice& choice) {
 }
 
 std::vector<LessonHistory> HistoryByLesson(const std::vector<SessionRecord>& sessions) {
-  std::map<std::pair<std::size_t, int>, std::vector<double>> by_lesson;  // (mode row, lesson)
+  std::map<std::pair<std::size_t, int>, LessonHistory> by_lesson;  // (mode row, lesson)
   for (const SessionRecord& s : sessions) {
     for (std::size_t row = 0; row < std::size(kModes); ++row) {
       const PracticeModeInfo& mode = kModes[row];
@@ -142,14 +142,19 @@ std::vector<LessonHistory> HistoryByLesson(const std::vector<SessionRecord>& ses
       int lesson = 0;
       const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), lesson);
       if (ec == std::errc() && end == number.data() + number.size() && lesson >= kFirstLesson) {
-        by_lesson[{row, lesson}].push_back(s.accuracy);
+        LessonHistory& h = by_lesson[{row, lesson}];
+        h.mode = mode.mode;
+        h.lesson = lesson;
+        if (s.band) {
+          h.banded.push_back({s.accuracy, s.band->conditions});
+        } else {
+          h.accuracies.push_back(s.accuracy);
+        }
       }
     }
   }
   std::vector<LessonHistory> history;
-  for (auto& [key, accuracies] : by_lesson) {
-    history.push_back({kModes[key.first].mode, key.second, std::move(accuracies)});
-  }
+  for (auto& [key, lesson] : by_lesson) history.push_back(std::move(lesson));
   return history;
 }
 

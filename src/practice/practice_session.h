@@ -108,11 +108,18 @@ std::string DescribeChoice(const PracticeChoice& choice);
 
 // The sessions of each lesson of the lesson modes, as the statistics
 // recorded them ("Koch 4"): the lesson modes in the table's order, each by
-// lesson, every lesson's accuracies oldest first.
+// lesson, every lesson's accuracies oldest first, those copied clean apart
+// from those copied under band conditions (each with its conditions).
+struct BandedAccuracy {
+  double accuracy = 0;
+  BandConditions conditions;
+  bool operator==(const BandedAccuracy&) const = default;
+};
 struct LessonHistory {
   PracticeMode mode = PracticeMode::kKoch;
   int lesson = kFirstLesson;
-  std::vector<double> accuracies;
+  std::vector<double> accuracies;       // copied clean
+  std::vector<BandedAccuracy> banded;  // under band conditions
   bool operator==(const LessonHistory&) const = default;
 };
 std::vector<LessonHistory> HistoryByLesson(const std::vector<SessionRecord>& sessions);

@@ -610,6 +610,20 @@ TEST(PracticeSessionTest, TheHistoryOfEachLessonInOrder) {
                                         {PracticeMode::kKoch, 4, {82, 91}},
                                         {PracticeMode::kKoch, 10, {60}},
                                         {PracticeMode::kWabun, 3, {70}}}));
+
+  // Under band conditions a lesson's sessions stand apart, with their
+  // conditions; a lesson copied only so has no clean accuracy.
+  BandConditions weak;
+  weak.snr_db = 3;
+  std::vector<SessionRecord> banded = sessions;
+  banded.push_back(at("Koch 4", 40));
+  banded.back().band = SessionBand{weak, std::nullopt};
+  banded.push_back(at("Koch 5", 70));
+  banded.back().band = SessionBand{weak, std::nullopt};
+  const std::vector<LessonHistory> history = HistoryByLesson(banded);
+  ASSERT_EQ(history.size(), 5u);
+  EXPECT_EQ(history[1], (LessonHistory{PracticeMode::kKoch, 4, {82, 91}, {{40, weak}}}));
+  EXPECT_EQ(history[2], (LessonHistory{PracticeMode::kKoch, 5, {}, {{70, weak}}}));
 }
 
 }  // namespace

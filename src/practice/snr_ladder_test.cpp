@@ -243,6 +243,10 @@ TEST(SnrLadderTest, ASessionPlaysItsStepsAndRecordsTheThresholdWithItsConditions
   ASSERT_TRUE(session.Check("K", "2027-01-03 05:40", &checked, &error)) << error;
   EXPECT_FALSE(checked.ladder);
   EXPECT_EQ(session.Stats().sessions.back().band, (SessionBand{set, std::nullopt}));
+  // Its answers are the band's as much as the learner's: kept apart.
+  EXPECT_TRUE(session.Stats().chars.empty());
+  EXPECT_TRUE(session.Stats().recent.empty());
+  EXPECT_FALSE(session.Stats().band_chars.empty());
 }
 
 }  // namespace
