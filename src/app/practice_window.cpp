@@ -130,6 +130,7 @@ PracticeWindow::PracticeWindow(Workspace& workspace, PlaybackDriver& playback, Q
       ShowChoice();
       ShowConditions();
       SayReady();
+      OfferFirstLessonSpeeds();
       UpdateActions();
       Remember();
     }
@@ -443,6 +444,7 @@ void PracticeWindow::Open() {
   FillChosen();
   ShowChoice();
   ShowStats();
+  OfferFirstLessonSpeeds();
   UpdateActions();  // a lesson passed in an earlier run is open
   show();
   raise();
@@ -552,6 +554,18 @@ void PracticeWindow::SayReady() {
   } else {
     Say(QStringLiteral("%1: Start when ready.").arg(mode.title));
   }
+}
+
+void PracticeWindow::OfferFirstLessonSpeeds() {
+  if (output_.Busy() || !TakesFirstLessonSpeeds(session_.Choice(), workspace_.Settings())) return;
+  // Stored once set: from then on the learner's own.
+  workspace_.Keying().SetEffectiveSpeed(kFirstLessonEffectiveWpm);
+  workspace_.Keying().SetSpeed(kFirstLessonSpeedWpm);
+  Say(QStringLiteral("Lesson %1 at the Koch method's speeds: characters at %2 WPM, spaced as at "
+                     "%3 WPM (change them here). Start when ready.")
+          .arg(session_.Choice().lesson)
+          .arg(kFirstLessonSpeedWpm)
+          .arg(kFirstLessonEffectiveWpm));
 }
 
 void PracticeWindow::ShowLengthUnit() {

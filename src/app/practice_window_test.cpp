@@ -320,6 +320,7 @@ TEST_F(PracticeTest, EachWindowFollowsWhoHoldsTheSoundOutput) {
 }
 
 TEST_F(PracticeTest, SpeedBoxesSetTheOneKeyingOwner) {
+  WriteFile(dir_ / kSettingsFileName, "[KEYING]\nEffectiveSpeed=0\n");  // plain, chosen
   Start();
   auto* speed = Find<QSpinBox>("PracticeSpeed");
   Type(speed, "20");
@@ -345,6 +346,7 @@ TEST_F(PracticeTest, SpeedBoxesSetTheOneKeyingOwner) {
 // As in the main window: digits beyond the range stay as typed until the
 // box is left, then the nearest value of the range applies.
 TEST_F(PracticeTest, KeyingBoxesBringTypedNumbersIntoRange) {
+  WriteFile(dir_ / kSettingsFileName, "[KEYING]\nEffectiveSpeed=0\n");  // plain, chosen
   Start();
   const struct {
     const char* box;
@@ -908,6 +910,42 @@ TEST_F(PracticeTest, ALessonUnderBandConditionsIsShownAndCountedApart) {
   EXPECT_EQ(history->item(0)->text(), "Koch lesson 2: 100 %");
   EXPECT_EQ(history->item(1)->text(),
             "Koch lesson 2 under band conditions: 90 % (SNR 3 dB in 500 Hz)");
+}
+
+// A first lesson takes the Koch method's speeds, characters at 20 WPM
+// spaced as at 10, unless a speed was chosen and stored; then, and for
+// later lessons, the keying stays as it was.
+TEST_F(PracticeTest, TheFirstLessonTakesKochSpeedsUnlessASpeedIsStored) {
+  const struct {
+    const char* settings;
+    int lesson;
+    int speed, effective;
+  } cases[] = {
+      {"", 2, kFirstLessonSpeedWpm, kFirstLessonEffectiveWpm},
+      {"[WAIGHT]\nSpeed=1500\n", 2, 15, 0},
+      {"[KEYING]\nEffectiveSpeed=0\n", 2, 12, 0},
+      {"[PRACTICECHOICE]\nKochLesson=5\n", 5, 12, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings);
+    WriteFile(dir_ / kSettingsFileName, c.settings);
+    Start();
+    EXPECT_EQ(Find<QSpinBox>("PracticeLesson")->value(), c.lesson);
+    EXPECT_EQ(workspace_->Keying().SpeedWpm(), c.speed);
+    EXPECT_EQ(workspace_->Keying().EffectiveSpeedWpm(), c.effective);
+    EXPECT_EQ(Find<QSpinBox>("PracticeSpeed")->value(), c.speed);
+    EXPECT_EQ(window_->CSpinEditSpeed().value(), c.speed);
+    practice_->close();
+  }
+  // Once taken they are stored: the learner's own from then on.
+  WriteFile(dir_ / kSettingsFileName, "");
+  Start();
+  Type(Find<QSpinBox>("PracticeSpeed"), "18");
+  Find<QPlainTextEdit>("PracticeCopy")->setFocus();
+  practice_->close();
+  Start();
+  EXPECT_EQ(workspace_->Keying().SpeedWpm(), 18);
+  EXPECT_EQ(workspace_->Keying().EffectiveSpeedWpm(), kFirstLessonEffectiveWpm);
 }
 
 // With 45 characters practised, every one is labelled readably under its

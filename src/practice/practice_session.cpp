@@ -183,6 +183,13 @@ bool MakePracticeText(const PracticeChoice& choice, const CodeTable& table,
                                     seed, text, error);
 }
 
+bool TakesFirstLessonSpeeds(const PracticeChoice& choice, const ProfileFile& settings) {
+  const PracticeModeInfo& mode = ModeInfo(choice.mode);
+  return mode.lessons && !mode.snr_ladder && choice.lesson == kFirstLesson &&
+         !settings.GetString(kWeightSection, kSpeedKey) &&
+         !settings.GetString(kKeyingSection, kEffectiveSpeedKey);
+}
+
 std::string KeepMinutes(const std::string& text, const CodeTable& table, const KeyingCopy& keying,
                         double minutes) {
   const double limit_ms = minutes * 60000;

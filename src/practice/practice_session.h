@@ -154,6 +154,15 @@ std::string KeepMinutes(const std::string& text, const CodeTable& table, const K
 // kMaxSpeedWpm, even of single dots.
 int GroupsForMinutes(double minutes);
 
+// The Koch method keys a beginner's characters at full speed and widens the
+// spaces between them: the speeds a first lesson takes while the learner
+// has stored neither a speed nor an effective speed of their own.
+inline constexpr int kFirstLessonSpeedWpm = 20;
+inline constexpr int kFirstLessonEffectiveWpm = 10;
+// The choice is a lesson mode's first lesson and settings hold no speed and
+// no effective speed.
+bool TakesFirstLessonSpeeds(const PracticeChoice& choice, const ProfileFile& settings);
+
 // A copy this good (percent) passes a lesson.
 inline bool Passes(double accuracy) { return accuracy >= kPassPercent; }
 

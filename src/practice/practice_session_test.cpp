@@ -606,10 +606,10 @@ TEST(PracticeSessionTest, TheHistoryOfEachLessonInOrder) {
       at("Misses", 20),  at("Koch 4 ", 10),  at("Koch", 10),
   };
   EXPECT_EQ(HistoryByLesson(sessions),
-            (std::vector<LessonHistory>{{PracticeMode::kKoch, 2, {95}},
-                                        {PracticeMode::kKoch, 4, {82, 91}},
-                                        {PracticeMode::kKoch, 10, {60}},
-                                        {PracticeMode::kWabun, 3, {70}}}));
+            (std::vector<LessonHistory>{{PracticeMode::kKoch, 2, {95}, {}},
+                                        {PracticeMode::kKoch, 4, {82, 91}, {}},
+                                        {PracticeMode::kKoch, 10, {60}, {}},
+                                        {PracticeMode::kWabun, 3, {70}, {}}}));
 
   // Under band conditions a lesson's sessions stand apart, with their
   // conditions; a lesson copied only so has no clean accuracy.
