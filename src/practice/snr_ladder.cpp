@@ -110,20 +110,22 @@ bool ScoreLadder(const std::vector<std::string>& step_texts, std::string_view co
   };
   const std::size_t n = groups.size(), m = words.size();
   const auto size = [](const std::vector<std::string>& t) { return static_cast<int>(t.size()); };
-  std::vector<CopyScore> paired(n * m);
+  // The errors of group i - 1 copied as word j - 1 (only the counts: the
+  // pairs taken are scored again for their alignment).
+  std::vector<int> paired(n * m);
   for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t j = 0; j < m; ++j) paired[i * m + j] = ScoreTokens(groups[i], words[j], table);
+    for (std::size_t j = 0; j < m; ++j) {
+      paired[i * m + j] = ScoreTokens(groups[i], words[j], table).errors;
+    }
   }
-  const auto pair = [&](std::size_t i, std::size_t j) -> const CopyScore& {
-    return paired[(i - 1) * m + j - 1];
-  };
+  const auto pair = [&](std::size_t i, std::size_t j) { return paired[(i - 1) * m + j - 1]; };
   std::vector<Cost> cost((n + 1) * (m + 1));
   auto at = [&](std::size_t i, std::size_t j) -> Cost& { return cost[i * (m + 1) + j]; };
   for (std::size_t i = 1; i <= n; ++i) at(i, 0) = at(i - 1, 0).plus(size(groups[i - 1]), 1);
   for (std::size_t j = 1; j <= m; ++j) at(0, j) = at(0, j - 1).plus(size(words[j - 1]), 1);
   for (std::size_t i = 1; i <= n; ++i) {
     for (std::size_t j = 1; j <= m; ++j) {
-      at(i, j) = std::min({at(i - 1, j - 1).plus(pair(i, j).errors, 0),
+      at(i, j) = std::min({at(i - 1, j - 1).plus(pair(i, j), 0),
                            at(i - 1, j).plus(size(groups[i - 1]), 1),
                            at(i, j - 1).plus(size(words[j - 1]), 1)});
     }
@@ -144,7 +146,7 @@ bool ScoreLadder(const std::vector<std::string>& step_texts, std::string_view co
       for (const std::string& t : words[j - 1]) steps.push_back({"", t, CopyMark::kExtra});
       --j;
     } else {
-      steps = pair(i, j).alignment;
+      steps = ScoreTokens(groups[i - 1], words[j - 1], table).alignment;
       --i;
       --j;
     }
