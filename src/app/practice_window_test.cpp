@@ -910,6 +910,8 @@ TEST_F(PracticeTest, ALessonUnderBandConditionsIsShownAndCountedApart) {
   EXPECT_EQ(history->item(0)->text(), "Koch lesson 2: 100 %");
   EXPECT_EQ(history->item(1)->text(),
             "Koch lesson 2 under band conditions: 90 % (SNR 3 dB in 500 Hz)");
+  EXPECT_EQ(SessionChart::Describe(practice_->Stats().sessions[0]),
+            "2026-12-16 10:00, Koch 2: 90.0 %, under band conditions: SNR 3 dB in 500 Hz");
 }
 
 // A first lesson takes the Koch method's speeds, characters at 20 WPM

@@ -35,7 +35,8 @@ class SessionChart : public QWidget {
     LabelPlace place;
   };
   std::vector<SpanLabel> SpanLabels() const;
-  // "2026-12-16 10:00, Koch 4: 82.0 %": a session as pointing at it tells.
+  // "2026-12-16 10:00, Koch 4: 82.0 %": a session as pointing at it tells;
+  // a lesson under band conditions adds them.
   static QString Describe(const SessionRecord& session);
 
   QSize sizeHint() const override;
