@@ -866,7 +866,8 @@ TEST_F(PracticeTest, EachSessionSoundsANewBandUnlessTheSameIsTicked) {
   start();
   start();
   EXPECT_NE(seeds[0], seeds[1]);
-  same->click();
+  QTest::keyClick(practice_, Qt::Key_B, Qt::AltModifier);
+  ASSERT_TRUE(Soon([&] { return same->isChecked(); }));
   start();
   start();
   EXPECT_EQ(seeds[2], 9u);
