@@ -130,6 +130,7 @@ PracticeWindow::PracticeWindow(Workspace& workspace, PlaybackDriver& playback, Q
       ShowChoice();
       ShowConditions();
       SayReady();
+      OfferFirstLessonSpeeds();
       UpdateActions();
       Remember();
     }
@@ -228,6 +229,10 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   start_delay_->setValue(session_.StartDelay());
   advance_ = new QCheckBox(QStringLiteral("&Go on to the next lesson at %1 %").arg(kPassPercent));
   advance_->setObjectName("PracticeAdvance");
+  same_band_ = new QCheckBox("The same &band every session (the seed set in Band conditions)");
+  same_band_->setObjectName("PracticeSameBand");
+  same_band_->setToolTip("Unticked, each session draws its own noise, fading and other "
+                         "stations; the statistics keep the seed it drew");
 
   start_ = new QPushButton("&Start");
   start_->setObjectName("PracticeStart");
@@ -298,6 +303,7 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   grid->setColumnStretch(6, 1);
 
   grid->addWidget(conditions_, 6, 0, 1, 7);
+  grid->addWidget(same_band_, 7, 0, 1, 7);
 
   auto* buttons = new QHBoxLayout;
   for (QPushButton* b : {start_, stop_, check_, next_, replay_, misses_}) buttons->addWidget(b);
@@ -342,6 +348,10 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   });
   connect(advance_, &QCheckBox::toggled, this, [this](bool on) {
     session_.SetAdvanceWhenPassed(on);
+    Remember();
+  });
+  connect(same_band_, &QCheckBox::toggled, this, [this](bool on) {
+    session_.SetSameBand(on);
     Remember();
   });
   connect(chosen_, &QListWidget::itemChanged, this, &PracticeWindow::TickedChanged);
@@ -397,7 +407,7 @@ void PracticeWindow::BuildStatsTab(QWidget* tab) {
   // scrolls the tab.
   auto* page = new QWidget;
   auto* layout = new QVBoxLayout(page);
-  layout->addWidget(new QLabel("Accuracy per character (character lessons, all sessions):"));
+  layout->addWidget(new QLabel("Accuracy per character (character lessons copied clean, all sessions):"));
   layout->addWidget(sideways(accuracy_chart_, "AccuracyChartScroll"), 1);
   layout->addWidget(confusions_);
   auto* lower = new QHBoxLayout;
@@ -434,6 +444,8 @@ void PracticeWindow::Open() {
   FillChosen();
   ShowChoice();
   ShowStats();
+  OfferFirstLessonSpeeds();
+  UpdateActions();  // a lesson passed in an earlier run is open
   show();
   raise();
   activateWindow();
@@ -511,7 +523,8 @@ void PracticeWindow::ShowChoice() {
   {
     // Set only when changed, so as not to disturb a number being typed.
     const QSignalBlocker lesson_blocker(lesson_), groups_blocker(groups_), mode_blocker(mode_),
-        size_blocker(group_size_), unit_blocker(length_unit_), advance_blocker(advance_);
+        size_blocker(group_size_), unit_blocker(length_unit_), advance_blocker(advance_),
+        band_blocker(same_band_);
     mode_->setCurrentIndex(static_cast<int>(session_.Choice().mode));
     lesson_->setMaximum(session_.LastLesson());
     if (lesson_->value() != session_.Choice().lesson) lesson_->setValue(session_.Choice().lesson);
@@ -522,6 +535,7 @@ void PracticeWindow::ShowChoice() {
     }
     length_unit_->setCurrentIndex(session_.LengthInMinutes() ? 1 : 0);
     advance_->setChecked(session_.AdvanceWhenPassed());
+    same_band_->setChecked(session_.SameBand());
   }
   if (session_.Mode().lessons) {
     QString chars;
@@ -540,6 +554,18 @@ void PracticeWindow::SayReady() {
   } else {
     Say(QStringLiteral("%1: Start when ready.").arg(mode.title));
   }
+}
+
+void PracticeWindow::OfferFirstLessonSpeeds() {
+  if (output_.Busy() || !TakesFirstLessonSpeeds(session_.Choice(), workspace_.Settings())) return;
+  // Stored once set: from then on the learner's own.
+  workspace_.Keying().SetEffectiveSpeed(kFirstLessonEffectiveWpm);
+  workspace_.Keying().SetSpeed(kFirstLessonSpeedWpm);
+  Say(QStringLiteral("Lesson %1 at the Koch method's speeds: characters at %2 WPM, spaced as at "
+                     "%3 WPM (change them here). Start when ready.")
+          .arg(session_.Choice().lesson)
+          .arg(kFirstLessonSpeedWpm)
+          .arg(kFirstLessonEffectiveWpm));
 }
 
 void PracticeWindow::ShowLengthUnit() {
@@ -857,12 +883,23 @@ void PracticeWindow::ShowResult(const CopyScore& score) {
                                                 wrong.isEmpty() ? last
                                                                 : wrong.join(", ") + " and " + last);
   }
-  accuracy_->setText(QStringLiteral("Accuracy %1 % (%2 error%3 in %4 characters%5)")
+  // A text heard under band conditions says so beside its score (an SNR
+  // ladder's steps say it in the curve).
+  const BandConditions& band = session_.Conditions();
+  QString under;
+  if (!band.IsPlain() && !session_.TextMode().snr_ladder) {
+    under = QStringLiteral(", under band conditions: %1")
+                .arg(QString::fromStdString(DescribeConditions(band)));
+    if (session_.TextMode().practised == Practised::kCharacters) {
+      under += "; counted apart from the lessons copied clean";
+    }
+  }
+  accuracy_->setText(QStringLiteral("Accuracy %1 % (%2 error%3 in %4 characters%5)%6")
                          .arg(QString::fromStdString(FormatAccuracy(score.accuracy)))
                          .arg(score.errors)
                          .arg(score.errors == 1 ? "" : "s")
                          .arg(score.sent)
-                         .arg(where));
+                         .arg(where, under));
 }
 
 void PracticeWindow::ShowStats() {
@@ -881,18 +918,37 @@ void PracticeWindow::ShowStats() {
   session_chart_->SetSessions(session_.Stats().sessions);
   threshold_chart_->SetSessions(session_.Stats().sessions);
   history_->clear();
+  // Whole percent, never rounded up to the pass mark.
+  const auto percent = [](double accuracy) {
+    return QStringLiteral("%1 %").arg(std::floor(accuracy), 0, 'f', 0);
+  };
   for (const LessonHistory& lesson : HistoryByLesson(session_.Stats().sessions)) {
-    QStringList shown;
-    const std::size_t from =
-        lesson.accuracies.size() > kHistoryShown ? lesson.accuracies.size() - kHistoryShown : 0;
-    for (std::size_t i = from; i < lesson.accuracies.size(); ++i) {
-      // Whole percent, never rounded up to the pass mark.
-      shown << QStringLiteral("%1 %").arg(std::floor(lesson.accuracies[i]), 0, 'f', 0);
+    const QString name = QStringLiteral("%1 %2")
+                             .arg(QString::fromUtf8(ModeInfo(lesson.mode).title))
+                             .arg(lesson.lesson);
+    if (!lesson.accuracies.empty()) {
+      QStringList shown;
+      const std::size_t from =
+          lesson.accuracies.size() > kHistoryShown ? lesson.accuracies.size() - kHistoryShown : 0;
+      for (std::size_t i = from; i < lesson.accuracies.size(); ++i) {
+        shown << percent(lesson.accuracies[i]);
+      }
+      history_->addItem(QStringLiteral("%1: %2%3").arg(
+          name, from > 0 ? QStringLiteral("… ") : QString(), shown.join(", ")));
     }
-    history_->addItem(QStringLiteral("%1 %2: %3%4")
-                          .arg(QString::fromUtf8(ModeInfo(lesson.mode).title))
-                          .arg(lesson.lesson)
-                          .arg(from > 0 ? QStringLiteral("… ") : QString(), shown.join(", ")));
+    if (!lesson.banded.empty()) {
+      // Apart, each with what it was copied under.
+      QStringList shown;
+      const std::size_t from =
+          lesson.banded.size() > kHistoryShown ? lesson.banded.size() - kHistoryShown : 0;
+      for (std::size_t i = from; i < lesson.banded.size(); ++i) {
+        shown << percent(lesson.banded[i].accuracy) + " (" +
+                     QString::fromStdString(DescribeConditions(lesson.banded[i].conditions)) +
+                     ")";
+      }
+      history_->addItem(QStringLiteral("%1 under band conditions: %2%3").arg(
+          name, from > 0 ? QStringLiteral("… ") : QString(), shown.join(", ")));
+    }
   }
   if (history_->count() == 0) history_->addItem("No lessons yet");
   keyed_chart_->SetTallies(session_.Stats().keyed, order);

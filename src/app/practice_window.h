@@ -120,6 +120,8 @@ class PracticeWindow : public QWidget {
   void ShowLengthUnit();
   // The status line for the choice shown, when it changes.
   void SayReady();
+  // A first lesson takes the Koch method's speeds while none is stored.
+  void OfferFirstLessonSpeeds();
   // Enables what can be done now.
   void UpdateActions();
   bool Ours() const { return output_.HeldBy(OutputUser::kPractice); }
@@ -177,6 +179,7 @@ class PracticeWindow : public QWidget {
   QComboBox* length_unit_;
   QSpinBox* start_delay_;
   QCheckBox* advance_;
+  QCheckBox* same_band_;  // the band conditions' own seed every session
   QPushButton* start_;
   QPushButton* stop_;
   QPushButton* check_;

@@ -320,6 +320,7 @@ TEST_F(PracticeTest, EachWindowFollowsWhoHoldsTheSoundOutput) {
 }
 
 TEST_F(PracticeTest, SpeedBoxesSetTheOneKeyingOwner) {
+  WriteFile(dir_ / kSettingsFileName, "[KEYING]\nEffectiveSpeed=0\n");  // plain, chosen
   Start();
   auto* speed = Find<QSpinBox>("PracticeSpeed");
   Type(speed, "20");
@@ -345,6 +346,7 @@ TEST_F(PracticeTest, SpeedBoxesSetTheOneKeyingOwner) {
 // As in the main window: digits beyond the range stay as typed until the
 // box is left, then the nearest value of the range applies.
 TEST_F(PracticeTest, KeyingBoxesBringTypedNumbersIntoRange) {
+  WriteFile(dir_ / kSettingsFileName, "[KEYING]\nEffectiveSpeed=0\n");  // plain, chosen
   Start();
   const struct {
     const char* box;
@@ -813,6 +815,140 @@ TEST_F(PracticeTest, EachModesChoiceIsThereAtTheNextStart) {
   EXPECT_EQ(static_cast<QSpinBox*>(find("PracticeGroups"))->value(), 7);
   EXPECT_EQ(static_cast<QComboBox*>(find("PracticeLengthUnit"))->currentIndex(), 0);
   EXPECT_FALSE(static_cast<QCheckBox*>(find("PracticeAdvance"))->isChecked());
+}
+
+// "Lesson 3 is open" holds after a restart: Next lesson takes it.
+TEST_F(PracticeTest, APassedLessonIsOpenAtTheNextStart) {
+  Start();
+  Type(Find<QSpinBox>("PracticeGroups"), "2");
+  Find<QPushButton>("PracticeStart")->setFocus();
+  PressStart();
+  ASSERT_TRUE(Soon([&] { return Idle() && Find<QPushButton>("PracticeCheck")->isEnabled(); }));
+  QTest::keyClicks(Find<QPlainTextEdit>("PracticeCopy"),
+                   QString::fromStdString(practice_->SentText()));
+  PressCheck();
+  ASSERT_EQ(Status(), "90 % or more: lesson 3 is open (Next lesson).");
+  practice_->close();
+
+  MakeWindow();
+  window_->show();
+  PracticeWindow& again = window_->Practice();
+  again.Open();
+  auto* next = again.findChild<QPushButton*>("PracticeNext");
+  EXPECT_EQ(again.findChild<QSpinBox*>("PracticeLesson")->value(), 2);
+  ASSERT_TRUE(next->isEnabled());
+  next->click();
+  EXPECT_EQ(again.findChild<QSpinBox*>("PracticeLesson")->value(), 3);
+  EXPECT_FALSE(next->isEnabled());
+}
+
+// Every Start draws a new band unless the same one is ticked; the tick is
+// there at the next start.
+TEST_F(PracticeTest, EachSessionSoundsANewBandUnlessTheSameIsTicked) {
+  Start();
+  BandConditions set;
+  set.snr_db = 3;
+  set.seed = 9;
+  std::string error;
+  ASSERT_TRUE(workspace_->Conditions().Set(set, &error)) << error;
+  Type(Find<QSpinBox>("PracticeGroups"), "1");
+  auto* same = Find<QCheckBox>("PracticeSameBand");
+  EXPECT_FALSE(same->isChecked());
+  std::vector<std::uint64_t> seeds;
+  const auto start = [&] {
+    Find<QPushButton>("PracticeStart")->setFocus();
+    PressStart();
+    seeds.push_back(practice_->Session().Conditions().seed);
+    EXPECT_EQ(practice_->Session().Conditions().snr_db, 3);
+    Press(Qt::Key_Escape, Qt::NoModifier);
+    ASSERT_TRUE(Soon([&] { return Idle(); }));
+  };
+  start();
+  start();
+  EXPECT_NE(seeds[0], seeds[1]);
+  QTest::keyClick(practice_, Qt::Key_B, Qt::AltModifier);
+  ASSERT_TRUE(Soon([&] { return same->isChecked(); }));
+  start();
+  start();
+  EXPECT_EQ(seeds[2], 9u);
+  EXPECT_EQ(seeds[3], 9u);
+  practice_->close();
+
+  MakeWindow();
+  window_->show();
+  window_->Practice().Open();
+  EXPECT_TRUE(window_->Practice().findChild<QCheckBox*>("PracticeSameBand")->isChecked());
+}
+
+// A lesson heard at 3 dB says so beside its score and stands apart in the
+// statistics: no bar moves, and its history line names the conditions.
+TEST_F(PracticeTest, ALessonUnderBandConditionsIsShownAndCountedApart) {
+  Start();
+  Type(Find<QSpinBox>("PracticeGroups"), "2");
+  const auto lesson = [&](bool noisy, bool right) {
+    BandConditions set;
+    if (noisy) set.snr_db = 3;
+    std::string error;
+    ASSERT_TRUE(workspace_->Conditions().Set(set, &error)) << error;
+    Find<QPushButton>("PracticeStart")->setFocus();
+    PressStart();
+    ASSERT_TRUE(Soon([&] { return Idle() && Find<QPushButton>("PracticeCheck")->isEnabled(); }));
+    std::string copy = practice_->SentText();
+    if (!right) copy[0] = copy[0] == 'K' ? 'M' : 'K';
+    QTest::keyClicks(Find<QPlainTextEdit>("PracticeCopy"), QString::fromStdString(copy));
+    PressCheck();
+  };
+  lesson(true, false);
+  EXPECT_EQ(Find<QLabel>("PracticeAccuracy")->text(),
+            "Accuracy 90.0 % (1 error in 10 characters; in group 1), under band conditions: "
+            "SNR 3 dB in 500 Hz; counted apart from the lessons copied clean");
+  EXPECT_TRUE(practice_->Stats().chars.empty());
+  lesson(false, true);
+  EXPECT_EQ(Find<QLabel>("PracticeAccuracy")->text(), "Accuracy 100.0 % (0 errors in 10 characters)");
+  EXPECT_EQ(practice_->Stats().chars.at("K").right, practice_->Stats().chars.at("K").sent);
+  auto* history = Find<QListWidget>("PracticeHistory");
+  ASSERT_EQ(history->count(), 2);
+  EXPECT_EQ(history->item(0)->text(), "Koch lesson 2: 100 %");
+  EXPECT_EQ(history->item(1)->text(),
+            "Koch lesson 2 under band conditions: 90 % (SNR 3 dB in 500 Hz)");
+  EXPECT_EQ(SessionChart::Describe(practice_->Stats().sessions[0]),
+            "2026-12-16 10:00, Koch 2: 90.0 %, under band conditions: SNR 3 dB in 500 Hz");
+}
+
+// A first lesson takes the Koch method's speeds, characters at 20 WPM
+// spaced as at 10, unless a speed was chosen and stored; then, and for
+// later lessons, the keying stays as it was.
+TEST_F(PracticeTest, TheFirstLessonTakesKochSpeedsUnlessASpeedIsStored) {
+  const struct {
+    const char* settings;
+    int lesson;
+    int speed, effective;
+  } cases[] = {
+      {"", 2, kFirstLessonSpeedWpm, kFirstLessonEffectiveWpm},
+      {"[WAIGHT]\nSpeed=1500\n", 2, 15, 0},
+      {"[KEYING]\nEffectiveSpeed=0\n", 2, 12, 0},
+      {"[PRACTICECHOICE]\nKochLesson=5\n", 5, 12, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings);
+    WriteFile(dir_ / kSettingsFileName, c.settings);
+    Start();
+    EXPECT_EQ(Find<QSpinBox>("PracticeLesson")->value(), c.lesson);
+    EXPECT_EQ(workspace_->Keying().SpeedWpm(), c.speed);
+    EXPECT_EQ(workspace_->Keying().EffectiveSpeedWpm(), c.effective);
+    EXPECT_EQ(Find<QSpinBox>("PracticeSpeed")->value(), c.speed);
+    EXPECT_EQ(window_->CSpinEditSpeed().value(), c.speed);
+    practice_->close();
+  }
+  // Once taken they are stored: the learner's own from then on.
+  WriteFile(dir_ / kSettingsFileName, "");
+  Start();
+  Type(Find<QSpinBox>("PracticeSpeed"), "18");
+  Find<QPlainTextEdit>("PracticeCopy")->setFocus();
+  practice_->close();
+  Start();
+  EXPECT_EQ(workspace_->Keying().SpeedWpm(), 18);
+  EXPECT_EQ(workspace_->Keying().EffectiveSpeedWpm(), kFirstLessonEffectiveWpm);
 }
 
 // With 45 characters practised, every one is labelled readably under its

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include "conditions/condition_values.h"
 #include "dialogs/chart_style.h"
 
 namespace vellicord {
@@ -15,9 +16,16 @@ SessionChart::SessionChart(QWidget* parent)
 }
 
 QString SessionChart::Describe(const SessionRecord& session) {
-  return QStringLiteral("%1, %2: %3 %")
-      .arg(QString::fromStdString(session.when), QString::fromStdString(session.what))
-      .arg(QString::fromStdString(FormatAccuracy(session.accuracy)));
+  QString said = QStringLiteral("%1, %2: %3 %")
+                     .arg(QString::fromStdString(session.when), QString::fromStdString(session.what))
+                     .arg(QString::fromStdString(FormatAccuracy(session.accuracy)));
+  // A lesson heard under band conditions says which (a ladder's steps set
+  // its noise: the threshold chart shows it).
+  if (session.band && !session.band->threshold) {
+    said += ", under band conditions: " +
+            QString::fromStdString(DescribeConditions(session.band->conditions));
+  }
+  return said;
 }
 
 void SessionChart::SetSessions(const std::vector<SessionRecord>& sessions) {

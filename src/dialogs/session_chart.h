@@ -34,7 +34,8 @@ class SessionChart : public PaintedChart {
     LabelPlace place;
   };
   std::vector<SpanLabel> SpanLabels() const;
-  // "2026-12-16 10:00, Koch 4: 82.0 %": a session as pointing at it tells.
+  // "2026-12-16 10:00, Koch 4: 82.0 %": a session as pointing at it tells;
+  // a lesson under band conditions adds them.
   static QString Describe(const SessionRecord& session);
   // "12 sessions; the last, " and the last session as Describe tells it.
   QString ContentText() const override;

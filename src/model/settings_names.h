@@ -73,6 +73,10 @@ inline constexpr const char* kModeMinutesKey = "Minutes";
 inline constexpr const char* kModeByMinutesKey = "ByMinutes";
 inline constexpr const char* kModeAdvanceKey = "Advance";
 inline constexpr const char* kModeCharactersKey = "Characters";
+// SameBand=1: every practice session sounds under the band conditions' own
+// seed (the same noise, fading and stations each time); without it, or 0,
+// each session draws its own.
+inline constexpr const char* kPracticeSameBandKey = "SameBand";
 
 // [SENDING]: the sending page: the keys of each input (names separated by
 // commas: "Space", "Left Ctrl, [", ...), the keyer's mode ("straight",

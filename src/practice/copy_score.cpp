@@ -203,27 +203,34 @@ CopyScore ScoreTokens(const std::vector<std::string>& sent, const std::vector<st
     std::swap(prev, cur);
   }
 
-  CopyScore score;
-  score.sent = static_cast<int>(n);
-  score.copied = static_cast<int>(m);
-  score.errors = prev[m];
-  score.accuracy = Accuracy(score.sent, score.errors);
-
+  std::vector<AlignedToken> alignment;
   for (std::size_t i = n, j = m; i > 0 || j > 0;) {
     const std::uint8_t how = step(i, j);
     if (how == kDiagonal) {
       --i, --j;
       const bool same = s[i] == c[j];
-      score.alignment.push_back({sent[i], copied[j], same ? CopyMark::kRight : CopyMark::kWrong});
+      alignment.push_back({sent[i], copied[j], same ? CopyMark::kRight : CopyMark::kWrong});
     } else if (how == kUp) {
       --i;
-      score.alignment.push_back({sent[i], "", CopyMark::kMissed});
+      alignment.push_back({sent[i], "", CopyMark::kMissed});
     } else {
       --j;
-      score.alignment.push_back({"", copied[j], CopyMark::kExtra});
+      alignment.push_back({"", copied[j], CopyMark::kExtra});
     }
   }
-  std::reverse(score.alignment.begin(), score.alignment.end());
+  std::reverse(alignment.begin(), alignment.end());
+  return ScoreAlignment(std::move(alignment));
+}
+
+CopyScore ScoreAlignment(std::vector<AlignedToken> alignment) {
+  CopyScore score;
+  score.alignment = std::move(alignment);
+  for (const AlignedToken& a : score.alignment) {
+    score.sent += !a.sent.empty();
+    score.copied += !a.copied.empty();
+    score.errors += a.mark != CopyMark::kRight;
+  }
+  score.accuracy = Accuracy(score.sent, score.errors);
   for (const AlignedToken& a : score.alignment) {
     if (a.mark == CopyMark::kExtra) continue;
     CharTally& t = score.chars[a.sent];

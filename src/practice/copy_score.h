@@ -83,6 +83,10 @@ bool ScoreCopy(std::string_view sent, std::string_view copied, CopyScore* score,
 CopyScore ScoreTokens(const std::vector<std::string>& sent, const std::vector<std::string>& copied,
                       const CodeTable* table = nullptr);
 
+// The score an alignment makes: its sent and copied tokens, its steps not
+// right as the errors, the per-character answers.
+CopyScore ScoreAlignment(std::vector<AlignedToken> alignment);
+
 // The alignment of a score cut at the groups of the sent text (the runs of
 // tokens between blanks and line breaks), so that an error can be placed:
 // a group of five, a word, a callsign. A copied token extra between two

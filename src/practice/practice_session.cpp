@@ -131,7 +131,7 @@ std::string DescribeChoice(const PracticeChoice& choice) {
 }
 
 std::vector<LessonHistory> HistoryByLesson(const std::vector<SessionRecord>& sessions) {
-  std::map<std::pair<std::size_t, int>, std::vector<double>> by_lesson;  // (mode row, lesson)
+  std::map<std::pair<std::size_t, int>, LessonHistory> by_lesson;  // (mode row, lesson)
   for (const SessionRecord& s : sessions) {
     for (std::size_t row = 0; row < std::size(kModes); ++row) {
       const PracticeModeInfo& mode = kModes[row];
@@ -142,14 +142,19 @@ std::vector<LessonHistory> HistoryByLesson(const std::vector<SessionRecord>& ses
       int lesson = 0;
       const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), lesson);
       if (ec == std::errc() && end == number.data() + number.size() && lesson >= kFirstLesson) {
-        by_lesson[{row, lesson}].push_back(s.accuracy);
+        LessonHistory& h = by_lesson[{row, lesson}];
+        h.mode = mode.mode;
+        h.lesson = lesson;
+        if (s.band) {
+          h.banded.push_back({s.accuracy, s.band->conditions});
+        } else {
+          h.accuracies.push_back(s.accuracy);
+        }
       }
     }
   }
   std::vector<LessonHistory> history;
-  for (auto& [key, accuracies] : by_lesson) {
-    history.push_back({kModes[key.first].mode, key.second, std::move(accuracies)});
-  }
+  for (auto& [key, lesson] : by_lesson) history.push_back(std::move(lesson));
   return history;
 }
 
@@ -176,6 +181,13 @@ bool MakePracticeText(const PracticeChoice& choice, const CodeTable& table,
                       const CharTallies& last_session) {
   return ModeInfo(choice.mode).make(choice, PracticeSources{table, stats, words, last_session},
                                     seed, text, error);
+}
+
+bool TakesFirstLessonSpeeds(const PracticeChoice& choice, const ProfileFile& settings) {
+  const PracticeModeInfo& mode = ModeInfo(choice.mode);
+  return mode.lessons && !mode.snr_ladder && choice.lesson == kFirstLesson &&
+         !settings.GetString(kWeightSection, kSpeedKey) &&
+         !settings.GetString(kKeyingSection, kEffectiveSpeedKey);
 }
 
 std::string KeepMinutes(const std::string& text, const CodeTable& table, const KeyingCopy& keying,
@@ -287,6 +299,7 @@ void PracticeSession::RestoreChoice(const ProfileFile& settings) {
   }
   choice_.mode = mode;
   Recall(modes_[static_cast<std::size_t>(mode)]);
+  same_band_ = settings.GetInt(kPracticeChoiceSection, kPracticeSameBandKey, 0) != 0;
 }
 
 void PracticeSession::StoreChoice(ProfileFile& settings) const {
@@ -306,6 +319,7 @@ void PracticeSession::StoreChoice(ProfileFile& settings) const {
     add(kModeByMinutesKey, by_minutes_ ? 1 : 0);
   }
   if (mode.lessons) add(kModeAdvanceKey, advance_when_passed_ ? 1 : 0);
+  keys.emplace_back(kPracticeSameBandKey, same_band_ ? "1" : "0");
   if (mode.mode == PracticeMode::kChosen) {
     std::string ticked;
     for (const std::string& token : choice_.chosen) ticked += (ticked.empty() ? "" : " ") + token;
@@ -426,6 +440,7 @@ bool PracticeSession::Make(std::uint64_t seed, const KeyingCopy& keying, std::st
   practised_ = Mode().practised;
   text_mode_ = choice_.mode;
   conditions_ = conditions;
+  if (!same_band_) conditions_.seed = seed;
   score_.reset();
   ladder_.reset();
   stage_ = Stage::kPlaying;
@@ -494,11 +509,14 @@ bool PracticeSession::Check(std::string_view copy, const std::string& when, Chec
   checked->record_error.clear();
   SaveStats(&checked->record_error);
 
+  // The verdict is this copy's; a lesson passed before stays open all the same.
   const bool passed = Passes(checked->score.accuracy);
-  if (CanAdvance() && advance_when_passed_) {
+  const bool opens = passed && LessonTest() && DescribeChoice(choice_) == recorded_ &&
+                     choice_.lesson < LastLesson();
+  if (opens && advance_when_passed_) {
     Advance();
     checked->verdict = Verdict::kAdvanced;
-  } else if (CanAdvance()) {
+  } else if (opens) {
     checked->verdict = Verdict::kNextOpen;
   } else if (LessonTest() && !passed) {
     checked->verdict = Verdict::kAgain;
@@ -510,9 +528,17 @@ bool PracticeSession::Check(std::string_view copy, const std::string& when, Chec
   return true;
 }
 
+bool PracticeSession::ShownLessonPassed() const {
+  if (!LessonTest()) return false;
+  const std::string what = DescribeChoice(choice_);
+  return std::any_of(stats_.sessions.begin(), stats_.sessions.end(),
+                     [&](const SessionRecord& s) { return s.what == what && Passes(s.accuracy); });
+}
+
 bool PracticeSession::CanAdvance() const {
-  return stage_ == Stage::kScored && LessonTest() && score_ && Passes(score_->accuracy) &&
-         DescribeChoice(choice_) == recorded_ && choice_.lesson < LastLesson();
+  // Not while a text is made for the lesson shown and not yet scored.
+  const bool between = stage_ == Stage::kChoosing || stage_ == Stage::kScored;
+  return between && choice_.lesson < LastLesson() && ShownLessonPassed();
 }
 
 void PracticeSession::Advance() {

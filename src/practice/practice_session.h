@@ -108,11 +108,18 @@ std::string DescribeChoice(const PracticeChoice& choice);
 
 // The sessions of each lesson of the lesson modes, as the statistics
 // recorded them ("Koch 4"): the lesson modes in the table's order, each by
-// lesson, every lesson's accuracies oldest first.
+// lesson, every lesson's accuracies oldest first, those copied clean apart
+// from those copied under band conditions (each with its conditions).
+struct BandedAccuracy {
+  double accuracy = 0;
+  BandConditions conditions;
+  bool operator==(const BandedAccuracy&) const = default;
+};
 struct LessonHistory {
   PracticeMode mode = PracticeMode::kKoch;
   int lesson = kFirstLesson;
-  std::vector<double> accuracies;
+  std::vector<double> accuracies;       // copied clean
+  std::vector<BandedAccuracy> banded;  // under band conditions
   bool operator==(const LessonHistory&) const = default;
 };
 std::vector<LessonHistory> HistoryByLesson(const std::vector<SessionRecord>& sessions);
@@ -146,6 +153,15 @@ std::string KeepMinutes(const std::string& text, const CodeTable& table, const K
 // How many groups to draw so that KeepMinutes has enough at any speed up to
 // kMaxSpeedWpm, even of single dots.
 int GroupsForMinutes(double minutes);
+
+// The Koch method keys a beginner's characters at full speed and widens the
+// spaces between them: the speeds a first lesson takes while the learner
+// has stored neither a speed nor an effective speed of their own.
+inline constexpr int kFirstLessonSpeedWpm = 20;
+inline constexpr int kFirstLessonEffectiveWpm = 10;
+// The choice is a lesson mode's first lesson and settings hold no speed and
+// no effective speed.
+bool TakesFirstLessonSpeeds(const PracticeChoice& choice, const ProfileFile& settings);
 
 // A copy this good (percent) passes a lesson.
 inline bool Passes(double accuracy) { return accuracy >= kPassPercent; }
@@ -198,6 +214,10 @@ class PracticeSession {
   int StartDelay() const { return start_delay_; }
   // Go on to the next lesson as soon as a lesson is passed.
   void SetAdvanceWhenPassed(bool on) { advance_when_passed_ = on; }
+  // Every session under the band conditions' own seed, the same band each
+  // time; otherwise (the default) each Make draws the band from its seed.
+  void SetSameBand(bool on) { same_band_ = on; }
+  bool SameBand() const { return same_band_; }
   int Length() const;
   int MaxLength() const;
   // What the length counts, agreeing with Length(): "groups", "group" for
@@ -208,10 +228,10 @@ class PracticeSession {
   bool ByMinutes() const { return by_minutes_ && Mode().length; }
   bool AdvanceWhenPassed() const { return advance_when_passed_; }
 
-  // The mode chosen last and every mode's own settings, from the settings
-  // file's [PRACTICECHOICE] (a file without it keeps the defaults; values
-  // out of range are brought into it), and back: StoreChoice writes the
-  // keys of the mode shown that changed. The misses mode is not stored as
+  // The mode chosen last, every mode's own settings and SameBand, from the
+  // settings file's [PRACTICECHOICE] (a file without it keeps the defaults;
+  // values out of range are brought into it), and back: StoreChoice writes
+  // the keys of the mode shown that changed. The misses mode is not stored as
   // the mode chosen (its misses are gone at the next start).
   void RestoreChoice(const ProfileFile& settings);
   void StoreChoice(ProfileFile& settings) const;
@@ -238,8 +258,9 @@ class PracticeSession {
 
   // Makes the text for the choice (seeded; in minutes: as much as sounds in
   // them with keying), line breaks as CR LF, to sound under conditions
-  // (recorded with the session). False with *error (nothing to draw from,
-  // no word list), the stage unchanged.
+  // (recorded with the session), whose seed becomes this one unless
+  // SameBand: one number draws the text and the band alike. False with
+  // *error (nothing to draw from, no word list), the stage unchanged.
   bool Make(std::uint64_t seed, const KeyingCopy& keying, std::string* error,
             const BandConditions& conditions = {});
   const std::string& Text() const { return text_; }
@@ -274,7 +295,11 @@ class PracticeSession {
   // an SNR ladder's (the noise made its misses).
   const CharTallies& LastSession() const { return last_session_; }
   const std::optional<LadderResult>& LastLadder() const { return ladder_; }
-  // The scored choice (the one shown) passed, and has a next lesson.
+  // The lesson shown was passed in a session the statistics hold (this
+  // run's or an earlier one's): its next lesson is open.
+  bool ShownLessonPassed() const;
+  // The lesson shown was passed and has a next lesson, and no text made
+  // for it waits to be scored.
   bool CanAdvance() const;
   void Advance();  // to the next lesson, when CanAdvance
 
@@ -303,6 +328,7 @@ class PracticeSession {
   int minutes_ = kDefaultMinutes;
   int start_delay_ = kDefaultStartDelay;
   bool advance_when_passed_ = false;
+  bool same_band_ = false;
   std::vector<ModeMemory> modes_;  // by PracticeMode
 
   bool stats_read_ = false;

@@ -277,6 +277,91 @@ TEST(PracticeSessionTest, ALessonIsMadePlayedCopiedScoredRecordedAndPassed) {
   EXPECT_EQ(next.Stats().sessions.size(), 4u);
 }
 
+// A lesson passed is open in the next run too, until it is taken; a later
+// copy below the mark does not close it, nor go on by itself.
+TEST(PracticeSessionTest, APassedLessonStaysOpenAcrossARestart) {
+  CodeTable table;
+  ASSERT_EQ(table.LoadCodeTable(testing::ShippedTable()), kTableOk);
+  testing::TempDir dir;
+  std::string error;
+  PracticeSession::Checked checked;
+  {
+    PracticeSession first(table, dir.path());
+    first.ReadStats();
+    ASSERT_TRUE(first.Make(7, KeyingCopy{}, &error)) << error;
+    first.Played();
+    ASSERT_TRUE(first.Check(first.Text(), "2026-12-17 09:00", &checked, &error)) << error;
+    ASSERT_EQ(checked.verdict, PracticeSession::Verdict::kNextOpen);
+  }
+  PracticeSession session(table, dir.path());
+  EXPECT_FALSE(session.CanAdvance());  // nothing read yet
+  session.ReadStats();
+  EXPECT_TRUE(session.CanAdvance());
+  session.SetMode(PracticeMode::kWabun);  // Wabun 2 was never passed
+  EXPECT_FALSE(session.CanAdvance());
+  session.SetMode(PracticeMode::kKoch);
+
+  session.SetAdvanceWhenPassed(true);
+  ASSERT_TRUE(session.Make(8, KeyingCopy{}, &error)) << error;
+  EXPECT_FALSE(session.CanAdvance());  // its text waits to be scored
+  session.Played();
+  ASSERT_TRUE(session.Check("T", "2026-12-17 09:05", &checked, &error)) << error;
+  EXPECT_EQ(checked.verdict, PracticeSession::Verdict::kAgain);
+  EXPECT_EQ(session.Choice().lesson, 2);
+  ASSERT_TRUE(session.CanAdvance());
+  session.Advance();
+  EXPECT_EQ(session.Choice().lesson, 3);
+  EXPECT_FALSE(session.CanAdvance());
+}
+
+// Each session draws its own band (noise, fading, other stations) from the
+// seed that draws its text, and records it; asked for, the band conditions'
+// own seed sounds every time, and that choice is there at the next start.
+TEST(PracticeSessionTest, EachSessionDrawsItsOwnBandUnlessTheSameIsAskedFor) {
+  CodeTable table;
+  ASSERT_EQ(table.LoadCodeTable(testing::ShippedTable()), kTableOk);
+  testing::TempDir dir;
+  ProfileFile settings(dir.path() / kSettingsFileName);
+  BandConditions set;
+  set.snr_db = 3;
+  set.fading_hz = 0.4;
+  set.seed = 9;
+  std::string error;
+  PracticeSession::Checked checked;
+  const auto seed_of = [&](PracticeSession& session, std::uint64_t seed) {
+    EXPECT_TRUE(session.Make(seed, KeyingCopy{}, &error, set)) << error;
+    EXPECT_EQ(session.Parts().size(), 1u);
+    BandConditions other = session.Parts()[0].conditions;
+    const std::uint64_t drawn = other.seed;
+    other.seed = set.seed;
+    EXPECT_EQ(other, set);  // all else as set
+    return drawn;
+  };
+  {
+    PracticeSession session(table, dir.path());
+    session.RestoreChoice(settings);  // no file: a new band each session
+    EXPECT_FALSE(session.SameBand());
+    EXPECT_EQ(seed_of(session, 41), 41u);
+    EXPECT_EQ(seed_of(session, 42), 42u);
+    session.Played();
+    ASSERT_TRUE(session.Check("K", "2027-01-04 10:00", &checked, &error)) << error;
+    EXPECT_EQ(session.Stats().sessions.back().band->conditions.seed, 42u);
+    // An SNR ladder's steps move on from the session's seed.
+    session.SetMode(PracticeMode::kSnrLadder);
+    ASSERT_TRUE(session.Make(50, KeyingCopy{}, &error, set)) << error;
+    EXPECT_EQ(session.Parts()[3].conditions.seed, 53u);
+
+    session.SetMode(PracticeMode::kKoch);
+    session.SetSameBand(true);
+    session.StoreChoice(settings);
+  }
+  PracticeSession next(table, dir.path());
+  next.RestoreChoice(settings);
+  EXPECT_TRUE(next.SameBand());
+  EXPECT_EQ(seed_of(next, 41), 9u);
+  EXPECT_EQ(seed_of(next, 42), 9u);
+}
+
 // Chosen [SK] and [VA] sound alike: a copy that swaps them is right, and
 // the statistics record each sent prosign as copied right.
 TEST(PracticeSessionTest, ChosenCharactersThatSoundAlikeAreScoredAsOne) {
@@ -521,10 +606,24 @@ TEST(PracticeSessionTest, TheHistoryOfEachLessonInOrder) {
       at("Misses", 20),  at("Koch 4 ", 10),  at("Koch", 10),
   };
   EXPECT_EQ(HistoryByLesson(sessions),
-            (std::vector<LessonHistory>{{PracticeMode::kKoch, 2, {95}},
-                                        {PracticeMode::kKoch, 4, {82, 91}},
-                                        {PracticeMode::kKoch, 10, {60}},
-                                        {PracticeMode::kWabun, 3, {70}}}));
+            (std::vector<LessonHistory>{{PracticeMode::kKoch, 2, {95}, {}},
+                                        {PracticeMode::kKoch, 4, {82, 91}, {}},
+                                        {PracticeMode::kKoch, 10, {60}, {}},
+                                        {PracticeMode::kWabun, 3, {70}, {}}}));
+
+  // Under band conditions a lesson's sessions stand apart, with their
+  // conditions; a lesson copied only so has no clean accuracy.
+  BandConditions weak;
+  weak.snr_db = 3;
+  std::vector<SessionRecord> banded = sessions;
+  banded.push_back(at("Koch 4", 40));
+  banded.back().band = SessionBand{weak, std::nullopt};
+  banded.push_back(at("Koch 5", 70));
+  banded.back().band = SessionBand{weak, std::nullopt};
+  const std::vector<LessonHistory> history = HistoryByLesson(banded);
+  ASSERT_EQ(history.size(), 5u);
+  EXPECT_EQ(history[1], (LessonHistory{PracticeMode::kKoch, 4, {82, 91}, {{40, weak}}}));
+  EXPECT_EQ(history[2], (LessonHistory{PracticeMode::kKoch, 5, {}, {{70, weak}}}));
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ struct LineKind {
   int version;
 };
 constexpr LineKind kLineKinds[] = {
-    {'C', 1}, {'S', 1}, {'R', 2}, {'T', 2}, {'B', 3}, {'K', 4}, {'Q', 5},
+    {'C', 1}, {'S', 1}, {'R', 2}, {'T', 2}, {'B', 3}, {'K', 4}, {'Q', 5}, {'N', 6},
 };
 constexpr int NewestVersion() {
   int newest = 1;
@@ -393,7 +393,9 @@ std::map<std::string, double> RecognitionWeakness(const RecognitionTallies& reco
 
 void PracticeStats::Add(const CopyScore& score, std::string when, std::string what,
                         Practised practised, std::optional<SessionBand> band) {
-  if (practised == Practised::kCharacters) {
+  if (band && band->conditions.IsPlain() && !band->threshold) band.reset();
+  const bool banded = practised == Practised::kCharacters && band;
+  if (practised == Practised::kCharacters && !banded) {
     // In the order sent; a character without recent answers starts from its
     // totals before this session.
     for (const AlignedToken& step : score.alignment) {
@@ -403,8 +405,9 @@ void PracticeStats::Add(const CopyScore& score, std::string when, std::string wh
       AddRecentAnswer(&it->second, step.mark, step.copied);
     }
   }
-  AddTallies(score, practised == Practised::kCharacters ? &chars : &text_chars);
-  if (band && band->conditions.IsPlain() && !band->threshold) band.reset();
+  AddTallies(score, banded                                 ? &band_chars
+                    : practised == Practised::kCharacters ? &chars
+                                                          : &text_chars);
   sessions.push_back({Flatten(std::move(when)), Flatten(std::move(what)), score.accuracy,
                       score.sent, score.errors, std::move(band)});
 }
@@ -435,6 +438,7 @@ std::string SerializePracticeStats(const PracticeStats& stats) {
   SerializeTallies('C', stats.chars, FormatCount, &out);
   SerializeTallies('R', stats.recent, FormatThousandths, &out);
   SerializeTallies('T', stats.text_chars, FormatCount, &out);
+  SerializeTallies('N', stats.band_chars, FormatCount, &out);
   SerializeTallies('K', stats.keyed, FormatCount, &out);
   for (const auto& [token, q] : stats.recognition) {
     std::string fields = "\t" + token + "\t" + std::to_string(q.sent) + "\t" +
@@ -470,6 +474,8 @@ bool ParsePracticeStats(std::string_view text, PracticeStats* stats, std::string
       ParseTallyLine(fields, ParseThousandths, &parsed.recent, &why);
     } else if (fields[0] == "T") {
       ParseTallyLine(fields, ParseCount, &parsed.text_chars, &why);
+    } else if (fields[0] == "N") {
+      ParseTallyLine(fields, ParseCount, &parsed.band_chars, &why);
     } else if (fields[0] == "K") {
       ParseTallyLine(fields, ParseCount, &parsed.keyed, &why);
     } else if (fields[0] == "S") {

@@ -6,15 +6,18 @@
 //   C <tab> TOKEN <tab> SENT <tab> RIGHT [<tab> TAKEN-FOR <tab> TIMES]...
 //   R <tab> TOKEN <tab> SENT <tab> RIGHT [<tab> TAKEN-FOR <tab> TIMES]...
 //   T <tab> TOKEN <tab> SENT <tab> RIGHT [<tab> TAKEN-FOR <tab> TIMES]...
+//   N <tab> TOKEN <tab> SENT <tab> RIGHT [<tab> TAKEN-FOR <tab> TIMES]...
 //   K <tab> TOKEN <tab> ASKED <tab> RIGHT [<tab> KEYED-AS <tab> TIMES]...
 //   S <tab> WHEN <tab> WHAT <tab> ACCURACY <tab> SENT <tab> ERRORS
 //   B <tab> KEY=VALUE [<tab> KEY=VALUE]...
 //   Q <tab> TOKEN <tab> SENT <tab> RIGHT <tab> MISSED [<tab> ANSWER]...
 //
 // one line each, LF line ends, UTF-8. C lines total the character lessons
-// (the draw weights and the charts come from them); R lines are the
-// character lessons' recent answers, fading (RecentTally), as decimals with
-// three places; T lines total words, callsigns and QSOs, kept apart; K lines
+// copied clean (the draw weights and the charts come from them); R lines
+// are their recent answers, fading (RecentTally), as decimals with three
+// places; N lines total the character lessons copied under band conditions,
+// kept apart, since the band made some of their errors; T lines total
+// words, callsigns and QSOs, kept apart; K lines
 // total sending practice: how often each character was asked for and keyed
 // so that it decoded right, and what it decoded as otherwise. WHEN is
 // "YYYY-MM-DD HH:MM" local time, WHAT says what was practised ("Koch 5",
@@ -29,7 +32,7 @@
 // reaction in ms ("R412"), or M for a miss.
 //
 // Each kind of line came with a version of the file (C and S 1, R and T 2,
-// B 3, K 4, Q 5); a file is written with the header of the newest kind of line it
+// B 3, K 4, Q 5, N 6); a file is written with the header of the newest kind of line it
 // holds, so that a file an older version can read keeps that version's
 // header (an older version sets a file of a newer one aside). Every header
 // up to the newest is read.
@@ -112,8 +115,9 @@ struct RecognitionTally {
 using RecognitionTallies = std::map<std::string, RecognitionTally>;
 
 struct PracticeStats {
-  CharTallies chars;      // the character lessons, all answers
-  RecentTallies recent;   // the character lessons, recent answers
+  CharTallies chars;      // the character lessons copied clean, all answers
+  RecentTallies recent;   // the character lessons copied clean, recent answers
+  CharTallies band_chars; // the character lessons under band conditions
   CharTallies text_chars; // words, callsigns and QSOs
   CharTallies keyed;      // sending practice: asked for, keyed so it decoded right
   RecognitionTallies recognition;  // instant recognition
@@ -127,7 +131,9 @@ struct PracticeStats {
 
   // Adds a scored session: its per-character answers and its record (whose
   // accuracy, sent and errors are taken from the score), with the band
-  // conditions it was copied under when there were any.
+  // conditions it was copied under when there were any. A character lesson
+  // under band conditions goes into band_chars, not into the totals and
+  // recent answers the weights come from.
   void Add(const CopyScore& score, std::string when, std::string what,
            Practised practised = Practised::kCharacters,
            std::optional<SessionBand> band = std::nullopt);

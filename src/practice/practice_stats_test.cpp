@@ -146,7 +146,7 @@ TEST(PracticeStatsTest, ADamagedLineIsSkippedAndNamed) {
       {"Q\tK\t3\t1\t0\tR\n", "a recognition answer"},
       {"Q\tK\t3\t1\t0\tW60001\n", "a recognition answer"},
       {"Q\tK\t3\t1\t0\tM12\n", "a recognition answer"},
-      {"X\tK\n", "a line starts with none of C, S, R, T, B, K and Q"},
+      {"X\tK\n", "a line starts with none of C, S, R, T, B, K, Q and N"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -252,6 +252,37 @@ TEST(PracticeStatsTest, KeyedCharactersAreTotalledApartInAVersion4File) {
   EXPECT_EQ(back, stats);
   // Without keyed characters the file keeps the header older versions read.
   EXPECT_TRUE(SerializePracticeStats(receiving).starts_with("Vellicord practice 2\n"));
+}
+
+// A lesson copied under band conditions keeps its session and conditions,
+// but its answers are totalled apart: the noise made some of its errors,
+// and the weights and the bars come from clean copies.
+TEST(PracticeStatsTest, ALessonUnderBandConditionsIsTotalledApartInAVersion6File) {
+  PracticeStats stats = TwoSessions();
+  const PracticeStats clean = stats;
+  CopyScore score;
+  std::string error;
+  ASSERT_TRUE(ScoreCopy("KMKMK", "KMKTK", &score, &error));
+  SessionBand band;
+  band.conditions.snr_db = 3;
+  band.conditions.seed = 12;
+  stats.Add(score, "2027-01-04 10:00", "Koch 2", Practised::kCharacters, band);
+  EXPECT_EQ(stats.chars, clean.chars);
+  EXPECT_EQ(stats.recent, clean.recent);
+  EXPECT_EQ(stats.band_chars.at("M"), (CharTally{2, 1, {{"T", 1}}}));
+  EXPECT_EQ(stats.sessions.back().band, band);
+  EXPECT_EQ(stats.sessions.back().accuracy, 80);
+
+  const std::string text = SerializePracticeStats(stats);
+  EXPECT_TRUE(text.starts_with("Vellicord practice 6\n")) << text;
+  EXPECT_NE(text.find("N\tK\t3\t3\nN\tM\t2\t1\tT\t1\n"), std::string::npos) << text;
+  PracticeStats back;
+  SkippedLines skipped;
+  ASSERT_TRUE(ParsePracticeStats(text, &back, &error, &skipped)) << error;
+  EXPECT_EQ(skipped.count, 0) << skipped.first;
+  EXPECT_EQ(back, stats);
+  // Without such lessons the file keeps the header older versions read.
+  EXPECT_TRUE(SerializePracticeStats(clean).starts_with("Vellicord practice 2\n"));
 }
 
 TEST(PracticeStatsTest, ADamagedConditionsLineIsSkippedAndItsSessionKept) {

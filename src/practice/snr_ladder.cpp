@@ -70,66 +70,105 @@ LadderThreshold FindThreshold(const std::vector<LadderStepScore>& steps, double 
 bool ScoreLadder(const std::vector<std::string>& step_texts, std::string_view copy,
                  double pass_percent, const CodeTable* table, CopyScore* whole,
                  LadderResult* result, std::string* error) {
-  std::string sent;
-  for (const std::string& step : step_texts) sent += (sent.empty() ? "" : " ") + step;
-  if (!ScoreCopy(sent, copy, whole, error, table)) return false;
-
   // The groups sent, each with its step, and the words copied, as tokens.
   std::vector<std::vector<std::string>> groups, words;
   std::vector<std::size_t> step_of;
+  std::string why;
+  int sent_tokens = 0, copied_tokens = 0;
   for (std::size_t i = 0; i < step_texts.size(); ++i) {
     for (const std::string& group : Words(step_texts[i])) {
       groups.emplace_back();
-      if (!ScoringTokens(group, &groups.back(), error)) return false;
+      if (!ScoringTokens(group, &groups.back(), &why, kMaxScoredTokens - sent_tokens)) {
+        *error = "the sent text has more than " + std::to_string(kMaxScoredTokens) +
+                 " characters to score";
+        return false;
+      }
+      sent_tokens += static_cast<int>(groups.back().size());
       step_of.push_back(i);
     }
   }
   for (const std::string& word : Words(copy)) {
     words.emplace_back();
-    if (!ScoringTokens(word, &words.back(), error)) return false;
+    if (!ScoringTokens(word, &words.back(), &why, kMaxScoredTokens - copied_tokens)) {
+      *error = "the copy has more than " + std::to_string(kMaxScoredTokens) +
+               " characters to score";
+      return false;
+    }
+    copied_tokens += static_cast<int>(words.back().size());
   }
 
-  // Fewest errors pairing the first i groups with the first j words.
+  // The pairing of the first i groups with the first j words: the fewest
+  // errors, and of those the most pairs, so that a word goes with the group
+  // at its own place in the copy rather than one that fits it as well
+  // further on (with groups of two or three characters, a short word fits
+  // almost any).
+  struct Cost {
+    int errors = 0;
+    int unpaired = 0;  // groups and words
+    Cost plus(int e, int u) const { return {errors + e, unpaired + u}; }
+    auto operator<=>(const Cost&) const = default;
+  };
   const std::size_t n = groups.size(), m = words.size();
   const auto size = [](const std::vector<std::string>& t) { return static_cast<int>(t.size()); };
+  // The errors of group i - 1 copied as word j - 1 (only the counts: the
+  // pairs taken are scored again for their alignment).
   std::vector<int> paired(n * m);
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t j = 0; j < m; ++j) {
       paired[i * m + j] = ScoreTokens(groups[i], words[j], table).errors;
     }
   }
-  std::vector<int> cost((n + 1) * (m + 1), 0);
-  auto at = [&](std::size_t i, std::size_t j) -> int& { return cost[i * (m + 1) + j]; };
-  for (std::size_t i = 1; i <= n; ++i) at(i, 0) = at(i - 1, 0) + size(groups[i - 1]);
-  for (std::size_t j = 1; j <= m; ++j) at(0, j) = at(0, j - 1) + size(words[j - 1]);
+  const auto pair = [&](std::size_t i, std::size_t j) { return paired[(i - 1) * m + j - 1]; };
+  std::vector<Cost> cost((n + 1) * (m + 1));
+  auto at = [&](std::size_t i, std::size_t j) -> Cost& { return cost[i * (m + 1) + j]; };
+  for (std::size_t i = 1; i <= n; ++i) at(i, 0) = at(i - 1, 0).plus(size(groups[i - 1]), 1);
+  for (std::size_t j = 1; j <= m; ++j) at(0, j) = at(0, j - 1).plus(size(words[j - 1]), 1);
   for (std::size_t i = 1; i <= n; ++i) {
     for (std::size_t j = 1; j <= m; ++j) {
-      at(i, j) = std::min({at(i - 1, j - 1) + paired[(i - 1) * m + j - 1],
-                           at(i - 1, j) + size(groups[i - 1]), at(i, j - 1) + size(words[j - 1])});
+      at(i, j) = std::min({at(i - 1, j - 1).plus(pair(i, j), 0),
+                           at(i - 1, j).plus(size(groups[i - 1]), 1),
+                           at(i, j - 1).plus(size(words[j - 1]), 1)});
     }
   }
+
+  // Traced back from the end. Where two pairings are as good, a group is
+  // missed or a word extra as late as possible, so the words copied go
+  // with the first groups, from the highest SNR down, as a copy is made.
+  // Each group's steps, and the words extra after it, in order.
+  std::vector<std::vector<AlignedToken>> by_group(n + 1);  // 0: words before the first group
+  for (std::size_t i = n, j = m; i > 0 || j > 0;) {
+    std::vector<AlignedToken>& into = by_group[i];
+    std::vector<AlignedToken> steps;
+    if (i > 0 && at(i, j) == at(i - 1, j).plus(size(groups[i - 1]), 1)) {
+      for (const std::string& t : groups[i - 1]) steps.push_back({t, "", CopyMark::kMissed});
+      --i;
+    } else if (j > 0 && at(i, j) == at(i, j - 1).plus(size(words[j - 1]), 1)) {
+      for (const std::string& t : words[j - 1]) steps.push_back({"", t, CopyMark::kExtra});
+      --j;
+    } else {
+      steps = ScoreTokens(groups[i - 1], words[j - 1], table).alignment;
+      --i;
+      --j;
+    }
+    into.insert(into.begin(), steps.begin(), steps.end());
+  }
+  std::vector<AlignedToken> alignment;
+  for (const std::vector<AlignedToken>& steps : by_group) {
+    alignment.insert(alignment.end(), steps.begin(), steps.end());
+  }
+  *whole = ScoreAlignment(std::move(alignment));
 
   result->steps.assign(step_texts.size(), {});
   for (std::size_t i = 0; i < step_texts.size(); ++i) {
     result->steps[i].snr_db = LadderSnrDb(static_cast<int>(i));
   }
   for (std::size_t i = 0; i < n; ++i) result->steps[step_of[i]].sent += size(groups[i]);
-  // Traced back from the end: a word extra after group i - 1 is that step's.
-  for (std::size_t i = n, j = m; i > 0 || j > 0;) {
-    const std::size_t step = step_of.empty() ? 0 : step_of[i > 0 ? i - 1 : 0];
-    int errors;
-    if (i > 0 && j > 0 && at(i, j) == at(i - 1, j - 1) + paired[(i - 1) * m + j - 1]) {
-      errors = paired[(i - 1) * m + j - 1];
-      --i;
-      --j;
-    } else if (i > 0 && at(i, j) == at(i - 1, j) + size(groups[i - 1])) {
-      errors = size(groups[i - 1]);
-      --i;
-    } else {
-      errors = size(words[j - 1]);
-      --j;
+  if (!result->steps.empty()) {
+    for (std::size_t g = 0; g <= n; ++g) {
+      // Words extra before the first group are the first step's.
+      LadderStepScore& step = result->steps[g == 0 ? 0 : step_of[g - 1]];
+      for (const AlignedToken& t : by_group[g]) step.errors += t.mark != CopyMark::kRight;
     }
-    if (!result->steps.empty()) result->steps[step].errors += errors;
   }
   for (LadderStepScore& s : result->steps) s.accuracy = Accuracy(s.sent, s.errors);
   result->threshold = FindThreshold(result->steps, pass_percent);

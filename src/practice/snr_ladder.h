@@ -5,13 +5,16 @@
 //
 // The steps go from kLadderTopDb down to kLadderBottomDb by kLadderStepDb
 // (+10, +8, ..., -10 dB: 11 steps), each with the same number of groups.
-// The copy is scored as one text for the session (copy_score.h), and group
-// by group for the steps: the copy's blank-separated words are paired with
-// the groups sent so that the errors (each pair scored as a copy of its
-// group) are fewest; a group paired with no word was missed whole, and a
-// word paired with no group counts its characters as extra against the
-// step of the group before it. A copy run together without blanks pairs
-// badly: the learner types a blank between groups, as in every lesson.
+// The copy is scored group by group: its blank-separated words are paired
+// in order with the groups sent so that the errors (each pair scored as a
+// copy of its group, copy_score.h) are fewest, and of pairings as good the
+// one with the most pairs, words going to the first groups; a group paired
+// with no word was missed whole, and a word paired with no group counts its
+// characters as extra against the step of the group before it. The whole
+// ladder's score and its aligned text are these pairs one after another, so
+// that the text shows each step as the curve counts it. A copy run together
+// without blanks pairs badly: the learner types a blank between groups, as
+// in every lesson.
 //
 // Pure functions of values; thread-safe.
 #pragma once
@@ -78,7 +81,7 @@ struct LadderResult {
 // copied further down. Rounded to a tenth of a dB.
 LadderThreshold FindThreshold(const std::vector<LadderStepScore>& steps, double pass_percent);
 
-// Scores copy against the step texts: the whole copy into *whole, every
+// Scores copy against the step texts: the pairs together into *whole, every
 // step and the threshold into *result. False with *error as ScoreCopy.
 bool ScoreLadder(const std::vector<std::string>& step_texts, std::string_view copy,
                  double pass_percent, const CodeTable* table, CopyScore* whole,

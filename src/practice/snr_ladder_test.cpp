@@ -91,6 +91,64 @@ TEST(SnrLadderTest, TheCopyIsScoredAsOneTextAndSplitByStep) {
   EXPECT_EQ(result.threshold.kind, ThresholdKind::kAboveTop);
 }
 
+// The aligned text under the curve, cut at the groups, as the window shows it.
+std::vector<int> ErrorsByGroup(const std::vector<std::string>& steps, const CopyScore& whole) {
+  std::string text;
+  for (const std::string& s : steps) text += (text.empty() ? "" : " ") + s;
+  std::vector<int> errors;
+  for (const AlignedGroup& g : GroupAlignment(text, whole)) errors.push_back(g.errors);
+  return errors;
+}
+
+TEST(SnrLadderTest, APartialCopyIsMatchedToTheStepsInOrderAndTheTextAgreesWithTheCurve) {
+  // Groups of two characters are alike enough that a short word fits
+  // almost any of them: the words still go to the steps they were copied
+  // at, from the top, not to the lowest SNRs.
+  const std::vector<std::string> km = {"KKMMK", "KKMMM", "KMMMK", "MMKKK", "KMMKK", "KMKKK",
+                                       "KMKMM", "KMKKM", "MKKMK", "MKMMM", "MKMKK"};
+  const struct {
+    const char* copy;
+    std::vector<double> accuracies;
+  } cases[] = {
+      // The top five steps copied, the first nearly whole, then a word each.
+      {"KKMM KK KM MM KM", {80, 40, 40, 40, 40, 0, 0, 0, 0, 0, 0}},
+      // A word for every step, each a part of its own group.
+      {"KKMM KK KM MM KM KM KM KM MK MK MK", {80, 40, 40, 40, 40, 40, 40, 40, 40, 40, 40}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.copy);
+    CopyScore whole;
+    LadderResult result;
+    std::string error;
+    ASSERT_TRUE(ScoreLadder(km, c.copy, 90, nullptr, &whole, &result, &error)) << error;
+    std::vector<double> accuracies;
+    std::vector<int> step_errors;
+    int errors = 0;
+    for (const LadderStepScore& s : result.steps) {
+      accuracies.push_back(s.accuracy);
+      step_errors.push_back(s.errors);
+      errors += s.errors;
+    }
+    EXPECT_EQ(accuracies, c.accuracies);
+    EXPECT_EQ(ErrorsByGroup(km, whole), step_errors);
+    EXPECT_EQ(whole.errors, errors);
+  }
+
+  // An extra word, a group skipped and a wrong character: each where it
+  // was typed, in the curve and in the text alike.
+  const std::vector<std::string> sent = {"KMRSU", "NAPTL", "WIJZF", "OYVGQ"};
+  CopyScore whole;
+  LadderResult result;
+  std::string error;
+  ASSERT_TRUE(ScoreLadder(sent, "KMRSU Q NAPTL OYVXQ", 90, nullptr, &whole, &result, &error));
+  EXPECT_EQ(result.steps, (std::vector<LadderStepScore>{
+                              {10, 5, 1, 80}, {8, 5, 0, 100}, {6, 5, 5, 0}, {4, 5, 1, 80}}));
+  EXPECT_EQ(ErrorsByGroup(sent, whole), (std::vector<int>{1, 0, 5, 1}));
+  EXPECT_EQ(whole.errors, 7);
+  EXPECT_EQ(whole.chars.at("G").taken_for.at("X"), 1);
+  EXPECT_EQ(whole.chars.at("W").right, 0);
+}
+
 TEST(SnrLadderTest, ThresholdsAreSaidWithTheirSign) {
   EXPECT_EQ(DescribeThreshold({ThresholdKind::kCrossed, -3.4}), "-3.4 dB");
   EXPECT_EQ(DescribeThreshold({ThresholdKind::kCrossed, 0}), "0 dB");
@@ -141,6 +199,7 @@ TEST(SnrLadderTest, ASessionPlaysItsStepsAndRecordsTheThresholdWithItsConditions
   set.fading_hz = 0.3;
   set.seed = 9;
   std::string error;
+  session.SetSameBand(true);  // the seed set, not the session's own
   ASSERT_TRUE(session.Make(3, KeyingCopy{}, &error, set)) << error;
   const std::vector<PracticePart> parts = session.Parts();
   ASSERT_EQ(parts.size(), static_cast<std::size_t>(kLadderSteps));
@@ -184,6 +243,10 @@ TEST(SnrLadderTest, ASessionPlaysItsStepsAndRecordsTheThresholdWithItsConditions
   ASSERT_TRUE(session.Check("K", "2027-01-03 05:40", &checked, &error)) << error;
   EXPECT_FALSE(checked.ladder);
   EXPECT_EQ(session.Stats().sessions.back().band, (SessionBand{set, std::nullopt}));
+  // Its answers are the band's as much as the learner's: kept apart.
+  EXPECT_TRUE(session.Stats().chars.empty());
+  EXPECT_TRUE(session.Stats().recent.empty());
+  EXPECT_FALSE(session.Stats().band_chars.empty());
 }
 
 }  // namespace

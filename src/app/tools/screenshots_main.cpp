@@ -41,6 +41,7 @@
 #include "app/memo_text.h"
 #include "app/practice_window.h"
 #include "app/send_window.h"
+#include "conditions/band_conditions.h"
 #include "conditions/fist.h"
 #include "keying/key_timings.h"
 #include "app/workspace.h"
@@ -101,6 +102,15 @@ vellicord::PracticeStats SampleStats() {
     std::snprintf(when, sizeof when, "2026-12-%02d 19:30", day++);
     stats.Add(score, when, "Koch " + std::to_string(lesson));
     if (score.accuracy >= vellicord::kPassPercent && lesson < 10) ++lesson;
+  }
+  // One lesson heard weak and fading: it stands apart.
+  {
+    vellicord::CopyScore score;
+    std::string error;
+    vellicord::ScoreCopy("KMURE EUMRK", "KMURE EMRK", &score, &error);
+    vellicord::SessionBand band;
+    band.conditions = *vellicord::PresetConditions("weak and fading");
+    stats.Add(score, "2026-12-13 21:00", "Koch 4", vellicord::Practised::kCharacters, band);
   }
   // An SNR ladder now and then, the threshold falling as the ear learns.
   const double thresholds[] = {4.6, 3.1, 3.8, 1.5, 0.4, -0.9};
