@@ -26,6 +26,7 @@
 #include "dialogs/buddy_label.h"
 #include "dialogs/chart_style.h"
 #include "dialogs/prompts.h"
+#include "drills/drill_keying.h"
 #include "model/keying.h"
 #include "model/settings_names.h"
 #include "model/text.h"
@@ -545,10 +546,10 @@ void DrillPage::Stop() {
 
 void DrillPage::Play(const std::string& text, int wpm) {
   if (!output_.Take(OutputUser::kDrill)) return;
-  KeyingParameters p = workspace_.Keying().Values();
-  p.Speed = wpm;
-  // Under the band conditions set, as the practice texts sound.
-  playback_.Play(text, KeyingCopy::From(p), workspace_.Conditions().Snapshot());
+  // At the drill's speed, under the band conditions set, as the practice
+  // texts sound.
+  playback_.Play(text, DrillKeying(workspace_.Keying().Values(), wpm),
+                 workspace_.Conditions().Snapshot());
 }
 
 void DrillPage::PlaybackState(PlaybackDriver::State state) {

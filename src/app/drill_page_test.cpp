@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include "app/window_test_util.h"
 #include "drills/run_scores.h"
 #include "model/settings_names.h"
+#include "practice/copy_score.h"
 #include "practice/practice_session.h"
 #include "test_util.h"
 
@@ -62,6 +64,24 @@ class DrillTest : public testing::WindowFixture {
   PracticeWindow* practice_ = nullptr;
   DrillPage* page_ = nullptr;
 };
+
+// The dot length (ms) that the tones played since play `from` were keyed
+// with, for the text they keyed: their frames over the dots they hold (a
+// dash three, as the ratios set). A call of dashes alone is measured too.
+double DotHeardMs(const VirtualDevice& device, std::size_t from, const CodeTable& table,
+                  const std::string& text) {
+  const std::vector<VirtualDevice::Play> plays = device.Plays();
+  double frames = 0;
+  for (std::size_t i = from; i < plays.size(); ++i) frames += static_cast<double>(plays[i].frames);
+  double dots = 0;
+  for (const char c : text) {
+    for (const char e : SoundOf(table, std::string(1, c))) dots += e == '-' ? 3 : 1;
+  }
+  return dots > 0 ? frames / 44.1 / dots : 0;
+}
+
+// The speed a dot length is at (PARIS: 50 dots a word).
+double WpmOfDot(double dot_ms) { return dot_ms > 0 ? 1200 / dot_ms : 0; }
 
 // A whole run typed as a learner would, some calls right, one repeated,
 // some wrong; each answer typed while its call still sounds or after it.
@@ -107,6 +127,33 @@ TEST_F(DrillTest, ACallsignRunIsTypedScoredAndRecorded) {
   EXPECT_TRUE(Find<QLabel>("DrillStatus")->text().contains("Place 1")) << Find<QLabel>("DrillStatus")->text().toStdString();
   // The speeds were stored as set.
   EXPECT_EQ(workspace_->Settings().GetInt(kCallRunSection, kRunStartKey, 0), 30);
+}
+
+// Each call sounds at the speed the run shows and scores it by, as the speed
+// rises with right calls and falls with wrong ones; the speeds heard are
+// printed, measured from the tones played.
+TEST_F(DrillTest, EachCallSoundsAtTheSpeedTheRunShows) {
+  Choose("Callsign run");
+  Find<QSpinBox>("RunStartSpeed")->setValue(20);
+  Find<QSpinBox>("RunStep")->setValue(2);
+  QTest::mouseClick(Find<QPushButton>("DrillStart"), Qt::LeftButton);
+  ASSERT_TRUE(page_->Run());
+  auto* copy = Find<QLineEdit>("RunCopy");
+  std::size_t from = 0;
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_TRUE(Soon([&] { return page_->AwaitingCall() && !Sounding(); })) << "call " << i;
+    const std::string call = page_->Run()->Current();
+    const int shown = page_->Run()->Speed();
+    EXPECT_EQ(shown, i < 5 ? 20 + 2 * i : 28 - 2 * (i - 4));
+    const double dot = DotHeardMs(*device_, from, workspace_->Table(), call);
+    from = device_->Plays().size();
+    std::printf("call %d %-8s shown %2d WPM: dot %.1f ms, heard %.1f WPM\n", i + 1, call.c_str(),
+                shown, dot, WpmOfDot(dot));
+    EXPECT_NEAR(WpmOfDot(dot), shown, 0.05) << call;
+    const bool right = i < 4;  // up four steps, then down
+    QTest::keyClicks(copy, QString::fromStdString(right ? call : call + "X"));
+    QTest::keyClick(copy, Qt::Key_Return);
+  }
 }
 
 // Characters are sent one at a time and keys answer them; the answers go

@@ -8,6 +8,7 @@
 
 #include "cli/live_send.h"
 #include "drills/callsign_run.h"
+#include "drills/drill_keying.h"
 #include "drills/run_scores.h"
 #include "model/profile.h"
 #include "send/portaudio_device.h"
@@ -61,8 +62,7 @@ int RunCallsignRun(const Options& options, const CodeTable& table,
                  [&failure](const std::string& message) { failure(message); });
   // Plays one call at the run's speed and waits until it has sounded.
   auto play = [&](const std::string& call) {
-    values.Speed = run.Speed();
-    sender.OpenDevice(0, KeyingCopy::From(values), conditions);
+    sender.OpenDevice(0, DrillKeying(values, run.Speed()), conditions);
     SendLive(sender, call, interrupted, failure);
     return !failure.Failed();
   };

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# End to end through the real sound path: vellicord-cli run plays its calls
+# into a private PulseAudio null sink, and each call must sound at the speed
+# the run shows for it, measured from the recording's tones: four calls from
+# 20 WPM all answered wrong (20, 19, 18, 17 WPM), and four of a file of one
+# call all answered right from 30 WPM (30, 31, 32, 33 WPM).
+#
+#   run_e2e_test.sh CLI SOURCE_DIR
+set -euo pipefail
+cli="$1"
+src="$2"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+printf 'K1ABC\n' > one-call.txt
+
+# answers LINE: four answers, each typed once its call has surely sounded
+# (an answer waiting before its call ends would start the next call with no
+# gap, and the two calls' tones would run together in the recording).
+answers() {
+  for _ in 1 2 3 4; do sleep 4.5; echo "$1"; done
+}
+
+# take ANSWER [--every CALL] -- RUN-ARGS: the run with its answers on
+# standard input, under the sandbox, measured by run_speeds.py. The sound
+# server shares the machine and may drop a tone now and then, so up to three
+# takes are made; the first clean take decides.
+take() {
+  local answer="$1"
+  shift
+  local measure=()
+  while [ "$1" != "--" ]; do measure+=("$1"); shift; done
+  shift
+  for n in 1 2 3; do
+    echo "take $n: run $*"
+    answers "$answer" | "$src/scripts/pulse-sandbox.sh" rec.wav -- \
+      "$cli" run --table "$src/Vellicord.dat" "$@" > out.txt
+    local status=0
+    python3 "$src/bench/run_speeds.py" rec.wav "$src/Vellicord.dat" out.txt "${measure[@]}" ||
+      status=$?
+    [ "$status" -eq 0 ] && return 0
+    cat out.txt
+    [ "$status" -eq 2 ] || break  # a clean take at the wrong speeds
+  done
+  echo "FAIL: no take heard every call at the speed shown"
+  return 1
+}
+
+take X -- --count 4 --wpm 20 --seed 7
+take K1ABC --every K1ABC -- --count 4 --wpm 30 --calls one-call.txt
+echo "PASS: every call sounded at the speed shown"
