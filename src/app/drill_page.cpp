@@ -69,10 +69,19 @@ class RunPlotChart : public QWidget {
   }
   void SetRuns(std::vector<RunRecord> runs) {
     runs_ = std::move(runs);
-    setToolTip(runs_.empty() ? "No runs yet"
-                             : QStringLiteral("%1 runs; the best scored %2")
-                                   .arg(runs_.size())
-                                   .arg(LayoutRunPlot(runs_, {0, 0, 1, 1}).score_top));
+    const auto one_speed = static_cast<std::size_t>(
+        std::count_if(runs_.begin(), runs_.end(), [](const RunRecord& r) { return r.one_speed; }));
+    QString tip = runs_.empty() ? QString("No runs yet")
+                                : QStringLiteral("%1 runs; the best scored %2")
+                                      .arg(runs_.size())
+                                      .arg(LayoutRunPlot(runs_, {0, 0, 1, 1}).score_top);
+    if (one_speed > 0) {
+      tip += QStringLiteral(". Hollow points, %1 of the runs: %2")
+                 .arg(one_speed)
+                 .arg(Q(OneSpeedNote(one_speed)));
+    }
+    setToolTip(tip);
+    setAccessibleDescription(tip);
     score_top_ = runs_.empty() ? 0 : LayoutRunPlot(runs_, {0, 0, 1, 1}).score_top;
     update();
   }
@@ -111,19 +120,27 @@ class RunPlotChart : public QWidget {
                  Qt::AlignLeft | Qt::AlignVCenter,
                  QString::number(std::lround(part * plot.score_top)));
     }
+    // A run whose calls sounded at one speed has hollow points.
+    bool any_one_speed = false;
     auto line = [&](const std::vector<PlotPoint>& points, const QColor& ink, Qt::PenStyle style) {
       QPainterPath path;
       path.moveTo(points[0].x, points[0].y);
       for (std::size_t i = 1; i < points.size(); ++i) path.lineTo(points[i].x, points[i].y);
       p.setPen(QPen(ink, 2, style));
       p.drawPath(path);
-      p.setBrush(ink);
-      for (const PlotPoint& pt : points) p.drawEllipse(QPointF(pt.x, pt.y), 2.5, 2.5);
+      p.setPen(QPen(ink, 1.5));
+      for (std::size_t i = 0; i < points.size(); ++i) {
+        const bool hollow = runs_[i].one_speed;
+        any_one_speed = any_one_speed || hollow;
+        p.setBrush(hollow ? QBrush(palette().color(QPalette::Base)) : QBrush(ink));
+        p.drawEllipse(QPointF(points[i].x, points[i].y), hollow ? 3.5 : 2.5, hollow ? 3.5 : 2.5);
+      }
       p.setBrush(Qt::NoBrush);
     };
     line(plot.score, score, Qt::SolidLine);
     line(plot.speed, kRightColour, Qt::DashLine);
-    const QString legend = "score (solid, right)   top speed (dashed, left)";
+    QString legend = "score (solid, right)   top speed (dashed, left)";
+    if (any_one_speed) legend += "   hollow: marked *";
     p.setPen(text);
     p.drawText(QRectF(area.x, area.y + area.h + 3, area.w, m.height()), Qt::AlignLeft, legend);
   }
@@ -358,6 +375,10 @@ QWidget* DrillPage::BuildRunPage() {
   best_->horizontalHeader()->setStretchLastSection(true);
   best_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   best_->setSelectionMode(QAbstractItemView::NoSelection);
+  run_note_ = new QLabel;
+  run_note_->setObjectName("RunBestNote");
+  run_note_->setWordWrap(true);
+  run_note_->setVisible(false);
   plot_ = new RunPlotChart;
 
   auto* page = new QWidget;
@@ -391,6 +412,7 @@ QWidget* DrillPage::BuildRunPage() {
   auto* right = new QVBoxLayout;
   right->addWidget(ui::BuddyLabel("&Best runs:", best_));
   right->addWidget(best_, 1);
+  right->addWidget(run_note_);
   right->addWidget(new QLabel("Every run:"));
   right->addWidget(plot_, 1);
   auto* layout = new QHBoxLayout(page);
@@ -714,13 +736,26 @@ void DrillPage::ShowRunStatus() {
 void DrillPage::ShowRuns() {
   const std::vector<RunRecord> best = HighScores(runs_);
   best_->setRowCount(static_cast<int>(best.size()));
+  std::size_t one_speed = 0;
   for (std::size_t i = 0; i < best.size(); ++i) {
     const int row = static_cast<int>(i);
-    best_->setItem(row, 0, new QTableWidgetItem(QString::number(best[i].score)));
-    best_->setItem(row, 1, new QTableWidgetItem(QStringLiteral("%1 WPM").arg(best[i].top_wpm)));
+    // A run whose calls all sounded at one speed: its score and top speed
+    // are marked, and said under the table.
+    const QString mark = best[i].one_speed ? " *" : "";
+    one_speed += best[i].one_speed;
+    best_->setItem(row, 0, new QTableWidgetItem(QString::number(best[i].score) + mark));
+    best_->setItem(row, 1,
+                   new QTableWidgetItem(QStringLiteral("%1 WPM").arg(best[i].top_wpm) + mark));
     best_->setItem(row, 2, new QTableWidgetItem(Q(best[i].when)));
+    if (best[i].one_speed) {
+      for (int column = 0; column < 3; ++column) {
+        best_->item(row, column)->setToolTip("This run was " + Q(OneSpeedNote(1)) + ".");
+      }
+    }
   }
   best_->resizeColumnsToContents();
+  run_note_->setText(one_speed ? "* " + Q(OneSpeedNote(one_speed)) + "." : QString());
+  run_note_->setVisible(one_speed > 0);
   plot_->SetRuns(runs_);
 }
 

@@ -181,6 +181,7 @@ class DrillPage : public QWidget {
   QLabel* score_;
   QListWidget* calls_;
   QTableWidget* best_;
+  QLabel* run_note_;  // what the marks of the best runs mean
   RunPlotChart* plot_;
 
   // Instant recognition.

@@ -123,6 +123,7 @@ TEST_F(DrillTest, ACallsignRunIsTypedScoredAndRecorded) {
   auto* best = Find<QTableWidget>("RunBest");
   ASSERT_EQ(best->rowCount(), 1);
   EXPECT_EQ(best->item(0, 0)->text(), QString::number(expected_score));
+  EXPECT_FALSE(Find<QLabel>("RunBestNote")->isVisible()) << "no run is marked";
   EXPECT_EQ(Find<QListWidget>("RunCalls")->count(), kRunCalls);
   EXPECT_TRUE(Find<QLabel>("DrillStatus")->text().contains("Place 1")) << Find<QLabel>("DrillStatus")->text().toStdString();
   // The speeds were stored as set.
@@ -255,6 +256,27 @@ TEST_F(DrillTest, TheRunPlotLabelsTheScoreOnTheRight) {
     }
   }
   EXPECT_GT(blue, 0);
+}
+
+// A run of the versions that sounded every call at one speed is marked in
+// the table of the best, and the note under it says what the mark means.
+TEST_F(DrillTest, RunsThatSoundedAtOneSpeedAreMarked) {
+  WriteFile(dir_ / kRunScoresFileName,
+            "Vellicord runs 2\nRUN\t2027-01-01 10:00\t4920\t40\t40\t50\tone-speed\n"
+            "RUN\t2027-01-02 10:00\t1200\t25\t30\t50\n");
+  Choose("Callsign run");
+  auto* best = Find<QTableWidget>("RunBest");
+  ASSERT_EQ(best->rowCount(), 2);
+  EXPECT_EQ(best->item(0, 0)->text(), "4920 *");
+  EXPECT_EQ(best->item(0, 1)->text(), "40 WPM *");
+  EXPECT_EQ(best->item(1, 0)->text(), "1200");
+  EXPECT_EQ(best->item(1, 1)->text(), "25 WPM");
+  auto* note = Find<QLabel>("RunBestNote");
+  EXPECT_TRUE(note->isVisible());
+  EXPECT_TRUE(note->text().startsWith("* recorded before the calls sounded at the speeds a run "
+                                      "shows"))
+      << note->text().toStdString();
+  EXPECT_TRUE(Find<QWidget>("RunPlot")->toolTip().contains("Hollow points, 1 of the runs"));
 }
 
 // Whichever page is shown, practice or a drill's, each mnemonic of the

@@ -3,7 +3,8 @@
 # into a private PulseAudio null sink, and each call must sound at the speed
 # the run shows for it, measured from the recording's tones: four calls from
 # 20 WPM all answered wrong (20, 19, 18, 17 WPM), and four of a file of one
-# call all answered right from 30 WPM (30, 31, 32, 33 WPM).
+# call all answered right from 30 WPM (30, 31, 32, 33 WPM), recorded beside
+# a run of an older version, which stays marked as sounded at one speed.
 #
 #   run_e2e_test.sh CLI SOURCE_DIR
 set -euo pipefail
@@ -47,5 +48,20 @@ take() {
 }
 
 take X -- --count 4 --wpm 20 --seed 7
+
+# The rising run is recorded among a run of a version that sounded every
+# call at one speed: the file keeps that run marked, and run says so. The
+# settings and the runs are in the data folder, run from there.
+data="$work/data/vellicord"
+mkdir -p "$data"
+cp one-call.txt "$data/"
+cd "$data"
+export XDG_DATA_HOME="$work/data"
+: > Vellicord.ini
+printf 'Vellicord runs 1\nRUN\t2027-01-01 10:00\t4920\t40\t40\t50\n' > Vellicord-runs.tsv
 take K1ABC --every K1ABC -- --count 4 --wpm 30 --calls one-call.txt
-echo "PASS: every call sounded at the speed shown"
+grep -q "1 of the 2 best was recorded before the calls sounded at the speeds a run shows" out.txt ||
+  { echo "FAIL: run does not say which runs sounded at one speed"; exit 1; }
+[ "$(cut -f7 Vellicord-runs.tsv | tr '\n' ' ')" = "Vellicord runs 2 one-speed  " ] ||
+  { echo "FAIL: the runs file lost the mark"; cat Vellicord-runs.tsv; exit 1; }
+echo "PASS: every call sounded at the speed shown; the older run is marked"
