@@ -163,7 +163,7 @@ class RecognitionChart : public QWidget {
     limit_ms_ = limit_ms;
     QString said;
     for (const RecognitionSummary& s : summary_) {
-      said += QStringLiteral("%1 %2 %, %3 ms; ").arg(Q(s.token)).arg(s.accuracy, 0, 'f', 0).arg(
+      said += QStringLiteral("%1 %2 %, %3 ms; ").arg(Label(s)).arg(s.accuracy, 0, 'f', 0).arg(
           s.median_ms);
     }
     setAccessibleDescription(said);
@@ -213,13 +213,19 @@ class RecognitionChart : public QWidget {
       const double centre = a.rect.x + a.rect.w / 2;
       p.setPen(text);
       p.drawText(QRectF(centre - 30, upper.y + upper.h + 2, 60, m.height()), Qt::AlignHCenter,
-                 Q(a.token));
+                 Label(summary_[i]));
       p.drawText(QRectF(centre - 30, lower.y + lower.h + 2, 60, m.height()), Qt::AlignHCenter,
-                 Q(r.token));
+                 Label(summary_[i]));
     }
   }
 
  private:
+  // The character, marked "*" when some of its answers were given while
+  // every character sounded at one speed (OneSpeedAnswersNote says so).
+  static QString Label(const RecognitionSummary& s) {
+    return Q(s.token) + (s.one_speed > 0 ? "*" : "");
+  }
+
   std::vector<RecognitionSummary> summary_;
   int limit_ms_ = kDefaultLimitMs;
 };
@@ -476,6 +482,11 @@ QWidget* DrillPage::BuildRecognitionPage() {
   layout->addWidget(
       new QLabel("Per character, over its recent answers: accuracy, and median reaction time:"));
   layout->addWidget(rec_chart_, 1);
+  rec_note_ = new QLabel;
+  rec_note_->setObjectName("RecognitionNote");
+  rec_note_->setWordWrap(true);
+  rec_note_->setVisible(false);
+  layout->addWidget(rec_note_);
 
   connect(rec_chars_, &QComboBox::currentIndexChanged, this, &DrillPage::StoreRecognitionSettings);
   connect(rec_limit_, &QSpinBox::valueChanged, this, [this] {
@@ -870,8 +881,12 @@ void DrillPage::ShowTrial(const RecognitionTrial& trial) {
 
 void DrillPage::ShowRecognitionStats() {
   std::vector<std::string> order = RecognitionChars();
-  rec_chart_->SetSummary(SummarizeRecognition(session_.Stats().recognition, order),
-                         rec_limit_->value());
+  std::vector<RecognitionSummary> summary =
+      SummarizeRecognition(session_.Stats().recognition, order);
+  const std::string note = OneSpeedAnswersNote(summary);
+  rec_note_->setText(Q(note) + (note.empty() ? "" : "."));
+  rec_note_->setVisible(!note.empty());
+  rec_chart_->SetSummary(std::move(summary), rec_limit_->value());
 }
 
 }  // namespace vellicord

@@ -191,6 +191,7 @@ class DrillPage : public QWidget {
   QSpinBox* rec_speed_;
   KeyCatcher* catcher_;
   RecognitionChart* rec_chart_;
+  QLabel* rec_note_;  // what the chart's marks mean
 
   OutputHolder::Subscription output_changed_;  // last: gone before the controls
 };

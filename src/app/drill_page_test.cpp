@@ -37,6 +37,10 @@ class DrillTest : public testing::WindowFixture {
  protected:
   void SetUp() override {
     CopyTable();
+    OpenDrillPage();
+  }
+  // A window over the folder as it is, and its practice window's drill page.
+  void OpenDrillPage() {
     MakeWorkspaceAndWindow();
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
@@ -186,7 +190,8 @@ TEST_F(DrillTest, RecognitionRecordsEachKeyAndBackToThePracticeControls) {
   practice_->close();
   ASSERT_FALSE(page_->Running());
   const std::string stats = ReadFile(dir_ / kPracticeFileName);
-  EXPECT_TRUE(stats.starts_with("Vellicord practice 5\n")) << stats;
+  EXPECT_TRUE(stats.starts_with("Vellicord practice 6\n")) << stats;
+  EXPECT_EQ(stats.find("\nO\t"), std::string::npos) << "heard at the drill's speed";
   EXPECT_NE(stats.find("\nQ\tK\t"), std::string::npos) << stats;
   EXPECT_EQ(practice_->Stats().recognition.size(), 2u) << "lesson 2: K and M";
   const auto& q = practice_->Stats().recognition;
@@ -277,6 +282,23 @@ TEST_F(DrillTest, RunsThatSoundedAtOneSpeedAreMarked) {
                                       "shows"))
       << note->text().toStdString();
   EXPECT_TRUE(Find<QWidget>("RunPlot")->toolTip().contains("Hollow points, 1 of the runs"));
+}
+
+// Recognition answers of a file from before the characters sounded at the
+// drill's speed are marked per character, and the note says how many.
+TEST_F(DrillTest, RecognitionAnswersThatSoundedAtOneSpeedAreMarked) {
+  WriteFile(dir_ / kPracticeFileName,
+            "Vellicord practice 6\nQ\tK\t3\t3\t0\tR300\tR280\tR250\nO\tK\t2\n"
+            "Q\tM\t1\t1\t0\tR400\n");
+  OpenDrillPage();
+  Choose("Instant recognition");
+  auto* note = Find<QLabel>("RecognitionNote");
+  EXPECT_TRUE(note->isVisible());
+  EXPECT_EQ(note->text().toStdString(),
+            "* K: 2 of the recent answers were given before the characters sounded at the speed "
+            "the drill shows (each sounded at the keying speed).");
+  const QString said = Find<QWidget>("RecognitionChart")->accessibleDescription();
+  EXPECT_TRUE(said.contains("K* 100 %") && said.contains("M 100 %")) << said.toStdString();
 }
 
 // Whichever page is shown, practice or a drill's, each mnemonic of the

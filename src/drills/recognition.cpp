@@ -147,6 +147,7 @@ std::vector<RecognitionSummary> SummarizeRecognition(const RecognitionTallies& r
     RecognitionSummary s;
     s.token = token;
     s.answers = static_cast<int>(q.recent.size());
+    s.one_speed = static_cast<int>(std::min(q.one_speed, q.recent.size()));
     std::vector<int> right;
     for (const RecognitionAnswer& a : q.recent) {
       if (a.mark == RecognitionMark::kRight) right.push_back(a.reaction_ms);
@@ -160,6 +161,21 @@ std::vector<RecognitionSummary> SummarizeRecognition(const RecognitionTallies& r
     summary.push_back(std::move(s));
   }
   return summary;
+}
+
+std::string OneSpeedAnswersNote(const std::vector<RecognitionSummary>& summary) {
+  std::string tokens;
+  int answers = 0;
+  for (const RecognitionSummary& s : summary) {
+    if (s.one_speed == 0) continue;
+    tokens += (tokens.empty() ? "" : ", ") + s.token;
+    answers += s.one_speed;
+  }
+  if (answers == 0) return {};
+  return "* " + tokens + ": " + std::to_string(answers) + " of the recent answers " +
+         (answers == 1 ? "was" : "were") +
+         " given before the characters sounded at the speed the drill shows (each sounded at the "
+         "keying speed)";
 }
 
 RecognitionBars LayoutRecognitionBars(const std::vector<RecognitionSummary>& summary, int limit_ms,

@@ -124,9 +124,15 @@ struct RecognitionSummary {
   int answers = 0;
   double accuracy = 0;    // percent right
   int median_ms = 0;      // of the right answers; 0 when none
+  // Of the answers, those given while every character sounded at one speed
+  // (RecognitionTally::one_speed).
+  int one_speed = 0;
 };
 std::vector<RecognitionSummary> SummarizeRecognition(const RecognitionTallies& recognition,
                                                      const std::vector<std::string>& first);
+// What the window says under the summary of the characters with one_speed
+// answers ("* K, M: 4 of the recent answers were given ..."); empty when none.
+std::string OneSpeedAnswersNote(const std::vector<RecognitionSummary>& summary);
 
 // The two bar charts of the summary: accuracy (percent; a character never
 // answered right has a bar stub tall), and median reaction time with the
