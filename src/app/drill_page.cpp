@@ -459,7 +459,10 @@ QWidget* DrillPage::BuildRecognitionPage() {
   rec_speed_->setObjectName("RecognitionSpeed");
   rec_speed_->setRange(kMinSpeedWpm, kMaxSpeedWpm);
   rec_speed_->setSuffix(" WPM");
-  rec_speed_->setValue(workspace_.Keying().SpeedWpm());
+  rec_speed_->setValue(settings.wpm != 0 ? settings.wpm : workspace_.Keying().SpeedWpm());
+  rec_lesson_ = new QLabel;
+  rec_lesson_->setObjectName("RecognitionLesson");
+  rec_lesson_->setWordWrap(true);
   catcher_ = new KeyCatcher(
       [this](const QString& text, std::uint64_t stamp) { RecognitionKey(text, stamp); });
   catcher_->setText("Start, then press the key of each character you hear");
@@ -474,6 +477,7 @@ QWidget* DrillPage::BuildRecognitionPage() {
   grid->addWidget(ui::BuddyLabel("Spee&d:", rec_speed_), 1, 0);
   grid->addWidget(rec_speed_, 1, 1);
   grid->addWidget(rec_adapt_, 1, 2, 1, 2);
+  grid->addWidget(rec_lesson_, 2, 0, 1, 5);
   grid->setColumnStretch(4, 1);
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -488,7 +492,14 @@ QWidget* DrillPage::BuildRecognitionPage() {
   rec_note_->setVisible(false);
   layout->addWidget(rec_note_);
 
-  connect(rec_chars_, &QComboBox::currentIndexChanged, this, &DrillPage::StoreRecognitionSettings);
+  connect(rec_chars_, &QComboBox::currentIndexChanged, this, [this] {
+    StoreRecognitionSettings();
+    ShowRecognitionStats();
+  });
+  // The adapting speed is stored when the drill stops, not at every answer.
+  connect(rec_speed_, &QSpinBox::valueChanged, this, [this] {
+    if (!recognition_) StoreRecognitionSettings();
+  });
   connect(rec_limit_, &QSpinBox::valueChanged, this, [this] {
     StoreRecognitionSettings();
     ShowRecognitionStats();
@@ -567,6 +578,7 @@ void DrillPage::Stop() {
     run_.reset();
   }
   if (recognition_) {
+    StoreRecognitionSettings();  // with the speed the drill came to
     std::string error;
     if (!session_.SaveStats(&error)) {
       ui::Prompts::Current().Message(this, QMessageBox::Warning, "Vellicord practice", Q(error));
@@ -772,28 +784,8 @@ void DrillPage::ShowRuns() {
 
 // Instant recognition.
 
-std::vector<std::string> DrillPage::RecognitionChars() const {
-  std::vector<std::string> tokens;
-  if (rec_chars_->currentIndex() == 0) tokens = session_.LessonChars();
-  if (tokens.empty()) {
-    const CodeTable& table = workspace_.Table();
-    for (int c = 0; c < kCategoryCount; ++c) {
-      for (int i = 0; i < table.EntryCount(static_cast<Category>(c)); ++i) {
-        tokens.push_back(table.Entry(static_cast<Category>(c), i).token);
-      }
-    }
-  }
-  // One key a character: single characters a key types, each once.
-  std::vector<std::string> chars;
-  for (const std::string& token : tokens) {
-    int count = 0;
-    ForEachChar(token, [&](std::string_view) { ++count; });
-    const std::string upper = UpperToken(token);
-    if (count == 1 && token != " " && std::find(chars.begin(), chars.end(), upper) == chars.end()) {
-      chars.push_back(upper);
-    }
-  }
-  return chars;
+RecognitionSet DrillPage::RecognitionChars() const {
+  return RecognitionCharacters(session_, workspace_.Table(), rec_chars_->currentIndex() == 1);
 }
 
 void DrillPage::StoreRecognitionSettings() {
@@ -801,6 +793,7 @@ void DrillPage::StoreRecognitionSettings() {
   s.limit_ms = rec_limit_->value();
   s.adapt = rec_adapt_->isChecked();
   s.all_chars = rec_chars_->currentIndex() == 1;
+  s.wpm = rec_speed_->value();
   WriteRecognitionSettings(workspace_.Settings(), s, nullptr);
 }
 
@@ -810,7 +803,9 @@ void DrillPage::StartRecognition() {
   s.adapt = rec_adapt_->isChecked();
   const std::uint64_t seed = next_seed_ ? *std::exchange(next_seed_, std::nullopt)
                                         : std::random_device()();
-  recognition_.emplace(RecognitionChars(), s, rec_speed_->value(), seed);
+  RecognitionSet set = RecognitionChars();
+  std::vector<double> weights = RecognitionWeights(set, session_.Stats());
+  recognition_.emplace(std::move(set.chars), s, rec_speed_->value(), seed, std::move(weights));
   if (recognition_->Empty()) {
     recognition_.reset();
     Say("Nothing to play: the code table holds no single character.");
@@ -870,6 +865,8 @@ void DrillPage::ShowTrial(const RecognitionTrial& trial) {
       break;
   }
   rec_speed_->setValue(recognition_->Speed());
+  // The answer changes how weak the character is, and so the draws.
+  recognition_->SetWeights(RecognitionWeights(RecognitionChars(), session_.Stats()));
   ShowRecognitionStats();
   // The next character once this one has sounded and a pause has passed.
   if (Ours()) {
@@ -880,9 +877,10 @@ void DrillPage::ShowTrial(const RecognitionTrial& trial) {
 }
 
 void DrillPage::ShowRecognitionStats() {
-  std::vector<std::string> order = RecognitionChars();
+  const RecognitionSet set = RecognitionChars();
+  rec_lesson_->setText("From " + Q(set.name));
   std::vector<RecognitionSummary> summary =
-      SummarizeRecognition(session_.Stats().recognition, order);
+      SummarizeRecognition(session_.Stats().recognition, set.chars);
   const std::string note = OneSpeedAnswersNote(summary);
   rec_note_->setText(Q(note) + (note.empty() ? "" : "."));
   rec_note_->setVisible(!note.empty());

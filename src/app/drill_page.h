@@ -130,7 +130,7 @@ class DrillPage : public QWidget {
   void ShowRuns();
 
   // Instant recognition.
-  std::vector<std::string> RecognitionChars() const;
+  RecognitionSet RecognitionChars() const;
   void StoreRecognitionSettings();
   void StartRecognition();
   void NextCharacter();
@@ -189,6 +189,7 @@ class DrillPage : public QWidget {
   QSpinBox* rec_limit_;
   QCheckBox* rec_adapt_;
   QSpinBox* rec_speed_;
+  QLabel* rec_lesson_;  // names what the drill draws from
   KeyCatcher* catcher_;
   RecognitionChart* rec_chart_;
   QLabel* rec_note_;  // what the chart's marks mean

@@ -161,6 +161,40 @@ TEST_F(DrillTest, EachCallSoundsAtTheSpeedTheRunShows) {
   }
 }
 
+// Instant recognition names what it draws from, the lesson of the practice
+// mode chosen (here the ladder's); each character sounds at the speed the
+// drill shows as it adapts; and the drill's speed is kept for the next time.
+TEST_F(DrillTest, RecognitionNamesItsLessonSoundsAtItsSpeedAndKeepsIt) {
+  auto* mode = practice_->findChild<QComboBox*>("PracticeMode");
+  mode->setCurrentIndex(mode->findText("SNR ladder"));
+  practice_->findChild<QSpinBox*>("PracticeLesson")->setValue(3);
+  Choose("Instant recognition");
+  EXPECT_EQ(Find<QLabel>("RecognitionLesson")->text(), "From SNR ladder, lesson 3: K M U");
+  Find<QSpinBox>("RecognitionSpeed")->setValue(18);
+  QTest::mouseClick(Find<QPushButton>("DrillStart"), Qt::LeftButton);
+  ASSERT_TRUE(page_->Recognition());
+  std::size_t from = 0;
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_TRUE(Soon([&] { return page_->Recognition()->Waiting() && !Sounding(); }));
+    const std::string c = page_->Recognition()->Current();
+    const int shown = page_->Recognition()->Speed();
+    EXPECT_EQ(shown, 18 + i) << "right answers raise it";
+    const double dot = DotHeardMs(*device_, from, workspace_->Table(), c);
+    from = device_->Plays().size();
+    std::printf("character %d %s shown %2d WPM: dot %.1f ms, heard %.1f WPM\n", i + 1, c.c_str(),
+                shown, dot, WpmOfDot(dot));
+    EXPECT_NEAR(WpmOfDot(dot), shown, 0.05) << c;
+    QTest::keyClick(page_->focusWidget(), c[0]);
+    ASSERT_TRUE(Soon([&] { return page_->Recognition()->Trials().size() == i + 1u; }));
+  }
+  QTest::keyClick(practice_, Qt::Key_Escape);  // Stop
+  EXPECT_EQ(workspace_->Settings().GetInt(kRecognitionSection, kSpeedKey, 0), 24);
+  practice_->close();
+  OpenDrillPage();
+  Choose("Instant recognition");
+  EXPECT_EQ(Find<QSpinBox>("RecognitionSpeed")->value(), 24);
+}
+
 // Characters are sent one at a time and keys answer them; the answers go
 // into the practice statistics (Q lines) when the drill stops, and the
 // choice of a practice mode brings the practice controls back.
