@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "conditions/condition_values.h"
 #include "dialogs/buddy_label.h"
 #include "dialogs/chart_style.h"
 #include "dialogs/prompts.h"
@@ -282,6 +283,9 @@ DrillPage::DrillPage(Workspace& workspace, PlaybackDriver& playback, PracticeSes
   status_ = new QLabel;
   status_->setObjectName("DrillStatus");
   status_->setWordWrap(true);
+  conditions_ = new QLabel;
+  conditions_->setObjectName("DrillConditions");
+  conditions_->setWordWrap(true);
   pages_ = new QStackedWidget;
   pages_->addWidget(BuildRunPage());
   pages_->addWidget(BuildRecognitionPage());
@@ -302,6 +306,7 @@ DrillPage::DrillPage(Workspace& workspace, PlaybackDriver& playback, PracticeSes
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addLayout(top);
   layout->addWidget(pages_, 1);
+  layout->addWidget(conditions_);
   layout->addLayout(buttons);
   layout->addWidget(status_);
 
@@ -317,8 +322,19 @@ DrillPage::DrillPage(Workspace& workspace, PlaybackDriver& playback, PracticeSes
     if (Ours()) sound_failed_ = true;
   });
   connect(poll_, &QTimer::timeout, this, &DrillPage::PollRecognition);
+  conditions_changed_ = workspace_.Conditions().OnChanged([this] { ShowConditions(); });
   output_changed_ = output_.Observe([this] { UpdateActions(); });
+  ShowConditions();
   UpdateActions();
+}
+
+void DrillPage::ShowConditions() {
+  const ConditionsSettings& c = workspace_.Conditions();
+  conditions_->setText(
+      c.Apply() ? QStringLiteral("Band conditions apply to the drill: %1 (Sound > Band "
+                                 "conditions... in the main window).")
+                      .arg(Q(DescribeConditions(c.Values())))
+                : QStringLiteral("No band conditions: the drill sounds plainly."));
 }
 
 DrillPage::~DrillPage() = default;

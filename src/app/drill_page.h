@@ -114,6 +114,7 @@ class DrillPage : public QWidget {
   void Play(const std::string& text, int wpm);
   void PlaybackState(PlaybackDriver::State state);
   void Say(const QString& text);
+  void ShowConditions();  // whether band conditions apply, and which
 
   // The callsign run.
   CallRunSettings RunSettingsShown() const;
@@ -164,6 +165,7 @@ class DrillPage : public QWidget {
   QPushButton* start_;
   QPushButton* stop_;
   QLabel* status_;
+  QLabel* conditions_;
   QTimer* next_;  // the pause before the next call or character
   QTimer* poll_;  // the recognition limit
 
@@ -194,6 +196,7 @@ class DrillPage : public QWidget {
   RecognitionChart* rec_chart_;
   QLabel* rec_note_;  // what the chart's marks mean
 
+  Subscription conditions_changed_;
   OutputHolder::Subscription output_changed_;  // last: gone before the controls
 };
 

@@ -20,6 +20,7 @@
 #include "app/main_window.h"
 #include "app/practice_window.h"
 #include "app/window_test_util.h"
+#include "conditions/condition_values.h"
 #include "drills/run_scores.h"
 #include "model/settings_names.h"
 #include "practice/copy_score.h"
@@ -333,6 +334,30 @@ TEST_F(DrillTest, RecognitionAnswersThatSoundedAtOneSpeedAreMarked) {
             "the drill shows (each sounded at the keying speed).");
   const QString said = Find<QWidget>("RecognitionChart")->accessibleDescription();
   EXPECT_TRUE(said.contains("K* 100 %") && said.contains("M 100 %")) << said.toStdString();
+}
+
+// Both drills' pages say whether band conditions apply to them, and which,
+// following the conditions as they are set.
+TEST_F(DrillTest, TheDrillPagesSayWhenBandConditionsApply) {
+  auto* conditions = Find<QLabel>("DrillConditions");
+  for (const char* drill : {"Callsign run", "Instant recognition"}) {
+    SCOPED_TRACE(drill);
+    Choose(drill);
+    EXPECT_TRUE(conditions->isVisible());
+    EXPECT_EQ(conditions->text(), "No band conditions: the drill sounds plainly.");
+  }
+  BandConditions set;
+  set.snr_db = 3;
+  set.qrm_stations = 2;
+  std::string error;
+  ASSERT_TRUE(workspace_->Conditions().Set(set, &error)) << error;
+  for (const char* drill : {"Callsign run", "Instant recognition"}) {
+    SCOPED_TRACE(drill);
+    Choose(drill);
+    EXPECT_EQ(conditions->text().toStdString(),
+              "Band conditions apply to the drill: " + DescribeConditions(set) +
+                  " (Sound > Band conditions... in the main window).");
+  }
 }
 
 // Whichever page is shown, practice or a drill's, each mnemonic of the
