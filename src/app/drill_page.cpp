@@ -21,10 +21,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "conditions/condition_values.h"
 #include "dialogs/buddy_label.h"
 #include "dialogs/chart_style.h"
 #include "dialogs/drill_charts.h"
 #include "dialogs/prompts.h"
+#include "drills/drill_keying.h"
 #include "model/keying.h"
 #include "model/settings_names.h"
 #include "model/text.h"
@@ -92,6 +94,9 @@ DrillPage::DrillPage(Workspace& workspace, PlaybackDriver& playback, PracticeSes
   status_ = new QLabel;
   status_->setObjectName("DrillStatus");
   status_->setWordWrap(true);
+  conditions_ = new QLabel;
+  conditions_->setObjectName("DrillConditions");
+  conditions_->setWordWrap(true);
   pages_ = new QStackedWidget;
   pages_->addWidget(BuildRunPage());
   pages_->addWidget(BuildRecognitionPage());
@@ -112,6 +117,7 @@ DrillPage::DrillPage(Workspace& workspace, PlaybackDriver& playback, PracticeSes
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addLayout(top);
   layout->addWidget(pages_, 1);
+  layout->addWidget(conditions_);
   layout->addLayout(buttons);
   layout->addWidget(status_);
 
@@ -127,8 +133,19 @@ DrillPage::DrillPage(Workspace& workspace, PlaybackDriver& playback, PracticeSes
     if (Ours()) sound_failed_ = true;
   });
   connect(poll_, &QTimer::timeout, this, &DrillPage::PollRecognition);
+  conditions_changed_ = workspace_.Conditions().OnChanged([this] { ShowConditions(); });
   output_changed_ = output_.Observe([this] { UpdateActions(); });
+  ShowConditions();
   UpdateActions();
+}
+
+void DrillPage::ShowConditions() {
+  const ConditionsSettings& c = workspace_.Conditions();
+  conditions_->setText(
+      c.Apply() ? QStringLiteral("Band conditions apply to the drill: %1 (Sound > Band "
+                                 "conditions... in the main window).")
+                      .arg(Q(DescribeConditions(c.Values())))
+                : QStringLiteral("No band conditions: the drill sounds plainly."));
 }
 
 DrillPage::~DrillPage() = default;
@@ -191,6 +208,10 @@ QWidget* DrillPage::BuildRunPage() {
   best_->horizontalHeader()->setStretchLastSection(true);
   best_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   best_->setSelectionMode(QAbstractItemView::NoSelection);
+  run_note_ = new QLabel;
+  run_note_->setObjectName("RunBestNote");
+  run_note_->setWordWrap(true);
+  run_note_->setVisible(false);
   plot_ = new RunPlotChart;
 
   auto* page = new QWidget;
@@ -224,6 +245,7 @@ QWidget* DrillPage::BuildRunPage() {
   auto* right = new QVBoxLayout;
   right->addWidget(ui::BuddyLabel("&Best runs:", best_));
   right->addWidget(best_, 1);
+  right->addWidget(run_note_);
   right->addWidget(new QLabel("Every run:"));
   right->addWidget(plot_, 1);
   auto* layout = new QHBoxLayout(page);
@@ -264,7 +286,10 @@ QWidget* DrillPage::BuildRecognitionPage() {
   rec_speed_->setObjectName("RecognitionSpeed");
   rec_speed_->setRange(kMinSpeedWpm, kMaxSpeedWpm);
   rec_speed_->setSuffix(" WPM");
-  rec_speed_->setValue(workspace_.Keying().SpeedWpm());
+  rec_speed_->setValue(settings.wpm != 0 ? settings.wpm : workspace_.Keying().SpeedWpm());
+  rec_lesson_ = new QLabel;
+  rec_lesson_->setObjectName("RecognitionLesson");
+  rec_lesson_->setWordWrap(true);
   catcher_ = new KeyCatcher(
       [this](const QString& text, std::uint64_t stamp) { RecognitionKey(text, stamp); });
   catcher_->setText("Start, then press the key of each character you hear");
@@ -279,6 +304,7 @@ QWidget* DrillPage::BuildRecognitionPage() {
   grid->addWidget(ui::BuddyLabel("Spee&d:", rec_speed_), 1, 0);
   grid->addWidget(rec_speed_, 1, 1);
   grid->addWidget(rec_adapt_, 1, 2, 1, 2);
+  grid->addWidget(rec_lesson_, 2, 0, 1, 5);
   grid->setColumnStretch(4, 1);
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -287,8 +313,20 @@ QWidget* DrillPage::BuildRecognitionPage() {
   layout->addWidget(
       new QLabel("Per character, over its recent answers: accuracy, and median reaction time:"));
   layout->addWidget(rec_chart_, 1);
+  rec_note_ = new QLabel;
+  rec_note_->setObjectName("RecognitionNote");
+  rec_note_->setWordWrap(true);
+  rec_note_->setVisible(false);
+  layout->addWidget(rec_note_);
 
-  connect(rec_chars_, &QComboBox::currentIndexChanged, this, &DrillPage::StoreRecognitionSettings);
+  connect(rec_chars_, &QComboBox::currentIndexChanged, this, [this] {
+    StoreRecognitionSettings();
+    ShowRecognitionStats();
+  });
+  // The adapting speed is stored when the drill stops, not at every answer.
+  connect(rec_speed_, &QSpinBox::valueChanged, this, [this] {
+    if (!recognition_) StoreRecognitionSettings();
+  });
   connect(rec_limit_, &QSpinBox::valueChanged, this, [this] {
     StoreRecognitionSettings();
     ShowRecognitionStats();
@@ -367,6 +405,7 @@ void DrillPage::Stop() {
     run_.reset();
   }
   if (recognition_) {
+    StoreRecognitionSettings();  // with the speed the drill came to
     std::string error;
     if (!session_.SaveStats(&error)) {
       ui::Prompts::Current().Message(this, QMessageBox::Warning, "Vellicord practice", Q(error));
@@ -379,10 +418,10 @@ void DrillPage::Stop() {
 
 void DrillPage::Play(const std::string& text, int wpm) {
   if (!output_.Take(OutputUser::kDrill)) return;
-  KeyingParameters p = workspace_.Keying().Values();
-  p.Speed = wpm;
-  // Under the band conditions set, as the practice texts sound.
-  playback_.Play(text, KeyingCopy::From(p), workspace_.Conditions().Snapshot());
+  // At the drill's speed, under the band conditions set, as the practice
+  // texts sound.
+  playback_.Play(text, DrillKeying(workspace_.Keying().Values(), wpm),
+                 workspace_.Conditions().Snapshot());
 }
 
 void DrillPage::PlaybackState(PlaybackDriver::State state) {
@@ -547,40 +586,33 @@ void DrillPage::ShowRunStatus() {
 void DrillPage::ShowRuns() {
   const std::vector<RunRecord> best = HighScores(runs_);
   best_->setRowCount(static_cast<int>(best.size()));
+  std::size_t one_speed = 0;
   for (std::size_t i = 0; i < best.size(); ++i) {
     const int row = static_cast<int>(i);
-    best_->setItem(row, 0, new QTableWidgetItem(QString::number(best[i].score)));
-    best_->setItem(row, 1, new QTableWidgetItem(QStringLiteral("%1 WPM").arg(best[i].top_wpm)));
+    // A run whose calls all sounded at one speed: its score and top speed
+    // are marked, and said under the table.
+    const QString mark = best[i].one_speed ? " *" : "";
+    one_speed += best[i].one_speed;
+    best_->setItem(row, 0, new QTableWidgetItem(QString::number(best[i].score) + mark));
+    best_->setItem(row, 1,
+                   new QTableWidgetItem(QStringLiteral("%1 WPM").arg(best[i].top_wpm) + mark));
     best_->setItem(row, 2, new QTableWidgetItem(Q(best[i].when)));
+    if (best[i].one_speed) {
+      for (int column = 0; column < 3; ++column) {
+        best_->item(row, column)->setToolTip("This run was " + Q(OneSpeedNote(1)) + ".");
+      }
+    }
   }
   best_->resizeColumnsToContents();
+  run_note_->setText(one_speed ? "* " + Q(OneSpeedNote(one_speed)) + "." : QString());
+  run_note_->setVisible(one_speed > 0);
   plot_->SetRuns(runs_);
 }
 
 // Instant recognition.
 
-std::vector<std::string> DrillPage::RecognitionChars() const {
-  std::vector<std::string> tokens;
-  if (rec_chars_->currentIndex() == 0) tokens = session_.LessonChars();
-  if (tokens.empty()) {
-    const CodeTable& table = workspace_.Table();
-    for (int c = 0; c < kCategoryCount; ++c) {
-      for (int i = 0; i < table.EntryCount(static_cast<Category>(c)); ++i) {
-        tokens.push_back(table.Entry(static_cast<Category>(c), i).token);
-      }
-    }
-  }
-  // One key a character: single characters a key types, each once.
-  std::vector<std::string> chars;
-  for (const std::string& token : tokens) {
-    int count = 0;
-    ForEachChar(token, [&](std::string_view) { ++count; });
-    const std::string upper = UpperToken(token);
-    if (count == 1 && token != " " && std::find(chars.begin(), chars.end(), upper) == chars.end()) {
-      chars.push_back(upper);
-    }
-  }
-  return chars;
+RecognitionSet DrillPage::RecognitionChars() const {
+  return RecognitionCharacters(session_, workspace_.Table(), rec_chars_->currentIndex() == 1);
 }
 
 void DrillPage::StoreRecognitionSettings() {
@@ -588,6 +620,7 @@ void DrillPage::StoreRecognitionSettings() {
   s.limit_ms = rec_limit_->value();
   s.adapt = rec_adapt_->isChecked();
   s.all_chars = rec_chars_->currentIndex() == 1;
+  s.wpm = rec_speed_->value();
   WriteRecognitionSettings(workspace_.Settings(), s, nullptr);
 }
 
@@ -597,7 +630,9 @@ void DrillPage::StartRecognition() {
   s.adapt = rec_adapt_->isChecked();
   const std::uint64_t seed = next_seed_ ? *std::exchange(next_seed_, std::nullopt)
                                         : std::random_device()();
-  recognition_.emplace(RecognitionChars(), s, rec_speed_->value(), seed);
+  RecognitionSet set = RecognitionChars();
+  std::vector<double> weights = RecognitionWeights(set, session_.Stats());
+  recognition_.emplace(std::move(set.chars), s, rec_speed_->value(), seed, std::move(weights));
   if (recognition_->Empty()) {
     recognition_.reset();
     Say("Nothing to play: the code table holds no single character.");
@@ -657,6 +692,8 @@ void DrillPage::ShowTrial(const RecognitionTrial& trial) {
       break;
   }
   rec_speed_->setValue(recognition_->Speed());
+  // The answer changes how weak the character is, and so the draws.
+  recognition_->SetWeights(RecognitionWeights(RecognitionChars(), session_.Stats()));
   ShowRecognitionStats();
   // The next character once this one has sounded and a pause has passed.
   if (Ours()) {
@@ -667,9 +704,14 @@ void DrillPage::ShowTrial(const RecognitionTrial& trial) {
 }
 
 void DrillPage::ShowRecognitionStats() {
-  std::vector<std::string> order = RecognitionChars();
-  rec_chart_->SetSummary(SummarizeRecognition(session_.Stats().recognition, order),
-                         rec_limit_->value());
+  const RecognitionSet set = RecognitionChars();
+  rec_lesson_->setText("From " + Q(set.name));
+  std::vector<RecognitionSummary> summary =
+      SummarizeRecognition(session_.Stats().recognition, set.chars);
+  const std::string note = OneSpeedAnswersNote(summary);
+  rec_note_->setText(Q(note) + (note.empty() ? "" : "."));
+  rec_note_->setVisible(!note.empty());
+  rec_chart_->SetSummary(std::move(summary), rec_limit_->value());
 }
 
 }  // namespace vellicord

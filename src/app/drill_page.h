@@ -114,6 +114,7 @@ class DrillPage : public QWidget {
   void Play(const std::string& text, int wpm);
   void PlaybackState(PlaybackDriver::State state);
   void Say(const QString& text);
+  void ShowConditions();  // whether band conditions apply, and which
 
   // The callsign run.
   CallRunSettings RunSettingsShown() const;
@@ -130,7 +131,7 @@ class DrillPage : public QWidget {
   void ShowRuns();
 
   // Instant recognition.
-  std::vector<std::string> RecognitionChars() const;
+  RecognitionSet RecognitionChars() const;
   void StoreRecognitionSettings();
   void StartRecognition();
   void NextCharacter();
@@ -164,6 +165,7 @@ class DrillPage : public QWidget {
   QPushButton* start_;
   QPushButton* stop_;
   QLabel* status_;
+  QLabel* conditions_;
   QTimer* next_;  // the pause before the next call or character
   QTimer* poll_;  // the recognition limit
 
@@ -181,6 +183,7 @@ class DrillPage : public QWidget {
   QLabel* score_;
   QListWidget* calls_;
   QTableWidget* best_;
+  QLabel* run_note_;  // what the marks of the best runs mean
   RunPlotChart* plot_;
 
   // Instant recognition.
@@ -188,9 +191,12 @@ class DrillPage : public QWidget {
   QSpinBox* rec_limit_;
   QCheckBox* rec_adapt_;
   QSpinBox* rec_speed_;
+  QLabel* rec_lesson_;  // names what the drill draws from
   KeyCatcher* catcher_;
   RecognitionChart* rec_chart_;
+  QLabel* rec_note_;  // what the chart's marks mean
 
+  Subscription conditions_changed_;
   OutputHolder::Subscription output_changed_;  // last: gone before the controls
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 
 #include <QApplication>
@@ -19,8 +20,10 @@
 #include "app/main_window.h"
 #include "app/practice_window.h"
 #include "app/window_test_util.h"
+#include "conditions/condition_values.h"
 #include "drills/run_scores.h"
 #include "model/settings_names.h"
+#include "practice/copy_score.h"
 #include "practice/practice_session.h"
 #include "test_util.h"
 
@@ -35,6 +38,10 @@ class DrillTest : public testing::WindowFixture {
  protected:
   void SetUp() override {
     CopyTable();
+    OpenDrillPage();
+  }
+  // A window over the folder as it is, and its practice window's drill page.
+  void OpenDrillPage() {
     MakeWorkspaceAndWindow();
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
@@ -62,6 +69,24 @@ class DrillTest : public testing::WindowFixture {
   PracticeWindow* practice_ = nullptr;
   DrillPage* page_ = nullptr;
 };
+
+// The dot length (ms) that the tones played since play `from` were keyed
+// with, for the text they keyed: their frames over the dots they hold (a
+// dash three, as the ratios set). A call of dashes alone is measured too.
+double DotHeardMs(const VirtualDevice& device, std::size_t from, const CodeTable& table,
+                  const std::string& text) {
+  const std::vector<VirtualDevice::Play> plays = device.Plays();
+  double frames = 0;
+  for (std::size_t i = from; i < plays.size(); ++i) frames += static_cast<double>(plays[i].frames);
+  double dots = 0;
+  for (const char c : text) {
+    for (const char e : SoundOf(table, std::string(1, c))) dots += e == '-' ? 3 : 1;
+  }
+  return dots > 0 ? frames / 44.1 / dots : 0;
+}
+
+// The speed a dot length is at (PARIS: 50 dots a word).
+double WpmOfDot(double dot_ms) { return dot_ms > 0 ? 1200 / dot_ms : 0; }
 
 // A whole run typed as a learner would, some calls right, one repeated,
 // some wrong; each answer typed while its call still sounds or after it.
@@ -103,10 +128,72 @@ TEST_F(DrillTest, ACallsignRunIsTypedScoredAndRecorded) {
   auto* best = Find<QTableWidget>("RunBest");
   ASSERT_EQ(best->rowCount(), 1);
   EXPECT_EQ(best->item(0, 0)->text(), QString::number(expected_score));
+  EXPECT_FALSE(Find<QLabel>("RunBestNote")->isVisible()) << "no run is marked";
   EXPECT_EQ(Find<QListWidget>("RunCalls")->count(), kRunCalls);
   EXPECT_TRUE(Find<QLabel>("DrillStatus")->text().contains("Place 1")) << Find<QLabel>("DrillStatus")->text().toStdString();
   // The speeds were stored as set.
   EXPECT_EQ(workspace_->Settings().GetInt(kCallRunSection, kRunStartKey, 0), 30);
+}
+
+// Each call sounds at the speed the run shows and scores it by, as the speed
+// rises with right calls and falls with wrong ones; the speeds heard are
+// printed, measured from the tones played.
+TEST_F(DrillTest, EachCallSoundsAtTheSpeedTheRunShows) {
+  Choose("Callsign run");
+  Find<QSpinBox>("RunStartSpeed")->setValue(20);
+  Find<QSpinBox>("RunStep")->setValue(2);
+  QTest::mouseClick(Find<QPushButton>("DrillStart"), Qt::LeftButton);
+  ASSERT_TRUE(page_->Run());
+  auto* copy = Find<QLineEdit>("RunCopy");
+  std::size_t from = 0;
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_TRUE(Soon([&] { return page_->AwaitingCall() && !Sounding(); })) << "call " << i;
+    const std::string call = page_->Run()->Current();
+    const int shown = page_->Run()->Speed();
+    EXPECT_EQ(shown, i < 5 ? 20 + 2 * i : 28 - 2 * (i - 4));
+    const double dot = DotHeardMs(*device_, from, workspace_->Table(), call);
+    from = device_->Plays().size();
+    std::printf("call %d %-8s shown %2d WPM: dot %.1f ms, heard %.1f WPM\n", i + 1, call.c_str(),
+                shown, dot, WpmOfDot(dot));
+    EXPECT_NEAR(WpmOfDot(dot), shown, 0.05) << call;
+    const bool right = i < 4;  // up four steps, then down
+    QTest::keyClicks(copy, QString::fromStdString(right ? call : call + "X"));
+    QTest::keyClick(copy, Qt::Key_Return);
+  }
+}
+
+// Instant recognition names what it draws from, the lesson of the practice
+// mode chosen (here the ladder's); each character sounds at the speed the
+// drill shows as it adapts; and the drill's speed is kept for the next time.
+TEST_F(DrillTest, RecognitionNamesItsLessonSoundsAtItsSpeedAndKeepsIt) {
+  auto* mode = practice_->findChild<QComboBox*>("PracticeMode");
+  mode->setCurrentIndex(mode->findText("SNR ladder"));
+  practice_->findChild<QSpinBox*>("PracticeLesson")->setValue(3);
+  Choose("Instant recognition");
+  EXPECT_EQ(Find<QLabel>("RecognitionLesson")->text(), "From SNR ladder, lesson 3: K M U");
+  Find<QSpinBox>("RecognitionSpeed")->setValue(18);
+  QTest::mouseClick(Find<QPushButton>("DrillStart"), Qt::LeftButton);
+  ASSERT_TRUE(page_->Recognition());
+  std::size_t from = 0;
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_TRUE(Soon([&] { return page_->Recognition()->Waiting() && !Sounding(); }));
+    const std::string c = page_->Recognition()->Current();
+    const int shown = page_->Recognition()->Speed();
+    EXPECT_EQ(shown, 18 + i) << "right answers raise it";
+    const double dot = DotHeardMs(*device_, from, workspace_->Table(), c);
+    from = device_->Plays().size();
+    std::printf("character %d %s shown %2d WPM: dot %.1f ms, heard %.1f WPM\n", i + 1, c.c_str(),
+                shown, dot, WpmOfDot(dot));
+    EXPECT_NEAR(WpmOfDot(dot), shown, 0.05) << c;
+    QTest::keyClick(page_->focusWidget(), c[0]);
+    ASSERT_TRUE(Soon([&] { return page_->Recognition()->Trials().size() == i + 1u; }));
+  }
+  QTest::keyClick(practice_, Qt::Key_Escape);  // Stop
+  EXPECT_EQ(workspace_->Settings().GetInt(kRecognitionSection, kSpeedKey, 0), 24);
+  practice_->close();
+  OpenDrillPage();
+  Choose("Instant recognition");
+  EXPECT_EQ(Find<QSpinBox>("RecognitionSpeed")->value(), 24);
 }
 
 // Characters are sent one at a time and keys answer them; the answers go
@@ -138,7 +225,8 @@ TEST_F(DrillTest, RecognitionRecordsEachKeyAndBackToThePracticeControls) {
   practice_->close();
   ASSERT_FALSE(page_->Running());
   const std::string stats = ReadFile(dir_ / kPracticeFileName);
-  EXPECT_TRUE(stats.starts_with("Vellicord practice 5\n")) << stats;
+  EXPECT_TRUE(stats.starts_with("Vellicord practice 7\n")) << stats;
+  EXPECT_EQ(stats.find("\nO\t"), std::string::npos) << "heard at the drill's speed";
   EXPECT_NE(stats.find("\nQ\tK\t"), std::string::npos) << stats;
   EXPECT_EQ(practice_->Stats().recognition.size(), 2u) << "lesson 2: K and M";
   const auto& q = practice_->Stats().recognition;
@@ -208,6 +296,68 @@ TEST_F(DrillTest, TheRunPlotLabelsTheScoreOnTheRight) {
     }
   }
   EXPECT_GT(blue, 0);
+}
+
+// A run of the versions that sounded every call at one speed is marked in
+// the table of the best, and the note under it says what the mark means.
+TEST_F(DrillTest, RunsThatSoundedAtOneSpeedAreMarked) {
+  WriteFile(dir_ / kRunScoresFileName,
+            "Vellicord runs 2\nRUN\t2027-01-01 10:00\t4920\t40\t40\t50\tone-speed\n"
+            "RUN\t2027-01-02 10:00\t1200\t25\t30\t50\n");
+  Choose("Callsign run");
+  auto* best = Find<QTableWidget>("RunBest");
+  ASSERT_EQ(best->rowCount(), 2);
+  EXPECT_EQ(best->item(0, 0)->text(), "4920 *");
+  EXPECT_EQ(best->item(0, 1)->text(), "40 WPM *");
+  EXPECT_EQ(best->item(1, 0)->text(), "1200");
+  EXPECT_EQ(best->item(1, 1)->text(), "25 WPM");
+  auto* note = Find<QLabel>("RunBestNote");
+  EXPECT_TRUE(note->isVisible());
+  EXPECT_TRUE(note->text().startsWith("* recorded before the calls sounded at the speeds a run "
+                                      "shows"))
+      << note->text().toStdString();
+  EXPECT_TRUE(Find<QWidget>("RunPlot")->toolTip().contains("Hollow points, 1 of the runs"));
+}
+
+// Recognition answers of a file from before the characters sounded at the
+// drill's speed are marked per character, and the note says how many.
+TEST_F(DrillTest, RecognitionAnswersThatSoundedAtOneSpeedAreMarked) {
+  WriteFile(dir_ / kPracticeFileName,
+            "Vellicord practice 7\nQ\tK\t3\t3\t0\tR300\tR280\tR250\nO\tK\t2\n"
+            "Q\tM\t1\t1\t0\tR400\n");
+  OpenDrillPage();
+  Choose("Instant recognition");
+  auto* note = Find<QLabel>("RecognitionNote");
+  EXPECT_TRUE(note->isVisible());
+  EXPECT_EQ(note->text().toStdString(),
+            "* K: 2 of the recent answers were given before the characters sounded at the speed "
+            "the drill shows (each sounded at the keying speed).");
+  const QString said = Find<QWidget>("RecognitionChart")->accessibleDescription();
+  EXPECT_TRUE(said.contains("K* 100 %") && said.contains("M 100 %")) << said.toStdString();
+}
+
+// Both drills' pages say whether band conditions apply to them, and which,
+// following the conditions as they are set.
+TEST_F(DrillTest, TheDrillPagesSayWhenBandConditionsApply) {
+  auto* conditions = Find<QLabel>("DrillConditions");
+  for (const char* drill : {"Callsign run", "Instant recognition"}) {
+    SCOPED_TRACE(drill);
+    Choose(drill);
+    EXPECT_TRUE(conditions->isVisible());
+    EXPECT_EQ(conditions->text(), "No band conditions: the drill sounds plainly.");
+  }
+  BandConditions set;
+  set.snr_db = 3;
+  set.qrm_stations = 2;
+  std::string error;
+  ASSERT_TRUE(workspace_->Conditions().Set(set, &error)) << error;
+  for (const char* drill : {"Callsign run", "Instant recognition"}) {
+    SCOPED_TRACE(drill);
+    Choose(drill);
+    EXPECT_EQ(conditions->text().toStdString(),
+              "Band conditions apply to the drill: " + DescribeConditions(set) +
+                  " (Sound > Band conditions... in the main window).");
+  }
 }
 
 // Whichever page is shown, practice or a drill's, each mnemonic of the

@@ -1,5 +1,6 @@
 #include "cli/run_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
@@ -8,6 +9,7 @@
 
 #include "cli/live_send.h"
 #include "drills/callsign_run.h"
+#include "drills/drill_keying.h"
 #include "drills/run_scores.h"
 #include "model/profile.h"
 #include "send/portaudio_device.h"
@@ -61,8 +63,7 @@ int RunCallsignRun(const Options& options, const CodeTable& table,
                  [&failure](const std::string& message) { failure(message); });
   // Plays one call at the run's speed and waits until it has sounded.
   auto play = [&](const std::string& call) {
-    values.Speed = run.Speed();
-    sender.OpenDevice(0, KeyingCopy::From(values), conditions);
+    sender.OpenDevice(0, DrillKeying(values, run.Speed()), conditions);
     SendLive(sender, call, interrupted, failure);
     return !failure.Failed();
   };
@@ -133,6 +134,13 @@ int RunCallsignRun(const Options& options, const CodeTable& table,
     std::printf("Place %d among the %zu best (%s).\n", place, kHighScores, in_all.c_str());
   } else {
     std::printf("Not among the %zu best (%s).\n", kHighScores, in_all.c_str());
+  }
+  const std::vector<RunRecord> best = HighScores(loaded.runs);
+  const auto one_speed = static_cast<std::size_t>(
+      std::count_if(best.begin(), best.end(), [](const RunRecord& r) { return r.one_speed; }));
+  if (one_speed > 0) {
+    std::printf("%zu of the %zu best %s %s.\n", one_speed, best.size(),
+                one_speed == 1 ? "was" : "were", OneSpeedNote(one_speed).c_str());
   }
   return 0;
 }

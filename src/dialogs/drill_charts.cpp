@@ -42,7 +42,15 @@ void RunPlotChart::SetRuns(std::vector<RunRecord> runs) {
 
 QString RunPlotChart::ContentText() const {
   if (IsEmpty()) return QStringLiteral("No runs yet");
-  return QStringLiteral("%1 runs; the best scored %2").arg(runs_.size()).arg(score_top_);
+  QString said = QStringLiteral("%1 runs; the best scored %2").arg(runs_.size()).arg(score_top_);
+  const auto one_speed = static_cast<std::size_t>(
+      std::count_if(runs_.begin(), runs_.end(), [](const RunRecord& r) { return r.one_speed; }));
+  if (one_speed > 0) {
+    said += QStringLiteral(". Hollow points, %1 of the runs: %2")
+                .arg(one_speed)
+                .arg(Q(OneSpeedNote(one_speed)));
+  }
+  return said;
 }
 
 ChartRect RunPlotChart::PlotArea() const {
@@ -70,19 +78,27 @@ void RunPlotChart::PaintContent(QPainter& p) {
     PaintScaleLabel(p, Side::kRight, area.x + area.w + 4, y,
                     QString::number(std::lround(part * plot.score_top)));
   }
+  // A run whose calls sounded at one speed has hollow points.
+  bool any_one_speed = false;
   auto line = [&](const std::vector<PlotPoint>& points, const QColor& ink, Qt::PenStyle style) {
     QPainterPath path;
     path.moveTo(points[0].x, points[0].y);
     for (std::size_t i = 1; i < points.size(); ++i) path.lineTo(points[i].x, points[i].y);
     p.setPen(QPen(ink, 2, style));
     p.drawPath(path);
-    p.setBrush(ink);
-    for (const PlotPoint& pt : points) p.drawEllipse(QPointF(pt.x, pt.y), 2.5, 2.5);
+    p.setPen(QPen(ink, 1.5));
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const bool hollow = runs_[i].one_speed;
+      any_one_speed = any_one_speed || hollow;
+      p.setBrush(hollow ? QBrush(palette().color(QPalette::Base)) : QBrush(ink));
+      p.drawEllipse(QPointF(points[i].x, points[i].y), hollow ? 3.5 : 2.5, hollow ? 3.5 : 2.5);
+    }
     p.setBrush(Qt::NoBrush);
   };
   line(plot.score, score, Qt::SolidLine);
   line(plot.speed, kRightColour, Qt::DashLine);
-  const QString legend = "score (solid, right)   top speed (dashed, left)";
+  QString legend = "score (solid, right)   top speed (dashed, left)";
+  if (any_one_speed) legend += "   hollow: marked *";
   p.setPen(text);
   p.drawText(QRectF(area.x, area.y + area.h + 3, area.w, m.height()), Qt::AlignLeft, legend);
 }
@@ -103,10 +119,14 @@ void RecognitionChart::SetSummary(std::vector<RecognitionSummary> summary, int l
 QString RecognitionChart::ContentText() const {
   QStringList said;
   for (const RecognitionSummary& s : summary_) {
-    said << QStringLiteral("%1 %2 %, %3 ms").arg(Q(s.token)).arg(s.accuracy, 0, 'f', 0).arg(
+    said << QStringLiteral("%1 %2 %, %3 ms").arg(Label(s)).arg(s.accuracy, 0, 'f', 0).arg(
         s.median_ms);
   }
   return IsEmpty() ? QStringLiteral("No characters answered yet") : said.join("; ");
+}
+
+QString RecognitionChart::Label(const RecognitionSummary& s) {
+  return Q(s.token) + (s.one_speed > 0 ? "*" : "");
 }
 
 std::pair<ChartRect, ChartRect> RecognitionChart::PlotAreas() const {
@@ -144,9 +164,9 @@ void RecognitionChart::PaintContent(QPainter& p) {
     const double centre = a.rect.x + a.rect.w / 2;
     p.setPen(text);
     p.drawText(QRectF(centre - 30, upper.y + upper.h + 2, 60, m.height()), Qt::AlignHCenter,
-               Q(a.token));
+               Label(summary_[i]));
     p.drawText(QRectF(centre - 30, lower.y + lower.h + 2, 60, m.height()), Qt::AlignHCenter,
-               Q(r.token));
+               Label(summary_[i]));
   }
 }
 

@@ -25,7 +25,8 @@ class RunPlotChart : public PaintedChart {
 
   void SetRuns(std::vector<RunRecord> runs);
   ChartRect PlotArea() const override;
-  // "12 runs; the best scored 4920"
+  // "12 runs; the best scored 4920", and how many are marked as heard at one
+  // speed
   QString ContentText() const override;
 
  protected:
@@ -59,6 +60,10 @@ class RecognitionChart : public PaintedChart {
   bool IsEmpty() const override;
 
  private:
+  // The character, marked "*" when some of its answers were given while
+  // every character sounded at one speed (OneSpeedAnswersNote says so).
+  static QString Label(const RecognitionSummary& s);
+
   std::vector<RecognitionSummary> summary_;
   int limit_ms_ = kDefaultLimitMs;
 };

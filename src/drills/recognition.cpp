@@ -7,7 +7,9 @@
 #include "model/settings_names.h"
 #include "model/text.h"
 #include "model/text_generator.h"
+#include "practice/lessons.h"
 #include "practice/practice_charts.h"
+#include "practice/practice_text.h"
 
 namespace vellicord {
 namespace {
@@ -25,6 +27,7 @@ RecognitionSettings RecognitionSettings::Clamped() const {
   RecognitionSettings c = *this;
   const int steps = static_cast<int>(std::lround(static_cast<double>(limit_ms) / kLimitStepMs));
   c.limit_ms = std::clamp(steps * kLimitStepMs, kMinLimitMs, kMaxLimitMs);
+  if (wpm != 0) c.wpm = std::clamp(wpm, kMinSpeedWpm, kMaxSpeedWpm);
   return c;
 }
 
@@ -34,6 +37,7 @@ RecognitionSettings ReadRecognitionSettings(const ProfileFile& settings) {
       settings.GetInt(kRecognitionSection, kLimitKey, kDefaultLimitMs));
   drill.adapt = settings.GetInt(kRecognitionSection, kAdaptKey, 1) != 0;
   drill.all_chars = settings.GetString(kRecognitionSection, kCharactersKey) == kAllChars;
+  drill.wpm = static_cast<int>(settings.GetInt(kRecognitionSection, kSpeedKey, 0));
   return drill.Clamped();
 }
 
@@ -43,7 +47,60 @@ bool WriteRecognitionSettings(ProfileFile& settings, const RecognitionSettings& 
   return settings.WriteString(kRecognitionSection, kLimitKey, std::to_string(c.limit_ms), error) &&
          settings.WriteString(kRecognitionSection, kAdaptKey, c.adapt ? "1" : "0", error) &&
          settings.WriteString(kRecognitionSection, kCharactersKey,
-                              c.all_chars ? kAllChars : kLessonChars, error);
+                              c.all_chars ? kAllChars : kLessonChars, error) &&
+         (c.wpm == 0 ||
+          settings.WriteString(kRecognitionSection, kSpeedKey, std::to_string(c.wpm), error));
+}
+
+RecognitionSet RecognitionCharacters(const PracticeSession& session, const CodeTable& table,
+                                     bool all_chars) {
+  // One key a character: single characters a key types, each once.
+  auto keys = [](const std::vector<std::string>& tokens) {
+    std::vector<std::string> chars;
+    for (const std::string& token : tokens) {
+      int count = 0;
+      ForEachChar(token, [&](std::string_view) { ++count; });
+      const std::string upper = UpperToken(token);
+      if (count == 1 && token != " " &&
+          std::find(chars.begin(), chars.end(), upper) == chars.end()) {
+        chars.push_back(upper);
+      }
+    }
+    return chars;
+  };
+  RecognitionSet set;
+  if (!all_chars) {
+    const PracticeMode mode =
+        session.Mode().lessons ? session.Choice().mode : PracticeMode::kKoch;
+    const PracticeModeInfo& info = ModeInfo(mode);
+    std::vector<std::string> order = LessonOrder(*info.lessons, table);
+    const int lesson = std::clamp(session.LessonOf(mode), kFirstLesson,
+                                  std::max(kFirstLesson, static_cast<int>(order.size())));
+    order.resize(std::min(order.size(), static_cast<std::size_t>(lesson)));
+    set.chars = keys(order);
+    if (!set.chars.empty()) {
+      set.lesson = true;
+      set.name = (info.snr_ladder ? std::string(info.title) + ", lesson "
+                                  : std::string(info.title) + " ") +
+                 std::to_string(lesson) + ":";
+      for (const std::string& c : set.chars) set.name += " " + c;
+      return set;
+    }
+  }
+  std::vector<std::string> tokens;
+  for (int c = 0; c < kCategoryCount; ++c) {
+    for (int i = 0; i < table.EntryCount(static_cast<Category>(c)); ++i) {
+      tokens.push_back(table.Entry(static_cast<Category>(c), i).token);
+    }
+  }
+  set.chars = keys(tokens);
+  set.name = "all " + std::to_string(set.chars.size()) + " single characters of the code table";
+  return set;
+}
+
+std::vector<double> RecognitionWeights(const RecognitionSet& set, const PracticeStats& stats) {
+  const auto weak = RecognitionWeakness(stats.recognition);
+  return DrawWeights(set.chars, stats.chars, stats.recent, set.lesson, &weak);
 }
 
 TimePoint EventStampClock::ToCard(std::uint64_t stamp_ms, TimePoint handled, TimePoint card_now) {
@@ -65,20 +122,26 @@ TimePoint EventStampClock::ToCard(std::uint64_t stamp_ms, TimePoint handled, Tim
 
 RecognitionDrill::RecognitionDrill(std::vector<std::string> chars,
                                    const RecognitionSettings& settings, int start_wpm,
-                                   std::uint64_t seed)
+                                   std::uint64_t seed, std::vector<double> weights)
     : chars_(std::move(chars)),
       settings_(settings.Clamped()),
       wpm_(std::clamp(start_wpm, kMinSpeedWpm, kMaxSpeedWpm)),
-      state_(seed) {}
+      random_(seed) {
+  SetWeights(std::move(weights));
+}
+
+void RecognitionDrill::SetWeights(std::vector<double> weights) {
+  const bool usable = weights.size() == chars_.size() &&
+                      std::all_of(weights.begin(), weights.end(),
+                                  [](double w) { return w >= 0 && std::isfinite(w); }) &&
+                      std::any_of(weights.begin(), weights.end(), [](double w) { return w > 0; });
+  weights_ = usable ? std::move(weights) : std::vector<double>(chars_.size(), 1.0);
+}
 
 const std::string& RecognitionDrill::Next() {
   if (chars_.empty()) return current_;
-  Random31 random(state_++);
-  std::string next;
-  do {
-    next = chars_[static_cast<std::size_t>(random.Next()) % chars_.size()];
-  } while (chars_.size() > 1 && next == current_);
-  current_ = std::move(next);
+  // One draw of one character, by weight, as the practice texts draw.
+  current_ = DrawGroups(chars_, weights_, 1, 1, static_cast<std::uint64_t>(random_.Next()));
   waiting_ = true;
   tone_end_.reset();
   held_key_.reset();
@@ -147,6 +210,7 @@ std::vector<RecognitionSummary> SummarizeRecognition(const RecognitionTallies& r
     RecognitionSummary s;
     s.token = token;
     s.answers = static_cast<int>(q.recent.size());
+    s.one_speed = static_cast<int>(std::min(q.one_speed, q.recent.size()));
     std::vector<int> right;
     for (const RecognitionAnswer& a : q.recent) {
       if (a.mark == RecognitionMark::kRight) right.push_back(a.reaction_ms);
@@ -160,6 +224,21 @@ std::vector<RecognitionSummary> SummarizeRecognition(const RecognitionTallies& r
     summary.push_back(std::move(s));
   }
   return summary;
+}
+
+std::string OneSpeedAnswersNote(const std::vector<RecognitionSummary>& summary) {
+  std::string tokens;
+  int answers = 0;
+  for (const RecognitionSummary& s : summary) {
+    if (s.one_speed == 0) continue;
+    tokens += (tokens.empty() ? "" : ", ") + s.token;
+    answers += s.one_speed;
+  }
+  if (answers == 0) return {};
+  return "* " + tokens + ": " + std::to_string(answers) + " of the recent answers " +
+         (answers == 1 ? "was" : "were") +
+         " given before the characters sounded at the speed the drill shows (each sounded at the "
+         "keying speed)";
 }
 
 RecognitionBars LayoutRecognitionBars(const std::vector<RecognitionSummary>& summary, int limit_ms,

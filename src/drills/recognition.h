@@ -18,8 +18,11 @@
 #include <string_view>
 #include <vector>
 
+#include "model/code_table.h"
 #include "model/profile.h"
+#include "model/text_generator.h"
 #include "practice/practice_charts.h"
+#include "practice/practice_session.h"
 #include "practice/practice_stats.h"
 #include "send/audio_device.h"
 
@@ -36,7 +39,9 @@ struct RecognitionSettings {
   int limit_ms = kDefaultLimitMs;
   bool adapt = true;
   bool all_chars = false;  // every single character of the table, not the lesson's
-  // The limit to its 100 ms step and range.
+  // The drill's speed as it last was, WPM; 0 (none stored): the keying speed.
+  int wpm = 0;
+  // The limit to its 100 ms step and range, a speed within the keying range.
   RecognitionSettings Clamped() const;
 };
 RecognitionSettings ReadRecognitionSettings(const ProfileFile& settings);
@@ -64,6 +69,26 @@ class EventStampClock {
   std::optional<std::int64_t> least_delivery_ms_;  // handled less stamp, foreign clocks
 };
 
+// What the drill draws from, and its name as the page shows it. The
+// lesson is the practice mode's shown when that mode has lessons, else the
+// Koch lesson's; every character of the table when all_chars is set or the
+// lesson has none. One key a character: single code points (blanks left
+// out), upper-cased, each once.
+struct RecognitionSet {
+  std::vector<std::string> chars;
+  // "Koch lesson 2: K M", "SNR ladder, lesson 2: K M", "all 62 single
+  // characters of the code table".
+  std::string name;
+  bool lesson = false;  // drawn from a lesson (its newest character more often)
+};
+RecognitionSet RecognitionCharacters(const PracticeSession& session, const CodeTable& table,
+                                     bool all_chars);
+
+// How often each character of the set is drawn: as the practice texts draw
+// (DrawWeights), from the copying statistics and the recognition's own
+// weakness (RecognitionWeakness).
+std::vector<double> RecognitionWeights(const RecognitionSet& set, const PracticeStats& stats);
+
 // One character heard and answered.
 struct RecognitionTrial {
   std::string token;
@@ -75,13 +100,17 @@ struct RecognitionTrial {
 
 class RecognitionDrill {
  public:
-  // chars: the characters to draw from (one code point each, upper-case).
+  // chars: the characters to draw from (one code point each, upper-case);
+  // weights: how often each is drawn (as many, none negative, some
+  // positive), or none for all alike.
   RecognitionDrill(std::vector<std::string> chars, const RecognitionSettings& settings,
-                   int start_wpm, std::uint64_t seed);
+                   int start_wpm, std::uint64_t seed, std::vector<double> weights = {});
 
   bool Empty() const { return chars_.empty(); }
-  // Draws the next character (never the same twice running, where there
-  // are two or more) and waits for its answer.
+  // New weights for the draws to come (as the answers change them).
+  void SetWeights(std::vector<double> weights);
+  // Draws the next character by weight, each draw on its own (a character
+  // may come again at once), and waits for its answer.
   const std::string& Next();
   const std::string& Current() const { return current_; }
   bool Waiting() const { return waiting_; }
@@ -107,9 +136,10 @@ class RecognitionDrill {
   RecognitionTrial Finish(std::string key, std::optional<TimePoint> when);
 
   std::vector<std::string> chars_;
+  std::vector<double> weights_;  // as many as chars_
   RecognitionSettings settings_;
   int wpm_;
-  std::uint64_t state_;
+  Random31 random_;
   std::string current_;
   bool waiting_ = false;
   std::optional<TimePoint> tone_end_;
@@ -124,9 +154,15 @@ struct RecognitionSummary {
   int answers = 0;
   double accuracy = 0;    // percent right
   int median_ms = 0;      // of the right answers; 0 when none
+  // Of the answers, those given while every character sounded at one speed
+  // (RecognitionTally::one_speed).
+  int one_speed = 0;
 };
 std::vector<RecognitionSummary> SummarizeRecognition(const RecognitionTallies& recognition,
                                                      const std::vector<std::string>& first);
+// What the window says under the summary of the characters with one_speed
+// answers ("* K, M: 4 of the recent answers were given ..."); empty when none.
+std::string OneSpeedAnswersNote(const std::vector<RecognitionSummary>& summary);
 
 // The two bar charts of the summary: accuracy (percent; a character never
 // answered right has a bar stub tall), and median reaction time with the

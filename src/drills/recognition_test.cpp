@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "model/settings_names.h"
 #include "send/cw_send.h"
 #include "send/text_feeder.h"
@@ -183,6 +185,69 @@ TEST(RecognitionTest, ASlowCharacterIsDrawnAsOftenAsAWrongOne) {
   EXPECT_DOUBLE_EQ(both[2], plain[2]) << "E has no recognition answers";
 }
 
+// Each draw is on its own: a character comes again at once about as often
+// as its weight says, and the characters come in the shares of their
+// weights (weights that cannot be used draw all alike).
+TEST(RecognitionTest, CharactersAreDrawnByWeightWithRepeats) {
+  const struct {
+    std::vector<double> weights;
+    double k_share;  // of the draws
+  } cases[] = {{{}, 0.5}, {{1, 1}, 0.5}, {{3, 1}, 0.75}, {{1, 0}, 1.0}, {{0, 0}, 0.5}, {{1}, 0.5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.weights));
+    RecognitionDrill drill({"K", "M"}, {}, 20, 5, c.weights);
+    int k = 0, again = 0;
+    std::string before;
+    constexpr int kDraws = 4000;
+    for (int i = 0; i < kDraws; ++i) {
+      const std::string next = drill.Next();
+      k += next == "K";
+      again += next == before;
+      before = next;
+    }
+    EXPECT_NEAR(static_cast<double>(k) / kDraws, c.k_share, 0.03);
+    // Twice running: p² + (1 - p)² of the draws.
+    const double p = c.k_share;
+    EXPECT_NEAR(static_cast<double>(again) / (kDraws - 1), p * p + (1 - p) * (1 - p), 0.03);
+  }
+}
+
+// The characters come from the lesson of the practice mode shown when it
+// has lessons (named, the ladder's too), else from the Koch lesson; the
+// whole table when asked, or when the lesson has none it keys.
+TEST(RecognitionTest, TheLessonDrawnFromIsTheModesAndNamed) {
+  const CodeTable table = testing::ShippedCodeTable();
+  testing::TempDir dir;
+  PracticeSession session(table, dir.path());
+  session.SetLesson(4);  // Koch
+  session.SetMode(PracticeMode::kSnrLadder);
+  session.SetLesson(2);
+  RecognitionSet set = RecognitionCharacters(session, table, false);
+  EXPECT_EQ(set.name, "SNR ladder, lesson 2: K M");
+  EXPECT_EQ(set.chars, (std::vector<std::string>{"K", "M"}));
+  EXPECT_TRUE(set.lesson);
+  session.SetMode(PracticeMode::kCallsigns);
+  set = RecognitionCharacters(session, table, false);
+  EXPECT_EQ(set.name, "Koch lesson 4: K M U R");
+  session.SetMode(PracticeMode::kKoch);
+  EXPECT_EQ(RecognitionCharacters(session, table, false).name, "Koch lesson 4: K M U R");
+  set = RecognitionCharacters(session, table, true);
+  EXPECT_FALSE(set.lesson);
+  EXPECT_GT(set.chars.size(), 40u);
+  EXPECT_EQ(set.name, "all " + std::to_string(set.chars.size()) +
+                          " single characters of the code table");
+  EXPECT_EQ(std::count(set.chars.begin(), set.chars.end(), " "), 0);
+
+  // The lesson's newest character and a weak one come more often.
+  PracticeStats stats;
+  for (int i = 0; i < 10; ++i) stats.AddRecognition("K", {RecognitionMark::kMissed, 0});
+  session.SetLesson(3);
+  const std::vector<double> w = RecognitionWeights(RecognitionCharacters(session, table, false), stats);
+  ASSERT_EQ(w.size(), 3u);
+  EXPECT_GT(w[0], w[1]) << "K is weak";
+  EXPECT_GT(w[2], w[1]) << "U is the lesson's newest";
+}
+
 TEST(RecognitionTest, SettingsReadBackAndAFileWithoutThemGivesTheDefaults) {
   testing::TempDir dir;
   ProfileFile settings(dir / kSettingsFileName);
@@ -190,16 +255,22 @@ TEST(RecognitionTest, SettingsReadBackAndAFileWithoutThemGivesTheDefaults) {
   EXPECT_EQ(defaults.limit_ms, kDefaultLimitMs);
   EXPECT_TRUE(defaults.adapt);
   EXPECT_FALSE(defaults.all_chars);
+  EXPECT_EQ(defaults.wpm, 0) << "no speed of its own: the keying speed";
   RecognitionSettings chosen;
   chosen.limit_ms = 99999;
   chosen.adapt = false;
   chosen.all_chars = true;
+  chosen.wpm = 27;
   std::string error;
   ASSERT_TRUE(WriteRecognitionSettings(settings, chosen, &error)) << error;
   const RecognitionSettings back = ReadRecognitionSettings(settings);
   EXPECT_EQ(back.limit_ms, kMaxLimitMs);
   EXPECT_FALSE(back.adapt);
   EXPECT_TRUE(back.all_chars);
+  EXPECT_EQ(back.wpm, 27);
+  chosen.wpm = 90;
+  ASSERT_TRUE(WriteRecognitionSettings(settings, chosen, &error)) << error;
+  EXPECT_EQ(ReadRecognitionSettings(settings).wpm, kMaxSpeedWpm);
 }
 
 }  // namespace

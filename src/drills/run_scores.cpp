@@ -9,7 +9,10 @@
 namespace vellicord {
 namespace {
 
-constexpr std::string_view kHeader = "Vellicord runs 1";
+constexpr std::string_view kHeader = "Vellicord runs 2";
+// Every run of a file with this header sounded at one speed.
+constexpr std::string_view kOneSpeedHeader = "Vellicord runs 1";
+constexpr std::string_view kOneSpeedMark = "one-speed";
 constexpr std::uint64_t kMaxRunsFileBytes = 4ull << 20;
 
 bool ParseWhole(std::string_view text, int max, int* value) {
@@ -31,17 +34,19 @@ bool IsStamp(std::string_view when) {
 }
 
 bool ParseRunLine(std::string_view line, RunRecord* run) {
-  std::string_view f[6];
+  std::string_view f[7];
   std::size_t n = 0;
-  for (std::size_t pos = 0; n < 6;) {
+  for (std::size_t pos = 0; n < 7;) {
     const std::size_t tab = line.find('\t', pos);
     f[n++] = line.substr(pos, tab == std::string_view::npos ? tab : tab - pos);
     if (tab == std::string_view::npos) break;
     pos = tab + 1;
-    if (n == 6) return false;  // a seventh field
+    if (n == 7) return false;  // an eighth field
   }
+  if (n == 7 && f[6] != kOneSpeedMark) return false;
+  run->one_speed = n == 7;
   // A score is at most every call at the top speed with the longest calls.
-  return n == 6 && f[0] == "RUN" && IsStamp(f[1]) && ParseWhole(f[2], 100000000, &run->score) &&
+  return n >= 6 && f[0] == "RUN" && IsStamp(f[1]) && ParseWhole(f[2], 100000000, &run->score) &&
          ParseWhole(f[3], kMaxSpeedWpm, &run->top_wpm) && ParseWhole(f[5], 1000000, &run->calls) &&
          ParseWhole(f[4], run->calls, &run->right) && (run->when = std::string(f[1]), true);
 }
@@ -59,24 +64,39 @@ std::string SerializeRuns(const std::vector<RunRecord>& runs) {
   out += '\n';
   for (const RunRecord& r : runs) {
     out += "RUN\t" + r.when + "\t" + std::to_string(r.score) + "\t" + std::to_string(r.top_wpm) +
-           "\t" + std::to_string(r.right) + "\t" + std::to_string(r.calls) + "\n";
+           "\t" + std::to_string(r.right) + "\t" + std::to_string(r.calls);
+    if (r.one_speed) out += "\t" + std::string(kOneSpeedMark);
+    out += '\n';
   }
   return out;
+}
+
+std::string OneSpeedNote(std::size_t marked) {
+  if (marked == 0) return {};
+  return std::string("recorded before the calls sounded at the speeds a run shows: every call "
+                     "then sounded at one speed, so ") +
+         (marked == 1 ? "its score and top speed are" : "their scores and top speeds are") +
+         " as shown, not as heard";
 }
 
 bool ParseRuns(std::string_view text, std::vector<RunRecord>* runs, std::string* error,
                SkippedLines* skipped) {
   std::vector<RunRecord> parsed;
+  bool one_speed_file = false;
   const auto line = [&](std::string_view l) -> std::string {
     RunRecord run;
-    if (!ParseRunLine(l, &run)) {
+    if (!ParseRunLine(l, &run) || (one_speed_file && run.one_speed)) {
       return "a run needs RUN, when (YYYY-MM-DD HH:MM), score, top speed (WPM), the calls right "
              "and the calls";
     }
+    run.one_speed = run.one_speed || one_speed_file;
     parsed.push_back(std::move(run));
     return {};
   };
-  const auto header = [](std::string_view l) { return l == kHeader; };
+  const auto header = [&](std::string_view l) {
+    one_speed_file = l == kOneSpeedHeader;
+    return l == kHeader || one_speed_file;
+  };
   if (!ParseLines(text, header, kHeader, line, skipped, error)) return false;
   *runs = std::move(parsed);
   return true;

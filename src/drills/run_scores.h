@@ -2,12 +2,16 @@
 // file, for the high-score table (the best ten) and the plot of every run's
 // score and top speed over time:
 //
-//   Vellicord runs 1
-//   RUN <tab> WHEN <tab> SCORE <tab> TOP-WPM <tab> RIGHT <tab> CALLS
+//   Vellicord runs 2
+//   RUN <tab> WHEN <tab> SCORE <tab> TOP-WPM <tab> RIGHT <tab> CALLS [<tab> one-speed]
 //
 // one line a run in the order run, LF line ends; WHEN is "YYYY-MM-DD HH:MM"
-// local time. The file is replaced atomically; a damaged one is repaired or
-// set aside as the practice statistics are (LoadRepairableFile).
+// local time. "one-speed" marks a run whose calls all sounded at one speed
+// whatever speed the run showed and scored by: the versions that wrote
+// "Vellicord runs 1" keyed every call so, and each run of such a file is
+// read as marked (and written back marked). The file is replaced
+// atomically; a damaged one is repaired or set aside as the practice
+// statistics are (LoadRepairableFile).
 //
 // Plain values and functions of files; one thread at a time per file.
 #pragma once
@@ -30,8 +34,15 @@ struct RunRecord {
   int top_wpm = 0;
   int right = 0;
   int calls = 0;
+  // Its calls sounded at one speed, not at the speeds shown: its score and
+  // top speed are those shown, not heard.
+  bool one_speed = false;
   bool operator==(const RunRecord&) const = default;
 };
+
+// What the window and run say of the `marked` one_speed runs of a list
+// ("recorded before ..., so their scores ... as heard"); empty when none.
+std::string OneSpeedNote(std::size_t marked);
 
 std::string SerializeRuns(const std::vector<RunRecord>& runs);
 // Skips damaged lines into *skipped; false with *error when the text is not

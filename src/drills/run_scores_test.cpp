@@ -69,6 +69,37 @@ TEST(RunScoresTest, TheFileRoundTripsAndADamagedOneIsRepairedOrSetAside) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+// The runs of a file of the versions that sounded every call at one speed
+// read as marked so, stay marked when a new run is added, and a marked run
+// among new ones keeps its mark; the mark is said under a list of runs.
+TEST(RunScoresTest, RunsOfTheOneSpeedVersionsStayMarked) {
+  TempDir dir;
+  const auto path = dir / "Vellicord-runs.tsv";
+  testing::WriteFile(path, "Vellicord runs 1\nRUN\t2027-01-01 10:00\t4920\t40\t40\t50\n");
+  LoadedRuns loaded = LoadRunsFile(path);
+  ASSERT_EQ(loaded.file.status, RepairableStatus::kRead) << loaded.file.message;
+  ASSERT_EQ(loaded.runs.size(), 1u);
+  EXPECT_TRUE(loaded.runs[0].one_speed);
+  loaded.runs.push_back({"2027-01-05 10:00", 1200, 26, 30, 50});
+  std::string error;
+  ASSERT_TRUE(SaveRunsFile(path, loaded.runs, &error)) << error;
+  EXPECT_EQ(testing::ReadFile(path),
+            "Vellicord runs 2\n"
+            "RUN\t2027-01-01 10:00\t4920\t40\t40\t50\tone-speed\n"
+            "RUN\t2027-01-05 10:00\t1200\t26\t30\t50\n");
+  const LoadedRuns again = LoadRunsFile(path);
+  EXPECT_EQ(again.file.status, RepairableStatus::kRead);
+  EXPECT_EQ(again.runs, loaded.runs);
+  // The mark belongs to the newer file only: in an older one it is damage.
+  testing::WriteFile(path, "Vellicord runs 1\nRUN\t2027-01-01 10:00\t4920\t40\t40\t50\tone-speed\n");
+  EXPECT_EQ(LoadRunsFile(path).file.status, RepairableStatus::kRepaired);
+
+  EXPECT_EQ(OneSpeedNote(0), "");
+  EXPECT_NE(OneSpeedNote(1).find("its score and top speed are as shown, not as heard"),
+            std::string::npos);
+  EXPECT_NE(OneSpeedNote(3).find("their scores"), std::string::npos);
+}
+
 TEST(RunScoresTest, ThePlotPutsTheBestScoreAtTheTopAndSpeedsOnTheKeyingScale) {
   const ChartRect area{10, 20, 200, 100};
   const RunPlot plot = LayoutRunPlot({{"2027-01-01 10:00", 500, kMaxSpeedWpm, 10, 50},

@@ -396,6 +396,10 @@ std::vector<std::string> PracticeSession::LessonChars() const {
   return order;
 }
 
+int PracticeSession::LessonOf(PracticeMode mode) const {
+  return mode == choice_.mode ? choice_.lesson : modes_[static_cast<std::size_t>(mode)].lesson;
+}
+
 std::string PracticeSession::ReadStats() {
   if (stats_read_) return {};
   stats_read_ = true;

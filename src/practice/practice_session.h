@@ -241,6 +241,9 @@ class PracticeSession {
   std::vector<std::string> Order() const;
   int LastLesson() const;
   std::vector<std::string> LessonChars() const;
+  // The lesson a mode has: the one shown, or the one it keeps while another
+  // mode is shown.
+  int LessonOf(PracticeMode mode) const;
 
   // Reads the statistics file, once: a message for the user when it was
   // damaged (damaged lines skipped, or the whole file set aside) or cannot

@@ -5,8 +5,10 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <system_error>
 #include <tuple>
+#include <utility>
 
 #include "conditions/condition_values.h"
 #include "model/atomic_file.h"
@@ -24,8 +26,11 @@ struct LineKind {
   int version;
 };
 constexpr LineKind kLineKinds[] = {
-    {'C', 1}, {'S', 1}, {'R', 2}, {'T', 2}, {'B', 3}, {'K', 4}, {'Q', 5}, {'N', 6},
+    {'C', 1}, {'S', 1}, {'R', 2}, {'T', 2}, {'B', 3}, {'K', 4}, {'N', 6}, {'Q', 7}, {'O', 7},
 };
+// Before this version, every recognition answer was given while the
+// characters sounded at one speed (Q lines came with version 5).
+constexpr int kDrillSpeedsVersion = 7;
 constexpr int NewestVersion() {
   int newest = 1;
   for (const LineKind& kind : kLineKinds) newest = std::max(newest, kind.version);
@@ -338,6 +343,20 @@ bool ParseRecognitionLine(const std::vector<std::string_view>& f, RecognitionTal
   return true;
 }
 
+// O TOKEN COUNT, right after TOKEN's Q line (after_q: that line's token).
+bool ParseOneSpeedLine(const std::vector<std::string_view>& f, const std::string* after_q,
+                       RecognitionTallies* into, std::string* why) {
+  std::int64_t count = 0;
+  if (f.size() != 3 || !after_q || f[1] != *after_q || !ParseCount(f[2], &count) || count < 1 ||
+      static_cast<std::uint64_t>(count) > into->at(*after_q).recent.size()) {
+    *why = "a one-speed line follows its character's recognition line, with from 1 up to its "
+           "recent answers";
+    return false;
+  }
+  into->at(*after_q).one_speed = static_cast<std::size_t>(count);
+  return true;
+}
+
 // Adds a score's per-character answers to totals.
 void AddTallies(const CopyScore& score, CharTallies* totals) {
   for (const auto& [token, tally] : score.chars) {
@@ -361,7 +380,10 @@ void PracticeStats::AddRecognition(const std::string& token, RecognitionAnswer a
   }
   answer.reaction_ms = std::clamp(answer.reaction_ms, 0, kMaxReactionMs);
   q.recent.push_back(answer);
-  if (q.recent.size() > kRecentRecognition) q.recent.erase(q.recent.begin());
+  if (q.recent.size() > kRecentRecognition) {
+    q.recent.erase(q.recent.begin());
+    if (q.one_speed > 0) --q.one_speed;
+  }
 }
 
 int SlowMarkMs(const RecognitionTallies& recognition) {
@@ -449,6 +471,7 @@ std::string SerializePracticeStats(const PracticeStats& stats) {
       if (a.mark != RecognitionMark::kMissed) fields += std::to_string(a.reaction_ms);
     }
     out.Line('Q', fields);
+    if (q.one_speed > 0) out.Line('O', "\t" + token + "\t" + std::to_string(q.one_speed));
   }
   for (const SessionRecord& s : stats.sessions) {
     out.Line('S', "\t" + s.when + "\t" + s.what + "\t" + FormatAccuracy(s.accuracy) + "\t" +
@@ -461,13 +484,17 @@ std::string SerializePracticeStats(const PracticeStats& stats) {
 bool ParsePracticeStats(std::string_view text, PracticeStats* stats, std::string* error,
                         SkippedLines* skipped) {
   PracticeStats parsed;
+  int version = 0;
   bool session_before = false;
+  std::optional<std::string> q_before;  // the token of a Q line just before
   const auto line = [&](std::string_view l) {
     std::string why;
     const auto fields = SplitTabs(l);
-    // A B line belongs to the session line just before it.
+    // A B line belongs to the session line just before it, an O line to
+    // the recognition line.
     const bool after_session = session_before;
     session_before = false;
+    const std::optional<std::string> after_q = std::exchange(q_before, std::nullopt);
     if (fields[0] == "C") {
       ParseTallyLine(fields, ParseCount, &parsed.chars, &why);
     } else if (fields[0] == "R") {
@@ -488,14 +515,22 @@ bool ParsePracticeStats(std::string_view text, PracticeStats* stats, std::string
         parsed.sessions.back().band = std::move(band);
       }
     } else if (fields[0] == "Q") {
-      ParseRecognitionLine(fields, &parsed.recognition, &why);
+      if (ParseRecognitionLine(fields, &parsed.recognition, &why)) q_before = std::string(fields[1]);
+    } else if (fields[0] == "O") {
+      ParseOneSpeedLine(fields, after_q ? &*after_q : nullptr, &parsed.recognition, &why);
     } else {
       why = "a line starts with none of " + KindLetters();
     }
     return why;
   };
-  const auto header = [](std::string_view l) { return HeaderVersion(l) != 0; };
+  const auto header = [&](std::string_view l) {
+    version = HeaderVersion(l);
+    return version != 0;
+  };
   if (!ParseLines(text, header, Header(kNewestVersion), line, skipped, error)) return false;
+  if (version < kDrillSpeedsVersion) {
+    for (auto& [token, q] : parsed.recognition) q.one_speed = q.recent.size();
+  }
   *stats = std::move(parsed);
   return true;
 }

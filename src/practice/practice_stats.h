@@ -11,6 +11,7 @@
 //   S <tab> WHEN <tab> WHAT <tab> ACCURACY <tab> SENT <tab> ERRORS
 //   B <tab> KEY=VALUE [<tab> KEY=VALUE]...
 //   Q <tab> TOKEN <tab> SENT <tab> RIGHT <tab> MISSED [<tab> ANSWER]...
+//   O <tab> TOKEN <tab> COUNT
 //
 // one line each, LF line ends, UTF-8. C lines total the character lessons
 // copied clean (the draw weights and the charts come from them); R lines
@@ -29,10 +30,15 @@
 // mark at every step, above the top; "<-10": at the pass mark down to the
 // bottom step). Q lines are the instant recognition's answers per
 // character (RecognitionTally): its recent answers as R or W and the
-// reaction in ms ("R412"), or M for a miss.
+// reaction in ms ("R412"), or M for a miss. An O line follows the Q line
+// of its character when the oldest COUNT of those recent answers were given
+// while every character sounded at one speed (the keying speed), whatever
+// speed the drill showed: so were all the answers of a file before version
+// 7, which read as such and are written back with O lines.
 //
 // Each kind of line came with a version of the file (C and S 1, R and T 2,
-// B 3, K 4, Q 5, N 6); a file is written with the header of the newest kind of line it
+// B 3, K 4, Q 5, N 6; Q lines with their O lines 7); a file is written with the header of the
+// newest kind of line it
 // holds, so that a file an older version can read keeps that version's
 // header (an older version sets a file of a newer one aside). Every header
 // up to the newest is read.
@@ -110,6 +116,9 @@ struct RecognitionTally {
   std::int64_t right = 0;
   std::int64_t missed = 0;
   std::vector<RecognitionAnswer> recent;  // oldest first
+  // The oldest this many of recent were answered while every character
+  // sounded at one speed, not at the speed the drill showed.
+  std::size_t one_speed = 0;
   bool operator==(const RecognitionTally&) const = default;
 };
 using RecognitionTallies = std::map<std::string, RecognitionTally>;

@@ -85,7 +85,7 @@ TEST(PracticeStatsTest, SessionsAddUpAndRoundTrip) {
   EXPECT_EQ(back.recent.at("K"), (RecentTally{10659, 1000, {}}));
 }
 
-TEST(PracticeStatsTest, RecognitionAnswersKeepTheRecentTwentyInAVersion5File) {
+TEST(PracticeStatsTest, RecognitionAnswersKeepTheRecentTwentyInAVersion7File) {
   PracticeStats stats;
   stats.chars["K"] = {4, 3, {}};
   const std::string v1 = SerializePracticeStats(stats);
@@ -102,14 +102,50 @@ TEST(PracticeStatsTest, RecognitionAnswersKeepTheRecentTwentyInAVersion5File) {
   EXPECT_EQ(k.recent[18], (RecognitionAnswer{RecognitionMark::kMissed, 0})) << "a miss has no time";
   EXPECT_EQ(k.recent.back(), (RecognitionAnswer{RecognitionMark::kWrong, kMaxReactionMs}));
   const std::string text = SerializePracticeStats(stats);
-  EXPECT_TRUE(text.starts_with("Vellicord practice 5\n")) << text;
+  EXPECT_TRUE(text.starts_with("Vellicord practice 7\n")) << text;
   EXPECT_NE(text.find("\tR124\tM\tW60000\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\nO\t"), std::string::npos) << "every answer at the drill's speed";
   PracticeStats back;
   std::string error;
   SkippedLines skipped;
   ASSERT_TRUE(ParsePracticeStats(text, &back, &error, &skipped)) << error;
   EXPECT_EQ(skipped.count, 0) << skipped.first;
   EXPECT_EQ(back, stats);
+}
+
+// The answers of a file before version 7 were given while every character
+// sounded at one speed: they read as such, are written back so (an O line
+// after the Q line), and leave as newer answers push them out of the recent
+// ones. An O line that does not fit its Q line is damage.
+TEST(PracticeStatsTest, RecognitionAnswersOfAFileBeforeVersion7StayMarkedOneSpeed) {
+  const std::string v5 = "Vellicord practice 5\nQ\tK\t3\t2\t1\tR300\tM\tR250\nQ\tM\t1\t1\t0\tR400\n";
+  PracticeStats stats;
+  std::string error;
+  SkippedLines skipped;
+  ASSERT_TRUE(ParsePracticeStats(v5, &stats, &error, &skipped)) << error;
+  EXPECT_EQ(stats.recognition.at("K").one_speed, 3u);
+  EXPECT_EQ(stats.recognition.at("M").one_speed, 1u);
+  stats.AddRecognition("K", {RecognitionMark::kRight, 200});
+  EXPECT_EQ(stats.recognition.at("K").one_speed, 3u) << "the new answer is not";
+  const std::string v7 = SerializePracticeStats(stats);
+  EXPECT_EQ(v7,
+            "Vellicord practice 7\nQ\tK\t4\t3\t1\tR300\tM\tR250\tR200\nO\tK\t3\n"
+            "Q\tM\t1\t1\t0\tR400\nO\tM\t1\n");
+  PracticeStats back;
+  ASSERT_TRUE(ParsePracticeStats(v7, &back, &error, &skipped)) << error;
+  EXPECT_EQ(skipped.count, 0) << skipped.first;
+  EXPECT_EQ(back, stats);
+  for (int i = 0; i < 18; ++i) back.AddRecognition("K", {RecognitionMark::kRight, 200});
+  EXPECT_EQ(back.recognition.at("K").one_speed, 1u) << "two of the three pushed out";
+
+  for (const char* line : {"Q\tK\t1\t1\t0\tR300\nO\tK\t2\n", "Q\tK\t1\t1\t0\tR300\nO\tM\t1\n",
+                           "Q\tK\t1\t1\t0\tR300\nO\tK\t0\n"}) {
+    SCOPED_TRACE(line);
+    ASSERT_TRUE(ParsePracticeStats(std::string("Vellicord practice 7\n") + line, &back, &error,
+                                   &skipped));
+    EXPECT_EQ(skipped.count, 1);
+    EXPECT_EQ(back.recognition.at("K").one_speed, 0u);
+  }
 }
 
 TEST(PracticeStatsTest, ADamagedLineIsSkippedAndNamed) {
@@ -146,7 +182,8 @@ TEST(PracticeStatsTest, ADamagedLineIsSkippedAndNamed) {
       {"Q\tK\t3\t1\t0\tR\n", "a recognition answer"},
       {"Q\tK\t3\t1\t0\tW60001\n", "a recognition answer"},
       {"Q\tK\t3\t1\t0\tM12\n", "a recognition answer"},
-      {"X\tK\n", "a line starts with none of C, S, R, T, B, K, Q and N"},
+      {"O\tK\t1\n", "a one-speed line follows its character's recognition line"},
+      {"X\tK\n", "a line starts with none of C, S, R, T, B, K, N, Q and O"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);

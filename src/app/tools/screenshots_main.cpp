@@ -140,6 +140,10 @@ vellicord::PracticeStats SampleStats() {
                                       ms});
     }
   }
+  // The oldest answers of the first characters came from a version that
+  // sounded every character at one speed: they are marked.
+  stats.recognition["K"].one_speed = 8;
+  stats.recognition["M"].one_speed = 4;
   return stats;
 }
 
@@ -405,8 +409,8 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
   ok = save(practice, "practice-ladder.png") && ok;
 
-  // The drills: a callsign run under way beside the best runs of two weeks,
-  // and instant recognition's bars.
+  // The drills: a callsign run under way beside the best runs of two weeks
+  // (the first week's marked), and instant recognition's bars.
   std::vector<vellicord::RunRecord> runs;
   for (int day = 1; day <= 14; ++day) {
     char when[32];
@@ -414,6 +418,9 @@ int main(int argc, char** argv) {
     const int top = 22 + day / 2 + (day % 3 == 0 ? -2 : 0);
     runs.push_back({when, 2600 + 140 * day + (day % 4) * 180 - (day % 3 == 0 ? 500 : 0), top,
                     34 + day / 2, 50});
+    // The first week's runs came from a version that sounded every call
+    // at one speed: they are marked.
+    runs.back().one_speed = day <= 7;
   }
   vellicord::SaveRunsFile(dir / vellicord::kRunScoresFileName, runs, &error_text);
   practice.resize(980, 660);
