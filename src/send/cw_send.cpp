@@ -499,6 +499,9 @@ bool TCWSend::FillBlock(std::unique_lock<std::mutex>& l) {
           stream_start_ = device_->WriteAhead() > DeviceClock::duration::zero()
                               ? device_->EarliestStart()
                               : device_->Now();
+          l.unlock();
+          band_->BeginLeadIn();
+          l.lock();
         }
         continue;
       }
@@ -544,19 +547,18 @@ void TCWSend::DropRingLocked() {
 }
 
 void TCWSend::WriteLastFrames(std::unique_lock<std::mutex>& l) {
-  // The rest of the block, and the stage's latency of key up after it.
-  std::int64_t tail = band_->LatencyFrames();
+  // The rest of the block, and the band's tail after it.
+  l.unlock();
+  band_->BeginTail();
+  l.lock();
   for (bool ok = true; ok && device_open_.load(std::memory_order_relaxed);) {
-    const auto n = static_cast<std::size_t>(
-        std::min<std::int64_t>(tail, static_cast<std::int64_t>(kStreamBlockFrames - stream_fill_)));
     l.unlock();
-    band_->WriteIdle(std::span<std::int16_t>(stream_mono_).subspan(stream_fill_, n));
-    stream_fill_ += n;
-    tail -= static_cast<std::int64_t>(n);
-    if (stream_fill_ == kStreamBlockFrames || tail == 0) ok = WriteBlock();
+    stream_fill_ += band_->Write(std::span<std::int16_t>(stream_mono_).subspan(stream_fill_));
+    const bool done = band_->ElementDone();
+    if (stream_fill_ == kStreamBlockFrames || done) ok = WriteBlock();
     l.lock();
     timeline_end_ = cursor_;
-    if (tail == 0) break;
+    if (done) break;
   }
 }
 
