@@ -156,7 +156,9 @@ TEST(BandPaths, TheBandFadesInBeforeTheTextAndOutAfterIt) {
   const auto last_tone = static_cast<std::size_t>(
       plain.rend() - std::find_if(plain.rbegin(), plain.rend(), [](std::int16_t v) { return v != 0; }));
   const std::size_t ms = kFrameRate / 1000;
-  for (const BandConditions& c : {Noisy(), Everything()}) {
+  BandConditions busy = Everything();
+  busy.fist = {};  // the tones where the plain render has them
+  for (const BandConditions& c : {Noisy(), busy}) {
     SCOPED_TRACE(c.static_level ? "everything" : "noise and filter");
     const std::vector<std::int16_t> out = RenderedSamples(table, text, keying, c);
     // The text's frames come after the lead-in; its tones a latency later.
@@ -174,12 +176,18 @@ TEST(BandPaths, TheBandFadesInBeforeTheTextAndOutAfterIt) {
     }
     const double band = Rms(out, shift + gap + 60 * ms, shift + gap_end);
     ASSERT_GT(band, 300);
-    EXPECT_LT(Rms(out, 0, 5 * ms), 0.05 * band) << "the band starts at full level";
-    EXPECT_GT(Rms(out, shift + first_tone - 150 * ms, shift + first_tone), 0.25 * band)
-        << "no band before the first tone";
-    EXPECT_GT(Rms(out, shift + last_tone + 20 * ms, shift + last_tone + 150 * ms), 0.25 * band)
-        << "no band after the last tone";
-    EXPECT_LT(Rms(out, out.size() - 5 * ms, out.size()), 0.05 * band) << "stops mid-noise";
+    // Noise alone is steady enough to compare stretches with; with static
+    // and other stations only the whole sound is.
+    const bool steady = c.static_level == 0;
+    const double level = steady ? band : Rms(out, 0, out.size());
+    EXPECT_LT(Rms(out, 0, 5 * ms), 0.05 * level) << "the band starts at full level";
+    EXPECT_LT(Rms(out, out.size() - 5 * ms, out.size()), 0.05 * level) << "stops mid-noise";
+    if (steady) {
+      EXPECT_GT(Rms(out, shift + first_tone - 150 * ms, shift + first_tone), 0.7 * band)
+          << "no band before the first tone";
+      EXPECT_GT(Rms(out, shift + last_tone + 20 * ms, shift + last_tone + 150 * ms), 0.7 * band)
+          << "no band after the last tone";
+    }
     EXPECT_LE(std::abs(out.back()), 2);
   }
 }
