@@ -83,6 +83,11 @@ class BandKeying {
   // Writes out.size() frames of key up (the sound between elements when
   // the text comes slowly).
   void WriteIdle(std::span<std::int16_t> out);
+  // Moves the band's noise to snr_db from the next frame written (nothing
+  // without a stage); allocates nothing.
+  void SetSnr(double snr_db) {
+    if (stage_) stage_->SetSnr(snr_db);
+  }
   // How many frames late the sound is behind the key.
   int LatencyFrames() const { return stage_ ? stage_->LatencyFrames() : 0; }
 

@@ -57,12 +57,12 @@ struct LivePlay {
 // Plays text on the virtual device as the window does (a feeder, then a
 // drain) and collects what was written.
 LivePlay PlayLive(const CodeTable& table, std::string_view text, const KeyingCopy& keying,
-                  const BandConditions& c) {
+                  const BandConditions& c, std::vector<SnrChange> snr_changes = {}) {
   auto owned = std::make_unique<VirtualDevice>();
   VirtualDevice* device = owned.get();
   std::vector<std::string> reports;
   TCWSend sender(table, std::move(owned), [&](const std::string& m) { reports.push_back(m); });
-  EXPECT_EQ(sender.OpenDevice(0, keying, c), 0);
+  EXPECT_EQ(sender.OpenDevice(0, keying, c, std::move(snr_changes)), 0);
   TextFeeder feeder(sender, std::string(text));
   while (!feeder.Tick()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(sender.Drain(), 0);
@@ -190,6 +190,47 @@ TEST(BandPaths, TheBandFadesInBeforeTheTextAndOutAfterIt) {
     }
     EXPECT_LE(std::abs(out.back()), 2);
   }
+}
+
+TEST(BandPaths, TheNoiseMovesWithinOnePlaybackWhereItIsTold) {
+  // From +10 dB to -10 dB at the second word: the same samples as without
+  // the change up to where that word's first tone begins, louder noise
+  // after it, and the sound unbroken.
+  const CodeTable table = testing::ShippedCodeTable();
+  KeyingCopy keying;
+  const std::string text = "EEEEE EEEEE";
+  BandConditions c = Noisy();
+  c.snr_db = 10;
+  const LivePlay steady = PlayLive(table, text, keying, c);
+  const LivePlay moved = PlayLive(table, text, keying, c, {{6, -10}});
+  ASSERT_TRUE(moved.contiguous);
+  ASSERT_EQ(moved.samples.size(), steady.samples.size());
+  ASSERT_EQ(moved.tokens.size(), 10u);
+  const auto change = static_cast<std::size_t>(
+      std::chrono::duration<double>(moved.tokens[5].start - moved.first_start).count() * kFrameRate -
+      BandStage::LatencyFramesAt(kFrameRate));
+  const auto differs = static_cast<std::size_t>(
+      std::mismatch(moved.samples.begin(), moved.samples.end(), steady.samples.begin()).first -
+      moved.samples.begin());
+  EXPECT_GE(differs, change);
+  EXPECT_LE(differs, change + static_cast<std::size_t>(BandStage::LatencyFramesAt(kFrameRate)) + 10);
+  // The AGC keeps the sound's level; the noise against the tone is what
+  // moves: the gaps of the second word against its dots.
+  const auto noise_to_tone = [&](const LivePlay& play) {
+    const std::size_t ms = kFrameRate / 1000;
+    double gaps = 0;
+    double dots = 0;
+    for (std::size_t t = 5; t + 1 < play.tokens.size(); ++t) {
+      const auto at = [&](const SoundingToken& token) {
+        return static_cast<std::size_t>(
+            std::chrono::duration<double>(token.start - play.first_start).count() * kFrameRate);
+      };
+      dots += Rms(play.samples, at(play.tokens[t]) + 20 * ms, at(play.tokens[t]) + 90 * ms);
+      gaps += Rms(play.samples, at(play.tokens[t]) + 130 * ms, at(play.tokens[t + 1]) - 10 * ms);
+    }
+    return gaps / dots;
+  };
+  EXPECT_GT(noise_to_tone(moved), 2 * noise_to_tone(steady));
 }
 
 TEST(BandPaths, FramesAreTheCountedOnesAndEachTokenSoundsAtItsFrame) {

@@ -71,10 +71,12 @@ BandStage::BandStage(const BandStageSetup& setup, const CodeTable& table)
   // The deviation of white noise that has tone_power in the band: its
   // one-sided density is 2σ²/fs, and the filter passes ∫|H|² of it.
   const double unit_sigma = std::sqrt(tone_power * fs / (2 * filter_.PowerIntegral(band.low_hz, band.high_hz)));
+  unit_sigma_ = unit_sigma;
+  noise_power_gain_ = filter_.NoisePowerGain();
   double noise_power = 0;
   if (c.snr_db) {
     noise_sigma_ = unit_sigma * std::pow(10.0, -*c.snr_db / 20);
-    noise_power = noise_sigma_ * noise_sigma_ * filter_.NoisePowerGain();
+    noise_power = noise_sigma_ * noise_sigma_ * noise_power_gain_;
   }
   tone_.SetFrequency(setup.tone_hz + c.chirp_hz, setup.frame_rate);
   if (c.fading_hz) {
@@ -114,6 +116,12 @@ BandStage::BandStage(const BandStageSetup& setup, const CodeTable& table)
   // Held as power, so the decay per frame is squared.
   agc_decay_ = std::exp(-2 / (kAgcDecaySeconds * fs));
   gain_ = AgcGain(1);
+}
+
+void BandStage::SetSnr(double snr_db) {
+  noise_sigma_ = unit_sigma_ * std::pow(10.0, -std::clamp(snr_db, kMinSnrDb, kMaxSnrDb) / 20);
+  noise_rms_ = noise_sigma_ * std::sqrt(noise_power_gain_);
+  gain_ = AgcGain(fader_ ? std::max(std::sqrt(agc_held_power_), kAgcLowestFade) : 1);
 }
 
 double BandStage::AgcGain(double fade) const {

@@ -104,6 +104,10 @@ class BandStage {
   // key and out have the same length.
   void Process(std::span<const float> key, std::span<std::int16_t> out);
 
+  // Moves the noise to snr_db (brought within range) from the next frame
+  // on, the AGC with it; allocates nothing, as Process.
+  void SetSnr(double snr_db);
+
   std::int64_t FramesDone() const { return frames_done_; }
   // How late the output is: the sound of the key's frame n comes out as
   // output frame n + LatencyFrames(). A render feeds that many more frames
@@ -132,6 +136,8 @@ class BandStage {
   CodeTable table_;  // the other stations' codes
   ReceiverFilter filter_;
   Rng noise_;
+  double unit_sigma_ = 0;        // the noise's deviation at an SNR of 0 dB
+  double noise_power_gain_ = 0;  // the filter's, for white noise
   double noise_sigma_ = 0;
   // The AGC: the wanted tone's gain through the filter and its peak with
   // the key-down's overshoot, the noise's RMS as heard, the fading's power

@@ -91,7 +91,7 @@ std::uint64_t TCWSend::Underruns() const {
 }
 
 int TCWSend::OpenDevice(unsigned device_id, const KeyingCopy& keying,
-                        const BandConditions& conditions) {
+                        const BandConditions& conditions, std::vector<SnrChange> snr_changes) {
   Messages messages;
   {
     std::lock_guard<std::mutex> device_lock(device_mu_);
@@ -120,6 +120,8 @@ int TCWSend::OpenDevice(unsigned device_id, const KeyingCopy& keying,
       stream_mono_.assign(kStreamBlockFrames, 0);
       stream_frames_.assign(2 * kStreamBlockFrames, 0);
     }
+    snr_changes_ = std::move(snr_changes);
+    next_snr_change_ = 0;
     stream_fill_ = 0;
     stream_written_ = 0;
     stream_begun_ = false;
@@ -493,6 +495,10 @@ bool TCWSend::FillBlock(std::unique_lock<std::mutex>& l) {
           return false;
         }
         TakeSlotLocked();
+        while (next_snr_change_ < snr_changes_.size() &&
+               slot_in_play_.first_char >= snr_changes_[next_snr_change_].first_char) {
+          band_->SetSnr(snr_changes_[next_snr_change_++].snr_db);
+        }
         if (!stream_begun_) {
           // The stream starts where a block written now still sounds whole.
           stream_begun_ = true;

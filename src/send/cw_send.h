@@ -130,8 +130,10 @@ class TCWSend {
   // keying, whose lengths also time the gaps until the next open; under
   // conditions that are not plain, prepares the continuous sound instead
   // (see above). 2 when the device is already open (nothing changes then).
+  // snr_changes (by first_char, rising) move the noise within the
+  // playback, each at the first element of the character it names.
   int OpenDevice(unsigned device_id, const KeyingCopy& keying,
-                 const BandConditions& conditions = {});
+                 const BandConditions& conditions = {}, std::vector<SnrChange> snr_changes = {});
 
   // Frames of one block of the continuous sound under conditions.
   static constexpr std::size_t kStreamBlockFrames = 1024;
@@ -255,6 +257,8 @@ class TCWSend {
 
   // Under conditions (made by OpenDevice; the worker's while open).
   std::unique_ptr<BandKeying> band_;
+  std::vector<SnrChange> snr_changes_;  // of this playback
+  std::size_t next_snr_change_ = 0;     // the first not yet made
   std::vector<std::int16_t> stream_mono_;    // the block being keyed
   std::vector<std::int16_t> stream_frames_;  // the same, left and right
   std::size_t stream_fill_ = 0;               // frames keyed into the block
