@@ -81,14 +81,16 @@ void PlaybackDriver::JobFinished() {
 }
 
 void PlaybackDriver::Play(std::string text, const KeyingCopy& keying,
-                          const BandConditions& conditions) {
+                          const BandConditions& conditions, std::vector<SnrChange> snr_changes) {
   if (state_ != State::Idle) return;
   ++play_;
   error_shown_ = false;
   stop_requested_ = false;
   feeder_.Start(std::move(text));
   SetState(State::Opening);
-  RunJob([this, keying, conditions] { sender_->OpenDevice(0, keying, conditions); },
+  RunJob([this, keying, conditions, changes = std::move(snr_changes)]() mutable {
+           sender_->OpenDevice(0, keying, conditions, std::move(changes));
+         },
          [this] {
            if (stop_requested_) {
              Close(false);

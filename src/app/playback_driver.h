@@ -67,8 +67,10 @@ class PlaybackDriver : public QObject {
   }
 
   // PlayClick: starts keying text (UTF-8, CR LF) from its first character
-  // with keying, the values of the moment, under conditions.
-  void Play(std::string text, const KeyingCopy& keying, const BandConditions& conditions = {});
+  // with keying, the values of the moment, under conditions, the noise
+  // moving within it where snr_changes say (see TCWSend::OpenDevice).
+  void Play(std::string text, const KeyingCopy& keying, const BandConditions& conditions = {},
+            std::vector<SnrChange> snr_changes = {});
   // StopClick: the element in play ends, the rest is dropped.
   void Stop();
   // TimerSendTimer: one tick of the send timer: the feeder offers the next

@@ -1,5 +1,6 @@
 #include "app/practice_window.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QCheckBox>
@@ -143,21 +144,22 @@ PracticeWindow::PracticeWindow(Workspace& workspace, PlaybackDriver& playback, Q
   layout->addWidget(tabs_);
 
   connect(&playback_, &PlaybackDriver::StateChanged, this, &PracticeWindow::PlaybackState);
+  connect(&playback_, &PlaybackDriver::Sounding, this, [this](qint64 first_char, qint64) {
+    if (!Ours() || ladder_step_chars_.empty() || first_char < 0) return;
+    const auto after = std::upper_bound(ladder_step_chars_.begin(), ladder_step_chars_.end(), first_char);
+    ladder_step_ = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, after - ladder_step_chars_.begin() - 1));
+  });
   connect(&playback_, &PlaybackDriver::Progress, this, [this](const QString& counter) {
     if (!Ours()) return;
-    if (parts_.size() > 1) {
+    if (!ladder_step_chars_.empty()) {
       status_->setText(QStringLiteral("Listening... step %1 of %2 (%3 dB): %4")
-                           .arg(part_ + 1)
-                           .arg(parts_.size())
-                           .arg(QString::fromStdString(FormatSnrDb(
-                               parts_[part_].conditions.snr_db.value_or(0))))
+                           .arg(ladder_step_ + 1)
+                           .arg(ladder_step_chars_.size())
+                           .arg(QString::fromStdString(FormatSnrDb(LadderSnrDb(static_cast<int>(ladder_step_)))))
                            .arg(counter));
     } else {
       status_->setText("Listening... " + counter);
     }
-  });
-  connect(&playback_, &PlaybackDriver::DeviceError, this, [this] {
-    if (Ours()) part_failed_ = true;
   });
   countdown_ = new QTimer(this);
   countdown_->setObjectName("PracticeCountdown");
@@ -674,15 +676,20 @@ void PracticeWindow::PlayText() {
 }
 
 void PracticeWindow::PlayParts() {
-  parts_ = session_.Parts();
-  part_ = 0;
-  part_failed_ = false;
-  PlayPart();
-}
-
-void PracticeWindow::PlayPart() {
-  const PracticePart& part = parts_[part_];
-  playback_.Play(part.text, keying_, part.conditions);
+  const std::vector<PracticePart> parts = session_.Parts();
+  ladder_step_chars_.clear();
+  ladder_step_ = 0;
+  if (parts.size() == 1) {
+    playback_.Play(parts.front().text, keying_, parts.front().conditions);
+  } else {
+    // An SNR ladder's steps play as one, so that the band runs on between
+    // them; the noise moves where each step begins.
+    std::vector<std::string> texts;
+    for (const PracticePart& part : parts) texts.push_back(part.text);
+    LadderPlayback ladder = JoinLadderSteps(texts, parts.front().conditions);
+    ladder_step_chars_ = std::move(ladder.step_first_chars);
+    playback_.Play(std::move(ladder.text), keying_, ladder.conditions, std::move(ladder.snr_changes));
+  }
   UpdateActions();
 }
 
@@ -720,11 +727,6 @@ void PracticeWindow::Stop() {
 void PracticeWindow::PlaybackState(PlaybackDriver::State state) {
   if (Ours() && state == PlaybackDriver::State::Idle) {
     const bool played = session_.CurrentStage() == PracticeSession::Stage::kPlaying;
-    if ((played || replaying_) && !part_failed_ && part_ + 1 < parts_.size()) {
-      ++part_;  // the output stays ours between the parts
-      PlayPart();
-      return;
-    }
     session_.Played();
     if (played) Say("The text has played. Finish your copy, then Check (Ctrl+Return).");
     if (replaying_) Say("Replayed. Start plays a new text.");

@@ -128,8 +128,7 @@ class PracticeWindow : public QWidget {
   void Start();
   void Stop();
   void PlayText();  // the start delay is over
-  void PlayParts();  // the text's parts from the first, under their conditions
-  void PlayPart();   // the next part of the text (an SNR ladder's step)
+  void PlayParts();  // the text's parts, under their conditions
   // Which band conditions Start sounds under.
   void ShowConditions();
   void SayCountdown();
@@ -156,9 +155,10 @@ class PracticeWindow : public QWidget {
   std::function<QDateTime()> clock_ = [] { return QDateTime::currentDateTime(); };
   std::optional<std::uint64_t> next_seed_;
   KeyingCopy keying_;        // what the text was made for and plays with
-  std::vector<PracticePart> parts_;  // of the text playing
-  std::size_t part_ = 0;             // the one playing
-  bool part_failed_ = false;         // the sound output failed: play no more parts
+  // An SNR ladder playing: where each step begins in the text played (its
+  // characters), and the step sounding.
+  std::vector<std::int64_t> ladder_step_chars_;
+  std::size_t ladder_step_ = 0;
   int seconds_to_play_ = 0;  // the start delay still to count down
   bool countdown_driven_ = false;
   bool replaying_ = false;  // the output is ours for a replay

@@ -729,13 +729,38 @@ TEST_F(PracticeTest, TheSnrLadderPlaysItsStepsAndShowsTheThreshold) {
   EXPECT_TRUE(Find<QSpinBox>("PracticeLesson")->isEnabled());
 
   const int opens = device_->open_count();
+  const std::size_t plays_before = device_->Plays().size();
   practice_->SetNextSeed(5);
   PressStart();
   ASSERT_TRUE(Soon([&] { return Status().contains("step 2 of 11 (+8 dB)"); }))
       << Status().toStdString();
   ASSERT_TRUE(Soon([&] { return Idle() && Find<QPushButton>("PracticeCheck")->isEnabled(); }))
       << Status().toStdString();
-  EXPECT_EQ(device_->open_count() - opens, kLadderSteps);  // a step an opening
+  // The steps play as one sound, so the band runs on between them: one
+  // opening, each write where the one before ended, and no 10 ms of
+  // silence from the band's lead-in to its fade at the end.
+  EXPECT_EQ(device_->open_count() - opens, 1);
+  {
+    const std::vector<VirtualDevice::Play> plays = device_->Plays();
+    std::vector<std::int16_t> sound;
+    for (std::size_t i = plays_before; i < plays.size(); ++i) {
+      if (i > plays_before) {
+        const VirtualDevice::Play& before = plays[i - 1];
+        EXPECT_LE(std::chrono::abs(plays[i].start - before.start - FramesToDuration(before.frames)),
+                  std::chrono::microseconds(1));
+      }
+      for (std::size_t f = 0; f < plays[i].frames; ++f) sound.push_back(plays[i].data[2 * f]);
+    }
+    const std::size_t ms = kFrameRate / 1000;
+    ASSERT_GT(sound.size(), 1000 * ms);
+    std::size_t zeros = 0;
+    std::size_t longest = 0;
+    for (std::size_t f = 100 * ms; f + 300 * ms < sound.size(); ++f) {
+      zeros = sound[f] == 0 ? zeros + 1 : 0;
+      longest = std::max(longest, zeros);
+    }
+    EXPECT_LT(longest, 10 * ms) << "the band stops between the steps";
+  }
 
   // Copied right down to 0 dB, nothing below.
   const std::vector<PracticePart> parts = practice_->Session().Parts();
@@ -760,9 +785,11 @@ TEST_F(PracticeTest, TheSnrLadderPlaysItsStepsAndShowsTheThreshold) {
   // Replay plays the steps again, each under its SNR.
   const int replayed_at = device_->open_count();
   Press(Qt::Key_R);
+  ASSERT_TRUE(Soon([&] { return Status().contains("step 2 of 11 (+8 dB)"); }))
+      << Status().toStdString();
   ASSERT_TRUE(Soon([&] { return Idle() && Status().startsWith("Replayed"); }))
       << Status().toStdString();
-  EXPECT_EQ(device_->open_count() - replayed_at, kLadderSteps);
+  EXPECT_EQ(device_->open_count() - replayed_at, 1);
 
   // Stopped within a step, the ladder plays no further step and is not scored.
   const int stopped_at = device_->open_count();

@@ -450,7 +450,8 @@ TEST(OptionsTest, BandConditionFlagsParseOrSayWhy) {
       {{"--fist", "41"}, "option --fist takes a percentage from 0 to 40, 'straight' or 'bug'"},
       {{"--fist", "straight:x"}, "option --fist takes"},
       {{"--fist", "wobbly"}, "option --fist takes"},
-      {{"--conditions", "weak and fading"}, "option --conditions takes clean, good, weak-and-fading"},
+      {{"--conditions", "weak and fading"}, ""},
+      {{"--conditions", "weak_and_fading"}, "option --conditions takes clean, good, weak-and-fading"},
       {{"--seed", "-1"}, "option --seed takes"},
   };
   for (const auto& c : cases) {
@@ -487,6 +488,11 @@ TEST(OptionsTest, BandConditionsComeFromTheSettingsThenThePresetThenTheFlags) {
   stored.seed = 7;
   EXPECT_EQ(resolve({}), stored);
 
+  BandConditions weak = *PresetConditions("weak and fading");
+  weak.seed = 7;
+  for (const char* name : {"weak-and-fading", "weak and fading"}) {
+    EXPECT_EQ(resolve({"--conditions", name}), weak) << name;
+  }
   BandConditions expected = *PresetConditions("contest");
   expected.seed = 7;
   EXPECT_EQ(resolve({"--conditions", "contest"}), expected);

@@ -203,7 +203,8 @@ std::optional<Fist> ParseFist(const std::string& text) {
   return Fist{*percent > 0 ? FistKind::kPercent : FistKind::kSteady, *percent};
 }
 
-// The presets as the command line names them: "weak-and-fading".
+// The presets as the command line names them: "weak-and-fading" (the
+// window's "weak and fading" is taken too, but needs quotes in a shell).
 std::string PresetFlagName(std::string_view name) {
   std::string flag(name);
   std::replace(flag.begin(), flag.end(), ' ', '-');
@@ -276,11 +277,12 @@ const std::vector<OptionDecl>& AllOptions() {
     }
     s.push_back({"--conditions", "PRESET",
                  "band conditions from a preset: " + preset_list +
-                     "; the flags below change it further",
+                     " (or as the window names them, \"weak and fading\"); the flags below "
+                     "change it further",
                  kKeyingCommands, ValueKind::kChoice, presets,
                  [preset_list](const std::string& text, Options* o) -> std::string {
                    for (const ConditionsPreset& p : ConditionsPresets()) {
-                     if (text != PresetFlagName(p.name)) continue;
+                     if (text != PresetFlagName(p.name) && text != p.name) continue;
                      if (o) o->preset = std::string(p.name);
                      return {};
                    }

@@ -78,6 +78,15 @@ struct BandConditions {
   bool IsPlain() const { return !ChangesSound() && fist.kind == FistKind::kSteady; }
 };
 
+// A change of the noise within one playback: from the text's character
+// first_char on (counted as the sender counts its tokens' characters), the
+// noise is at snr_db. The rest of the band runs on unchanged.
+struct SnrChange {
+  std::int64_t first_char = 0;
+  double snr_db = 0;
+  bool operator==(const SnrChange&) const = default;
+};
+
 struct ConditionsPreset {
   std::string_view name;
   BandConditions conditions;  // with kDefaultConditionsSeed

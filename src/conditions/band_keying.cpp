@@ -1,6 +1,7 @@
 #include "conditions/band_keying.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "model/tone.h"
 
@@ -33,7 +34,45 @@ BandKeying::BandKeying(const KeyingCopy& keying, const BandConditions& condition
   if (conditions.fist.kind != FistKind::kSteady) fist_.emplace(conditions);
 }
 
+namespace {
+std::int64_t Frames(double ms) { return std::llround(ms * kFrameRate / 1000); }
+
+// A raised-cosine fade, 0 at x = 0 to 1 at x = 1.
+double Fade(double x) { return x >= 1 ? 1.0 : 0.5 - 0.5 * std::cos(kPi * std::max(x, 0.0)); }
+}  // namespace
+
+std::int64_t BandKeying::LeadInFrames(const BandConditions& conditions) {
+  return conditions.ChangesSound() ? Frames(kLeadInMs) : 0;
+}
+
+std::int64_t BandKeying::TailFrames(const BandConditions& conditions) {
+  return conditions.ChangesSound() ? BandStage::LatencyFramesAt(kFrameRate) + Frames(kRunOnMs) : 0;
+}
+
+void BandKeying::BeginLeadIn() {
+  part_ = Part::kLeadIn;
+  mark_ = false;
+  phase_index_ = 0;
+  element_frames_ = frames_left_ = stage_ ? Frames(kLeadInMs) : 0;
+}
+
+void BandKeying::BeginTail() {
+  part_ = Part::kTail;
+  mark_ = false;
+  phase_index_ = 0;
+  element_frames_ = frames_left_ = stage_ ? stage_->LatencyFrames() + Frames(kRunOnMs) : 0;
+}
+
+double BandKeying::PartGain() const {
+  if (part_ == Part::kLeadIn) return Fade(phase_index_ / static_cast<double>(Frames(kFadeInMs)));
+  if (part_ == Part::kTail) {
+    return Fade(static_cast<double>(element_frames_ - phase_index_) / static_cast<double>(Frames(kFadeOutMs)));
+  }
+  return 1;
+}
+
 void BandKeying::Begin(Element e) {
+  part_ = Part::kElement;
   time_ms_ -= length_ms_;  // the running clock's remainder
   const double nominal = ElementLength(keying_, e);
   length_ms_ = fist_ ? fist_->Length(e, nominal) : nominal;
@@ -46,6 +85,19 @@ void BandKeying::Begin(Element e) {
 }
 
 void BandKeying::Produce(std::int16_t* out, std::size_t n) {
+  if (stage_ && part_ != Part::kElement) {
+    // Key up, off the text's running clock, faded in or out.
+    std::fill(key_.begin(), key_.end(), 0.0f);
+    for (std::size_t at = 0; at < n; at += kScratchFrames) {
+      const std::size_t m = std::min(kScratchFrames, n - at);
+      stage_->Process(std::span<const float>(key_.data(), m), std::span<std::int16_t>(out + at, m));
+      for (std::size_t i = 0; i < m; ++i) {
+        out[at + i] = static_cast<std::int16_t>(std::lrint(out[at + i] * PartGain()));
+        ++phase_index_;
+      }
+    }
+    return;
+  }
   if (stage_) {
     for (std::size_t at = 0; at < n; at += kScratchFrames) {
       const std::size_t m = std::min(kScratchFrames, n - at);

@@ -55,6 +55,22 @@ class BandKeying {
   BandKeying(const BandKeying&) = delete;
   BandKeying& operator=(const BandKeying&) = delete;
 
+  // The band around the text: before the first element a lead-in of key up
+  // (the band fading in over its first kFadeInMs), after the last one the
+  // stage's latency and a run-on of key up that fades out over its last
+  // kFadeOutMs, to silence. Each is begun as an element is and written
+  // with Write; without a stage (a fist alone) they have no frames.
+  static constexpr double kLeadInMs = 300;
+  static constexpr double kFadeInMs = 100;
+  static constexpr double kRunOnMs = 400;
+  static constexpr double kFadeOutMs = 300;
+  void BeginLeadIn();
+  void BeginTail();
+  // The frames of the lead-in, and of the tail (latency and run-on), under
+  // conditions; the text's own frames come between them.
+  static std::int64_t LeadInFrames(const BandConditions& conditions);
+  static std::int64_t TailFrames(const BandConditions& conditions);
+
   // Starts element e; the previous one's frames must all have been written.
   void Begin(Element e);
   // The current element has no frames left (also before the first Begin).
@@ -64,9 +80,14 @@ class BandKeying {
   // Writes the current element's next frames, at most out.size(); returns
   // how many (0 once it is done).
   std::size_t Write(std::span<std::int16_t> out);
-  // Writes out.size() frames of key up (the sound between elements, and
-  // after the last one the stage's latency).
+  // Writes out.size() frames of key up (the sound between elements when
+  // the text comes slowly).
   void WriteIdle(std::span<std::int16_t> out);
+  // Moves the band's noise to snr_db from the next frame written (nothing
+  // without a stage); allocates nothing.
+  void SetSnr(double snr_db) {
+    if (stage_) stage_->SetSnr(snr_db);
+  }
   // How many frames late the sound is behind the key.
   int LatencyFrames() const { return stage_ ? stage_->LatencyFrames() : 0; }
 
@@ -74,17 +95,24 @@ class BandKeying {
   static constexpr std::size_t kScratchFrames = 512;
 
   BandKeying(const KeyingCopy& keying, const BandConditions& conditions);
+  // The fade of the lead-in or the tail at the frame phase_index_ (1 for
+  // an element).
+  double PartGain() const;
   // n frames of the current element (n no more than are left) into out.
   void Produce(std::int16_t* out, std::size_t n);
 
+  // What the frames being written are.
+  enum class Part : std::int8_t { kElement, kLeadIn, kTail };
+
   KeyingCopy keying_;
+  Part part_ = Part::kElement;
   std::optional<FistModel> fist_;
   std::unique_ptr<BandStage> stage_;
   std::vector<float> key_;  // kScratchFrames of envelope for the stage
   bool mark_ = false;
   double length_ms_ = 0;
   double time_ms_ = 0;           // since the current element's nominal start
-  std::int32_t phase_index_ = 0;  // frames since the current element began
+  std::int32_t phase_index_ = 0;  // frames since the current element (or lead-in or tail) began
   std::int64_t element_frames_ = 0;
   std::int64_t frames_left_ = 0;
 };

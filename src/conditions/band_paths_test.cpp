@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <tuple>
 
+#include "conditions/band_keying.h"
 #include "conditions/measure.h"
 #include "render/cw_write.h"
 #include "render/frame_sink.h"
@@ -55,12 +57,12 @@ struct LivePlay {
 // Plays text on the virtual device as the window does (a feeder, then a
 // drain) and collects what was written.
 LivePlay PlayLive(const CodeTable& table, std::string_view text, const KeyingCopy& keying,
-                  const BandConditions& c) {
+                  const BandConditions& c, std::vector<SnrChange> snr_changes = {}) {
   auto owned = std::make_unique<VirtualDevice>();
   VirtualDevice* device = owned.get();
   std::vector<std::string> reports;
   TCWSend sender(table, std::move(owned), [&](const std::string& m) { reports.push_back(m); });
-  EXPECT_EQ(sender.OpenDevice(0, keying, c), 0);
+  EXPECT_EQ(sender.OpenDevice(0, keying, c, std::move(snr_changes)), 0);
   TextFeeder feeder(sender, std::string(text));
   while (!feeder.Tick()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(sender.Drain(), 0);
@@ -134,11 +136,109 @@ TEST(BandPaths, FileAndLiveGiveTheSameSamplesInEveryRun) {
   EXPECT_NE(RenderedSamples(table, text, keying, other), RenderedSamples(table, text, keying, Noisy()));
 }
 
+// RMS of out over [from, to).
+double Rms(const std::vector<std::int16_t>& out, std::size_t from, std::size_t to) {
+  double sum = 0;
+  for (std::size_t i = from; i < to; ++i) sum += static_cast<double>(out[i]) * out[i];
+  return std::sqrt(sum / static_cast<double>(to - from));
+}
+
+TEST(BandPaths, TheBandFadesInBeforeTheTextAndOutAfterIt) {
+  // A render under noise: the band is heard before the first tone (rising
+  // from silence, not starting at full noise), and runs on after the last
+  // one, falling to silence rather than stopping mid-noise.
+  const CodeTable table = testing::ShippedCodeTable();
+  const KeyingCopy keying;
+  const std::string text = "TE ST";
+  const std::vector<std::int16_t> plain = RenderedSamples(table, text, keying, {});
+  const auto first_tone = static_cast<std::size_t>(
+      std::find_if(plain.begin(), plain.end(), [](std::int16_t v) { return v != 0; }) - plain.begin());
+  const auto last_tone = static_cast<std::size_t>(
+      plain.rend() - std::find_if(plain.rbegin(), plain.rend(), [](std::int16_t v) { return v != 0; }));
+  const std::size_t ms = kFrameRate / 1000;
+  BandConditions busy = Everything();
+  busy.fist = {};  // the tones where the plain render has them
+  for (const BandConditions& c : {Noisy(), busy}) {
+    SCOPED_TRACE(c.static_level ? "everything" : "noise and filter");
+    const std::vector<std::int16_t> out = RenderedSamples(table, text, keying, c);
+    // The text's frames come after the lead-in; its tones a latency later.
+    const std::size_t shift = out.size() - plain.size() -
+                              static_cast<std::size_t>(BandKeying::TailFrames(c)) +
+                              static_cast<std::size_t>(BandStage::LatencyFramesAt(kFrameRate));
+    // The band as heard in the text's longest gap, between its words.
+    std::size_t gap = first_tone;
+    std::size_t gap_end = first_tone;
+    for (std::size_t i = first_tone; i < last_tone;) {
+      std::size_t j = i;
+      while (j < last_tone && plain[j] == 0) ++j;
+      if (j - i > gap_end - gap) std::tie(gap, gap_end) = std::pair(i, j);
+      i = j + 1;
+    }
+    const double band = Rms(out, shift + gap + 60 * ms, shift + gap_end);
+    ASSERT_GT(band, 300);
+    // Noise alone is steady enough to compare stretches with; with static
+    // and other stations only the whole sound is.
+    const bool steady = c.static_level == 0;
+    const double level = steady ? band : Rms(out, 0, out.size());
+    EXPECT_LT(Rms(out, 0, 5 * ms), 0.05 * level) << "the band starts at full level";
+    EXPECT_LT(Rms(out, out.size() - 5 * ms, out.size()), 0.05 * level) << "stops mid-noise";
+    if (steady) {
+      EXPECT_GT(Rms(out, shift + first_tone - 150 * ms, shift + first_tone), 0.7 * band)
+          << "no band before the first tone";
+      EXPECT_GT(Rms(out, shift + last_tone + 20 * ms, shift + last_tone + 150 * ms), 0.7 * band)
+          << "no band after the last tone";
+    }
+    EXPECT_LE(std::abs(out.back()), 2);
+  }
+}
+
+TEST(BandPaths, TheNoiseMovesWithinOnePlaybackWhereItIsTold) {
+  // From +10 dB to -10 dB at the second word: the same samples as without
+  // the change up to where that word's first tone begins, louder noise
+  // after it, and the sound unbroken.
+  const CodeTable table = testing::ShippedCodeTable();
+  KeyingCopy keying;
+  const std::string text = "EEEEE EEEEE";
+  BandConditions c = Noisy();
+  c.snr_db = 10;
+  const LivePlay steady = PlayLive(table, text, keying, c);
+  const LivePlay moved = PlayLive(table, text, keying, c, {{6, -10}});
+  ASSERT_TRUE(moved.contiguous);
+  ASSERT_EQ(moved.samples.size(), steady.samples.size());
+  ASSERT_EQ(moved.tokens.size(), 10u);
+  const auto change = static_cast<std::size_t>(
+      std::chrono::duration<double>(moved.tokens[5].start - moved.first_start).count() * kFrameRate -
+      BandStage::LatencyFramesAt(kFrameRate));
+  const auto differs = static_cast<std::size_t>(
+      std::mismatch(moved.samples.begin(), moved.samples.end(), steady.samples.begin()).first -
+      moved.samples.begin());
+  EXPECT_GE(differs, change);
+  EXPECT_LE(differs, change + static_cast<std::size_t>(BandStage::LatencyFramesAt(kFrameRate)) + 10);
+  // The AGC keeps the sound's level; the noise against the tone is what
+  // moves: the gaps of the second word against its dots.
+  const auto noise_to_tone = [&](const LivePlay& play) {
+    const std::size_t ms = kFrameRate / 1000;
+    double gaps = 0;
+    double dots = 0;
+    for (std::size_t t = 5; t + 1 < play.tokens.size(); ++t) {
+      const auto at = [&](const SoundingToken& token) {
+        return static_cast<std::size_t>(
+            std::chrono::duration<double>(token.start - play.first_start).count() * kFrameRate);
+      };
+      dots += Rms(play.samples, at(play.tokens[t]) + 20 * ms, at(play.tokens[t]) + 90 * ms);
+      gaps += Rms(play.samples, at(play.tokens[t]) + 130 * ms, at(play.tokens[t + 1]) - 10 * ms);
+    }
+    return gaps / dots;
+  };
+  EXPECT_GT(noise_to_tone(moved), 2 * noise_to_tone(steady));
+}
+
 TEST(BandPaths, FramesAreTheCountedOnesAndEachTokenSoundsAtItsFrame) {
-  // The fist changes the lengths, the stage adds its latency after the
-  // text; the count made before a render knows both, and the live sender
-  // reports each token where its first tone is in the sound. Every token
-  // follows a blank, so it starts where the text before it ends.
+  // The fist changes the lengths, the band adds its lead-in before the
+  // text and its tail after it; the count made before a render knows them,
+  // and the live sender reports each token where its first tone is in the
+  // sound. Every token follows a blank, so it starts where the text before
+  // it ends (the stage's latency after it).
   const CodeTable table = testing::ShippedCodeTable();
   const KeyingCopy keying;  // 12 WPM
   const std::string text = "T E 5 [AR] M";
@@ -149,6 +249,8 @@ TEST(BandPaths, FramesAreTheCountedOnesAndEachTokenSoundsAtItsFrame) {
     EXPECT_EQ(frames, CountTextFrames(table, keying, text, kMaxWaveFrames, c));
     EXPECT_NE(frames, CountTextFrames(table, keying, text)) << "the fist keyed every length exactly";
     const std::int64_t latency = c.ChangesSound() ? BandStage::LatencyFramesAt(kFrameRate) : 0;
+    const std::int64_t lead_in = BandKeying::LeadInFrames(c);
+    const std::int64_t tail = BandKeying::TailFrames(c);
 
     const LivePlay live = PlayLive(table, text, keying, c);
     std::vector<TextToken> keyed;
@@ -161,9 +263,8 @@ TEST(BandPaths, FramesAreTheCountedOnesAndEachTokenSoundsAtItsFrame) {
       EXPECT_EQ(live.tokens[i].first_char, keyed[i].first_char);
       EXPECT_EQ(live.tokens[i].end_char, keyed[i].end_char);
       const std::string before = text.substr(0, static_cast<std::size_t>(keyed[i].first_char));
-      // The count of the text before includes the latency once it is not empty.
-      const std::int64_t at = before.empty() ? latency
-                                             : CountTextFrames(table, keying, before, kMaxWaveFrames, c);
+      const std::int64_t at =
+          (before.empty() ? lead_in : CountTextFrames(table, keying, before, kMaxWaveFrames, c) - tail) + latency;
       const double frame =
           std::chrono::duration<double>(live.tokens[i].start - live.first_start).count() * kFrameRate;
       EXPECT_NEAR(frame, static_cast<double>(at), 0.01);
@@ -264,15 +365,21 @@ TEST(BandPaths, RenderedSnrIsTheSetOneAcrossBandwidths) {
       c.bandwidth_hz = k.bandwidth_hz;
       c.seed = 7;
       const std::vector<std::int16_t> out = RenderedSamples(table, text, keying, c);
-      // Where the key is down: where the plain render sounds, the stage's
-      // latency later.
+      // Where the key is down: where the plain render sounds, after the
+      // lead-in and the stage's latency. The band's fades before and after
+      // the text are left out (neither key up nor down).
       const std::vector<std::int16_t> plain = RenderedSamples(table, text, keying, {});
+      const auto lead_in = static_cast<std::size_t>(BandKeying::LeadInFrames(c));
+      const auto tail = static_cast<std::size_t>(BandKeying::TailFrames(c));
       const std::size_t latency = static_cast<std::size_t>(BandStage::LatencyFramesAt(kFrameRate));
-      ASSERT_EQ(out.size(), plain.size() + latency);
+      ASSERT_EQ(out.size(), lead_in + plain.size() + tail);
       std::vector<float> key(out.size(), 0.0f);
+      std::fill_n(key.begin(), lead_in, 0.5f);
+      std::fill(key.end() - static_cast<std::ptrdiff_t>(tail - latency), key.end(), 0.5f);
       for (std::size_t i = 0; i < plain.size(); ++i) {
         if (plain[i] == 0) continue;
-        for (std::size_t d = 0; d < 3 && i + latency + d < key.size(); ++d) key[i + latency + d] = 1;
+        const std::size_t heard = lead_in + i + latency;
+        for (std::size_t d = 0; d < 3 && heard + d < key.size(); ++d) key[heard + d] = 1;
       }
       const double measured =
           MeasureSnr(out, key, k.tone_hz, BandAround(k.tone_hz, k.bandwidth_hz), kFrameRate).SnrDb();

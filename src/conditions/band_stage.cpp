@@ -7,6 +7,9 @@ namespace vellicord {
 
 namespace {
 constexpr int kChirpUpdateFrames = 32;  // the chirping pitch is updated this often
+// The AGC's gain is worked out this often from the fade it holds (the
+// filter delays the sound by more than that).
+constexpr int kAgcUpdateFrames = 8;
 constexpr double kChirpEndTaus = 8;     // after this many time constants the pitch is steady
 // Between any two signals: the wanted tone and each other station. Two
 // stations closer than this would be heard, and drawn, as one.
@@ -68,10 +71,12 @@ BandStage::BandStage(const BandStageSetup& setup, const CodeTable& table)
   // The deviation of white noise that has tone_power in the band: its
   // one-sided density is 2σ²/fs, and the filter passes ∫|H|² of it.
   const double unit_sigma = std::sqrt(tone_power * fs / (2 * filter_.PowerIntegral(band.low_hz, band.high_hz)));
+  unit_sigma_ = unit_sigma;
+  noise_power_gain_ = filter_.NoisePowerGain();
   double noise_power = 0;
   if (c.snr_db) {
     noise_sigma_ = unit_sigma * std::pow(10.0, -*c.snr_db / 20);
-    noise_power = noise_sigma_ * noise_sigma_ * filter_.NoisePowerGain();
+    noise_power = noise_sigma_ * noise_sigma_ * noise_power_gain_;
   }
   tone_.SetFrequency(setup.tone_hz + c.chirp_hz, setup.frame_rate);
   if (c.fading_hz) {
@@ -102,17 +107,29 @@ BandStage::BandStage(const BandStageSetup& setup, const CodeTable& table)
     stations_.emplace_back(s, table_, c.fading_hz, setup.frame_rate, c.seed, i);
   }
 
-  // The fixed gain: the expected peaks as heard within the ceiling, and the
-  // tone no louder than the plain one.
-  const double crest = c.fading_hz ? kFadeCrest : 1;
-  double peaks = tone_gain * crest * KeyDownOvershoot(band, setup.tone_hz, setup.rise_ms, setup.frame_rate) +
-                 kNoiseCrest * std::sqrt(noise_power);
-  for (const OtherStation& s : stations_) {
-    const double pitch = s.Setup().pitch_hz;
-    peaks += s.Setup().amplitude * filter_.Gain(pitch) * crest *
-             KeyDownOvershoot(band, pitch, kStationRampMs, setup.frame_rate);
-  }
-  gain_ = std::min(kCeiling / peaks, kPeakAmplitude / tone_gain);
+  // The AGC follows the wanted station: its peak as heard (with the
+  // overshoot of its key-down) times the fading's magnitude, plus the
+  // noise's peaks.
+  tone_gain_ = tone_gain;
+  tone_peak_ = tone_gain * KeyDownOvershoot(band, setup.tone_hz, setup.rise_ms, setup.frame_rate);
+  noise_rms_ = std::sqrt(noise_power);
+  // Held as power, so the decay per frame is squared.
+  agc_decay_ = std::exp(-2 / (kAgcDecaySeconds * fs));
+  gain_ = AgcGain(1);
+}
+
+void BandStage::SetSnr(double snr_db) {
+  noise_sigma_ = unit_sigma_ * std::pow(10.0, -std::clamp(snr_db, kMinSnrDb, kMaxSnrDb) / 20);
+  noise_rms_ = noise_sigma_ * std::sqrt(noise_power_gain_);
+  gain_ = AgcGain(fader_ ? std::max(std::sqrt(agc_held_power_), kAgcLowestFade) : 1);
+}
+
+double BandStage::AgcGain(double fade) const {
+  // The key-down's overshoot lasts a few milliseconds of each mark: with
+  // noise, its peaks count as the steady tone's.
+  const double peaks = std::max({tone_peak_ * fade, tone_gain_ * fade + kNoiseCrestWithTone * noise_rms_,
+                                 kNoiseCrest * noise_rms_});
+  return std::min(kTargetAmplitude / (tone_gain_ * fade), kCeiling / peaks);
 }
 
 double BandStage::Source(float key) {
@@ -135,6 +152,15 @@ double BandStage::Source(float key) {
 
   const std::complex<double> z = tone_.Next();
   const std::complex<double> h = fader_ ? fader_->Next() : std::complex<double>(1);
+  // The AGC's gain for this frame: down at once when the station comes up
+  // (ahead of its sound, which the filter delays), back up slowly.
+  if (fader_) {
+    agc_held_power_ = std::max(std::norm(h), agc_held_power_ * agc_decay_);
+    if (++agc_frames_ == kAgcUpdateFrames) {
+      agc_frames_ = 0;
+      gain_ = AgcGain(std::max(std::sqrt(agc_held_power_), kAgcLowestFade));
+    }
+  }
   double x = key * (h.real() * z.real() - h.imag() * z.imag());
   for (OtherStation& s : stations_) x += s.Next();
   if (static_) x += static_->Next();
@@ -142,17 +168,20 @@ double BandStage::Source(float key) {
   return x;
 }
 
-double BandStage::Level(double filtered) { return limiter_.Process(gain_ * filtered); }
-
 void BandStage::Process(std::span<const float> key, std::span<std::int16_t> out) {
   const std::size_t n = std::min(key.size(), out.size());
   // Each part runs frame by frame on its own state, so how the frames are
   // cut into chunks (or the caller's blocks) changes nothing.
   for (std::size_t at = 0; at < n; at += kChunkFrames) {
     const std::size_t m = std::min(kChunkFrames, n - at);
-    for (std::size_t i = 0; i < m; ++i) chunk_[i] = static_cast<float>(Source(key[at + i]));
+    for (std::size_t i = 0; i < m; ++i) {
+      chunk_[i] = static_cast<float>(Source(key[at + i]));
+      gains_[i] = gain_;
+    }
     filter_.Process(chunk_.data(), static_cast<unsigned>(m));
-    for (std::size_t i = 0; i < m; ++i) out[at + i] = static_cast<std::int16_t>(std::lrint(Level(chunk_[i])));
+    for (std::size_t i = 0; i < m; ++i) {
+      out[at + i] = static_cast<std::int16_t>(std::lrint(limiter_.Process(gains_[i] * chunk_[i])));
+    }
   }
   frames_done_ += static_cast<std::int64_t>(n);
 }

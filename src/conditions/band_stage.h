@@ -3,30 +3,36 @@
 // rise and fall included) a block at a time and writes the samples the
 // listener hears: the wanted tone, synthesised here so that chirp can move
 // its pitch and fading can move its amplitude and phase, plus other
-// stations, static and noise, all through the receiver filter and a fixed
-// level with a limiting AGC.
+// stations, static and noise, all through the receiver filter, an AGC and
+// a limiter.
 //
 // The chain, a frame at a time:
 //   wanted tone × key × fading  +  other stations  +  static  +  noise
 //   → receiver filter (band-pass, bandwidth_hz around the tone)
-//   → fixed gain → limiter → 16-bit sample.
+//   → AGC gain → limiter → 16-bit sample.
 //
-// Level: one fixed gain for the whole text, chosen from the settings as
-// large as keeps the signals' expected peaks within kCeiling, and never
-// louder than the plain tone (kPeakAmplitude). The peaks counted: the
-// wanted tone's amplitude and the other stations' (each with the overshoot
-// of its key-down in the receiver filter, which the stage measures for the
-// key's rise, and kFadeCrest times that under fading), plus kNoiseCrest
-// times the noise's RMS as heard.
-// So with good SNR the tone is about as loud as the plain tone, and it is
-// quieter only as far as the noise's peaks force. Louder moments than
-// those (static crashes, the rare higher fade, stations keying together)
-// meet a look-ahead limiter, which lowers the gain over kLookAheadMs
-// before them to keep every sample within kCeiling and lets it recover
-// with a time constant of kReleaseSeconds. With noise and filter alone the
-// limiter practically never acts (a peak beyond kNoiseCrest sigma), so the
-// output is a fixed scaling of the filtered tone plus noise, kLookAheadMs
-// late.
+// Level: the AGC follows the wanted station, as a receiver's does once it
+// is tuned in, so that what you listen to stays at about the same level
+// whatever the band: the wanted tone at kTargetAmplitude where the noise
+// leaves room, and quieter only as far as keeping the expected peaks
+// within kCeiling forces. The peaks counted: the tone's amplitude with the
+// overshoot of its key-down in the receiver filter (which the stage
+// measures for the key's rise), or the tone plus kNoiseCrestWithTone times
+// the noise's RMS as heard, or kNoiseCrest times that RMS alone, whichever
+// is largest. The tone's amplitude here is its steady amplitude times the
+// fading's magnitude, and the AGC holds the largest of it with a fast
+// attack and a slow decay: it goes down at once when the station fades up
+// (the fader's gain is known before the filter delays its sound, so the
+// gain comes down just ahead of it), and comes back up with a time
+// constant of kAgcDecaySeconds as it fades out, by kAgcLowestFade's 20 dB
+// at most. The AGC holds the station between its elements (its gain does
+// not follow the key), so with noise and filter alone the output is one
+// fixed scaling of tone plus noise. Louder moments than those counted
+// (static crashes, other stations stronger than the wanted one, a noise
+// peak in phase with the tone) meet a look-ahead limiter, which lowers the
+// gain over kLookAheadMs before them to keep every sample within kCeiling
+// and lets it recover with a time constant of kReleaseSeconds; the output
+// is kLookAheadMs late.
 //
 // SNR: P_tone / P_noise, both as heard: P_tone the mean power of the
 // steady key-down tone, P_noise the noise power within the receiver band.
@@ -74,10 +80,16 @@ class BandStage {
   static constexpr double kCeiling = 31000;      // no sample's magnitude exceeds this
   // The noise's peaks the level leaves room for, in its RMS.
   static constexpr double kNoiseCrest = 5.2;
-  // A Rayleigh fade's amplitude exceeds this many times its RMS 1 % of the
-  // time (√ln 100).
-  static constexpr double kFadeCrest = 2.15;
-  static constexpr double kReleaseSeconds = 0.3;  // the limiter's recovery
+  // With the tone, the peaks are where the noise adds to the tone's crest,
+  // and noise in phase with it beyond 3.5 sigma is rare (2e-4 of the time).
+  static constexpr double kNoiseCrestWithTone = 3.5;
+  static constexpr double kReleaseSeconds = 0.15;  // the limiter's recovery
+  // The wanted tone's amplitude where the noise leaves room, and the time
+  // constant in which the AGC's gain comes back up after the station fades.
+  static constexpr double kTargetAmplitude = 12000;
+  static constexpr double kAgcDecaySeconds = 1;
+  // The deepest fade the AGC makes up for (20 dB): its most gain.
+  static constexpr double kAgcLowestFade = 0.1;
   static constexpr double kLookAheadMs = 2;      // the limiter's, and so the stage's delay
   static constexpr double kChirpSettleMs = 15;   // the chirp's time constant
 
@@ -92,6 +104,10 @@ class BandStage {
   // key and out have the same length.
   void Process(std::span<const float> key, std::span<std::int16_t> out);
 
+  // Moves the noise to snr_db (brought within range) from the next frame
+  // on, the AGC with it; allocates nothing, as Process.
+  void SetSnr(double snr_db);
+
   std::int64_t FramesDone() const { return frames_done_; }
   // How late the output is: the sound of the key's frame n comes out as
   // output frame n + LatencyFrames(). A render feeds that many more frames
@@ -104,23 +120,35 @@ class BandStage {
   const ReceiverFilter& Filter() const { return filter_; }
   // The other stations, each with its pitch, level and speed.
   const std::vector<OtherStation>& Stations() const { return stations_; }
-  // The fixed gain from filter output to samples.
-  double FixedGain() const { return gain_; }
+  // The gain from filter output to samples at the last frame processed.
+  double Gain() const { return gain_; }
 
  private:
   static constexpr std::size_t kChunkFrames = 256;  // sources, filter and level in turn
 
   BandStage(const BandStageSetup& setup, const CodeTable& table);
+  // The AGC's gain with the wanted station faded to `fade` of its mean.
+  double AgcGain(double fade) const;
   // Everything the receiver hears before its filter, for one frame.
   double Source(float key);
-  // The fixed gain and the limiter, for one frame of filter output.
-  double Level(double filtered);
 
   BandStageSetup setup_;
   CodeTable table_;  // the other stations' codes
   ReceiverFilter filter_;
   Rng noise_;
+  double unit_sigma_ = 0;        // the noise's deviation at an SNR of 0 dB
+  double noise_power_gain_ = 0;  // the filter's, for white noise
   double noise_sigma_ = 0;
+  // The AGC: the wanted tone's gain through the filter and its peak with
+  // the key-down's overshoot, the noise's RMS as heard, the fading's power
+  // the AGC holds (falling by agc_decay_ a frame; the mean's at first),
+  // frames since its gain was worked out, and that gain.
+  double tone_gain_ = 1;
+  double tone_peak_ = 0;
+  double noise_rms_ = 0;
+  double agc_held_power_ = 1;
+  double agc_decay_ = 1;
+  int agc_frames_ = 0;
   double gain_ = 1;
   Rotator tone_;
   std::optional<RayleighFader> fader_;
@@ -131,6 +159,7 @@ class BandStage {
   bool chirping_ = false;
   float last_key_ = 0;
   std::array<float, kChunkFrames> chunk_{};
+  std::array<double, kChunkFrames> gains_{};  // the AGC's, for chunk_
   Limiter limiter_;
   std::int64_t frames_done_ = 0;
 };

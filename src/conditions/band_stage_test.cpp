@@ -66,37 +66,85 @@ TEST(MeasureSnr, ReadsAKnownToneAndWhiteNoise) {
   EXPECT_NEAR(10 * std::log10(r.noise_power / (300.0 * 300 * 500 / 22050)), 0, 0.1);
 }
 
-TEST(BandStage, LoudnessIsThePlainTonesLessWhatTheNoisePeaksTake) {
-  // The level's rule: the tone as loud as the plain tone (whose key-down
-  // RMS is 32000/√2) where the noise leaves room, quieter only as far as
-  // the noise's peaks force, never louder; and the peaks stay within the
-  // ceiling without the limiter.
+TEST(BandStage, TheToneIsAtTheTargetLessWhatTheNoisePeaksTake) {
+  // The level's rule without fading: the tone (fitted at its pitch) at the
+  // target where the noise leaves room, quieter only as far as the noise's
+  // peaks force, never louder; nothing beyond the ceiling.
   const std::vector<float> key = KeyPattern(400, 400, 10, kFrameRate);
-  const double plain_rms = kPeakAmplitude / std::sqrt(2.0);
+  const double target_rms = BandStage::kTargetAmplitude / std::sqrt(2.0);
   for (double bandwidth : {250.0, 3000.0}) {
-    std::string row;
+    std::string tones;
+    std::string totals;
     double quieter_before = -100;
     for (double snr : {-20.0, -10.0, 0.0, 10.0, 20.0, 30.0, 40.0}) {
+      SCOPED_TRACE(testing::Message() << snr << " dB in " << bandwidth << " Hz");
       BandConditions c;
       c.bandwidth_hz = bandwidth;
       c.snr_db = snr;
-      const std::vector<std::int16_t> out = Output(*MakeStage(c), key);
-      const double db = 20 * std::log10(KeyDownRms(out, key, kFrameRate) / plain_rms);
-      EXPECT_LE(db, 0.1) << snr << " dB in " << bandwidth << " Hz: louder than the plain tone";
-      if (snr >= 30) {
-        EXPECT_GE(db, -3) << snr << " dB in " << bandwidth << " Hz";
+      auto stage = MakeStage(c);
+      const std::vector<std::int16_t> out = Output(*stage, key);
+      std::vector<float> heard(out.size(), 0.0f);
+      std::copy(key.begin(), key.end() - stage->LatencyFrames(), heard.begin() + stage->LatencyFrames());
+      const SnrReading r = MeasureSnr(out, heard, 800, stage->Filter().Band(), kFrameRate);
+      const double tone_db = 10 * std::log10(r.tone_power) - 20 * std::log10(target_rms);
+      const double total_db = 20 * std::log10(KeyDownRms(out, heard, kFrameRate) / target_rms);
+      EXPECT_LE(tone_db, 0.15) << "louder than the target";
+      if (snr >= 10) {
+        EXPECT_GE(tone_db, -0.15);
       }
-      EXPECT_GE(db, quieter_before - 0.2) << "quieter at better SNR: " << snr << " dB";
-      quieter_before = db;
+      EXPECT_GE(tone_db, quieter_before - 0.2) << "quieter at better SNR";
+      quieter_before = tone_db;
       int peak = 0;
       for (std::int16_t v : out) peak = std::max(peak, std::abs(static_cast<int>(v)));
-      EXPECT_LT(peak, BandStage::kCeiling) << snr << " dB";
+      EXPECT_LE(peak, BandStage::kCeiling);
       char cell[32];
-      std::snprintf(cell, sizeof cell, " %+.1f", db);
+      std::snprintf(cell, sizeof cell, " %+.1f", tone_db);
+      tones += cell;
+      std::snprintf(cell, sizeof cell, " %+.1f", total_db);
+      totals += cell;
+    }
+    std::printf("band %4.0f Hz, at SNR -20, -10, 0, 10, 20, 30, 40 dB, against the target (dB): "
+                "tone%s; tone and noise%s\n", bandwidth, tones.c_str(), totals.c_str());
+  }
+}
+
+TEST(BandStage, TheWantedToneKeepsItsLevelAcrossThePresets) {
+  // What you listen to stays about as loud whatever the band: the wanted
+  // tone's key-down RMS (fitted at its pitch, so noise and other stations
+  // are left out) within 3 dB across the presets and no quieter than
+  // -15 dBFS, and nothing clips. A minute of 180 ms marks and spaces, three
+  // seeds (the fading differs with each).
+  const std::vector<float> key = KeyPattern(180, 180, 340, kFrameRate);
+  const auto dbfs = [](double rms) { return 20 * std::log10(rms / 32768); };
+  for (std::uint64_t seed : {1, 2, 3}) {
+    double loudest = -100;
+    double quietest = 0;
+    std::string row;
+    for (const ConditionsPreset& preset : ConditionsPresets()) {
+      if (!preset.conditions.ChangesSound()) continue;
+      BandConditions c = preset.conditions;
+      c.seed = seed;
+      auto stage = MakeStage(c);
+      const std::vector<std::int16_t> out = Output(*stage, key);
+      // The sound of the key's frame n comes out LatencyFrames() later.
+      std::vector<float> heard(out.size(), 0.0f);
+      std::copy(key.begin(), key.end() - stage->LatencyFrames(), heard.begin() + stage->LatencyFrames());
+      const SnrReading r = MeasureSnr(out, heard, 800, stage->Filter().Band(), kFrameRate);
+      const double wanted = dbfs(std::sqrt(r.tone_power));
+      int peak = 0;
+      for (std::int16_t v : out) peak = std::max(peak, std::abs(static_cast<int>(v)));
+      EXPECT_LE(peak, BandStage::kCeiling) << preset.name << ", seed " << seed;
+      EXPECT_GE(wanted, -15) << preset.name << ", seed " << seed;
+      loudest = std::max(loudest, wanted);
+      quietest = std::min(quietest, wanted);
+      char cell[96];
+      std::snprintf(cell, sizeof cell, "  %s %.1f (all %.1f, peak %d)", std::string(preset.name).c_str(),
+                    wanted, dbfs(KeyDownRms(out, heard, kFrameRate)), peak);
       row += cell;
     }
-    std::printf("band %4.0f Hz: loudness at key-down against the plain tone at SNR -20, -10, 0, 10, "
-                "20, 30, 40 dB (dB):%s\n", bandwidth, row.c_str());
+    EXPECT_LE(loudest - quietest, 3) << "seed " << seed;
+    std::printf("seed %d: wanted tone at key-down, dBFS:%s; spread %.1f dB\n", static_cast<int>(seed),
+                row.c_str(), loudest - quietest);
   }
 }
 
@@ -114,7 +162,7 @@ TEST(BandStage, WithNoiseAndFilterAloneTheOutputIsAFixedScalingOfToneAndNoise) {
     c.snr_db = snr;
     auto with_tone = MakeStage(c);
     auto without = MakeStage(c);
-    const double ratio = with_tone->FixedGain() / plain_stage->FixedGain();
+    const double ratio = with_tone->Gain() / plain_stage->Gain();
     const std::vector<std::int16_t> both = Output(*with_tone, key);
     const std::vector<std::int16_t> noise = Output(*without, silent);
     double worst = 0;
@@ -179,28 +227,33 @@ TEST(BandStage, SameSeedSameSamplesWhateverTheBlocks) {
   EXPECT_LT(same, key.size() / 20);
 }
 
-TEST(BandStage, FadingMakesTheToneFadeLikeRayleigh) {
-  // A tone held down for 200 s under 1 Hz fading: the power of 20 ms
-  // pieces, over its mean, is exponential (P(< 0.1) = 9.5 %, P(> 2) = 13.5 %).
+TEST(BandStage, FadingDipsTheToneAndTheAgcHoldsItsPeaks) {
+  // A tone held down for 200 s under 1 Hz fading, in 20 ms pieces. Without
+  // the AGC their power would be exponential about its mean (9.5 % of the
+  // pieces below a tenth of it, 13.5 % above twice it). The AGC takes the
+  // fades' peaks down to the target at once and comes back up slowly, so
+  // the dips are still heard and no piece is louder than the target.
   BandConditions c;
   c.fading_hz = 1;
   auto stage = MakeStage(c);
   const std::vector<float> key(200 * kFrameRate, 1.0f);
   const std::vector<std::int16_t> out = Output(*stage, key);
   const int piece = kFrameRate / 50;
+  const double target = BandStage::kTargetAmplitude * BandStage::kTargetAmplitude / 2;
   std::vector<double> power;
   for (std::size_t a = 0; a + piece <= out.size(); a += piece) {
     double sum = 0;
     for (int i = 0; i < piece; ++i) sum += static_cast<double>(out[a + i]) * out[a + i];
-    power.push_back(sum / piece);
+    power.push_back(sum / piece / target);
   }
-  double mean = 0;
-  for (double p : power) mean += p;
-  mean /= power.size();
-  const double low = std::count_if(power.begin(), power.end(), [&](double p) { return p < 0.1 * mean; });
-  const double high = std::count_if(power.begin(), power.end(), [&](double p) { return p > 2 * mean; });
-  EXPECT_NEAR(low / power.size(), 0.095, 0.035);
-  EXPECT_NEAR(high / power.size(), 0.135, 0.045);
+  const double n = static_cast<double>(power.size());
+  const double deep = std::count_if(power.begin(), power.end(), [](double p) { return p < 0.1; }) / n;
+  const double near_target = std::count_if(power.begin(), power.end(), [](double p) { return p > 0.8; }) / n;
+  EXPECT_LE(*std::max_element(power.begin(), power.end()), 1.05);
+  EXPECT_GT(deep, 0.02);
+  EXPECT_GT(near_target, 0.3);
+  std::printf("1 Hz fading under the AGC: %.1f %% of 20 ms pieces 10 dB or more below the target, "
+              "%.1f %% within 1 dB of it\n", 100 * deep, 100 * near_target);
 }
 
 // The tone's frequency offset from tone_hz over [from_ms, to_ms) after the

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "model/text.h"
+
 namespace vellicord {
 namespace {
 
@@ -30,6 +32,19 @@ BandConditions LadderStepConditions(const BandConditions& base, int step) {
   c.snr_db = LadderSnrDb(step);
   c.seed = base.seed + static_cast<std::uint64_t>(step);
   return c;
+}
+
+LadderPlayback JoinLadderSteps(const std::vector<std::string>& step_texts, const BandConditions& base) {
+  LadderPlayback play;
+  play.conditions = LadderStepConditions(base, 0);
+  for (std::size_t i = 0; i < step_texts.size(); ++i) {
+    if (i > 0) play.text += ' ';
+    const auto first = static_cast<std::int64_t>(CountChars(play.text));
+    play.step_first_chars.push_back(first);
+    if (i > 0) play.snr_changes.push_back({first, LadderSnrDb(static_cast<int>(i))});
+    play.text += step_texts[i];
+  }
+  return play;
 }
 
 std::vector<std::string> LadderStepTexts(const std::string& text, int groups_per_step) {

@@ -45,6 +45,18 @@ double LadderSnrDb(int step);
 // own and the same ladder sounds the same every time.
 BandConditions LadderStepConditions(const BandConditions& base, int step);
 
+// The ladder as one playback: the steps' texts joined by blanks, under
+// the first step's conditions, the noise moving to each later step's SNR
+// where that step's text begins, so that the band runs on from one step
+// into the next. step_first_chars holds where each step begins.
+struct LadderPlayback {
+  std::string text;
+  BandConditions conditions;
+  std::vector<SnrChange> snr_changes;
+  std::vector<std::int64_t> step_first_chars;
+};
+LadderPlayback JoinLadderSteps(const std::vector<std::string>& step_texts, const BandConditions& base);
+
 // The ladder's text split into its steps, groups_per_step blank-separated
 // groups each (the last step takes what is left).
 std::vector<std::string> LadderStepTexts(const std::string& text, int groups_per_step);

@@ -37,6 +37,18 @@ TEST(SnrLadderTest, StepsFallFromTopToBottomEachWithItsOwnSeed) {
   EXPECT_EQ(steps.back(), "K K K");
 }
 
+TEST(SnrLadderTest, TheStepsPlayAsOneTextWithTheNoiseMovingAtEachStep) {
+  // Characters, not bytes, place the changes: "Ä" is two bytes.
+  BandConditions base;
+  base.seed = 40;
+  const LadderPlayback play = JoinLadderSteps({"ÄB", "CD EF", "G"}, base);
+  EXPECT_EQ(play.text, "ÄB CD EF G");
+  EXPECT_EQ(play.conditions, LadderStepConditions(base, 0));
+  EXPECT_EQ(play.step_first_chars, (std::vector<std::int64_t>{0, 3, 9}));
+  EXPECT_EQ(play.snr_changes,
+            (std::vector<SnrChange>{{3, LadderSnrDb(1)}, {9, LadderSnrDb(2)}}));
+}
+
 TEST(SnrLadderTest, TheThresholdIsWhereTheCopyLastCrossesThePassMark) {
   const struct {
     std::vector<double> accuracies;

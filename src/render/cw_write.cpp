@@ -43,6 +43,13 @@ int TCWWrite::Open(FrameSink& sink, const std::filesystem::path& path) {
   sink_ = &sink;
   frame_limit_ = sink.FrameLimit();
   write_failed_ = false;
+  if (band_) {
+    band_->BeginLeadIn();
+    if (!WriteBandPart()) {
+      AbandonFile();
+      return 1;
+    }
+  }
   return 0;
 }
 
@@ -215,6 +222,10 @@ bool TCWWrite::WriteGapPerFrame(double length_ms) {
 
 bool TCWWrite::KeyBandElement(Element element) {
   band_->Begin(element);
+  return WriteBandPart();
+}
+
+bool TCWWrite::WriteBandPart() {
   while (!band_->ElementDone()) {
     const std::int32_t room = Room();
     if (room == 0) return false;
@@ -226,14 +237,8 @@ bool TCWWrite::KeyBandElement(Element element) {
 }
 
 bool TCWWrite::WriteBandTail() {
-  for (std::int32_t left = band_->LatencyFrames(); left > 0;) {
-    const std::int32_t n = std::min(left, Room());
-    if (n == 0) return false;
-    band_->WriteIdle(std::span<std::int16_t>(buffer_.data() + buffered_, static_cast<std::size_t>(n)));
-    left -= n;
-    if (!Append(n)) return false;
-  }
-  return true;
+  band_->BeginTail();
+  return WriteBandPart();
 }
 
 bool TCWWrite::KeyElement(Element element) {
@@ -338,7 +343,7 @@ std::int64_t CountTextFrames(const CodeTable& table, const KeyingCopy& keying,
     frames += StepClock(&element_time, length, limit + 1 - frames);
     return frames <= limit;
   });
-  if (conditions.ChangesSound()) frames += BandStage::LatencyFramesAt(kFrameRate);
+  frames += BandKeying::LeadInFrames(conditions) + BandKeying::TailFrames(conditions);
   return frames;
 }
 

@@ -18,8 +18,9 @@
 // Band conditions (SetConditions, or Render's argument) take effect at the
 // next OpenFile: plain ones (the default) keep the renderer's own exact
 // path; otherwise the text is keyed through BandKeying (the fist's lengths,
-// and the band stage where the sound changes) and CloseFile adds the
-// stage's latency of key up at the end, so nothing of the text is cut.
+// and the band stage where the sound changes); there OpenFile writes the
+// band's lead-in before the text and CloseFile its tail after it (the
+// stage's latency, so nothing of the text is cut, and the band fading out).
 #pragma once
 
 #include <cstdint>
@@ -54,7 +55,7 @@ std::int64_t StepClock(double* time_ms, double length_ms, std::int64_t max_frame
 // creates the file. It walks the text once, in time proportional to its length. Counting
 // stops early once past limit; any result above limit means "too long".
 // Under conditions it counts the fist's lengths and, where the sound goes
-// through the band stage, the stage's latency at the end.
+// through the band stage, its lead-in and tail.
 // Pure; safe from any thread that may read the table.
 std::int64_t CountTextFrames(const CodeTable& table, const KeyingCopy& keying,
                              std::string_view text, std::int64_t limit = kMaxWaveFrames,
@@ -172,7 +173,9 @@ class TCWWrite {
   bool KeyElement(Element element);
   // Keys element through band_ into the buffer.
   bool KeyBandElement(Element element);
-  // Writes the band stage's latency of key up after the text.
+  // Writes what band_ has left of the element (or lead-in or tail) begun.
+  bool WriteBandPart();
+  // Writes the band's tail after the text.
   bool WriteBandTail();
 
   BandConditions conditions_;

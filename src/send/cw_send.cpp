@@ -91,7 +91,7 @@ std::uint64_t TCWSend::Underruns() const {
 }
 
 int TCWSend::OpenDevice(unsigned device_id, const KeyingCopy& keying,
-                        const BandConditions& conditions) {
+                        const BandConditions& conditions, std::vector<SnrChange> snr_changes) {
   Messages messages;
   {
     std::lock_guard<std::mutex> device_lock(device_mu_);
@@ -120,6 +120,8 @@ int TCWSend::OpenDevice(unsigned device_id, const KeyingCopy& keying,
       stream_mono_.assign(kStreamBlockFrames, 0);
       stream_frames_.assign(2 * kStreamBlockFrames, 0);
     }
+    snr_changes_ = std::move(snr_changes);
+    next_snr_change_ = 0;
     stream_fill_ = 0;
     stream_written_ = 0;
     stream_begun_ = false;
@@ -493,12 +495,19 @@ bool TCWSend::FillBlock(std::unique_lock<std::mutex>& l) {
           return false;
         }
         TakeSlotLocked();
+        while (next_snr_change_ < snr_changes_.size() &&
+               slot_in_play_.first_char >= snr_changes_[next_snr_change_].first_char) {
+          band_->SetSnr(snr_changes_[next_snr_change_++].snr_db);
+        }
         if (!stream_begun_) {
           // The stream starts where a block written now still sounds whole.
           stream_begun_ = true;
           stream_start_ = device_->WriteAhead() > DeviceClock::duration::zero()
                               ? device_->EarliestStart()
                               : device_->Now();
+          l.unlock();
+          band_->BeginLeadIn();
+          l.lock();
         }
         continue;
       }
@@ -544,19 +553,18 @@ void TCWSend::DropRingLocked() {
 }
 
 void TCWSend::WriteLastFrames(std::unique_lock<std::mutex>& l) {
-  // The rest of the block, and the stage's latency of key up after it.
-  std::int64_t tail = band_->LatencyFrames();
+  // The rest of the block, and the band's tail after it.
+  l.unlock();
+  band_->BeginTail();
+  l.lock();
   for (bool ok = true; ok && device_open_.load(std::memory_order_relaxed);) {
-    const auto n = static_cast<std::size_t>(
-        std::min<std::int64_t>(tail, static_cast<std::int64_t>(kStreamBlockFrames - stream_fill_)));
     l.unlock();
-    band_->WriteIdle(std::span<std::int16_t>(stream_mono_).subspan(stream_fill_, n));
-    stream_fill_ += n;
-    tail -= static_cast<std::int64_t>(n);
-    if (stream_fill_ == kStreamBlockFrames || tail == 0) ok = WriteBlock();
+    stream_fill_ += band_->Write(std::span<std::int16_t>(stream_mono_).subspan(stream_fill_));
+    const bool done = band_->ElementDone();
+    if (stream_fill_ == kStreamBlockFrames || done) ok = WriteBlock();
     l.lock();
     timeline_end_ = cursor_;
-    if (tail == 0) break;
+    if (done) break;
   }
 }
 

@@ -50,10 +50,10 @@
 // clock into blocks of kStreamBlockFrames, each written with WriteFrames
 // at its place on the timeline, so the gaps sound too (noise, other
 // stations). The same text, keying, conditions and seed give the same
-// samples as a render. Where the ring runs dry on a device that writes
-// ahead, key up is written before the output would run out, so the sound
-// does not break; Drain writes the band stage's latency of key up after
-// the last element. The worker's keying allocates nothing and takes no
+// samples as a render: the stream begins with the band's lead-in, and
+// Drain writes its tail after the last element (BandKeying). Where the
+// ring runs dry on a device that writes ahead, key up is written before
+// the output would run out, so the sound does not break. The worker's keying allocates nothing and takes no
 // lock but QueueLock between elements, as above. Conditions out of range
 // are reported ("Conditions " and the reason) and the playback is plain.
 //
@@ -130,8 +130,10 @@ class TCWSend {
   // keying, whose lengths also time the gaps until the next open; under
   // conditions that are not plain, prepares the continuous sound instead
   // (see above). 2 when the device is already open (nothing changes then).
+  // snr_changes (by first_char, rising) move the noise within the
+  // playback, each at the first element of the character it names.
   int OpenDevice(unsigned device_id, const KeyingCopy& keying,
-                 const BandConditions& conditions = {});
+                 const BandConditions& conditions = {}, std::vector<SnrChange> snr_changes = {});
 
   // Frames of one block of the continuous sound under conditions.
   static constexpr std::size_t kStreamBlockFrames = 1024;
@@ -210,7 +212,7 @@ class TCWSend {
   void NoteTone(std::int64_t at, std::int64_t frames);
   // Writes the block as far as it is filled; false when it cannot sound.
   bool WriteBlock();
-  // After the last element: the rest of the block and the stage's latency.
+  // After the last element: the rest of the block and the band's tail.
   // Needs QueueLock, which it lets go while it keys and writes.
   void WriteLastFrames(std::unique_lock<std::mutex>& l);
   // Frees every slot without playing it (needs QueueLock).
@@ -255,6 +257,8 @@ class TCWSend {
 
   // Under conditions (made by OpenDevice; the worker's while open).
   std::unique_ptr<BandKeying> band_;
+  std::vector<SnrChange> snr_changes_;  // of this playback
+  std::size_t next_snr_change_ = 0;     // the first not yet made
   std::vector<std::int16_t> stream_mono_;    // the block being keyed
   std::vector<std::int16_t> stream_frames_;  // the same, left and right
   std::size_t stream_fill_ = 0;               // frames keyed into the block

@@ -220,14 +220,16 @@ TEST_F(SendTest, UnderConditionsStopCutsJustAfterTheToneInPlay) {
   Send("TT");
   ASSERT_TRUE(device_->WaitForPlays(20, milliseconds(5000)));
   const TimePoint start = device_->Plays().at(0).start;
-  device_->SleepUntil(start + milliseconds(150));  // within the first dash
+  // Within the first dash, after the band's lead-in.
+  device_->SleepUntil(start + milliseconds(static_cast<int>(BandKeying::kLeadInMs) + 150));
   std::thread stopper([&] { sender_->CloseDevice(); });
   while (device_->cut_at_us.load() < 0) std::this_thread::sleep_for(milliseconds(1));
   device_->ReleaseCompletions();
   stopper.join();
-  // The dash sounds from the stream's start for as many frames as a render
-  // of "T" has (its count includes the stage's latency before the sound).
-  const std::int64_t frames = CountTextFrames(table_, keying_, "T", kMaxWaveFrames, noisy);
+  // The dash sounds to where a render of "T" has it: its count less the
+  // band's tail, but with the stage's latency before the sound.
+  const std::int64_t frames = CountTextFrames(table_, keying_, "T", kMaxWaveFrames, noisy) -
+                              BandKeying::TailFrames(noisy) + BandStage::LatencyFramesAt(kFrameRate);
   const long long dash_end_us =
       (start - device_->Epoch() + FramesToDuration(static_cast<std::size_t>(frames))) /
       std::chrono::microseconds(1);
