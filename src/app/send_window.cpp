@@ -233,6 +233,7 @@ void SendWindow::Build() {
   chosen_->setToolTip("The characters to draw groups from, as typed: KMRSU, or [AR] for a prosign");
   keyer_mode_ = new QComboBox;
   keyer_mode_->setObjectName("KeyerMode");
+  keyer_mode_->setToolTip("What the paddles do; the straight key keys in every mode");
   for (const ModeName& m : kModeNames) keyer_mode_->addItem(m.shown);
   dot_memory_ = new QCheckBox("D&ot memory");
   dash_memory_ = new QCheckBox("D&ash memory");
