@@ -173,7 +173,7 @@ SendWindow::SendWindow(Workspace& workspace, PlaybackDriver& playback, SidetoneF
       clock_(SteadyMs),
       keyer_(workspace.Keying().Snapshot(), {}),
       decoder_(workspace.Table(), DecodeAlphabet::kLatin,
-               DecoderStart::From(workspace.Keying().Snapshot())) {
+               DecoderStart::From(workspace.Keying().Values())) {
   setObjectName("SendWindow");
   setWindowTitle("Send practice");
   // The end-to-end check of the real window reads what it decoded here.
@@ -461,7 +461,7 @@ void SendWindow::ReadSettings() {
 KeyingDecoder SendWindow::NewDecoder() const {
   return KeyingDecoder(workspace_.Table(),
                        wabun_->isChecked() ? DecodeAlphabet::kWabun : DecodeAlphabet::kLatin,
-                       DecoderStart::From(workspace_.Keying().Snapshot()));
+                       DecoderStart::From(workspace_.Keying().Values()));
 }
 
 void SendWindow::WriteSetting(const char* key, const std::string& value) {

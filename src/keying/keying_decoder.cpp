@@ -50,7 +50,8 @@ bool IsCode(const std::string& code) {
 
 }  // namespace
 
-DecoderStart DecoderStart::From(const KeyingCopy& k) {
+DecoderStart DecoderStart::From(const KeyingParameters& k) {
+  // The plain lengths: a hand keys its spaces at the character speed.
   DecoderStart s;
   if (!(k.DotLen > 0) || !std::isfinite(k.DotLen)) return s;
   s.dot_ms = k.DotLen;
@@ -84,7 +85,7 @@ KeyingDecoder::KeyingDecoder(const CodeTable& table, DecodeAlphabet alphabet, De
   Reset();
 }
 
-void KeyingDecoder::Reset() {
+void KeyingDecoder::StartEstimates() {
   if (!(start_.dot_ms > 0) || !std::isfinite(start_.dot_ms)) start_ = DecoderStart{};
   dot_ms_ = start_.dot_ms;
   dash_ms_ = start_.dot_ms * std::max(start_.dash_dots, kLeastDashDots);
@@ -92,6 +93,15 @@ void KeyingDecoder::Reset() {
   char_space_dots_ = start_.char_space_dots;
   word_space_dots_ = start_.word_space_dots;
   recent_marks_ms_.clear();
+}
+
+void KeyingDecoder::Restart(const DecoderStart& start) {
+  start_ = start;
+  StartEstimates();
+}
+
+void KeyingDecoder::Reset() {
+  StartEstimates();
   down_ = false;
   down_ms_ = 0;
   last_up_ms_.reset();
@@ -211,11 +221,14 @@ void KeyingDecoder::DecideGap(double gap_ms, bool ended, std::vector<DecodedChar
     char_space_dots_ += kGapWeight * (dots - char_space_dots_);
   } else if (gap_ms < kPauseOverWord * word_threshold) {
     word_space_dots_ += kGapWeight * (dots - word_space_dots_);
-  }
+  }  // longer: a pause, which teaches nothing
   if (char_decided_) {
     for (auto it = history_.rbegin(); it != history_.rend(); ++it) {
       if (it->IsWordSpace()) continue;
-      if (!it->gap_after_ms) it->gap_after_ms = gap_ms;
+      if (!it->gap_after_ms) {
+        it->gap_after_ms = gap_ms;
+        it->pause_after = gap_ms >= kPauseOverWord * word_threshold;
+      }
       break;
     }
   }

@@ -75,22 +75,27 @@ struct DecodedChar {
   // decided before the gap ends); History() fills it in. A word space after
   // a character lies in that character's gap; its own stays empty.
   std::optional<double> gap_after_ms;
+  // The gap after it was a pause: longer than a word space can be. It
+  // parts words all the same, but is measured as no word space.
+  bool pause_after = false;
   // The dot length the decoder judged it by, ms.
   double dot_ms = 0;
   bool IsWordSpace() const { return text == " "; }
 };
 
 // What the decoder starts from: the dot and dash lengths and the spaces'
-// lengths of the keying values the learner practises at. The hand's own
-// marks replace the dot and dash from the first ones on; the spaces follow
-// the hand's gaps a fifth of the way a gap.
+// lengths of the keying values the learner practises at, at their
+// character speed (an effective speed stretches the spaces a learner hears,
+// not those a hand keys). The hand's own marks replace the dot and dash
+// from the first ones on; the spaces follow the hand's gaps a fifth of the
+// way a gap.
 struct DecoderStart {
   double dot_ms = 100;
   double dash_dots = 3;
   double mark_space_dots = 1;
   double char_space_dots = 3;
   double word_space_dots = 7;
-  static DecoderStart From(const KeyingCopy& k);
+  static DecoderStart From(const KeyingParameters& p);
 };
 
 class KeyingDecoder {
@@ -136,9 +141,14 @@ class KeyingDecoder {
 
   // Forgets the keyed elements and goes back to the start estimates.
   void Reset();
+  // Goes on from a new start (the keying values changed): the estimates
+  // start again from it; what was decided and the character being keyed
+  // stay.
+  void Restart(const DecoderStart& start);
 
  private:
   void UpdateMarkEstimate();
+  void StartEstimates();
   double MarkThreshold() const;
   double CharThreshold() const;
   double WordThreshold() const;

@@ -10,12 +10,14 @@
 namespace vellicord {
 namespace {
 
-KeyingCopy AtWpm(double wpm) {
+KeyingParameters ParamsAt(double wpm) {
   KeyingParameters p;
   p.Speed = wpm;
   p.ComputeLengths();
-  return KeyingCopy::From(p);
+  return p;
 }
+
+KeyingCopy AtWpm(double wpm) { return KeyingCopy::From(ParamsAt(wpm)); }
 
 // What the decoder makes of spans fed all at once, then flushed.
 std::string Decode(const std::vector<KeySpan>& spans, DecoderStart start = {},
@@ -35,7 +37,7 @@ TEST(KeyingDecoderTest, DecodesKeyingAtAnySpeedWhateverSpeedItStartsFrom) {
   const std::string text = "THE QUICK BROWN FOX 0123456789 ?/, [SK] [HH] [AR]";
   for (const double start : {5.0, 12.0, 40.0}) {
     for (const double wpm : {5.0, 10.0, 20.0, 35.0, 50.0}) {
-      EXPECT_EQ(Decode(Keyed(text, wpm), DecoderStart::From(AtWpm(start))), text)
+      EXPECT_EQ(Decode(Keyed(text, wpm), DecoderStart::From(ParamsAt(start))), text)
           << start << " WPM start, keyed at " << wpm;
     }
   }
@@ -89,7 +91,7 @@ TEST(KeyingDecoderTest, WabunGivesTheKanaProsignsTheirBracketsAndNoCharacterOneM
   // A code that is a punctuation mark and a prosign shows as the prosign.
   EXPECT_EQ(Decode(Keyed("+ [AR] ( [KN] = [BT] .", 20)), "[AR] [AR] [KN] [KN] [BT] [BT] .");
   EXPECT_EQ(Decode(spans, {}, DecodeAlphabet::kWabun), "ｲ 1 ??ﾞ");
-  KeyingDecoder decoder(table, DecodeAlphabet::kLatin, DecoderStart::From(AtWpm(20)));
+  KeyingDecoder decoder(table, DecodeAlphabet::kLatin, DecoderStart::From(ParamsAt(20)));
   for (const KeySpan& s : spans) decoder.Key(s);
   std::vector<DecodedChar> decoded = decoder.Flush();
   ASSERT_EQ(decoded.size(), 7u);
@@ -102,7 +104,7 @@ TEST(KeyingDecoderTest, ACharacterIsDecidedWhenItsSpaceHasPassedAndAWordSpaceWhe
   // A at 20 WPM: a 60 ms dot and a 180 ms dash; the spaces then part at
   // 1.73 dots (104 ms) and 4.58 dots (275 ms) after the last key-up.
   const CodeTable table = testing::ShippedCodeTable();
-  KeyingDecoder decoder(table, DecodeAlphabet::kLatin, DecoderStart::From(AtWpm(20)));
+  KeyingDecoder decoder(table, DecodeAlphabet::kLatin, DecoderStart::From(ParamsAt(20)));
   decoder.Key({1000, 1060});
   decoder.Key({1120, 1300});
   EXPECT_TRUE(decoder.Poll(1300 + 60).empty());
@@ -134,7 +136,7 @@ TEST(KeyingDecoderTest, ALongPauseOrAKeyHeldDownDoesNotThrowItOff) {
   append(10000, Keyed("PARIS", 20));
   append(420, {{0, 2000}});
   append(420, Keyed("PARIS", 20));
-  EXPECT_EQ(Decode(spans, DecoderStart::From(AtWpm(20))), "PARIS PARIS T PARIS");
+  EXPECT_EQ(Decode(spans, DecoderStart::From(ParamsAt(20))), "PARIS PARIS T PARIS");
 }
 
 TEST(KeyingDecoderTest, AMarkShorterThanAMicrosecondIsNone) {
@@ -147,7 +149,7 @@ TEST(KeyingDecoderTest, AMarkShorterThanAMicrosecondIsNone) {
     flicked.push_back(s);
   }
   const CodeTable table = testing::ShippedCodeTable();
-  KeyingDecoder decoder(table, DecodeAlphabet::kLatin, DecoderStart::From(AtWpm(20)));
+  KeyingDecoder decoder(table, DecodeAlphabet::kLatin, DecoderStart::From(ParamsAt(20)));
   std::string text;
   for (const KeySpan& s : flicked) {
     decoder.Key(s);
