@@ -455,6 +455,11 @@ void TFormMain::UpdateActions() {
     // Shown again: the panels shown above would stand over it.
     statusBar()->clearMessage();
     statusBar()->showMessage(sending);
+    // Wide enough to say it whole beside the panels that stay.
+    const QFontMetrics metrics = statusBar()->fontMetrics();
+    const int room = metrics.horizontalAdvance(sending) + 4 * metrics.averageCharWidth() +
+                     (conditions_panel_->isVisible() ? conditions_panel_->sizeHint().width() : 0);
+    if (width() < room) resize(room, height());
   } else if (statusBar()->currentMessage() == sending) {
     statusBar()->clearMessage();
   }

@@ -11,17 +11,23 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTextEdit>
 #include <QTimer>
+#include <QStyle>
 #include <QVBoxLayout>
 
+#include "app/practice_window.h"
 #include "dialogs/chart_style.h"
 #include "dialogs/fist_charts.h"
 #include "dialogs/prompts.h"
@@ -84,15 +90,31 @@ KeyingArea::KeyingArea(QWidget* parent) : QFrame(parent) {
   setFrameShape(QFrame::StyledPanel);
   setAccessibleName("Keying area");
   setMinimumHeight(fontMetrics().height() * 4);
-  auto* label = new QLabel(
-      "Key here: click or Tab to this area, then key with the keys set above, or with the "
-      "left (dot) and right (dash) mouse buttons.",
-      this);
-  label->setWordWrap(true);
-  label->setAlignment(Qt::AlignCenter);
-  label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  label_ = new QLabel(this);
+  label_->setWordWrap(true);
+  label_->setAlignment(Qt::AlignCenter);
+  label_->setAttribute(Qt::WA_TransparentForMouseEvents);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(label);
+  layout->addWidget(label_);
+  ShowFocus();
+}
+
+void KeyingArea::ShowFocus() {
+  label_->setText(hasFocus() ? "Your keys go here: key with the keys set above, or with the left "
+                               "(dot) and right (dash) mouse buttons."
+                             : "Click here or Tab to this area to key (the click keys nothing).");
+  update();
+}
+
+void KeyingArea::paintEvent(QPaintEvent* e) {
+  QFrame::paintEvent(e);
+  if (!hasFocus()) return;
+  // A frame in the highlight colour, as wide as a line of the charts' text
+  // is thick, so that it shows at any scale.
+  QPainter painter(this);
+  const int width = std::max(2, fontMetrics().lineWidth() * 2);
+  painter.setPen(QPen(palette().color(QPalette::Highlight), width));
+  painter.drawRect(rect().adjusted(width / 2, width / 2, -(width + 1) / 2, -(width + 1) / 2));
 }
 
 std::optional<KeyInput> KeyingArea::InputOf(const QKeyEvent& e) const {
@@ -123,7 +145,13 @@ void KeyingArea::keyReleaseEvent(QKeyEvent* e) {
 }
 
 void KeyingArea::mousePressEvent(QMouseEvent* e) {
-  setFocus(Qt::MouseFocusReason);
+  // The click that brings the keys here only does that (the toolkit may
+  // have given the focus before this handler runs).
+  if (!hasFocus()) setFocus(Qt::MouseFocusReason);
+  if (std::exchange(focus_by_click_, false)) {
+    e->accept();
+    return;
+  }
   if (e->button() == Qt::LeftButton) Move(KeyInput::kDot, true, Time(e->timestamp()));
   if (e->button() == Qt::RightButton) Move(KeyInput::kDash, true, Time(e->timestamp()));
   e->accept();
@@ -135,7 +163,15 @@ void KeyingArea::mouseReleaseEvent(QMouseEvent* e) {
   e->accept();
 }
 
+void KeyingArea::focusInEvent(QFocusEvent* e) {
+  focus_by_click_ = e->reason() == Qt::MouseFocusReason;
+  ShowFocus();
+  QFrame::focusInEvent(e);
+}
+
 void KeyingArea::focusOutEvent(QFocusEvent* e) {
+  focus_by_click_ = false;
+  ShowFocus();
   // A key held as the focus leaves would never be seen to open.
   for (KeyInput input : {KeyInput::kStraight, KeyInput::kDot, KeyInput::kDash}) {
     if (held_[static_cast<int>(input)]) Move(input, false, last_ms_);
@@ -190,6 +226,8 @@ SendWindow::SendWindow(Workspace& workspace, PlaybackDriver& playback, SidetoneF
   next_timer_ = new QTimer(this);
   next_timer_->setSingleShot(true);
   connect(next_timer_, &QTimer::timeout, this, &SendWindow::NextGroup);
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, &QWidget::close);
   Build();
   ReadSettings();
   tone_.SetKeying(workspace_.Keying().Snapshot());
@@ -197,6 +235,8 @@ SendWindow::SendWindow(Workspace& workspace, PlaybackDriver& playback, SidetoneF
     const KeyingCopy k = workspace_.Keying().Snapshot();
     tone_.SetKeying(k);
     keyer_.SetKeying(k);
+    // The decoder starts again from the new values; what it decided stays.
+    decoder_.Restart(DecoderStart::From(workspace_.Keying().Values()));
     ShowStrip();
   });
   connect(&playback_, &PlaybackDriver::StateChanged, this, &SendWindow::PlaybackState);
@@ -262,6 +302,10 @@ void SendWindow::Build() {
   group_label_ = new QLabel;
   group_label_->setObjectName("EchoGroup");
   group_label_->setWordWrap(true);
+  verdict_ = new QLabel;
+  verdict_->setObjectName("EchoVerdict");
+  verdict_->setTextFormat(Qt::RichText);
+  verdict_->setWordWrap(true);
   decoded_ = new QTextEdit;
   decoded_->setObjectName("Decoded");
   decoded_->setReadOnly(true);
@@ -359,6 +403,7 @@ void SendWindow::Build() {
   layout->addLayout(settings_row);
   layout->addWidget(area_);
   layout->addWidget(group_label_);
+  layout->addWidget(verdict_);
   layout->addLayout(decoded_row);
   layout->addWidget(decoded_);
   layout->addWidget(fist, 1);
@@ -367,6 +412,7 @@ void SendWindow::Build() {
   connect(mode_, &QComboBox::currentIndexChanged, this, [this](int i) {
     WriteSetting(kSendLessonKey, i == 0 ? "free" : kSources[source_->currentIndex()]);
     ModeChanged();
+    area_->setFocus(Qt::OtherFocusReason);  // the keys go to the new lesson
   });
   connect(chosen_, &QLineEdit::editingFinished, this,
           [this] { WriteSetting(kSendChosenKey, chosen_->text().toStdString()); });
@@ -404,7 +450,10 @@ void SendWindow::Build() {
   });
   connect(strip_char_, &QComboBox::currentIndexChanged, this, &SendWindow::ShowStrip);
   connect(take_, &QPushButton::clicked, this, &SendWindow::TakeMeasured);
-  connect(clear_, &QPushButton::clicked, this, &SendWindow::Clear);
+  connect(clear_, &QPushButton::clicked, this, [this] {
+    Clear();
+    area_->setFocus(Qt::OtherFocusReason);  // not the button, which Space would press again
+  });
 }
 
 void SendWindow::ReadSettings() {
@@ -413,6 +462,8 @@ void SendWindow::ReadSettings() {
     std::vector<BoundKey> read;
     QString bad;
     const std::optional<std::string> text = s.GetString(kSendingSection, key);
+    // A list that names no key (a blank field once saved it) keys as the
+    // defaults do.
     if (text && KeysFromText(QString::fromStdString(*text), &read, &bad)) *keys = std::move(read);
   };
   keys_of(kStraightKeysKey, &area_->keys.straight);
@@ -452,6 +503,7 @@ void SendWindow::ReadSettings() {
   source_->setEnabled(mode_->currentIndex() == 1);
   koch_->setEnabled(mode_->currentIndex() == 1);
   chosen_->setEnabled(mode_->currentIndex() == 1);
+  verdict_->setVisible(mode_->currentIndex() == 1);
   dot_memory_->setEnabled(KeyerSettings().mode != KeyerMode::kStraight);
   dash_memory_->setEnabled(KeyerSettings().mode != KeyerMode::kStraight);
   keyer_.SetSettings(KeyerSettings());
@@ -493,7 +545,8 @@ void SendWindow::KeysEdited(QLineEdit* edit, std::vector<BoundKey>* keys, const 
   std::vector<BoundKey> parsed;
   QString bad;
   if (!KeysFromText(edit->text(), &parsed, &bad)) {
-    Say(QStringLiteral("\"%1\" is no key; the keys stay %2.").arg(bad, KeysText(*keys)));
+    Say(bad.isEmpty() ? QStringLiteral("No key named; the keys stay %1.").arg(KeysText(*keys))
+                      : QStringLiteral("\"%1\" is no key; the keys stay %2.").arg(bad, KeysText(*keys)));
     edit->setText(KeysText(*keys));
     return;
   }
@@ -503,7 +556,11 @@ void SendWindow::KeysEdited(QLineEdit* edit, std::vector<BoundKey>* keys, const 
 }
 
 void SendWindow::Open() {
-  if (!isVisible()) adjustSize();
+  if (!isVisible()) {
+    Place();
+    session_groups_ = session_sent_ = session_errors_ = 0;
+    verdict_->clear();
+  }
   open_ = true;
   play_failed_ = false;  // the sound may be back
   show();
@@ -513,6 +570,37 @@ void SendWindow::Open() {
   poll_timer_->start();
   area_->setFocus(Qt::OtherFocusReason);
   if (echo_ == Echo::kOff && mode_->currentIndex() == 1) ModeChanged();
+}
+
+void SendWindow::Place() {
+  adjustSize();
+  const ProfileFile& settings = workspace_.Settings();
+  std::optional<QPoint> at;
+  if (settings.GetString(kSendDisplaySection, kTopKey) &&
+      settings.GetString(kSendDisplaySection, kLeftKey)) {
+    at = QPoint(static_cast<int>(settings.GetInt(kSendDisplaySection, kLeftKey, 0)),
+                static_cast<int>(settings.GetInt(kSendDisplaySection, kTopKey, 0)));
+  }
+  // Where it was, unless that screen is gone.
+  QScreen* screen = at ? QGuiApplication::screenAt(*at + QPoint(40, 10)) : nullptr;
+  if (screen == nullptr) {
+    at.reset();
+    screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+  }
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  // Before the first show the frame is not known: leave room for a title bar.
+  const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+  resize(std::min(width(), std::max(minimumSizeHint().width(), area.width())),
+         std::min(height(), std::max(minimumSizeHint().height(), area.height() - title)));
+  const QSize frame = size() + QSize(0, title);
+  if (!at) {
+    const QRect main =
+        parentWidget() ? parentWidget()->frameGeometry() : QRect(area.topLeft(), QSize(0, 0));
+    at = PlaceBeside(main, frame, area);
+  }
+  move(std::max(area.left(), std::min(at->x(), area.right() + 1 - frame.width())),
+       std::max(area.top(), std::min(at->y(), area.bottom() + 1 - frame.height())));
 }
 
 void SendWindow::TakeOutput() {
@@ -530,7 +618,13 @@ void SendWindow::TakeOutput() {
     return;  // the output stays ours: the echo groups still play
   }
   sidetone_ = std::move(out);
-  Say("Ready: key in the keying area.");
+  Say(ReadyText());
+}
+
+QString SendWindow::ReadyText() const {
+  return mode_->currentIndex() == 1
+             ? QStringLiteral("Echo: listen to each group, then key it back in the keying area.")
+             : QStringLiteral("Ready: key in the keying area.");
 }
 
 void SendWindow::OutputChanged() {
@@ -538,6 +632,12 @@ void SendWindow::OutputChanged() {
 }
 
 void SendWindow::closeEvent(QCloseEvent* event) {
+  if (isVisible()) {
+    // Opens here next time.
+    ProfileFile& settings = workspace_.Settings();
+    settings.WriteString(kSendDisplaySection, kTopKey, std::to_string(pos().y()));
+    settings.WriteString(kSendDisplaySection, kLeftKey, std::to_string(pos().x()));
+  }
   open_ = false;
   keyer_timer_->stop();
   poll_timer_->stop();
@@ -570,7 +670,7 @@ void SendWindow::Moved(KeyInput input, bool down, double event_ms) {
   } else {
     keyer_.Release(input, event_ms);
   }
-  Run();
+  RunTo(event_ms);
 }
 
 void SendWindow::Tick() { Run(); }
@@ -578,8 +678,12 @@ void SendWindow::Tick() { Run(); }
 void SendWindow::Run() {
   // Until an event has said how its times lie on the clock, there is nothing
   // to run (and no time to run it to).
+  if (event_offset_ms_) RunTo(NowMs());
+}
+
+void SendWindow::RunTo(double t_ms) {
   if (!event_offset_ms_) return;
-  const double now = NowMs();
+  const double now = std::min(t_ms, NowMs());
   Edges(keyer_.Advance(now));
   Decoded(decoder_.Poll(now));
   keyer_timer_->stop();
@@ -749,8 +853,9 @@ void SendWindow::ModeChanged() {
   source_->setEnabled(mode_->currentIndex() == 1);
   koch_->setEnabled(mode_->currentIndex() == 1);
   chosen_->setEnabled(mode_->currentIndex() == 1);
+  verdict_->setVisible(mode_->currentIndex() == 1);
+  if (sidetone_) Say(ReadyText());
   if (mode_->currentIndex() == 1 && isVisible()) NextGroup();
-  if (mode_->currentIndex() == 0) Say("Free keying: key anything.");
 }
 
 void SendWindow::NextGroup() {
@@ -840,7 +945,19 @@ void SendWindow::ScoreEcho() {
                    .arg(kWrongColour.name(), QString::fromStdString(t.copied).toHtmlEscaped());
     }
   }
-  group_label_->setText(QStringLiteral("%1 — %2 %").arg(shown).arg(score.accuracy, 0, 'f', 0));
+  // The verdict stays until the next one; the session's tally beside it.
+  ++session_groups_;
+  session_sent_ += score.sent;
+  session_errors_ += score.errors;
+  group_label_->setText("The next group follows.");
+  verdict_->setText(
+      QStringLiteral("Last group: %1 — %2 %<br>This session: %3 %4, %5 characters, %6 %")
+          .arg(shown)
+          .arg(score.accuracy, 0, 'f', 0)
+          .arg(session_groups_)
+          .arg(session_groups_ == 1 ? "group" : "groups")
+          .arg(session_sent_)
+          .arg(Accuracy(session_sent_, session_errors_), 0, 'f', 0));
   score_ = score;
   if (record_) {
     if (const QString said = record_(score); !said.isEmpty()) Say(said);

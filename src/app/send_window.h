@@ -74,13 +74,19 @@ class KeyingArea : public QFrame {
   void keyReleaseEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   std::optional<KeyInput> InputOf(const QKeyEvent& e) const;
   // An event's timestamp as ms that go on growing.
   double Time(quint64 timestamp);
   void Move(KeyInput input, bool down, double t_ms);
+  // Says whether the keys go here.
+  void ShowFocus();
+  QLabel* label_;
+  bool focus_by_click_ = false;  // the focus came with a press not yet handled
   bool held_[3] = {false, false, false};
   double last_ms_ = 0;
   std::optional<quint64> last_timestamp_;
@@ -125,6 +131,9 @@ class SendWindow : public QWidget {
 
   void Build();
   void ReadSettings();
+  // Where it was last closed, else beside the main window; within the
+  // screen's available area as far as its size allows.
+  void Place();
   void WriteSetting(const char* key, const std::string& value);
   PaddleSettings KeyerSettings() const;
   void KeyerChanged();
@@ -135,6 +144,10 @@ class SendWindow : public QWidget {
   double NowMs() const;  // on the events' time scale
   double ClockMs() const { return clock_(); }
   void Run();            // the keyer and the decoder up to now
+  // ... up to t_ms on the events' scale (at most now): a key event runs them
+  // to its own time only, since events handled late may still be queued
+  // behind it.
+  void RunTo(double t_ms);
   void Edges(const std::vector<KeyEdge>& edges);
   void Decoded(const std::vector<DecodedChar>& chars);
   // How many of the latest characters the fist is measured over: the set
@@ -158,6 +171,8 @@ class SendWindow : public QWidget {
   void PlaybackState(PlaybackDriver::State state);
   void ScoreEcho();
   void Say(const QString& text);
+  // The status line's text once the page can key, for the mode chosen.
+  QString ReadyText() const;
   // With VELLICORD_SEND_REPORT naming a file, the decoded text and the fist
   // measured are written there as each character is decided (for the
   // end-to-end check of the real window; nothing otherwise).
@@ -188,6 +203,10 @@ class SendWindow : public QWidget {
   std::string group_;
   std::string copy_;  // what the learner's keying decoded to, this group
   std::optional<CopyScore> score_;
+  // The echo groups scored since the page opened, and their characters.
+  int session_groups_ = 0;
+  int session_sent_ = 0;
+  int session_errors_ = 0;
 
   QTimer* keyer_timer_;
   QTimer* poll_timer_;
@@ -206,6 +225,7 @@ class SendWindow : public QWidget {
   QSpinBox* measured_;
   KeyingArea* area_;
   QLabel* group_label_;
+  QLabel* verdict_;  // the last group's score and the session's, until the next
   QTextEdit* decoded_;
   QLabel* readout_;
   FistHistogramChart* marks_chart_;

@@ -93,6 +93,9 @@ inline constexpr const char* kSendLessonKey = "Lesson";
 inline constexpr const char* kSendKochKey = "Koch";
 inline constexpr const char* kSendChosenKey = "Chosen";
 
+// [SENDDISP]: the sending page's position, screen pixels (Top, Left).
+inline constexpr const char* kSendDisplaySection = "SENDDISP";
+
 // [CONDITIONS]: the band conditions Play, Save and practice sound under.
 // Numbers are written with a point ("0.4"); "off" leaves noise or fading
 // out. Without the section, or a key, the conditions are plain (as before
