@@ -11,6 +11,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -20,12 +21,14 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QTextEdit>
 #include <QTimer>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "app/practice_window.h"
 #include "dialogs/chart_style.h"
@@ -67,6 +70,15 @@ constexpr const char* kSourceTitles[] = {"Koch lesson", "Chosen characters", "Ca
 constexpr int kKochSource = 0;
 constexpr int kChosenSource = 1;
 constexpr int kCallsignSource = 2;
+
+// The page's column. Its height does not follow its width, so that the
+// scroll area around it shrinks it to its least height rather than to the
+// height its wrapped labels would like (they hold a line or two).
+class PageColumn : public QVBoxLayout {
+ public:
+  using QVBoxLayout::QVBoxLayout;
+  bool hasHeightForWidth() const override { return false; }
+};
 
 double SteadyMs() {
   return std::chrono::duration<double, std::milli>(
@@ -399,7 +411,8 @@ void SendWindow::Build() {
   decoded_row->addStretch(1);
   decoded_row->addWidget(clear_);
 
-  auto* layout = new QVBoxLayout(this);
+  auto* page = new QWidget;
+  auto* layout = new PageColumn(page);
   layout->addLayout(settings_row);
   layout->addWidget(area_);
   layout->addWidget(group_label_);
@@ -408,6 +421,20 @@ void SendWindow::Build() {
   layout->addWidget(decoded_);
   layout->addWidget(fist, 1);
   layout->addWidget(status_);
+  // A screen smaller than the page (at 200 % on a laptop) scrolls it.
+  scroll_ = new QScrollArea;
+  scroll_->setObjectName("SendScroll");
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setWidget(page);
+  scroll_->setFocusPolicy(Qt::NoFocus);  // no stop of its own on the way round
+  // What takes the focus is scrolled into sight, as Tab moves it.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (now != nullptr && scroll_->widget()->isAncestorOf(now)) scroll_->ensureWidgetVisible(now);
+  });
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(scroll_);
 
   connect(mode_, &QComboBox::currentIndexChanged, this, [this](int i) {
     WriteSetting(kSendLessonKey, i == 0 ? "free" : kSources[source_->currentIndex()]);
@@ -573,7 +600,6 @@ void SendWindow::Open() {
 }
 
 void SendWindow::Place() {
-  adjustSize();
   const ProfileFile& settings = workspace_.Settings();
   std::optional<QPoint> at;
   if (settings.GetString(kSendDisplaySection, kTopKey) &&
@@ -581,7 +607,8 @@ void SendWindow::Place() {
     at = QPoint(static_cast<int>(settings.GetInt(kSendDisplaySection, kLeftKey, 0)),
                 static_cast<int>(settings.GetInt(kSendDisplaySection, kTopKey, 0)));
   }
-  // Where it was, unless that screen is gone.
+  // Where it was, unless that screen is gone; within the screen, which
+  // scrolls the page when it is smaller.
   QScreen* screen = at ? QGuiApplication::screenAt(*at + QPoint(40, 10)) : nullptr;
   if (screen == nullptr) {
     at.reset();
@@ -589,11 +616,23 @@ void SendWindow::Place() {
   }
   if (screen == nullptr) return;
   const QRect area = screen->availableGeometry();
-  // Before the first show the frame is not known: leave room for a title bar.
-  const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight);
-  resize(std::min(width(), std::max(minimumSizeHint().width(), area.width())),
-         std::min(height(), std::max(minimumSizeHint().height(), area.height() - title)));
-  const QSize frame = size() + QSize(0, title);
+  // As large as it was; else its size, as a window's first size is, at most
+  // two thirds of the screen, but not below the page's least.
+  const QWidget& page = *scroll_->widget();
+  const QSize first =
+      page.sizeHint().boundedTo(area.size() * 2 / 3).expandedTo(page.layout()->totalMinimumSize());
+  resize(static_cast<int>(settings.GetInt(kSendDisplaySection, kWidthKey, first.width())),
+         static_cast<int>(settings.GetInt(kSendDisplaySection, kHeightKey, first.height())));
+  // The window manager's frame, once shown; before, room for a title bar and
+  // borders.
+  QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  if (margins.isNull()) {
+    const int border = std::max(4, style()->pixelMetric(QStyle::PM_DefaultFrameWidth));
+    margins = QMargins(border, style()->pixelMetric(QStyle::PM_TitleBarHeight), border, border);
+  }
+  const QSize borders(margins.left() + margins.right(), margins.top() + margins.bottom());
+  resize(size().boundedTo(area.size() - borders));
+  const QSize frame = size() + borders;
   if (!at) {
     const QRect main =
         parentWidget() ? parentWidget()->frameGeometry() : QRect(area.topLeft(), QSize(0, 0));
@@ -637,6 +676,8 @@ void SendWindow::closeEvent(QCloseEvent* event) {
     ProfileFile& settings = workspace_.Settings();
     settings.WriteString(kSendDisplaySection, kTopKey, std::to_string(pos().y()));
     settings.WriteString(kSendDisplaySection, kLeftKey, std::to_string(pos().x()));
+    settings.WriteString(kSendDisplaySection, kWidthKey, std::to_string(width()));
+    settings.WriteString(kSendDisplaySection, kHeightKey, std::to_string(height()));
   }
   open_ = false;
   keyer_timer_->stop();

@@ -49,6 +49,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 class QTextEdit;
 class QTimer;
@@ -236,6 +237,7 @@ class SendWindow : public QWidget {
   QPushButton* take_;
   QPushButton* clear_;
   QLabel* status_;
+  QScrollArea* scroll_;
 
   Subscription keying_changed_;
   OutputHolder::Subscription output_changed_;  // last: gone before the controls

@@ -20,6 +20,7 @@
 #include "app/main_window.h"
 #include "app/practice_window.h"
 #include "app/window_test_util.h"
+#include "conditions/band_conditions.h"
 #include "keying/key_timings.h"
 #include "model/settings_names.h"
 #include "test_util.h"
@@ -322,9 +323,6 @@ TEST_F(SendPageTest, ThePageHoldsTheOutputWhileOpen) {
   QAction* play = window_->findChild<QAction*>("Play");
   EXPECT_FALSE(play->isEnabled());  // the main window waits, and says why
   EXPECT_TRUE(window_->statusBar()->currentMessage().contains("Send practice"));
-  EXPECT_GT(window_->statusBar()->width(),
-            window_->statusBar()->fontMetrics().horizontalAdvance(
-                window_->statusBar()->currentMessage()));  // whole
   // So does the practice window.
   EXPECT_TRUE(window_->Practice().findChild<QLabel*>("PracticeStatus")->text().contains("Send practice"));
   page_->close();
@@ -339,6 +337,17 @@ TEST_F(SendPageTest, ThePageHoldsTheOutputWhileOpen) {
   EXPECT_TRUE(page_->findChild<QLabel*>("SendStatus")->text().contains("busy"));
   workspace_->Output().Release(OutputUser::kPractice);
   EXPECT_TRUE(page_->SidetoneOn());
+  // The main window's reason is whole beside the band conditions' panel,
+  // even in a window made as narrow as it goes.
+  page_->close();
+  std::string error;
+  ASSERT_TRUE(workspace_->Conditions().Set(*PresetConditions("weak and fading"), &error)) << error;
+  window_->resize(window_->minimumWidth(), window_->height());
+  page_->Open();
+  QApplication::processEvents();
+  const QStatusBar* bar = window_->statusBar();
+  EXPECT_GE(window_->findChild<QLabel*>("StatusConditions")->x(),
+            bar->fontMetrics().horizontalAdvance(bar->currentMessage()));
 }
 
 // The keys go where the page shows them going: a click on the keying area
@@ -385,7 +394,9 @@ TEST_F(SendPageTest, TheVerdictStaysWithTheSessionsTally) {
   EXPECT_FALSE(status->text().contains("Ready")) << status->text().toStdString();
   for (int round = 1; round <= 2; ++round) {
     ASSERT_TRUE(Soon([&] { return group->text().contains("Your turn"); }));
-    if (round == 2) EXPECT_TRUE(verdict->text().startsWith("Last group: ")) << "kept as it played";
+    if (round == 2) {
+      EXPECT_TRUE(verdict->text().startsWith("Last group: ")) << "kept as it played";
+    }
     const std::string sent = page_->EchoGroup();
     const double origin = now_ms_ + 1000;
     for (const KeySpan& s : Timings(sent.c_str(), 20)) {
@@ -404,22 +415,35 @@ TEST_F(SendPageTest, TheVerdictStaysWithTheSessionsTally) {
   }
 }
 
-// The page opens where it was closed, within the screen; Esc closes it.
-TEST_F(SendPageTest, ThePageOpensWhereItWasAndEscClosesIt) {
+// The page opens where it was closed; within the screen, however small (it
+// scrolls), and beside the main window when that place is on no screen.
+// Esc closes it.
+TEST_F(SendPageTest, ThePageOpensWhereItWasWithinTheScreenAndEscClosesIt) {
   Open();
-  const QRect screen = page_->screen()->availableGeometry();
-  EXPECT_LE(page_->frameGeometry().bottom(), screen.bottom())
-      << page_->frameGeometry().width() << "x" << page_->frameGeometry().height() << " at "
-      << page_->pos().x() << "," << page_->pos().y() << " on " << screen.width() << "x"
-      << screen.height();
+  const auto on_screen = [](const QWidget& w) {
+    return w.screen()->availableGeometry().contains(w.frameGeometry());
+  };
+  const auto text = [](const QRect& r) {
+    return std::to_string(r.width()) + "x" + std::to_string(r.height()) + "+" +
+           std::to_string(r.x()) + "+" + std::to_string(r.y());
+  };
+  EXPECT_TRUE(on_screen(*page_)) << text(page_->frameGeometry()) << " on "
+                                 << text(page_->screen()->availableGeometry());
   ASSERT_TRUE(Soon([&] { return QApplication::activeWindow() == page_; }));
-  const QPoint at = screen.topLeft() + QPoint(0, 21);
+  const QPoint at = page_->screen()->availableGeometry().topLeft() + QPoint(37, 21);
+  page_->resize(500, 400);
   page_->move(at);
   QTest::keyClick(page_, Qt::Key_Escape);
   EXPECT_FALSE(page_->isVisible());
   MakeWindow();  // a new run
   window_->SendPage().Open();
   EXPECT_EQ(window_->SendPage().pos(), at);
+  EXPECT_EQ(window_->SendPage().size(), QSize(500, 400));
+  window_->SendPage().close();
+  workspace_->Settings().WriteString(kSendDisplaySection, kLeftKey, "5000");
+  workspace_->Settings().WriteString(kSendDisplaySection, kTopKey, "5000");
+  window_->SendPage().Open();
+  EXPECT_TRUE(on_screen(window_->SendPage()));
 }
 
 }  // namespace
