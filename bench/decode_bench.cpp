@@ -14,7 +14,8 @@
 // the word spaces found and the characters decoded as sent, with the
 // decoder starting from the stretched spaces (as the sound has them) and
 // from the character speed's, and for a hand that keys the stretched
-// spaces itself.
+// spaces itself (its first characters stand alone until they are learnt;
+// each hand is a new decoder).
 //
 // Usage: vellicord-decode-bench [TABLE] [CHARACTERS] [SEED]
 //        (defaults: ./Vellicord.dat, 6000, 1)
@@ -139,7 +140,7 @@ void EffectiveSpeeds(const CodeTable& table, const std::vector<std::string>& cha
       DecoderStart start;
       double keyed_stretch;  // the spaces the hand keys, over the plain ones
     };
-    const Row rows[] = {{"the stretched spaces (before)", StretchedStart(set), 1},
+    const Row rows[] = {{"the stretched spaces", StretchedStart(set), 1},
                         {"the character speed", DecoderStart::From(set), 1},
                         {"the character speed, hand stretched", DecoderStart::From(set), stretch}};
     for (const Row& row : rows) {

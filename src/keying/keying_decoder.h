@@ -11,7 +11,11 @@
 // and character space on (weighted towards the mark space), a word space
 // from the geometric mean of the character and word spaces on (each kept
 // within bounds in dots). So a learner who speeds up or
-// slows down is followed within a few characters. When the estimates have
+// slows down is followed within a few characters. A hand whose characters
+// keep standing alone keys its character spaces long (as an effective
+// speed stretches them): they are learnt as such at once; and a long run
+// of character spaces with no word space brings a word space learnt too
+// long back towards the character space. When the estimates have
 // moved while a character was still pending (the first characters, a sudden
 // change of speed), a gap within it that is a character space by the new
 // ones parts it into two characters as it is decided.
@@ -170,6 +174,10 @@ class KeyingDecoder {
   double char_space_dots_ = 3;
   double word_space_dots_ = 7;
   std::vector<double> recent_marks_ms_;  // the last marks, oldest first
+  // The word spaces since the last character space, dots; the character
+  // spaces since the last word space (pauses count in neither).
+  std::vector<double> lone_run_dots_;
+  std::size_t no_word_run_ = 0;
 
   bool down_ = false;
   double down_ms_ = 0;

@@ -68,6 +68,33 @@ TEST(KeyingDecoderTest, FollowsAHandThatSpeedsUpAndSlowsDown) {
   EXPECT_EQ(Decode(spans), text);
 }
 
+// A hand that keys the spaces an effective speed stretches (as it hears
+// them), decoded from the character speed: its first characters stand
+// alone, then its spaces are learnt; and when it keys plainly again, so are
+// those.
+TEST(KeyingDecoderTest, LearnsSpacesStretchedForAnEffectiveSpeedAndPlainOnesAgain) {
+  const std::string call = "CQ CQ CQ DE DL1ABC DL1ABC DL1ABC K";
+  std::vector<KeySpan> spans;
+  for (const double effective : {12.0, 15.0, 0.0}) {
+    KeyingParameters p = ParamsAt(20);
+    p.EffectiveSpeed = effective;
+    p.ComputeLengths();
+    const std::vector<KeySpan> more = KeyTextTimings(call + " " + call, testing::ShippedCodeTable(),
+                                                     KeyingCopy::From(p), nullptr);
+    const double shift = spans.empty() ? 0 : spans.back().up_ms + 5000;
+    for (const KeySpan& s : more) spans.push_back({s.down_ms + shift, s.up_ms + shift});
+  }
+  const std::string decoded = Decode(spans, DecoderStart::From(ParamsAt(20)));
+  // Of the six calls, the second of each pair decodes whole at least, and
+  // so does the first at 15 WPM (the spaces learnt at 12 are near).
+  std::size_t whole = 0;
+  for (std::size_t at = decoded.find(call); at != std::string::npos; at = decoded.find(call, at + 1)) {
+    ++whole;
+  }
+  EXPECT_GE(whole, 4u) << decoded;
+  EXPECT_TRUE(decoded.ends_with(" " + call)) << decoded;
+}
+
 TEST(KeyingDecoderTest, WabunGivesTheKanaProsignsTheirBracketsAndNoCharacterOneMarkEach) {
   const CodeTable table = testing::ShippedCodeTable();
   // ".-" is A, or the kana I; "1" is a figure either way; nine dots and
