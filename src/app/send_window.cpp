@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -264,6 +265,7 @@ SendWindow::~SendWindow() {
   // The keying area lets a held key go as it loses the focus on its way
   // out: by then to a window half destroyed.
   area_->moved = nullptr;
+  disconnect(focus_followed_);  // the focus moves as the parts go
   for (QObject* part : findChildren<QObject*>()) part->blockSignals(true);
   if (sidetone_) sidetone_->Stop();
   output_.Release(OutputUser::kSending);
@@ -318,6 +320,8 @@ void SendWindow::Build() {
   verdict_->setObjectName("EchoVerdict");
   verdict_->setTextFormat(Qt::RichText);
   verdict_->setWordWrap(true);
+  // Its two lines kept from the start, so the page does not grow with them.
+  verdict_->setMinimumHeight(verdict_->fontMetrics().lineSpacing() * 2);
   decoded_ = new QTextEdit;
   decoded_->setObjectName("Decoded");
   decoded_->setReadOnly(true);
@@ -429,8 +433,12 @@ void SendWindow::Build() {
   scroll_->setWidget(page);
   scroll_->setFocusPolicy(Qt::NoFocus);  // no stop of its own on the way round
   // What takes the focus is scrolled into sight, as Tab moves it.
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-    if (now != nullptr && scroll_->widget()->isAncestorOf(now)) scroll_->ensureWidgetVisible(now);
+  focus_followed_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (now == nullptr || !scroll_->widget()->isAncestorOf(now)) return;
+    // Its left edge and its height: a control wider than the view (the
+    // keying area) keeps the labels on its left in sight.
+    const QPoint at = now->mapTo(scroll_->widget(), QPoint(0, now->height() / 2));
+    scroll_->ensureVisible(at.x(), at.y(), 10, now->height() / 2 + 10);
   });
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -640,6 +648,18 @@ void SendWindow::Place() {
   }
   move(std::max(area.left(), std::min(at->x(), area.right() + 1 - frame.width())),
        std::max(area.top(), std::min(at->y(), area.bottom() + 1 - frame.height())));
+}
+
+void SendWindow::GrowToPage() {
+  if (!isVisible()) return;
+  const QSize least = scroll_->widget()->layout()->totalMinimumSize();
+  const QSize more = (least - scroll_->viewport()->size()).expandedTo(QSize(0, 0));
+  if (more.isNull()) return;
+  const QRect area = screen()->availableGeometry();
+  const QSize borders = frameGeometry().size() - size();
+  resize((size() + more).boundedTo(area.size() - borders));
+  move(std::max(area.left(), std::min(x(), area.right() + 1 - frameGeometry().width())),
+       std::max(area.top(), std::min(y(), area.bottom() + 1 - frameGeometry().height())));
 }
 
 void SendWindow::TakeOutput() {
@@ -895,6 +915,7 @@ void SendWindow::ModeChanged() {
   koch_->setEnabled(mode_->currentIndex() == 1);
   chosen_->setEnabled(mode_->currentIndex() == 1);
   verdict_->setVisible(mode_->currentIndex() == 1);
+  GrowToPage();
   if (sidetone_) Say(ReadyText());
   if (mode_->currentIndex() == 1 && isVisible()) NextGroup();
 }

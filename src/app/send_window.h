@@ -135,6 +135,9 @@ class SendWindow : public QWidget {
   // Where it was last closed, else beside the main window; within the
   // screen's available area as far as its size allows.
   void Place();
+  // Taller or wider where the page's least has grown past what is shown
+  // (echo mode's lines), as far as the screen allows.
+  void GrowToPage();
   void WriteSetting(const char* key, const std::string& value);
   PaddleSettings KeyerSettings() const;
   void KeyerChanged();
@@ -238,6 +241,7 @@ class SendWindow : public QWidget {
   QPushButton* clear_;
   QLabel* status_;
   QScrollArea* scroll_;
+  QMetaObject::Connection focus_followed_;  // scrolls the focus into sight
 
   Subscription keying_changed_;
   OutputHolder::Subscription output_changed_;  // last: gone before the controls

@@ -10,9 +10,11 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTest>
@@ -388,8 +390,12 @@ TEST_F(SendPageTest, TheVerdictStaysWithTheSessionsTally) {
   auto* group = page_->findChild<QLabel*>("EchoGroup");
   auto* verdict = page_->findChild<QLabel*>("EchoVerdict");
   auto* status = page_->findChild<QLabel*>("SendStatus");
+  auto* scroll = page_->findChild<QScrollArea*>("SendScroll");
+  page_->resize(scroll->widget()->layout()->totalMinimumSize());  // as it opens on a small screen
   page_->SetNextSeed(3);
   page_->findChild<QComboBox*>("SendMode")->setCurrentIndex(1);
+  // The page grew by echo mode's lines rather than scroll them away.
+  EXPECT_GE(scroll->viewport()->height(), scroll->widget()->layout()->totalMinimumSize().height());
   EXPECT_EQ(group->text(), "Listen...");
   EXPECT_FALSE(status->text().contains("Ready")) << status->text().toStdString();
   for (int round = 1; round <= 2; ++round) {
