@@ -116,6 +116,7 @@ void KeyingArea::ShowFocus() {
   label_->setText(hasFocus() ? "Your keys go here: key with the keys set above, or with the left "
                                "(dot) and right (dash) mouse buttons."
                              : "Click here or Tab to this area to key (the click keys nothing).");
+  setAccessibleDescription(label_->text());
   update();
 }
 
@@ -629,8 +630,11 @@ void SendWindow::Place() {
   const QWidget& page = *scroll_->widget();
   const QSize first =
       page.sizeHint().boundedTo(area.size() * 2 / 3).expandedTo(page.layout()->totalMinimumSize());
-  resize(static_cast<int>(settings.GetInt(kSendDisplaySection, kWidthKey, first.width())),
-         static_cast<int>(settings.GetInt(kSendDisplaySection, kHeightKey, first.height())));
+  const QSize stored(
+      static_cast<int>(settings.GetInt(kSendDisplaySection, kWidthKey, first.width())),
+      static_cast<int>(settings.GetInt(kSendDisplaySection, kHeightKey, first.height())));
+  // A size no window could have had (an edited file) counts as none.
+  resize(stored.expandedTo(minimumSizeHint()) == stored ? stored : first);
   // The window manager's frame, once shown; before, room for a title bar and
   // borders.
   QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();

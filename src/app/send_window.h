@@ -10,14 +10,19 @@
 // Modes: free (key anything), and echo: a group (a Koch lesson's
 // characters, chosen characters, a callsign or a word) is played through the live sender, the
 // page waits for the first key-down, the learner keys it back and the
-// decoded copy is scored as receiving is, shown green and red and recorded
-// per character in the practice statistics; the next group follows.
+// decoded copy is scored as receiving is, shown green and red (until the
+// next verdict, with the tally of the groups since the page opened) and
+// recorded per character in the practice statistics; the next group
+// follows.
 //
 // A view over core objects: the paddle keyer, the decoder and the fist
 // measure (src/keying), the sidetone (src/send). Key times are the events'
 // own timestamps (ms), mapped onto the window's clock by the smallest delay
 // seen, so a window busy for a while still hands the keyer and the decoder
 // the times the keys moved. Auto-repeated key events are ignored.
+//
+// The page opens where and as large as it was closed, within the screen
+// (a smaller screen scrolls it), and Esc closes it.
 //
 // The page holds the sound output (OutputUser::kSending) while it is open,
 // for its sidetone and its echo groups; while another user holds it the
@@ -59,7 +64,8 @@ namespace vellicord {
 class FistHistogramChart;
 class TimingStripChart;
 
-// The area that takes the key: focus it (click, or Tab to it) and key.
+// The area that takes the key: focus it (click, or Tab to it) and key. The
+// click that focuses it keys nothing; it is framed while it has the focus.
 class KeyingArea : public QFrame {
   Q_OBJECT
 
