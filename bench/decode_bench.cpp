@@ -9,10 +9,17 @@
 // speed (a learner keying at the speed set), from the default 12 WPM
 // whatever the hand's speed, and for the same hand drifting evenly over its
 // characters to another speed of 10 to 35 WPM (a learner speeding up or
-// slowing down).
+// slowing down). Then hands at 20 WPM with the default ratios, decoded
+// with an effective (Farnsworth) speed of 12 or 15 WPM set against none:
+// the word spaces found and the characters decoded as sent, with the
+// decoder starting from the stretched spaces (as the sound has them) and
+// from the character speed's, and for a hand that keys the stretched
+// spaces itself (its first characters stand alone until they are learnt;
+// each hand is a new decoder).
 //
 // Usage: vellicord-decode-bench [TABLE] [CHARACTERS] [SEED]
 //        (defaults: ./Vellicord.dat, 6000, 1)
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -105,6 +112,58 @@ CopyScore Score(const std::string& sent, const std::string& copied, const CodeTa
   return ScoreTokens(sent_tokens, copied_tokens, &table);
 }
 
+long Blanks(const std::string& text) { return static_cast<long>(std::count(text.begin(), text.end(), ' ')); }
+
+// The start a decoder took from the keying as it sounds, its spaces
+// stretched for the effective speed.
+DecoderStart StretchedStart(const KeyingParameters& p) {
+  DecoderStart s = DecoderStart::From(p);
+  s.char_space_dots *= p.SpaceStretch();
+  s.word_space_dots *= p.SpaceStretch();
+  return s;
+}
+
+void EffectiveSpeeds(const CodeTable& table, const std::vector<std::string>& chars, int characters,
+                     Rng& rng) {
+  std::printf("\nhands at 20 WPM (dash 3, character space 3, word space 7 dots, ±25 %%), "
+              "an effective speed set:\n");
+  std::printf("%-10s %-34s %16s %12s\n", "effective", "decoder starting from", "word spaces",
+              "characters");
+  for (const double effective : {0.0, 12.0, 15.0}) {
+    KeyingParameters set;
+    set.Speed = 20;
+    set.EffectiveSpeed = effective;
+    set.ComputeLengths();
+    const double stretch = set.SpaceStretch();
+    struct Row {
+      const char* what;
+      DecoderStart start;
+      double keyed_stretch;  // the spaces the hand keys, over the plain ones
+    };
+    const Row rows[] = {{"the stretched spaces", StretchedStart(set), 1},
+                        {"the character speed", DecoderStart::From(set), 1},
+                        {"the character speed, hand stretched", DecoderStart::From(set), stretch}};
+    for (const Row& row : rows) {
+      if (effective == 0 && &row != &rows[1]) continue;  // without one, the three are alike
+      Tally tally;
+      long blanks_sent = 0, blanks_found = 0;
+      for (int done = 0; done < characters; done += kCharactersPerHand) {
+        const Hand h{20, 3, 3 * row.keyed_stretch, 7 * row.keyed_stretch, 20};
+        const std::string text = Words(chars, kCharactersPerHand, rng);
+        const std::string decoded = Decode(KeyByHand(text, table, h, false, rng), table, row.start);
+        tally.Add(Score(text, decoded, table));
+        blanks_sent += Blanks(text);
+        blanks_found += Blanks(decoded);
+      }
+      char effective_text[16];
+      std::snprintf(effective_text, sizeof effective_text, effective > 0 ? "%.0f WPM" : "none",
+                    effective);
+      std::printf("%-10s %-34s %7ld of %5ld %11.2f%%\n", effective_text, row.what, blanks_found,
+                  blanks_sent, tally.Percent());
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,10 +189,10 @@ int main(int argc, char** argv) {
     KeyingParameters set;  // the default ratios at the hand's speed
     set.Speed = h.wpm;
     set.ComputeLengths();
-    const CopyScore a = Score(text, Decode(spans, table, DecoderStart::From(KeyingCopy::From(set))), table);
+    const CopyScore a = Score(text, Decode(spans, table, DecoderStart::From(set)), table);
     const CopyScore b = Score(text, Decode(spans, table, DecoderStart{}), table);
     const CopyScore c =
-        Score(text, Decode(drifted, table, DecoderStart::From(KeyingCopy::From(set))), table);
+        Score(text, Decode(drifted, table, DecoderStart::From(set)), table);
     int band = 0;
     while (band + 1 < kBandCount && h.wpm >= kBands[band + 1]) ++band;
     own[band].Add(a);
@@ -155,5 +214,6 @@ int main(int argc, char** argv) {
   }
   std::printf("%-14s %10ld %11.2f%% %11.2f%% %11.2f%%   (target: at least 99%%)\n", "overall",
               own_all.sent, own_all.Percent(), fixed_all.Percent(), drifting_all.Percent());
+  EffectiveSpeeds(table, chars, characters, rng);
   return 0;
 }

@@ -455,6 +455,14 @@ void TFormMain::UpdateActions() {
     // Shown again: the panels shown above would stand over it.
     statusBar()->clearMessage();
     statusBar()->showMessage(sending);
+    // Wide enough to say it whole beside the panel that stays and the size
+    // grip (about as wide as the bar is high); the layout may not have
+    // placed them yet.
+    const QFontMetrics metrics = statusBar()->fontMetrics();
+    const int needed = metrics.horizontalAdvance(sending) + 4 * metrics.averageCharWidth() +
+                       statusBar()->height() +
+                       (conditions_panel_->isVisible() ? conditions_panel_->minimumWidth() : 0);
+    if (statusBar()->width() < needed) resize(width() + needed - statusBar()->width(), height());
   } else if (statusBar()->currentMessage() == sending) {
     statusBar()->clearMessage();
   }

@@ -602,6 +602,10 @@ void PracticeWindow::ShowKeying() {
 void PracticeWindow::UpdateActions() {
   const bool ours = Ours();
   start_->setEnabled(!output_.Busy());
+  // Say why Start waits while the sending page holds the output.
+  const QString sending = "Send practice holds the sound output: close it to start here.";
+  if (output_.HeldBy(OutputUser::kSending)) Say(sending);
+  else if (status_->text() == sending) SayReady();
   stop_->setEnabled(ours && (playback_.CanStop() || seconds_to_play_ > 0));
   check_->setEnabled(session_.CurrentStage() == PracticeSession::Stage::kPlayed);
   next_->setEnabled(!ours && session_.CanAdvance());

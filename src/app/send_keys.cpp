@@ -82,6 +82,10 @@ bool KeysFromText(const QString& text, std::vector<BoundKey>* keys, QString* bad
     }
     parsed.push_back(*key);
   }
+  if (parsed.empty()) {
+    bad->clear();
+    return false;
+  }
   *keys = std::move(parsed);
   return true;
 }

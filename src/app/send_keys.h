@@ -31,7 +31,8 @@ std::optional<BoundKey> KeyFromName(const QString& name);
 BoundKey KeyOfEvent(int qt_key, std::uint32_t native_virtual_key);
 
 QString KeysText(const std::vector<BoundKey>& keys);
-// The keys of "Left Ctrl, [": false with *bad the first name that is no key.
+// The keys of "Left Ctrl, [": false with *bad the first name that is no
+// key, or with *bad empty when the text names none (an input with no key).
 bool KeysFromText(const QString& text, std::vector<BoundKey>* keys, QString* bad);
 
 struct SendKeys {

@@ -11,17 +11,27 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QApplication>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTextEdit>
 #include <QTimer>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <QWindow>
 
+#include "app/practice_window.h"
 #include "dialogs/chart_style.h"
 #include "dialogs/fist_charts.h"
 #include "dialogs/prompts.h"
@@ -62,6 +72,15 @@ constexpr int kKochSource = 0;
 constexpr int kChosenSource = 1;
 constexpr int kCallsignSource = 2;
 
+// The page's column. Its height does not follow its width, so that the
+// scroll area around it shrinks it to its least height rather than to the
+// height its wrapped labels would like (they hold a line or two).
+class PageColumn : public QVBoxLayout {
+ public:
+  using QVBoxLayout::QVBoxLayout;
+  bool hasHeightForWidth() const override { return false; }
+};
+
 double SteadyMs() {
   return std::chrono::duration<double, std::milli>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -84,15 +103,32 @@ KeyingArea::KeyingArea(QWidget* parent) : QFrame(parent) {
   setFrameShape(QFrame::StyledPanel);
   setAccessibleName("Keying area");
   setMinimumHeight(fontMetrics().height() * 4);
-  auto* label = new QLabel(
-      "Key here: click or Tab to this area, then key with the keys set above, or with the "
-      "left (dot) and right (dash) mouse buttons.",
-      this);
-  label->setWordWrap(true);
-  label->setAlignment(Qt::AlignCenter);
-  label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  label_ = new QLabel(this);
+  label_->setWordWrap(true);
+  label_->setAlignment(Qt::AlignCenter);
+  label_->setAttribute(Qt::WA_TransparentForMouseEvents);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(label);
+  layout->addWidget(label_);
+  ShowFocus();
+}
+
+void KeyingArea::ShowFocus() {
+  label_->setText(hasFocus() ? "Your keys go here: key with the keys set above, or with the left "
+                               "(dot) and right (dash) mouse buttons."
+                             : "Click here or Tab to this area to key (the click keys nothing).");
+  setAccessibleDescription(label_->text());
+  update();
+}
+
+void KeyingArea::paintEvent(QPaintEvent* e) {
+  QFrame::paintEvent(e);
+  if (!hasFocus()) return;
+  // A frame in the highlight colour, as wide as a line of the charts' text
+  // is thick, so that it shows at any scale.
+  QPainter painter(this);
+  const int width = std::max(2, fontMetrics().lineWidth() * 2);
+  painter.setPen(QPen(palette().color(QPalette::Highlight), width));
+  painter.drawRect(rect().adjusted(width / 2, width / 2, -(width + 1) / 2, -(width + 1) / 2));
 }
 
 std::optional<KeyInput> KeyingArea::InputOf(const QKeyEvent& e) const {
@@ -123,7 +159,13 @@ void KeyingArea::keyReleaseEvent(QKeyEvent* e) {
 }
 
 void KeyingArea::mousePressEvent(QMouseEvent* e) {
-  setFocus(Qt::MouseFocusReason);
+  // The click that brings the keys here only does that (the toolkit may
+  // have given the focus before this handler runs).
+  if (!hasFocus()) setFocus(Qt::MouseFocusReason);
+  if (std::exchange(focus_by_click_, false)) {
+    e->accept();
+    return;
+  }
   if (e->button() == Qt::LeftButton) Move(KeyInput::kDot, true, Time(e->timestamp()));
   if (e->button() == Qt::RightButton) Move(KeyInput::kDash, true, Time(e->timestamp()));
   e->accept();
@@ -135,7 +177,15 @@ void KeyingArea::mouseReleaseEvent(QMouseEvent* e) {
   e->accept();
 }
 
+void KeyingArea::focusInEvent(QFocusEvent* e) {
+  focus_by_click_ = e->reason() == Qt::MouseFocusReason;
+  ShowFocus();
+  QFrame::focusInEvent(e);
+}
+
 void KeyingArea::focusOutEvent(QFocusEvent* e) {
+  focus_by_click_ = false;
+  ShowFocus();
   // A key held as the focus leaves would never be seen to open.
   for (KeyInput input : {KeyInput::kStraight, KeyInput::kDot, KeyInput::kDash}) {
     if (held_[static_cast<int>(input)]) Move(input, false, last_ms_);
@@ -173,7 +223,7 @@ SendWindow::SendWindow(Workspace& workspace, PlaybackDriver& playback, SidetoneF
       clock_(SteadyMs),
       keyer_(workspace.Keying().Snapshot(), {}),
       decoder_(workspace.Table(), DecodeAlphabet::kLatin,
-               DecoderStart::From(workspace.Keying().Snapshot())) {
+               DecoderStart::From(workspace.Keying().Values())) {
   setObjectName("SendWindow");
   setWindowTitle("Send practice");
   // The end-to-end check of the real window reads what it decoded here.
@@ -190,6 +240,8 @@ SendWindow::SendWindow(Workspace& workspace, PlaybackDriver& playback, SidetoneF
   next_timer_ = new QTimer(this);
   next_timer_->setSingleShot(true);
   connect(next_timer_, &QTimer::timeout, this, &SendWindow::NextGroup);
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, &QWidget::close);
   Build();
   ReadSettings();
   tone_.SetKeying(workspace_.Keying().Snapshot());
@@ -197,6 +249,8 @@ SendWindow::SendWindow(Workspace& workspace, PlaybackDriver& playback, SidetoneF
     const KeyingCopy k = workspace_.Keying().Snapshot();
     tone_.SetKeying(k);
     keyer_.SetKeying(k);
+    // The decoder starts again from the new values; what it decided stays.
+    decoder_.Restart(DecoderStart::From(workspace_.Keying().Values()));
     ShowStrip();
   });
   connect(&playback_, &PlaybackDriver::StateChanged, this, &SendWindow::PlaybackState);
@@ -212,6 +266,7 @@ SendWindow::~SendWindow() {
   // The keying area lets a held key go as it loses the focus on its way
   // out: by then to a window half destroyed.
   area_->moved = nullptr;
+  disconnect(focus_followed_);  // the focus moves as the parts go
   for (QObject* part : findChildren<QObject*>()) part->blockSignals(true);
   if (sidetone_) sidetone_->Stop();
   output_.Release(OutputUser::kSending);
@@ -233,6 +288,7 @@ void SendWindow::Build() {
   chosen_->setToolTip("The characters to draw groups from, as typed: KMRSU, or [AR] for a prosign");
   keyer_mode_ = new QComboBox;
   keyer_mode_->setObjectName("KeyerMode");
+  keyer_mode_->setToolTip("What the paddles do; the straight key keys in every mode");
   for (const ModeName& m : kModeNames) keyer_mode_->addItem(m.shown);
   dot_memory_ = new QCheckBox("D&ot memory");
   dash_memory_ = new QCheckBox("D&ash memory");
@@ -261,6 +317,12 @@ void SendWindow::Build() {
   group_label_ = new QLabel;
   group_label_->setObjectName("EchoGroup");
   group_label_->setWordWrap(true);
+  verdict_ = new QLabel;
+  verdict_->setObjectName("EchoVerdict");
+  verdict_->setTextFormat(Qt::RichText);
+  verdict_->setWordWrap(true);
+  // Its two lines kept from the start, so the page does not grow with them.
+  verdict_->setMinimumHeight(verdict_->fontMetrics().lineSpacing() * 2);
   decoded_ = new QTextEdit;
   decoded_->setObjectName("Decoded");
   decoded_->setReadOnly(true);
@@ -354,18 +416,39 @@ void SendWindow::Build() {
   decoded_row->addStretch(1);
   decoded_row->addWidget(clear_);
 
-  auto* layout = new QVBoxLayout(this);
+  auto* page = new QWidget;
+  auto* layout = new PageColumn(page);
   layout->addLayout(settings_row);
   layout->addWidget(area_);
   layout->addWidget(group_label_);
+  layout->addWidget(verdict_);
   layout->addLayout(decoded_row);
   layout->addWidget(decoded_);
   layout->addWidget(fist, 1);
   layout->addWidget(status_);
+  // A screen smaller than the page (at 200 % on a laptop) scrolls it.
+  scroll_ = new QScrollArea;
+  scroll_->setObjectName("SendScroll");
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setWidget(page);
+  scroll_->setFocusPolicy(Qt::NoFocus);  // no stop of its own on the way round
+  // What takes the focus is scrolled into sight, as Tab moves it.
+  focus_followed_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (now == nullptr || !scroll_->widget()->isAncestorOf(now)) return;
+    // Its left edge and its height: a control wider than the view (the
+    // keying area) keeps the labels on its left in sight.
+    const QPoint at = now->mapTo(scroll_->widget(), QPoint(0, now->height() / 2));
+    scroll_->ensureVisible(at.x(), at.y(), 10, now->height() / 2 + 10);
+  });
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(scroll_);
 
   connect(mode_, &QComboBox::currentIndexChanged, this, [this](int i) {
     WriteSetting(kSendLessonKey, i == 0 ? "free" : kSources[source_->currentIndex()]);
     ModeChanged();
+    area_->setFocus(Qt::OtherFocusReason);  // the keys go to the new lesson
   });
   connect(chosen_, &QLineEdit::editingFinished, this,
           [this] { WriteSetting(kSendChosenKey, chosen_->text().toStdString()); });
@@ -403,7 +486,10 @@ void SendWindow::Build() {
   });
   connect(strip_char_, &QComboBox::currentIndexChanged, this, &SendWindow::ShowStrip);
   connect(take_, &QPushButton::clicked, this, &SendWindow::TakeMeasured);
-  connect(clear_, &QPushButton::clicked, this, &SendWindow::Clear);
+  connect(clear_, &QPushButton::clicked, this, [this] {
+    Clear();
+    area_->setFocus(Qt::OtherFocusReason);  // not the button, which Space would press again
+  });
 }
 
 void SendWindow::ReadSettings() {
@@ -412,6 +498,8 @@ void SendWindow::ReadSettings() {
     std::vector<BoundKey> read;
     QString bad;
     const std::optional<std::string> text = s.GetString(kSendingSection, key);
+    // A list that names no key (a blank field once saved it) keys as the
+    // defaults do.
     if (text && KeysFromText(QString::fromStdString(*text), &read, &bad)) *keys = std::move(read);
   };
   keys_of(kStraightKeysKey, &area_->keys.straight);
@@ -451,6 +539,7 @@ void SendWindow::ReadSettings() {
   source_->setEnabled(mode_->currentIndex() == 1);
   koch_->setEnabled(mode_->currentIndex() == 1);
   chosen_->setEnabled(mode_->currentIndex() == 1);
+  verdict_->setVisible(mode_->currentIndex() == 1);
   dot_memory_->setEnabled(KeyerSettings().mode != KeyerMode::kStraight);
   dash_memory_->setEnabled(KeyerSettings().mode != KeyerMode::kStraight);
   keyer_.SetSettings(KeyerSettings());
@@ -460,7 +549,7 @@ void SendWindow::ReadSettings() {
 KeyingDecoder SendWindow::NewDecoder() const {
   return KeyingDecoder(workspace_.Table(),
                        wabun_->isChecked() ? DecodeAlphabet::kWabun : DecodeAlphabet::kLatin,
-                       DecoderStart::From(workspace_.Keying().Snapshot()));
+                       DecoderStart::From(workspace_.Keying().Values()));
 }
 
 void SendWindow::WriteSetting(const char* key, const std::string& value) {
@@ -492,7 +581,8 @@ void SendWindow::KeysEdited(QLineEdit* edit, std::vector<BoundKey>* keys, const 
   std::vector<BoundKey> parsed;
   QString bad;
   if (!KeysFromText(edit->text(), &parsed, &bad)) {
-    Say(QStringLiteral("\"%1\" is no key; the keys stay %2.").arg(bad, KeysText(*keys)));
+    Say(bad.isEmpty() ? QStringLiteral("No key named; the keys stay %1.").arg(KeysText(*keys))
+                      : QStringLiteral("\"%1\" is no key; the keys stay %2.").arg(bad, KeysText(*keys)));
     edit->setText(KeysText(*keys));
     return;
   }
@@ -502,7 +592,11 @@ void SendWindow::KeysEdited(QLineEdit* edit, std::vector<BoundKey>* keys, const 
 }
 
 void SendWindow::Open() {
-  if (!isVisible()) adjustSize();
+  if (!isVisible()) {
+    Place();
+    session_groups_ = session_sent_ = session_errors_ = 0;
+    verdict_->clear();
+  }
   open_ = true;
   play_failed_ = false;  // the sound may be back
   show();
@@ -512,6 +606,64 @@ void SendWindow::Open() {
   poll_timer_->start();
   area_->setFocus(Qt::OtherFocusReason);
   if (echo_ == Echo::kOff && mode_->currentIndex() == 1) ModeChanged();
+}
+
+void SendWindow::Place() {
+  const ProfileFile& settings = workspace_.Settings();
+  std::optional<QPoint> at;
+  if (settings.GetString(kSendDisplaySection, kTopKey) &&
+      settings.GetString(kSendDisplaySection, kLeftKey)) {
+    at = QPoint(static_cast<int>(settings.GetInt(kSendDisplaySection, kLeftKey, 0)),
+                static_cast<int>(settings.GetInt(kSendDisplaySection, kTopKey, 0)));
+  }
+  // Where it was, unless that screen is gone; within the screen, which
+  // scrolls the page when it is smaller.
+  QScreen* screen = at ? QGuiApplication::screenAt(*at + QPoint(40, 10)) : nullptr;
+  if (screen == nullptr) {
+    at.reset();
+    screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+  }
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  // As large as it was; else its size, as a window's first size is, at most
+  // two thirds of the screen, but not below the page's least.
+  const QWidget& page = *scroll_->widget();
+  const QSize first =
+      page.sizeHint().boundedTo(area.size() * 2 / 3).expandedTo(page.layout()->totalMinimumSize());
+  const QSize stored(
+      static_cast<int>(settings.GetInt(kSendDisplaySection, kWidthKey, first.width())),
+      static_cast<int>(settings.GetInt(kSendDisplaySection, kHeightKey, first.height())));
+  // A size no window could have had (an edited file) counts as none.
+  resize(stored.expandedTo(minimumSizeHint()) == stored ? stored : first);
+  // The window manager's frame, once shown; before, room for a title bar and
+  // borders.
+  QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  if (margins.isNull()) {
+    const int border = std::max(4, style()->pixelMetric(QStyle::PM_DefaultFrameWidth));
+    margins = QMargins(border, style()->pixelMetric(QStyle::PM_TitleBarHeight), border, border);
+  }
+  const QSize borders(margins.left() + margins.right(), margins.top() + margins.bottom());
+  resize(size().boundedTo(area.size() - borders));
+  const QSize frame = size() + borders;
+  if (!at) {
+    const QRect main =
+        parentWidget() ? parentWidget()->frameGeometry() : QRect(area.topLeft(), QSize(0, 0));
+    at = PlaceBeside(main, frame, area);
+  }
+  move(std::max(area.left(), std::min(at->x(), area.right() + 1 - frame.width())),
+       std::max(area.top(), std::min(at->y(), area.bottom() + 1 - frame.height())));
+}
+
+void SendWindow::GrowToPage() {
+  if (!isVisible()) return;
+  const QSize least = scroll_->widget()->layout()->totalMinimumSize();
+  const QSize more = (least - scroll_->viewport()->size()).expandedTo(QSize(0, 0));
+  if (more.isNull()) return;
+  const QRect area = screen()->availableGeometry();
+  const QSize borders = frameGeometry().size() - size();
+  resize((size() + more).boundedTo(area.size() - borders));
+  move(std::max(area.left(), std::min(x(), area.right() + 1 - frameGeometry().width())),
+       std::max(area.top(), std::min(y(), area.bottom() + 1 - frameGeometry().height())));
 }
 
 void SendWindow::TakeOutput() {
@@ -529,7 +681,13 @@ void SendWindow::TakeOutput() {
     return;  // the output stays ours: the echo groups still play
   }
   sidetone_ = std::move(out);
-  Say("Ready: key in the keying area.");
+  Say(ReadyText());
+}
+
+QString SendWindow::ReadyText() const {
+  return mode_->currentIndex() == 1
+             ? QStringLiteral("Echo: listen to each group, then key it back in the keying area.")
+             : QStringLiteral("Ready: key in the keying area.");
 }
 
 void SendWindow::OutputChanged() {
@@ -537,6 +695,14 @@ void SendWindow::OutputChanged() {
 }
 
 void SendWindow::closeEvent(QCloseEvent* event) {
+  if (isVisible()) {
+    // Opens here next time.
+    ProfileFile& settings = workspace_.Settings();
+    settings.WriteString(kSendDisplaySection, kTopKey, std::to_string(pos().y()));
+    settings.WriteString(kSendDisplaySection, kLeftKey, std::to_string(pos().x()));
+    settings.WriteString(kSendDisplaySection, kWidthKey, std::to_string(width()));
+    settings.WriteString(kSendDisplaySection, kHeightKey, std::to_string(height()));
+  }
   open_ = false;
   keyer_timer_->stop();
   poll_timer_->stop();
@@ -569,7 +735,7 @@ void SendWindow::Moved(KeyInput input, bool down, double event_ms) {
   } else {
     keyer_.Release(input, event_ms);
   }
-  Run();
+  RunTo(event_ms);
 }
 
 void SendWindow::Tick() { Run(); }
@@ -577,8 +743,12 @@ void SendWindow::Tick() { Run(); }
 void SendWindow::Run() {
   // Until an event has said how its times lie on the clock, there is nothing
   // to run (and no time to run it to).
+  if (event_offset_ms_) RunTo(NowMs());
+}
+
+void SendWindow::RunTo(double t_ms) {
   if (!event_offset_ms_) return;
-  const double now = NowMs();
+  const double now = std::min(t_ms, NowMs());
   Edges(keyer_.Advance(now));
   Decoded(decoder_.Poll(now));
   keyer_timer_->stop();
@@ -748,8 +918,10 @@ void SendWindow::ModeChanged() {
   source_->setEnabled(mode_->currentIndex() == 1);
   koch_->setEnabled(mode_->currentIndex() == 1);
   chosen_->setEnabled(mode_->currentIndex() == 1);
+  verdict_->setVisible(mode_->currentIndex() == 1);
+  GrowToPage();
+  if (sidetone_) Say(ReadyText());
   if (mode_->currentIndex() == 1 && isVisible()) NextGroup();
-  if (mode_->currentIndex() == 0) Say("Free keying: key anything.");
 }
 
 void SendWindow::NextGroup() {
@@ -839,7 +1011,19 @@ void SendWindow::ScoreEcho() {
                    .arg(kWrongColour.name(), QString::fromStdString(t.copied).toHtmlEscaped());
     }
   }
-  group_label_->setText(QStringLiteral("%1 — %2 %").arg(shown).arg(score.accuracy, 0, 'f', 0));
+  // The verdict stays until the next one; the session's tally beside it.
+  ++session_groups_;
+  session_sent_ += score.sent;
+  session_errors_ += score.errors;
+  group_label_->setText("The next group follows.");
+  verdict_->setText(
+      QStringLiteral("Last group: %1 — %2 %<br>This session: %3 %4, %5 characters, %6 %")
+          .arg(shown)
+          .arg(score.accuracy, 0, 'f', 0)
+          .arg(session_groups_)
+          .arg(session_groups_ == 1 ? "group" : "groups")
+          .arg(session_sent_)
+          .arg(Accuracy(session_sent_, session_errors_), 0, 'f', 0));
   score_ = score;
   if (record_) {
     if (const QString said = record_(score); !said.isEmpty()) Say(said);

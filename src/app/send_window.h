@@ -10,14 +10,19 @@
 // Modes: free (key anything), and echo: a group (a Koch lesson's
 // characters, chosen characters, a callsign or a word) is played through the live sender, the
 // page waits for the first key-down, the learner keys it back and the
-// decoded copy is scored as receiving is, shown green and red and recorded
-// per character in the practice statistics; the next group follows.
+// decoded copy is scored as receiving is, shown green and red (until the
+// next verdict, with the tally of the groups since the page opened) and
+// recorded per character in the practice statistics; the next group
+// follows.
 //
 // A view over core objects: the paddle keyer, the decoder and the fist
 // measure (src/keying), the sidetone (src/send). Key times are the events'
 // own timestamps (ms), mapped onto the window's clock by the smallest delay
 // seen, so a window busy for a while still hands the keyer and the decoder
 // the times the keys moved. Auto-repeated key events are ignored.
+//
+// The page opens where and as large as it was closed, within the screen
+// (a smaller screen scrolls it), and Esc closes it.
 //
 // The page holds the sound output (OutputUser::kSending) while it is open,
 // for its sidetone and its echo groups; while another user holds it the
@@ -49,6 +54,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 class QTextEdit;
 class QTimer;
@@ -58,7 +64,8 @@ namespace vellicord {
 class FistHistogramChart;
 class TimingStripChart;
 
-// The area that takes the key: focus it (click, or Tab to it) and key.
+// The area that takes the key: focus it (click, or Tab to it) and key. The
+// click that focuses it keys nothing; it is framed while it has the focus.
 class KeyingArea : public QFrame {
   Q_OBJECT
 
@@ -74,13 +81,19 @@ class KeyingArea : public QFrame {
   void keyReleaseEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   std::optional<KeyInput> InputOf(const QKeyEvent& e) const;
   // An event's timestamp as ms that go on growing.
   double Time(quint64 timestamp);
   void Move(KeyInput input, bool down, double t_ms);
+  // Says whether the keys go here.
+  void ShowFocus();
+  QLabel* label_;
+  bool focus_by_click_ = false;  // the focus came with a press not yet handled
   bool held_[3] = {false, false, false};
   double last_ms_ = 0;
   std::optional<quint64> last_timestamp_;
@@ -125,6 +138,12 @@ class SendWindow : public QWidget {
 
   void Build();
   void ReadSettings();
+  // Where it was last closed, else beside the main window; within the
+  // screen's available area as far as its size allows.
+  void Place();
+  // Taller or wider where the page's least has grown past what is shown
+  // (echo mode's lines), as far as the screen allows.
+  void GrowToPage();
   void WriteSetting(const char* key, const std::string& value);
   PaddleSettings KeyerSettings() const;
   void KeyerChanged();
@@ -135,6 +154,10 @@ class SendWindow : public QWidget {
   double NowMs() const;  // on the events' time scale
   double ClockMs() const { return clock_(); }
   void Run();            // the keyer and the decoder up to now
+  // ... up to t_ms on the events' scale (at most now): a key event runs them
+  // to its own time only, since events handled late may still be queued
+  // behind it.
+  void RunTo(double t_ms);
   void Edges(const std::vector<KeyEdge>& edges);
   void Decoded(const std::vector<DecodedChar>& chars);
   // How many of the latest characters the fist is measured over: the set
@@ -158,6 +181,8 @@ class SendWindow : public QWidget {
   void PlaybackState(PlaybackDriver::State state);
   void ScoreEcho();
   void Say(const QString& text);
+  // The status line's text once the page can key, for the mode chosen.
+  QString ReadyText() const;
   // With VELLICORD_SEND_REPORT naming a file, the decoded text and the fist
   // measured are written there as each character is decided (for the
   // end-to-end check of the real window; nothing otherwise).
@@ -188,6 +213,10 @@ class SendWindow : public QWidget {
   std::string group_;
   std::string copy_;  // what the learner's keying decoded to, this group
   std::optional<CopyScore> score_;
+  // The echo groups scored since the page opened, and their characters.
+  int session_groups_ = 0;
+  int session_sent_ = 0;
+  int session_errors_ = 0;
 
   QTimer* keyer_timer_;
   QTimer* poll_timer_;
@@ -206,6 +235,7 @@ class SendWindow : public QWidget {
   QSpinBox* measured_;
   KeyingArea* area_;
   QLabel* group_label_;
+  QLabel* verdict_;  // the last group's score and the session's, until the next
   QTextEdit* decoded_;
   QLabel* readout_;
   FistHistogramChart* marks_chart_;
@@ -216,6 +246,8 @@ class SendWindow : public QWidget {
   QPushButton* take_;
   QPushButton* clear_;
   QLabel* status_;
+  QScrollArea* scroll_;
+  QMetaObject::Connection focus_followed_;  // scrolls the focus into sight
 
   Subscription keying_changed_;
   OutputHolder::Subscription output_changed_;  // last: gone before the controls

@@ -10,7 +10,11 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTest>
@@ -18,6 +22,7 @@
 #include "app/main_window.h"
 #include "app/practice_window.h"
 #include "app/window_test_util.h"
+#include "conditions/band_conditions.h"
 #include "keying/key_timings.h"
 #include "model/settings_names.h"
 #include "test_util.h"
@@ -69,25 +74,50 @@ class SendPageTest : public testing::WindowFixture {
 
 // A window that handles the events late, all at once, still keys the fist
 // the timestamps tell: the straight key's marks are as long as they were held.
+// The straight key keys whatever the keyer, beside the paddles.
 TEST_F(SendPageTest, AStraightKeyIsTimedByTheEventsOwnTimestamps) {
   Open();
-  SetKeyer("Straight key");
-  const double origin = 5000;  // the events' clock is not the window's
   const std::vector<KeySpan> spans = Timings("CQ DE JA1ABC", 20);
-  now_ms_ = 200000;  // busy: every event is handled long after it happened
-  for (const KeySpan& s : spans) {
-    Key(true, Qt::Key_Space, 0, origin + s.down_ms);
-    Key(true, Qt::Key_Space, 0, origin + s.down_ms + 20, /*repeat=*/true);  // ignored
-    Key(false, Qt::Key_Space, 0, origin + s.up_ms);
+  double origin = 5000;  // the events' clock is not the window's
+  for (const char* keyer : {"Straight key", "Iambic B"}) {
+    SetKeyer(keyer);
+    page_->findChild<QPushButton*>("ClearKeyed")->click();
+    now_ms_ = origin + 195000;  // busy: every event is handled long after it happened
+    for (const KeySpan& s : spans) {
+      Key(true, Qt::Key_Space, 0, origin + s.down_ms);
+      Key(true, Qt::Key_Space, 0, origin + s.down_ms + 20, /*repeat=*/true);  // ignored
+      Key(false, Qt::Key_Space, 0, origin + s.up_ms);
+    }
+    // The clock says how late: the last event's delay maps the rest.
+    At(now_ms_ + 1000);
+    EXPECT_EQ(page_->DecodedText().trimmed().toStdString(), "CQ DE JA1ABC") << keyer;
+    const MeasuredFist f = page_->Fist();
+    EXPECT_NEAR(f.wpm, 20, 0.5) << keyer;
+    EXPECT_NEAR(f.dash.mean, 3, 0.05) << keyer;
+    EXPECT_NEAR(f.char_space.mean, 3, 0.1) << keyer;
+    EXPECT_NEAR(f.word_space.mean, 7, 0.1) << keyer;
+    origin += 100000;
   }
-  // The clock says how late: the last event's delay maps the rest.
-  At(now_ms_ + 1000);
-  EXPECT_EQ(page_->DecodedText().trimmed().toStdString(), "CQ DE JA1ABC");
-  const MeasuredFist f = page_->Fist();
-  EXPECT_NEAR(f.wpm, 20, 0.5);
-  EXPECT_NEAR(f.dash.mean, 3, 0.05);
-  EXPECT_NEAR(f.char_space.mean, 3, 0.1);
-  EXPECT_NEAR(f.word_space.mean, 7, 0.1);
+}
+
+// An effective speed set for receiving leaves the decoder at the character
+// speed, so a hand's plain word spaces part the words; when the keying
+// values change, it starts again from them and keeps what it decoded.
+TEST_F(SendPageTest, TheDecoderStartsFromTheCharacterSpeedAndFollowsTheKeyingValues) {
+  Open();
+  workspace_->Keying().SetSpeed(20);
+  const std::vector<KeySpan> plain = Timings("CQ CQ DE DL1ABC K", 20);
+  workspace_->Keying().SetEffectiveSpeed(12);
+  for (const KeySpan& s : plain) {
+    Key(true, Qt::Key_Space, 0, now_ms_ + s.down_ms);
+    Key(false, Qt::Key_Space, 0, now_ms_ + s.up_ms);
+  }
+  At(now_ms_ + 10000);
+  EXPECT_EQ(page_->DecodedText().trimmed().toStdString(), "CQ CQ DE DL1ABC K");
+  workspace_->Keying().SetSpeed(30);
+  EXPECT_DOUBLE_EQ(page_->Decoder().DotMs(), 40);
+  EXPECT_EQ(page_->DecodedText().trimmed().toStdString(), "CQ CQ DE DL1ABC K");
+  EXPECT_EQ(page_->Fist().characters, 13);
 }
 
 // The X server's 32-bit clock starts again from 0 in the middle of a word.
@@ -271,10 +301,21 @@ TEST_F(SendPageTest, KeysAreConfigurableAndStored) {
   emit dot->editingFinished();
   EXPECT_EQ(dot->text(), "Right Shift, F2");
   EXPECT_TRUE(page_->findChild<QLabel*>("SendStatus")->text().contains("\"Nokey\" is no key"));
-  // A new run reads them back.
+  // A blank field names no key: the keys stay, and so does the file.
+  auto* dash = page_->findChild<QLineEdit*>("DashKeys");
+  dash->setText(" ");
+  emit dash->editingFinished();
+  EXPECT_EQ(dash->text(), "Right Ctrl, ]");
+  EXPECT_FALSE(workspace_->Settings().GetString(kSendingSection, kDashKeysKey));
+  EXPECT_TRUE(page_->findChild<QLabel*>("SendStatus")->text().contains("No key named"));
+  // A new run reads them back; a blank list that a file holds keys as the
+  // defaults.
   page_->close();
+  ASSERT_TRUE(workspace_->Settings().WriteString(kSendingSection, kDashKeysKey, ""));
   MakeWindow();
   EXPECT_EQ(window_->SendPage().findChild<QLineEdit*>("DotKeys")->text(), "Right Shift, F2");
+  EXPECT_EQ(window_->SendPage().findChild<QLineEdit*>("DashKeys")->text(), "Right Ctrl, ]");
+  EXPECT_EQ(window_->SendPage().Area().keys.dash, SendKeys::Defaults().dash);
 }
 
 TEST_F(SendPageTest, ThePageHoldsTheOutputWhileOpen) {
@@ -284,6 +325,8 @@ TEST_F(SendPageTest, ThePageHoldsTheOutputWhileOpen) {
   QAction* play = window_->findChild<QAction*>("Play");
   EXPECT_FALSE(play->isEnabled());  // the main window waits, and says why
   EXPECT_TRUE(window_->statusBar()->currentMessage().contains("Send practice"));
+  // So does the practice window.
+  EXPECT_TRUE(window_->Practice().findChild<QLabel*>("PracticeStatus")->text().contains("Send practice"));
   page_->close();
   EXPECT_TRUE(play->isEnabled());
   EXPECT_TRUE(window_->statusBar()->currentMessage().isEmpty());
@@ -296,6 +339,117 @@ TEST_F(SendPageTest, ThePageHoldsTheOutputWhileOpen) {
   EXPECT_TRUE(page_->findChild<QLabel*>("SendStatus")->text().contains("busy"));
   workspace_->Output().Release(OutputUser::kPractice);
   EXPECT_TRUE(page_->SidetoneOn());
+  // The main window's reason is whole beside the band conditions' panel,
+  // even in a window made as narrow as it goes.
+  page_->close();
+  std::string error;
+  ASSERT_TRUE(workspace_->Conditions().Set(*PresetConditions("weak and fading"), &error)) << error;
+  window_->resize(window_->minimumWidth(), window_->height());
+  page_->Open();
+  QApplication::processEvents();
+  const QStatusBar* bar = window_->statusBar();
+  EXPECT_GE(window_->findChild<QLabel*>("StatusConditions")->x(),
+            bar->fontMetrics().horizontalAdvance(bar->currentMessage()));
+}
+
+// The keys go where the page shows them going: a click on the keying area
+// only brings them there, the area shows that it has them, and Clear and a
+// change of mode give them back to it.
+TEST_F(SendPageTest, TheKeyingAreaTakesTheKeysAndShowsIt) {
+  Open();
+  ASSERT_TRUE(Soon([&] { return QApplication::activeWindow() == page_; }));
+  KeyingArea& area = page_->Area();
+  auto* clear = page_->findChild<QPushButton*>("ClearKeyed");
+  clear->setFocus();
+  ASSERT_TRUE(Soon([&] { return clear->hasFocus(); }));
+  const QImage unfocused = area.grab().toImage();
+  QTest::mouseClick(&area, Qt::LeftButton);
+  EXPECT_TRUE(area.hasFocus());
+  EXPECT_NE(area.grab().toImage(), unfocused);
+  At(now_ms_ + 3000);
+  EXPECT_TRUE(page_->Decoder().History().empty()) << "the focusing click keys no dot";
+  QTest::mouseClick(&area, Qt::LeftButton);  // now it keys
+  At(now_ms_ + 3000);
+  EXPECT_EQ(page_->DecodedText().trimmed().toStdString(), "E");
+
+  clear->setFocus();
+  clear->click();
+  EXPECT_TRUE(area.hasFocus());
+  auto* mode = page_->findChild<QComboBox*>("SendMode");
+  mode->setFocus();
+  mode->setCurrentIndex(1);
+  EXPECT_TRUE(area.hasFocus());
+}
+
+// Echo: the verdict stays while the next group plays, with the session's
+// tally; the status line does not say "Ready" as the group says "Listen".
+TEST_F(SendPageTest, TheVerdictStaysWithTheSessionsTally) {
+  Open();
+  workspace_->Keying().SetSpeed(20);
+  page_->findChild<QComboBox*>("EchoSource")->setCurrentText("Callsigns");
+  auto* group = page_->findChild<QLabel*>("EchoGroup");
+  auto* verdict = page_->findChild<QLabel*>("EchoVerdict");
+  auto* status = page_->findChild<QLabel*>("SendStatus");
+  auto* scroll = page_->findChild<QScrollArea*>("SendScroll");
+  page_->resize(scroll->widget()->layout()->totalMinimumSize());  // as it opens on a small screen
+  page_->SetNextSeed(3);
+  page_->findChild<QComboBox*>("SendMode")->setCurrentIndex(1);
+  // The page grew by echo mode's lines rather than scroll them away.
+  EXPECT_GE(scroll->viewport()->height(), scroll->widget()->layout()->totalMinimumSize().height());
+  EXPECT_EQ(group->text(), "Listen...");
+  EXPECT_FALSE(status->text().contains("Ready")) << status->text().toStdString();
+  for (int round = 1; round <= 2; ++round) {
+    ASSERT_TRUE(Soon([&] { return group->text().contains("Your turn"); }));
+    if (round == 2) {
+      EXPECT_TRUE(verdict->text().startsWith("Last group: ")) << "kept as it played";
+    }
+    const std::string sent = page_->EchoGroup();
+    const double origin = now_ms_ + 1000;
+    for (const KeySpan& s : Timings(sent.c_str(), 20)) {
+      At(origin + s.down_ms);
+      Key(true, Qt::Key_Space, 0, origin + s.down_ms);
+      At(origin + s.up_ms);
+      Key(false, Qt::Key_Space, 0, origin + s.up_ms);
+    }
+    for (int i = 0; i < 100 && !verdict->text().contains(QString("%1 group").arg(round)); ++i) {
+      At(now_ms_ + 20);
+    }
+    EXPECT_TRUE(verdict->text().contains(
+        QStringLiteral("This session: %1 %2").arg(round).arg(round == 1 ? "group," : "groups,")))
+        << verdict->text().toStdString();
+    EXPECT_TRUE(verdict->text().endsWith("100 %")) << verdict->text().toStdString();
+  }
+}
+
+// The page opens where it was closed; within the screen, however small (it
+// scrolls), and beside the main window when that place is on no screen.
+// Esc closes it.
+TEST_F(SendPageTest, ThePageOpensWhereItWasWithinTheScreenAndEscClosesIt) {
+  Open();
+  const auto on_screen = [](const QWidget& w) {
+    return w.screen()->availableGeometry().contains(w.frameGeometry());
+  };
+  const auto text = [](const QRect& r) {
+    return std::to_string(r.width()) + "x" + std::to_string(r.height()) + "+" +
+           std::to_string(r.x()) + "+" + std::to_string(r.y());
+  };
+  EXPECT_TRUE(on_screen(*page_)) << text(page_->frameGeometry()) << " on "
+                                 << text(page_->screen()->availableGeometry());
+  ASSERT_TRUE(Soon([&] { return QApplication::activeWindow() == page_; }));
+  const QPoint at = page_->screen()->availableGeometry().topLeft() + QPoint(37, 21);
+  page_->resize(500, 400);
+  page_->move(at);
+  QTest::keyClick(page_, Qt::Key_Escape);
+  EXPECT_FALSE(page_->isVisible());
+  MakeWindow();  // a new run
+  window_->SendPage().Open();
+  EXPECT_EQ(window_->SendPage().pos(), at);
+  EXPECT_EQ(window_->SendPage().size(), QSize(500, 400));
+  window_->SendPage().close();
+  workspace_->Settings().WriteString(kSendDisplaySection, kLeftKey, "5000");
+  workspace_->Settings().WriteString(kSendDisplaySection, kTopKey, "5000");
+  window_->SendPage().Open();
+  EXPECT_TRUE(on_screen(window_->SendPage()));
 }
 
 }  // namespace

@@ -687,6 +687,16 @@ TEST_F(CliTest, KeyingAndDecodeKeyingPipeTogether) {
             ReadFile(dir_ / "f.txt"));
   EXPECT_EQ(RunCli(dir_, "decode-keying f.txt").output, "CQ DE JA1ABC [SK]\n");
 
+  // An effective speed stretches the spaces heard, not those a hand keys:
+  // set in the settings, the plain word spaces still part the words.
+  for (const char* effective : {"12", "15"}) {
+    WriteFile(dir_ / "farnsworth.ini",
+              std::string("[WAIGHT]\nSpeed=2000\n[KEYING]\nEffectiveSpeed=") + effective + "\n");
+    EXPECT_EQ(RunCli(dir_, "decode-keying --settings farnsworth.ini t.txt").output,
+              "CQ DE JA1ABC [SK]\n")
+        << "effective " << effective;
+  }
+
   // The ratios of the settings file, the kana with --wabun, times before 0.
   WriteFile(dir_ / "Vellicord.ini", "[WAIGHT]\nSpeed=2500\nRetioOfDush=400\nRetioOfCharSpace=350\n");
   WriteFile(dir_ / "kana.txt", "ｲﾛﾊ");

@@ -352,8 +352,9 @@ std::string DecodedJson(const std::string& text, const MeasuredFist& f, std::int
 int RunDecodeKeying(const Options& options) {
   CodeTable table;
   KeyingCopy keying;
+  KeyingParameters values;
   std::string timings, error;
-  if (!LoadTable(options, &table, &error) || !ResolveKeying(options, &keying, &error)) {
+  if (!LoadTable(options, &table, &error) || !ResolveKeying(options, &keying, &error, &values)) {
     return Fail(error);
   }
   if (!ReadInput(options.input, &timings, &error)) {
@@ -365,7 +366,7 @@ int RunDecodeKeying(const Options& options) {
   // It starts from the keying values and follows the hand from the first
   // characters on; it keeps every character, so the fist is the whole file's.
   KeyingDecoder decoder(table, options.wabun ? DecodeAlphabet::kWabun : DecodeAlphabet::kLatin,
-                        DecoderStart::From(keying), SIZE_MAX);
+                        DecoderStart::From(values), SIZE_MAX);
   const std::string text = DecodeAll(decoder, spans);
   const std::string out =
       options.json ? DecodedJson(text, MeasureFist(decoder.History(), SIZE_MAX), decoder.UnknownCount())

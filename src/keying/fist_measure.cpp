@@ -33,7 +33,8 @@ RawLengths CollectRaw(const std::deque<DecodedChar>& history, std::size_t charac
       (dash ? raw.dashes : raw.dots).push_back(c.marks[m].Length());
       if (m + 1 < c.marks.size()) raw.mark_spaces.push_back(c.marks[m + 1].down_ms - c.marks[m].up_ms);
     }
-    if (c.gap_after_ms) {
+    // A pause is no word space (and no character space either).
+    if (c.gap_after_ms && !c.pause_after) {
       const bool word = i + 1 < history.size() && history[i + 1].IsWordSpace();
       (word ? raw.word_spaces : raw.char_spaces).push_back(*c.gap_after_ms);
     }

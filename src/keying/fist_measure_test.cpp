@@ -53,6 +53,35 @@ TEST(FistMeasureTest, MeasuresTheHandInTheWeightControlsTerms) {
   EXPECT_NEAR(p.Speed, 60000 / (10 + 4 * 3.5 + 9 * 1.2 + 4 * 3.6 + 8) / 60, 1e-9);
 }
 
+// Pauses (a breath, a look at the text) part the words but are measured as
+// no word space: the readout, the histograms and the values taken from them
+// see the hand's word spaces only.
+TEST(FistMeasureTest, APauseIsNoWordSpace) {
+  static const CodeTable table = testing::ShippedCodeTable();
+  const KeyingCopy hand = Hand(60, 3, 1, 3.6, 8);
+  KeyingDecoder decoder(table, DecodeAlphabet::kLatin);
+  double t = 0;
+  for (const double pause_ms : {0.0, 1500.0, 10000.0}) {
+    t += pause_ms;
+    Keyer keyer(table, BlankCode::kExactlyBlank);
+    keyer.Feed("PARIS PARIS", [&](Element e, const TextToken&) {
+      if (IsMark(e)) decoder.Key({t, t + ElementLength(hand, e)});
+      t += ElementLength(hand, e);
+      return true;
+    });
+    t += hand.CharSpaceLen;
+  }
+  decoder.Flush();
+  std::string text;
+  for (const DecodedChar& c : decoder.History()) text += c.text;
+  EXPECT_EQ(text, "PARIS PARIS PARIS PARIS PARIS PARIS");
+  const MeasuredFist f = MeasureFist(decoder.History(), 1000);
+  EXPECT_EQ(f.word_space.count, 3);
+  EXPECT_NEAR(f.word_space.mean, 8, 1e-9);
+  EXPECT_NEAR(f.char_space.mean, 3.6, 1e-9);
+  EXPECT_EQ(CollectFistLengths(decoder.History(), 1000).word_spaces.size(), 3u);
+}
+
 TEST(FistMeasureTest, SpreadsAndTheLastCharactersOnly) {
   static const CodeTable table = testing::ShippedCodeTable();
   KeyingDecoder decoder(table, DecodeAlphabet::kLatin);

@@ -33,10 +33,24 @@ constexpr double kCharSpaceWeight = 0.4;
 constexpr double kLeastCharThreshold = 1.4;
 constexpr double kMostCharThreshold = 2.6;
 constexpr double kLeastWordOverChar = 1.4;  // the word threshold over the character one
-constexpr double kMostWordThreshold = 8;
+// At most this many of the character space's dots (8 dots for a character
+// space of 3): a hand's word spaces are found even when its character
+// spaces run long, and the spaces stretched for an effective speed are
+// followed once learnt.
+constexpr double kMostWordOverCharSpace = 8.0 / 3;
 // A gap this many times the word threshold is a pause, not a word space
 // the estimate learns from.
 constexpr double kPauseOverWord = 2.5;
+// So many word spaces in a row, each after a character of its own, are a
+// hand's character spaces keyed long (the spaces of an effective speed):
+// the character space is learnt from them at once, and the word space kept
+// as far above it as the start has it. Real text has a character space in
+// far fewer words.
+constexpr std::size_t kLoneCharacterRun = 6;
+// So many character spaces in a row with no word space: the word space has
+// been learnt too long (the spaces were stretched, and are plain again);
+// it goes back to as far above the character space as the start has it.
+constexpr std::size_t kNoWordRun = 12;
 
 double Mean(const std::vector<double>& v, std::size_t from, std::size_t to) {
   return std::accumulate(v.begin() + static_cast<std::ptrdiff_t>(from),
@@ -50,7 +64,8 @@ bool IsCode(const std::string& code) {
 
 }  // namespace
 
-DecoderStart DecoderStart::From(const KeyingCopy& k) {
+DecoderStart DecoderStart::From(const KeyingParameters& k) {
+  // The plain lengths: a hand keys its spaces at the character speed.
   DecoderStart s;
   if (!(k.DotLen > 0) || !std::isfinite(k.DotLen)) return s;
   s.dot_ms = k.DotLen;
@@ -84,7 +99,7 @@ KeyingDecoder::KeyingDecoder(const CodeTable& table, DecodeAlphabet alphabet, De
   Reset();
 }
 
-void KeyingDecoder::Reset() {
+void KeyingDecoder::StartEstimates() {
   if (!(start_.dot_ms > 0) || !std::isfinite(start_.dot_ms)) start_ = DecoderStart{};
   dot_ms_ = start_.dot_ms;
   dash_ms_ = start_.dot_ms * std::max(start_.dash_dots, kLeastDashDots);
@@ -92,6 +107,17 @@ void KeyingDecoder::Reset() {
   char_space_dots_ = start_.char_space_dots;
   word_space_dots_ = start_.word_space_dots;
   recent_marks_ms_.clear();
+  lone_run_dots_.clear();
+  no_word_run_ = 0;
+}
+
+void KeyingDecoder::Restart(const DecoderStart& start) {
+  start_ = start;
+  StartEstimates();
+}
+
+void KeyingDecoder::Reset() {
+  StartEstimates();
   down_ = false;
   down_ms_ = 0;
   last_up_ms_.reset();
@@ -114,8 +140,9 @@ double KeyingDecoder::CharThreshold() const {
 
 double KeyingDecoder::WordThreshold() const {
   const double char_dots = CharThreshold() / dot_ms_;
-  return dot_ms_ * std::clamp(std::sqrt(char_space_dots_ * word_space_dots_),
-                              char_dots * kLeastWordOverChar, kMostWordThreshold);
+  const double least = char_dots * kLeastWordOverChar;
+  return dot_ms_ * std::clamp(std::sqrt(char_space_dots_ * word_space_dots_), least,
+                              std::max(least, kMostWordOverCharSpace * char_space_dots_));
 }
 
 void KeyingDecoder::UpdateMarkEstimate() {
@@ -205,17 +232,34 @@ void KeyingDecoder::DecideGap(double gap_ms, bool ended, std::vector<DecodedChar
   // The whole gap is known: it teaches the estimate of its kind, and the
   // character before it gets it.
   const double dots = gap_ms / dot_ms_;
+  const double word_over_char = start_.word_space_dots / start_.char_space_dots;
   if (gap_ms < char_threshold) {
     mark_space_dots_ += kGapWeight * (dots - mark_space_dots_);
   } else if (gap_ms < word_threshold) {
     char_space_dots_ += kGapWeight * (dots - char_space_dots_);
+    lone_run_dots_.clear();
+    if (++no_word_run_ >= kNoWordRun) {
+      word_space_dots_ = std::min(word_space_dots_, char_space_dots_ * word_over_char);
+      no_word_run_ = 0;
+    }
   } else if (gap_ms < kPauseOverWord * word_threshold) {
     word_space_dots_ += kGapWeight * (dots - word_space_dots_);
-  }
+    no_word_run_ = 0;
+    lone_run_dots_.push_back(dots);
+    if (lone_run_dots_.size() >= kLoneCharacterRun) {
+      char_space_dots_ = std::accumulate(lone_run_dots_.begin(), lone_run_dots_.end(), 0.0) /
+                         static_cast<double>(lone_run_dots_.size());
+      word_space_dots_ = std::max(word_space_dots_, char_space_dots_ * word_over_char);
+      lone_run_dots_.clear();
+    }
+  }  // longer: a pause, which teaches nothing
   if (char_decided_) {
     for (auto it = history_.rbegin(); it != history_.rend(); ++it) {
       if (it->IsWordSpace()) continue;
-      if (!it->gap_after_ms) it->gap_after_ms = gap_ms;
+      if (!it->gap_after_ms) {
+        it->gap_after_ms = gap_ms;
+        it->pause_after = gap_ms >= kPauseOverWord * word_threshold;
+      }
       break;
     }
   }

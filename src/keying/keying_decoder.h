@@ -11,7 +11,11 @@
 // and character space on (weighted towards the mark space), a word space
 // from the geometric mean of the character and word spaces on (each kept
 // within bounds in dots). So a learner who speeds up or
-// slows down is followed within a few characters. When the estimates have
+// slows down is followed within a few characters. A hand whose characters
+// keep standing alone keys its character spaces long (as an effective
+// speed stretches them): they are learnt as such at once; and a long run
+// of character spaces with no word space brings a word space learnt too
+// long back towards the character space. When the estimates have
 // moved while a character was still pending (the first characters, a sudden
 // change of speed), a gap within it that is a character space by the new
 // ones parts it into two characters as it is decided.
@@ -75,22 +79,27 @@ struct DecodedChar {
   // decided before the gap ends); History() fills it in. A word space after
   // a character lies in that character's gap; its own stays empty.
   std::optional<double> gap_after_ms;
+  // The gap after it was a pause: longer than a word space can be. It
+  // parts words all the same, but is measured as no word space.
+  bool pause_after = false;
   // The dot length the decoder judged it by, ms.
   double dot_ms = 0;
   bool IsWordSpace() const { return text == " "; }
 };
 
 // What the decoder starts from: the dot and dash lengths and the spaces'
-// lengths of the keying values the learner practises at. The hand's own
-// marks replace the dot and dash from the first ones on; the spaces follow
-// the hand's gaps a fifth of the way a gap.
+// lengths of the keying values the learner practises at, at their
+// character speed (an effective speed stretches the spaces a learner hears,
+// not those a hand keys). The hand's own marks replace the dot and dash
+// from the first ones on; the spaces follow the hand's gaps a fifth of the
+// way a gap.
 struct DecoderStart {
   double dot_ms = 100;
   double dash_dots = 3;
   double mark_space_dots = 1;
   double char_space_dots = 3;
   double word_space_dots = 7;
-  static DecoderStart From(const KeyingCopy& k);
+  static DecoderStart From(const KeyingParameters& p);
 };
 
 class KeyingDecoder {
@@ -136,9 +145,14 @@ class KeyingDecoder {
 
   // Forgets the keyed elements and goes back to the start estimates.
   void Reset();
+  // Goes on from a new start (the keying values changed): the estimates
+  // start again from it; what was decided and the character being keyed
+  // stay.
+  void Restart(const DecoderStart& start);
 
  private:
   void UpdateMarkEstimate();
+  void StartEstimates();
   double MarkThreshold() const;
   double CharThreshold() const;
   double WordThreshold() const;
@@ -160,6 +174,10 @@ class KeyingDecoder {
   double char_space_dots_ = 3;
   double word_space_dots_ = 7;
   std::vector<double> recent_marks_ms_;  // the last marks, oldest first
+  // The word spaces since the last character space, dots; the character
+  // spaces since the last word space (pauses count in neither).
+  std::vector<double> lone_run_dots_;
+  std::size_t no_word_run_ = 0;
 
   bool down_ = false;
   double down_ms_ = 0;

@@ -10,12 +10,14 @@
 namespace vellicord {
 namespace {
 
-KeyingCopy AtWpm(double wpm) {
+KeyingParameters ParamsAt(double wpm) {
   KeyingParameters p;
   p.Speed = wpm;
   p.ComputeLengths();
-  return KeyingCopy::From(p);
+  return p;
 }
+
+KeyingCopy AtWpm(double wpm) { return KeyingCopy::From(ParamsAt(wpm)); }
 
 // What the decoder makes of spans fed all at once, then flushed.
 std::string Decode(const std::vector<KeySpan>& spans, DecoderStart start = {},
@@ -35,7 +37,7 @@ TEST(KeyingDecoderTest, DecodesKeyingAtAnySpeedWhateverSpeedItStartsFrom) {
   const std::string text = "THE QUICK BROWN FOX 0123456789 ?/, [SK] [HH] [AR]";
   for (const double start : {5.0, 12.0, 40.0}) {
     for (const double wpm : {5.0, 10.0, 20.0, 35.0, 50.0}) {
-      EXPECT_EQ(Decode(Keyed(text, wpm), DecoderStart::From(AtWpm(start))), text)
+      EXPECT_EQ(Decode(Keyed(text, wpm), DecoderStart::From(ParamsAt(start))), text)
           << start << " WPM start, keyed at " << wpm;
     }
   }
@@ -66,6 +68,33 @@ TEST(KeyingDecoderTest, FollowsAHandThatSpeedsUpAndSlowsDown) {
   EXPECT_EQ(Decode(spans), text);
 }
 
+// A hand that keys the spaces an effective speed stretches (as it hears
+// them), decoded from the character speed: its first characters stand
+// alone, then its spaces are learnt; and when it keys plainly again, so are
+// those.
+TEST(KeyingDecoderTest, LearnsSpacesStretchedForAnEffectiveSpeedAndPlainOnesAgain) {
+  const std::string call = "CQ CQ CQ DE DL1ABC DL1ABC DL1ABC K";
+  std::vector<KeySpan> spans;
+  for (const double effective : {12.0, 15.0, 0.0}) {
+    KeyingParameters p = ParamsAt(20);
+    p.EffectiveSpeed = effective;
+    p.ComputeLengths();
+    const std::vector<KeySpan> more = KeyTextTimings(call + " " + call, testing::ShippedCodeTable(),
+                                                     KeyingCopy::From(p), nullptr);
+    const double shift = spans.empty() ? 0 : spans.back().up_ms + 5000;
+    for (const KeySpan& s : more) spans.push_back({s.down_ms + shift, s.up_ms + shift});
+  }
+  const std::string decoded = Decode(spans, DecoderStart::From(ParamsAt(20)));
+  // Of the six calls, the second of each pair decodes whole at least, and
+  // so does the first at 15 WPM (the spaces learnt at 12 are near).
+  std::size_t whole = 0;
+  for (std::size_t at = decoded.find(call); at != std::string::npos; at = decoded.find(call, at + 1)) {
+    ++whole;
+  }
+  EXPECT_GE(whole, 4u) << decoded;
+  EXPECT_TRUE(decoded.ends_with(" " + call)) << decoded;
+}
+
 TEST(KeyingDecoderTest, WabunGivesTheKanaProsignsTheirBracketsAndNoCharacterOneMarkEach) {
   const CodeTable table = testing::ShippedCodeTable();
   // ".-" is A, or the kana I; "1" is a figure either way; nine dots and
@@ -89,7 +118,7 @@ TEST(KeyingDecoderTest, WabunGivesTheKanaProsignsTheirBracketsAndNoCharacterOneM
   // A code that is a punctuation mark and a prosign shows as the prosign.
   EXPECT_EQ(Decode(Keyed("+ [AR] ( [KN] = [BT] .", 20)), "[AR] [AR] [KN] [KN] [BT] [BT] .");
   EXPECT_EQ(Decode(spans, {}, DecodeAlphabet::kWabun), "ｲ 1 ??ﾞ");
-  KeyingDecoder decoder(table, DecodeAlphabet::kLatin, DecoderStart::From(AtWpm(20)));
+  KeyingDecoder decoder(table, DecodeAlphabet::kLatin, DecoderStart::From(ParamsAt(20)));
   for (const KeySpan& s : spans) decoder.Key(s);
   std::vector<DecodedChar> decoded = decoder.Flush();
   ASSERT_EQ(decoded.size(), 7u);
@@ -102,7 +131,7 @@ TEST(KeyingDecoderTest, ACharacterIsDecidedWhenItsSpaceHasPassedAndAWordSpaceWhe
   // A at 20 WPM: a 60 ms dot and a 180 ms dash; the spaces then part at
   // 1.73 dots (104 ms) and 4.58 dots (275 ms) after the last key-up.
   const CodeTable table = testing::ShippedCodeTable();
-  KeyingDecoder decoder(table, DecodeAlphabet::kLatin, DecoderStart::From(AtWpm(20)));
+  KeyingDecoder decoder(table, DecodeAlphabet::kLatin, DecoderStart::From(ParamsAt(20)));
   decoder.Key({1000, 1060});
   decoder.Key({1120, 1300});
   EXPECT_TRUE(decoder.Poll(1300 + 60).empty());
@@ -134,7 +163,7 @@ TEST(KeyingDecoderTest, ALongPauseOrAKeyHeldDownDoesNotThrowItOff) {
   append(10000, Keyed("PARIS", 20));
   append(420, {{0, 2000}});
   append(420, Keyed("PARIS", 20));
-  EXPECT_EQ(Decode(spans, DecoderStart::From(AtWpm(20))), "PARIS PARIS T PARIS");
+  EXPECT_EQ(Decode(spans, DecoderStart::From(ParamsAt(20))), "PARIS PARIS T PARIS");
 }
 
 TEST(KeyingDecoderTest, AMarkShorterThanAMicrosecondIsNone) {
@@ -147,7 +176,7 @@ TEST(KeyingDecoderTest, AMarkShorterThanAMicrosecondIsNone) {
     flicked.push_back(s);
   }
   const CodeTable table = testing::ShippedCodeTable();
-  KeyingDecoder decoder(table, DecodeAlphabet::kLatin, DecoderStart::From(AtWpm(20)));
+  KeyingDecoder decoder(table, DecodeAlphabet::kLatin, DecoderStart::From(ParamsAt(20)));
   std::string text;
   for (const KeySpan& s : flicked) {
     decoder.Key(s);

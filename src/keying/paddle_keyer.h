@@ -2,9 +2,14 @@
 // paddles into key-down and key-up times, against time given by the caller
 // (ms, any origin; the keyer has no clock of its own).
 //
-// Modes:
-//   kStraight  the key passes through: a press is a key-down at its time,
-//              a release a key-up at its time (either input works);
+// The straight key passes through in every mode: a press is a key-down at
+// its time, a release a key-up at its time. It and the paddles work at
+// once; the key is down while either holds it (a straight key held over a
+// paddle's element, or closed within one, changes nothing until both let
+// go).
+//
+// Modes (what the paddles do):
+//   kStraight  each paddle is a straight key too;
 //   kIambicA   paddles: a held paddle repeats its element, a squeeze (both
 //              held) alternates dots and dashes starting with the paddle
 //              closed first; releasing both ends the keying after the
@@ -100,7 +105,11 @@ class PaddleKeyer {
   bool& HeldFlag(KeyInput input) {
     return input == KeyInput::kDot ? dot_held_ : input == KeyInput::kDash ? dash_held_ : straight_held_;
   }
-  bool AnyHeld() const { return dot_held_ || dash_held_ || straight_held_; }
+  // The inputs that work as a straight key in this mode, held.
+  bool StraightHeld() const;
+  bool IsStraight(KeyInput input) const {
+    return input == KeyInput::kStraight || settings_.mode == KeyerMode::kStraight;
+  }
 
   KeyingCopy keying_;
   PaddleSettings settings_;
@@ -108,7 +117,9 @@ class PaddleKeyer {
   bool dot_held_ = false;
   bool dash_held_ = false;
   bool straight_held_ = false;
-  bool key_down_ = false;
+  bool key_down_ = false;  // the key as given: the paddles' or the straight key's
+  bool paddle_down_ = false;
+  bool straight_down_ = false;
   // The element in progress, the last one begun, and when the mark space
   // after the one in progress ends (the next choice).
   Mark current_ = Mark::kNone;
@@ -118,7 +129,10 @@ class PaddleKeyer {
   bool dot_memory_ = false;
   bool dash_memory_ = false;
   bool squeeze_seen_ = false;
+  // The edges still to give of the paddles' elements and of the straight
+  // key, each in time order; Advance merges them into the key's.
   std::deque<KeyEdge> pending_;
+  std::deque<KeyEdge> straight_pending_;
 };
 
 }  // namespace vellicord

@@ -120,8 +120,25 @@ TEST(PaddleKeyerTest, PaddleTimelinesKeyTheirElements) {
        {KeyerMode::kStraight, true, true},
        {{0, kDot, true}, {20, kDash, true}, {30, kDot, false}, {90, kDash, false}},
        {{0, 90}}},
-      {"paddles ignore the straight key", kB,
-       {{0, KeyInput::kStraight, true}, {75, KeyInput::kStraight, false}}, {}},
+      // The straight key beside the paddles, whatever the keyer.
+      {"iambic: the straight key passes through", kB,
+       {{0, KeyInput::kStraight, true}, {75, KeyInput::kStraight, false}}, {{0, 75}}},
+      {"a straight key held over a paddle's dot: one mark to the later key-up", kA,
+       {{0, KeyInput::kStraight, true}, {50, kDot, true}, {55, kDot, false},
+        {100, KeyInput::kStraight, false}},
+       {{0, 110}}},
+      {"a straight key closed and opened within a dash changes nothing", kB,
+       {{0, kDash, true}, {10, kDash, false}, {50, KeyInput::kStraight, true},
+        {100, KeyInput::kStraight, false}},
+       {{0, 180}}},
+      {"the straight key in a dot's mark space, then the dot paddle again", kB,
+       {{0, kDot, true}, {10, kDot, false}, {80, KeyInput::kStraight, true},
+        {150, KeyInput::kStraight, false}, {200, kDot, true}, {210, kDot, false}},
+       {{0, 60}, {80, 150}, {200, 260}}},
+      {"the straight key down as a dot ends: the key stays down", kA,
+       {{0, kDot, true}, {10, kDot, false}, {60, KeyInput::kStraight, true},
+        {90, KeyInput::kStraight, false}},
+       {{0, 90}}},
   };
   for (const Case& c : cases) {
     for (const bool step : {false, true}) {
@@ -153,6 +170,14 @@ TEST(PaddleKeyerTest, ChangingTheModeLetsTheKeyUpAtOnce) {
   EXPECT_EQ(keyer.Advance(50), (std::vector<KeyEdge>{{50, false}}));
   EXPECT_FALSE(keyer.KeyDown());
   EXPECT_FALSE(keyer.Busy());
+  // So does a straight key held as the mode changes: the key is up, and
+  // the straight key's own release later gives nothing.
+  keyer.Press(KeyInput::kStraight, 100);
+  EXPECT_EQ(keyer.Advance(100), (std::vector<KeyEdge>{{100, true}}));
+  keyer.SetSettings(kB);
+  EXPECT_EQ(keyer.Advance(120), (std::vector<KeyEdge>{{100, false}}));
+  keyer.Release(KeyInput::kStraight, 150);
+  EXPECT_TRUE(keyer.Advance(200).empty());
 }
 
 }  // namespace

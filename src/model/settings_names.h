@@ -97,6 +97,12 @@ inline constexpr const char* kSendLessonKey = "Lesson";
 inline constexpr const char* kSendKochKey = "Koch";
 inline constexpr const char* kSendChosenKey = "Chosen";
 
+// [SENDDISP]: the sending page's position and size, screen pixels (Top,
+// Left, Width, Height).
+inline constexpr const char* kSendDisplaySection = "SENDDISP";
+inline constexpr const char* kWidthKey = "Width";
+inline constexpr const char* kHeightKey = "Height";
+
 // [CONDITIONS]: the band conditions Play, Save and practice sound under.
 // Numbers are written with a point ("0.4"); "off" leaves noise or fading
 // out. Without the section, or a key, the conditions are plain (as before

@@ -26,8 +26,10 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTextCursor>
 #include <QPushButton>
 #include <QSpinBox>
@@ -454,6 +456,8 @@ int main(int argc, char** argv) {
   double now_ms = 0;
   send.SetClock([&now_ms] { return now_ms; });
   send.Open();
+  // The whole page at its least, whatever the offscreen screen's size.
+  send.resize(send.findChild<QScrollArea*>("SendScroll")->widget()->layout()->totalMinimumSize());
   send.findChild<QComboBox*>("KeyerMode")->setCurrentText("Straight key");
   vellicord::FistModel hand(vellicord::Fist{vellicord::FistKind::kStraight, 8}, 5, 0);
   const std::vector<vellicord::KeySpan> spans = vellicord::KeyTextTimings(
