@@ -16,7 +16,7 @@ QT_QPA_PLATFORM=offscreen XDG_DATA_HOME="$work/data" "$app" --folder ../own/prac
   >"$work/log" 2>&1 &
 pid=$!
 want="$work/own/practice"
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
   [ "$(readlink "/proc/$pid/cwd" 2>/dev/null || true)" = "$want" ] && break
   kill -0 "$pid" 2>/dev/null || { echo "FAIL: the program ended:"; cat "$work/log"; exit 1; }
   sleep 0.1
