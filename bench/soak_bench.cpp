@@ -1,8 +1,9 @@
-// vellicord-soak-bench TABLE [CYCLES] [band]: Play and Stop in the desktop
-// program's window, CYCLES times (1000 by default), through PortAudio, as a
-// user who starts and stops a text again and again. Each cycle plays until
-// the first tone sounds, then stops and waits until the window is idle;
-// with "band", under band conditions (noise, fading, another station).
+// vellicord-soak-bench [-n CYCLES] [-p PLAY_MS] [-b] TABLE: Play and Stop in
+// the desktop program's window, CYCLES times (1000 by default), through
+// PortAudio, as a user who starts and stops a text again and again. Each
+// cycle plays until the first tone has sounded for PLAY_MS (default 0), then
+// stops and waits until the window is idle; with -b, under band conditions
+// (noise, fading, another station).
 // Prints the resident memory at the start, after 50 cycles and at the end,
 // the growth between the last two, and the threads the process made: how
 // many it has at the end and how many it ever had (threads started anew for
@@ -11,6 +12,7 @@
 // QT_QPA_PLATFORM says otherwise (xvfb-run with QT_QPA_PLATFORM=xcb for the
 // real window).
 #include <dirent.h>
+#include <unistd.h>
 #include <malloc.h>
 
 #include <cstdio>
@@ -80,12 +82,25 @@ double MiB(long kib) { return kib / 1024.0; }
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 4 || (argc == 4 && std::string(argv[3]) != "band")) {
-    std::fprintf(stderr, "usage: vellicord-soak-bench TABLE [CYCLES] [band]\n");
+  int cycles = 1000, play_ms = 0;
+  bool band = false;
+  for (int opt; (opt = getopt(argc, argv, "n:p:b")) != -1;) {
+    if (opt == 'n') {
+      cycles = std::atoi(optarg);
+    } else if (opt == 'p') {
+      play_ms = std::atoi(optarg);
+    } else if (opt == 'b') {
+      band = true;
+    } else {
+      optind = argc + 1;
+      break;
+    }
+  }
+  if (optind != argc - 1) {
+    std::fprintf(stderr, "usage: vellicord-soak-bench [-n CYCLES] [-p PLAY_MS] [-b] TABLE\n");
     return 2;
   }
-  const int cycles = argc >= 3 ? std::atoi(argv[2]) : 1000;
-  const bool band = argc == 4;
+  const char* table = argv[optind];
   if (cycles < 50) {
     std::fprintf(stderr, "vellicord-soak-bench: at least 50 cycles\n");
     return 2;
@@ -93,7 +108,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   vellicord::Application app(argc, argv);
   vellicord::bench::BenchWindow bench_window(
-      argv[1], band ? "[CONDITIONS]\r\nSnr=10\r\nFading=0.5\r\nOtherStations=1\r\n" : "");
+      table, band ? "[CONDITIONS]\r\nSnr=10\r\nFading=0.5\r\nOtherStations=1\r\n" : "");
   vellicord::TFormMain& window = bench_window.Window();
   window.show();
   window.MemoMain().setPlainText("PARIS PARIS PARIS PARIS");
@@ -116,6 +131,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "vellicord-soak-bench: the playback failed (no sound device?)\n");
       return 1;
     }
+    const vellicord::TimePoint stop_at =
+        playback.Sender().SoundingNow()->start + std::chrono::milliseconds(play_ms);
+    RunUntil([&] { return !playback.Busy() || playback.Sender().DeviceNow() >= stop_at; });
     NoteThreads(seen);
     playback.Stop();
     RunUntil([&] { return !playback.Busy(); });
@@ -127,7 +145,7 @@ int main(int argc, char** argv) {
   }
   const long end_kib = RssKiB();
   const int alive = NoteThreads(seen);
-  std::printf("Play/Stop soak, %d cycles%s, resident memory:\n", cycles,
+  std::printf("Play/Stop soak, %d cycles of %d ms%s, resident memory:\n", cycles, play_ms,
               band ? " under band conditions" : "");
   std::printf("  at start        %7.1f MiB\n", MiB(start_kib));
   std::printf("  after 50        %7.1f MiB\n", MiB(after50_kib));

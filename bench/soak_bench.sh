@@ -5,14 +5,19 @@
 # under band conditions, and the threads the process made. Under xvfb-run
 # (when it is installed) the window is a real X window, else offscreen.
 #
-#   bench/soak_bench.sh [-n CYCLES] [BUILD_DIR]   # default 1000 cycles, build/
+#   bench/soak_bench.sh [-n CYCLES] [-p PLAY_MS] [BUILD_DIR]
+#
+#   -n CYCLES   Play/Stop cycles (default 1000)
+#   -p PLAY_MS  how long each plays after its first tone (default 0)
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 CYCLES=1000
-while getopts "n:" opt; do
+PLAY_MS=0
+while getopts "n:p:" opt; do
   case "$opt" in
     n) CYCLES="$OPTARG" ;;
+    p) PLAY_MS="$OPTARG" ;;
     *) usage >&2; exit 2 ;;
   esac
 done
@@ -23,8 +28,9 @@ BENCH="$BUILD/bench/vellicord-soak-bench"
 echo "$(nproc) cores"
 
 for mode in plain band; do
-  args=("$BENCH" "$ROOT/Vellicord.dat" "$CYCLES")
-  [ "$mode" = band ] && args+=(band)
+  args=("$BENCH" -n "$CYCLES" -p "$PLAY_MS")
+  [ "$mode" = band ] && args+=(-b)
+  args+=("$ROOT/Vellicord.dat")
   if command -v xvfb-run >/dev/null 2>&1; then
     args=(env QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" "${args[@]}")
   fi
