@@ -3,7 +3,8 @@
 # normal build, once more under AddressSanitizer + UndefinedBehaviorSanitizer,
 # the core's tests with live sending through PortAudio under ThreadSanitizer,
 # a few seconds of each fuzz target (clang), and the Debian package with its
-# checks (lintian, the desktop entry, the AppStream metadata).
+# checks (lintian, the desktop entry, the AppStream metadata). Under CI (CI
+# set), a skipped test fails the run.
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 
@@ -11,12 +12,13 @@ install_missing "${PACKAGES[@]}"
 
 echo "== build"
 build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-(cd "$ROOT/build" && ctest --output-on-failure -j "$JOBS")
+run_ctest "$ROOT/build" --output-on-failure -j "$JOBS"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 build build-asan -DCMAKE_BUILD_TYPE=Debug -DVELLICORD_SANITIZE=ON
-(cd "$ROOT/build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  LSAN_OPTIONS="suppressions='$ROOT/scripts/lsan.supp'" ctest --output-on-failure -j "$JOBS")
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  LSAN_OPTIONS="suppressions='$ROOT/scripts/lsan.supp'" \
+  run_ctest "$ROOT/build-asan" --output-on-failure -j "$JOBS"
 
 echo "== ThreadSanitizer (every threaded core test, and live sending through PortAudio)"
 use_compiler_cache
@@ -24,7 +26,7 @@ cmake -S "$ROOT" -B "$ROOT/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DVELLICORD_TSAN
 cmake --build "$ROOT/build-tsan" -j "$JOBS" --target vellicord_tests vellicord-cli
 (cd "$ROOT/build-tsan" &&
   export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions='$ROOT/scripts/tsan.supp'" &&
-  src/vellicord_tests && ctest --output-on-failure -R '^PlayEndToEnd$')
+  run_gtest src/vellicord_tests && run_ctest . --output-on-failure -R '^PlayEndToEnd$')
 
 echo "== fuzzing (a few seconds per target; scripts/fuzz.sh SECONDS for longer)"
 "$ROOT/scripts/fuzz.sh" 5

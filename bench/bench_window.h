@@ -1,11 +1,14 @@
 // The desktop program's main window as the benches drive it: over a scratch
-// folder that holds the given code table and nothing else (so it keys with
-// the default settings), playing on the sound card through PortAudio.
+// folder that holds the given code table and, when given, a settings file
+// (without one it keys with the default settings), playing on the sound card
+// through PortAudio.
 // User-interface thread only.
 #pragma once
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 
 #include <QTemporaryDir>
 
@@ -18,18 +21,20 @@ namespace vellicord::bench {
 
 class BenchWindow {
  public:
-  explicit BenchWindow(const std::filesystem::path& table)
-      : dir_(WithTable(folder_, table)),
+  explicit BenchWindow(const std::filesystem::path& table, const std::string& settings = {})
+      : dir_(WithFiles(folder_, table, settings)),
         workspace_(dir_),
         window_(workspace_, [] { return std::make_unique<PortAudioDevice>(); }) {}
 
   TFormMain& Window() { return window_; }
 
  private:
-  static std::filesystem::path WithTable(const QTemporaryDir& folder,
-                                         const std::filesystem::path& table) {
+  static std::filesystem::path WithFiles(const QTemporaryDir& folder,
+                                         const std::filesystem::path& table,
+                                         const std::string& settings) {
     const std::filesystem::path dir = folder.path().toStdString();
     std::filesystem::copy_file(std::filesystem::absolute(table), dir / kCodeTableFileName);
+    if (!settings.empty()) std::ofstream(dir / kSettingsFileName, std::ios::binary) << settings;
     return dir;
   }
 

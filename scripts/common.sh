@@ -10,11 +10,12 @@ JOBS="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 # server with its ALSA plugin; libsndfile for the compressed audio formats;
 # liquid-dsp for the band conditions' filters; CLI11 for the command line's
 # declaration; the locales, for the test that numbers shown keep their point
-# in a locale that writes a comma.
+# in a locale that writes a comma; and for the sending page's end-to-end test
+# a virtual X server (xvfb-run needs xauth) and xdotool to key it.
 PACKAGES=(cmake g++ make pkg-config libgtest-dev portaudio19-dev libasound2-dev
           libasound2-plugins pulseaudio pulseaudio-utils python3
           qt6-base-dev libgl-dev fonts-vlgothic libsndfile1-dev libliquid-dev libcli11-dev
-          ccache locales-all)
+          ccache locales-all xvfb xauth xdotool)
 
 # What scripts/package.sh needs besides: the Debian package tools and the
 # validators of the package, its desktop entry and its AppStream file.
@@ -68,6 +69,55 @@ use_compiler_cache() {
   export CMAKE_CXX_COMPILER_LAUNCHER="${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}"
   export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}"
   export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+}
+
+# Under CI (CI set, and not "false" or "0"), a test that was skipped fails
+# the run: the CI machine has everything a test needs (test.sh installs it),
+# so a skip there is a test that silently never ran.
+in_ci() {
+  [ -n "${CI:-}" ] && [ "${CI}" != false ] && [ "${CI}" != 0 ]
+}
+
+# skipped_in_ci REPORT KIND: under CI, names the tests that REPORT (a JUnit
+# file of ctest's, KIND ctest, or of a GoogleTest program's, KIND gtest) says
+# were skipped, and fails when there are any.
+skipped_in_ci() {
+  in_ci || return 0
+  local pattern='status="notrun"'
+  [ "$2" = gtest ] && pattern='result="skipped"'
+  local skipped
+  skipped="$(grep -o "<testcase name=\"[^\"]*\"[^>]*$pattern" "$1" |
+             sed 's/^<testcase name="\([^"]*\)".*/\1/' || true)"
+  [ -z "$skipped" ] && return 0
+  echo "error: skipped under CI (what they need must be installed):" >&2
+  echo "$skipped" | sed 's/^/  /' >&2
+  return 1
+}
+
+# run_ctest DIR [ctest options...]: ctest in the build folder DIR; under
+# CI a skipped test fails it as a failed one does.
+run_ctest() {
+  local dir="$1"
+  shift
+  local report status=0
+  report="$(mktemp)"
+  (cd "$dir" && ctest --output-junit "$report" "$@") || status=$?
+  [ "$status" = 0 ] && { skipped_in_ci "$report" ctest || status=1; }
+  rm -f "$report"
+  return "$status"
+}
+
+# run_gtest PROGRAM [options...]: a GoogleTest program run directly; under
+# CI a skipped test fails it.
+run_gtest() {
+  local program="$1"
+  shift
+  local report status=0
+  report="$(mktemp --suffix=.xml)"
+  "$program" --gtest_output="xml:$report" "$@" || status=$?
+  [ "$status" = 0 ] && { skipped_in_ci "$report" gtest || status=1; }
+  rm -f "$report"
+  return "$status"
 }
 
 # build DIR [cmake options...]

@@ -1,12 +1,16 @@
-// The desktop program: the main window over the files of the user's data
-// folder. It creates the folder and copies the shipped code table, word list
-// and read-me there where they are missing: the installed ones, or the
-// checkout's for a program run from its build tree (as run.sh starts it).
+// The desktop program: the main window over the files of the data folder,
+// or of the folder given with --folder DIR. It creates the folder and copies
+// the shipped code table, word list and read-me there where they are
+// missing: the installed ones, or the checkout's for a program run from its
+// build tree (as run.sh starts it).
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+
+#include <QCommandLineParser>
 
 #include "app/application.h"
 #include "model/data_folder.h"
@@ -14,10 +18,10 @@
 namespace {
 
 // The folder to work in; throws with the reason when it cannot be prepared.
-std::filesystem::path WorkingFolder() {
+std::filesystem::path WorkingFolder(const std::optional<std::filesystem::path>& given) {
   const vellicord::ShippedFiles shipped =
       vellicord::FindShippedFiles(vellicord::ExecutablePath(), VELLICORD_CHECKOUT_DIR);
-  const std::filesystem::path folder = vellicord::UserDataFolder();
+  const std::filesystem::path folder = vellicord::DataFolder(given);
   if (folder.empty()) {
     throw std::runtime_error("Cannot find the data folder: neither XDG_DATA_HOME nor HOME is set");
   }
@@ -29,6 +33,23 @@ std::filesystem::path WorkingFolder() {
   return folder;
 }
 
+// --folder DIR, when given; a wrong command line ends the program with a
+// message on standard error.
+std::optional<std::filesystem::path> FolderOption(const QApplication& app) {
+  QCommandLineParser parser;
+  parser.setApplicationDescription("Morse code practice and Morse audio.");
+  parser.addHelpOption();
+  const QCommandLineOption folder(
+      "folder",
+      "Work in DIR: its code table, settings and records, created there as in the data "
+      "folder (default: ${XDG_DATA_HOME:-~/.local/share}/vellicord).",
+      "DIR");
+  parser.addOption(folder);
+  parser.process(app);
+  if (!parser.isSet(folder)) return std::nullopt;
+  return std::filesystem::path(parser.value(folder).toStdString());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -36,9 +57,10 @@ int main(int argc, char** argv) {
   // an ordinary write error, instead of killing the program mid-save.
   std::signal(SIGXFSZ, SIG_IGN);
   vellicord::Application app(argc, argv);
+  const std::optional<std::filesystem::path> given = FolderOption(app);
   std::filesystem::path folder;
   try {
-    folder = WorkingFolder();
+    folder = WorkingFolder(given);
   } catch (...) {
     vellicord::ShowException(std::current_exception());
     return 1;

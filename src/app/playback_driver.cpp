@@ -22,6 +22,8 @@ PlaybackDriver::PlaybackDriver(const CodeTable& table, std::unique_ptr<AudioDevi
                 Qt::QueuedConnection);
           })),
       feeder_(*sender_) {
+  job_thread_.setMaxThreadCount(1);
+  job_thread_.setExpiryTimeout(-1);
   timer_.setInterval(10);
   timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, &PlaybackDriver::TimerSendTimer);
@@ -71,7 +73,7 @@ void PlaybackDriver::FollowSound() {
 
 void PlaybackDriver::RunJob(std::function<void()> job, std::function<void()> then) {
   then_ = std::move(then);
-  job_.setFuture(QtConcurrent::run(std::move(job)));
+  job_.setFuture(QtConcurrent::run(&job_thread_, std::move(job)));
 }
 
 void PlaybackDriver::JobFinished() {

@@ -4,7 +4,13 @@
 // which offers one character per tick only when the sender's ring has room
 // (the command line's play ticks the same feeder), and the calls that wait for
 // the element in play (opening and closing the device, draining the ring)
-// run as a job on a worker thread whose end is posted back. Meanwhile the
+// run as a job on the driver's one job thread, whose end is posted back.
+// That thread lives as long as the driver: a thread made for each playback,
+// or several taking turns, would each get an allocator arena of its own
+// (glibc makes one for every thread that allocates while the others are in
+// use), and what the playback allocates (the band conditions' keying)
+// would be spread over more and more arenas that keep their freed memory,
+// so the program would grow with every Play and Stop. Meanwhile the
 // driver reports itself busy, so the window keeps its controls locked.
 //
 // States: Idle -> Opening (OpenDevice job) -> Playing (timer) -> Closing
@@ -33,6 +39,7 @@
 #include <string>
 
 #include <QFutureWatcher>
+#include <QThreadPool>
 #include <QObject>
 #include <QTimer>
 
@@ -102,6 +109,7 @@ class PlaybackDriver : public QObject {
   TextFeeder feeder_;  // the text of the current (or last) Play
   QTimer timer_;
   QTimer mark_timer_;  // single shot, Playing and Closing only
+  QThreadPool job_thread_;  // one thread, kept for the driver's life
   QFutureWatcher<void> job_;
   std::function<void()> then_;
 

@@ -7,7 +7,8 @@
 # with the fist read at about 20 WPM and a dash of about 3 dots.
 #
 #   send_e2e_test.sh VELLICORD CLI SOURCE_DIR
-# Exit status 77 (skipped) when xvfb-run or xdotool is missing.
+# Exit status 77 (skipped) when xvfb-run or xdotool is missing (test.sh
+# installs both, and under CI a skipped test fails the run).
 set -euo pipefail
 app="$1"
 cli="$2"

@@ -110,6 +110,57 @@ TEST(CliDataFilesTest, WorkingFolderThenUserFolderThenShipped) {
   r = RunCli(work, "render --verbose in.txt out.wav", env);
   EXPECT_NE(r.output.find("code table: Vellicord.dat (the working folder's)"), std::string::npos)
       << r.output;
+
+  // --folder names the data folder (relative to the working folder); its
+  // files come before the working folder's, and where it lacks one, the
+  // defaults do, not the working folder's.
+  const std::filesystem::path own = work / "own";
+  std::filesystem::create_directories(own);
+  WriteFile(own / "Vellicord.dat", ReadFile(testing::ShippedTable()));
+  WriteFile(own / "Vellicord.ini", "[WAIGHT]\r\nSpeed=2400\r\n");
+  r = RunCli(work, "render --verbose --folder own in.txt out.wav", env);
+  EXPECT_NE(r.output.find("settings: " + (own / "Vellicord.ini").string() + " (--folder)"),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(frames(r), 110251u);
+  std::filesystem::remove(own / "Vellicord.ini");
+  r = RunCli(work, "render --verbose --folder own in.txt out.wav", env);
+  EXPECT_NE(r.output.find("settings: none found, the defaults"), std::string::npos) << r.output;
+  EXPECT_EQ(frames(r), 220501u);
+}
+
+// A callsign run records its score in the data folder, whichever folder it
+// runs in and whatever settings file it keys with there; --folder names
+// another data folder. Played into the private sound server.
+TEST(CliRunTest, RecordsRunsInTheDataFolderWhereverItRuns) {
+  TempDir work, data;
+  WriteFile(work / "Vellicord.dat", ReadFile(testing::ShippedTable()));
+  WriteFile(work / "Vellicord.ini", "[WAIGHT]\r\nSpeed=3000\r\n");
+  WriteFile(work / "calls.txt", "K1ABC\n");
+  const std::filesystem::path own = work / "own";
+  const struct {
+    std::string args;
+    std::filesystem::path recorded;
+  } cases[] = {{"", data / "vellicord"}, {"--folder own", own}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const std::string cmd = "cd '" + work.path().string() + "' && printf 'K1ABC\\n' | " +
+                            "XDG_DATA_HOME='" + data.path().string() + "' '" VELLICORD_SOURCE_DIR
+                            "/scripts/pulse-sandbox.sh' rec.wav -- '" VELLICORD_CLI
+                            "' run --calls calls.txt --count 1 --seed 1 --wpm 40 " +
+                            c.args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string output;
+    std::array<char, 4096> buf;
+    while (std::size_t n = fread(buf.data(), 1, buf.size(), p)) output.append(buf.data(), n);
+    const int status = pclose(p);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    const std::filesystem::path table = c.recorded / "Vellicord-runs.tsv";
+    EXPECT_NE(output.find("1 run in " + table.string()), std::string::npos) << output;
+    EXPECT_TRUE(std::filesystem::is_regular_file(table)) << output;
+    EXPECT_FALSE(std::filesystem::exists(work / "Vellicord-runs.tsv")) << output;
+  }
 }
 
 TEST_F(CliTest, RendersParisAtTheDefaults) {

@@ -235,6 +235,16 @@ const std::vector<OptionDecl>& AllOptions() {
                    }
                    return {};
                  }});
+    s.push_back({"--folder", "DIR",
+                 "the data folder to use, as the desktop program's --folder: its code table and "
+                 "settings (before the working folder's), and run's records",
+                 kRender | kPlay | kLesson | kScore | kDecodeKeying | kKeying | kRun,
+                 ValueKind::kFile, {},
+                 [](const std::string& text, Options* o) -> std::string {
+                   if (text.empty()) return Refused("a folder", text);
+                   if (o) o->folder = text;
+                   return {};
+                 }});
     for (std::size_t k = 0; k < kKeyingValueCount; ++k) {
       const KeyingValue& v = kKeyingValues[k];
       std::string help = v.flag.help;

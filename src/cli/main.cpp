@@ -427,7 +427,7 @@ int main(int argc, char** argv) {
   // leaving its temporary file behind.
   std::signal(SIGXFSZ, SIG_IGN);
   const std::string chosen = ChooseDataFiles(
-      &options, vellicord::UserDataFolder(),
+      &options, vellicord::DataFolder(options.folder),
       vellicord::FindShippedFiles(vellicord::ExecutablePath(), VELLICORD_CHECKOUT_DIR).table);
   if (options.verbose) {
     for (std::size_t at = 0; at < chosen.size();) {

@@ -44,31 +44,34 @@ AudioFormat OutputFormat(const Options& options) {
   return FormatFromPath(options.output).value_or(AudioFormat::kWav);
 }
 
-std::string ChooseDataFiles(Options* options, const std::filesystem::path& user_folder,
+std::string ChooseDataFiles(Options* options, const std::filesystem::path& data_folder,
                             const std::filesystem::path& shipped_table) {
+  const bool folder_given = options->folder.has_value();
+  const std::string from_data = folder_given ? " (--folder)" : " (the desktop program's)";
   std::string said;
   if (options->table_given) {
     said += "code table: " + options->table.string() + " (--table)\n";
-  } else if (Exists(kCodeTableFileName)) {
+  } else if (!folder_given && Exists(kCodeTableFileName)) {
     options->table = kCodeTableFileName;
     said += "code table: " + options->table.string() + " (the working folder's)\n";
-  } else if (!user_folder.empty() && Exists(user_folder / kCodeTableFileName)) {
-    options->table = user_folder / kCodeTableFileName;
-    said += "code table: " + options->table.string() + " (the desktop program's)\n";
+  } else if (!data_folder.empty() && Exists(data_folder / kCodeTableFileName)) {
+    options->table = data_folder / kCodeTableFileName;
+    said += "code table: " + options->table.string() + from_data + "\n";
   } else {
     options->table = shipped_table;
     said += "code table: " + options->table.string() + " (the shipped one)\n";
   }
   if (options->settings_given) {
     said += "settings: " + options->settings.string() + " (--settings)\n";
-  } else if (Exists(kSettingsFileName)) {
+  } else if (!folder_given && Exists(kSettingsFileName)) {
     options->settings = kSettingsFileName;
     said += "settings: " + options->settings.string() + " (the working folder's)\n";
-  } else if (!user_folder.empty() && Exists(user_folder / kSettingsFileName)) {
-    options->settings = user_folder / kSettingsFileName;
-    said += "settings: " + options->settings.string() + " (the desktop program's)\n";
+  } else if (!data_folder.empty() && Exists(data_folder / kSettingsFileName)) {
+    options->settings = data_folder / kSettingsFileName;
+    said += "settings: " + options->settings.string() + from_data + "\n";
   } else {
-    options->settings = kSettingsFileName;
+    options->settings = folder_given ? data_folder / kSettingsFileName
+                                     : std::filesystem::path(kSettingsFileName);
     said += "settings: none found, the defaults\n";
   }
   return said;

@@ -48,6 +48,9 @@ struct Options {
   std::filesystem::path settings = kSettingsFileName;
   bool table_given = false;
   bool settings_given = false;
+  // --folder: the data folder to use instead of the user's (see
+  // model/data_folder.h).
+  std::optional<std::filesystem::path> folder;
   bool help = false;
   std::string help_text;  // with help: the help of the command given, or of the program
   bool version = false;
@@ -79,11 +82,13 @@ std::optional<double> KeyingFlag(const Options& options, double KeyingParameters
 
 // Where the code table and the settings come from unless --table and
 // --settings name them: the working folder's Vellicord.dat when there is one,
-// else the one in user_folder (the desktop program's), else shipped_table;
-// the working folder's Vellicord.ini, else the one in user_folder, else none
-// (the defaults). Sets options->table and options->settings and returns
-// what --verbose says about the choice, one line each.
-std::string ChooseDataFiles(Options* options, const std::filesystem::path& user_folder,
+// else the one in data_folder (the desktop program's), else shipped_table;
+// the working folder's Vellicord.ini, else the one in data_folder, else none
+// (the defaults). With --folder, data_folder is that folder and its files
+// come before the working folder's. Sets options->table and
+// options->settings and returns what --verbose says about the choice, one
+// line each.
+std::string ChooseDataFiles(Options* options, const std::filesystem::path& data_folder,
                             const std::filesystem::path& shipped_table);
 
 // The tone and timing values to key with: the settings file's, derived as

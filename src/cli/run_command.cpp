@@ -11,6 +11,7 @@
 #include "drills/callsign_run.h"
 #include "drills/drill_keying.h"
 #include "drills/run_scores.h"
+#include "model/data_folder.h"
 #include "model/profile.h"
 #include "send/portaudio_device.h"
 
@@ -116,12 +117,17 @@ int RunCallsignRun(const Options& options, const CodeTable& table,
   const RunRecord record{Now(), run.Score(), run.TopSpeed(), run.Right(), run.Count()};
   std::printf("Run over: score %d, top speed %d WPM, %d of %d calls right.\n", record.score,
               record.top_wpm, record.right, record.calls);
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(options.settings, ec)) {
-    std::printf("(no settings file: the run is not recorded)\n");
+  // Runs are recorded in the data folder, wherever the command runs.
+  const std::filesystem::path folder = DataFolder(options.folder);
+  if (folder.empty()) {
+    std::printf("(no data folder, as neither XDG_DATA_HOME nor HOME is set: "
+                "the run is not recorded)\n");
     return 0;
   }
-  const std::filesystem::path path = options.settings.parent_path() / kRunScoresFileName;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return fail("cannot create the folder '" + folder.string() + "': " + ec.message());
+  const std::filesystem::path path = folder / kRunScoresFileName;
   LoadedRuns loaded = LoadRunsFile(path);
   if (!loaded.file.message.empty()) std::cerr << "vellicord-cli: " << loaded.file.message << "\n";
   if (loaded.file.status == RepairableStatus::kUnusable) return 1;

@@ -11,8 +11,8 @@ namespace vellicord::cli {
 // Plays the run's calls one at a time on the default sound output and reads
 // the copy of each from standard input, a line a call (an empty line repeats
 // the call once); shows the score and the speed as it goes, and at the end
-// records the run beside the settings file and says its place among the
-// best. 0 when the run was completed, 1 on an error (a message was printed),
+// records the run in the data folder (--folder, else the user's; see
+// model/data_folder.h) and says its place among the best. 0 when the run was completed, 1 on an error (a message was printed),
 // 130 when interrupted; a run ended early by the end of the input is not
 // recorded.
 int RunCallsignRun(const Options& options, const CodeTable& table,

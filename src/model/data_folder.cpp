@@ -37,6 +37,13 @@ std::filesystem::path UserDataFolder() {
   return data / "vellicord";
 }
 
+std::filesystem::path DataFolder(const std::optional<std::filesystem::path>& given) {
+  if (!given || given->empty()) return UserDataFolder();
+  std::error_code ec;
+  std::filesystem::path folder = std::filesystem::absolute(*given, ec);
+  return ec ? *given : folder.lexically_normal();
+}
+
 ShippedFiles FindShippedFiles(const std::filesystem::path& executable,
                               const std::filesystem::path& checkout) {
   ShippedFiles files;

@@ -1,8 +1,10 @@
 // Where the programs find their files outside the working folder.
 //
-// The user's data folder, ${XDG_DATA_HOME:-$HOME/.local/share}/vellicord,
-// is where the desktop program works: it holds the user's code table,
-// settings, word list and read-me. The shipped files are the code table, word
+// The data folder is where the desktop program works: it holds the user's
+// code table, settings, word list and read-me, and the records (the practice
+// statistics, the callsign runs), whichever folder a program was started in.
+// It is the folder given with --folder, or else the user's,
+// ${XDG_DATA_HOME:-$HOME/.local/share}/vellicord. The shipped files are the code table, word
 // list and read-me the package installs under <prefix>/share/vellicord
 // (beside <prefix>/bin), or, for a program run from its build tree, the
 // checkout's.
@@ -11,6 +13,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "model/settings_names.h"
@@ -21,6 +24,10 @@ namespace vellicord {
 // is ignored, as the XDG base directory rules say; empty when neither
 // variable gives an absolute folder.
 std::filesystem::path UserDataFolder();
+
+// The data folder: given (made absolute against the working folder) when
+// there is one, else UserDataFolder(). Empty when neither gives a folder.
+std::filesystem::path DataFolder(const std::optional<std::filesystem::path>& given);
 
 struct ShippedFiles {
   std::filesystem::path table;   // the code table
