@@ -28,7 +28,7 @@
 #include "app/memo_text.h"
 #include "app/practice_window.h"
 #include "app/send_window.h"
-#include "app/range_spin_box.h"
+#include "dialogs/range_spin_box.h"
 #include "conditions/condition_values.h"
 #include "dialogs/about_box.h"
 #include "dialogs/band_conditions_dialog.h"
