@@ -28,6 +28,7 @@
 #include "app/memo_text.h"
 #include "app/practice_window.h"
 #include "app/send_window.h"
+#include "app/window_placement.h"
 #include "dialogs/range_spin_box.h"
 #include "conditions/condition_values.h"
 #include "dialogs/about_box.h"
@@ -163,7 +164,7 @@ TFormMain::TFormMain(Workspace& workspace, const DeviceFactory& device, Sidetone
       static_cast<int>(settings.GetInt(kDisplaySection, kLeftKey, kDefaultPosition.x()));
   // A position saved on a screen that is gone would put the window out of sight.
   const bool on_screen = QGuiApplication::screenAt(QPoint(left + 40, top + 10)) != nullptr;
-  move(on_screen ? QPoint(left, top) : kDefaultPosition);
+  PlaceFrame(this, on_screen ? QPoint(left, top) : kDefaultPosition);
 
   changed_ = true;
   FormCreate();

@@ -157,6 +157,30 @@ TEST_F(WindowTest, NumbersTypedBeyondTheRangeAreClampedNotCut) {
   EXPECT_EQ(workspace_->Keying().Snapshot().Tone, 1234);
 }
 
+// A window closed where it opened stores the position it opened at, so
+// restarts do not creep by a frame's width. Needs a display with a window
+// manager (src/app/placement_e2e_test.sh runs it under some).
+TEST_F(WindowTest, TheStoredPositionIsWhereTheWindowOpensAgain) {
+  if (QGuiApplication::platformName() == "offscreen") {
+    GTEST_SKIP() << "no window manager offscreen";
+  }
+  Start();
+  std::vector<std::string> stored;
+  for (int run = 0; run < 3; ++run) {
+    MakeWindow();
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    if (!QTest::qWaitFor([&] { return window_->frameGeometry() != window_->geometry(); }, 3000)) {
+      GTEST_SKIP() << "no window manager frames the window";
+    }
+    QTest::qWait(300);  // for a correction to land
+    window_->close();
+    stored.push_back(*workspace_->Settings().GetString(kDisplaySection, kLeftKey) + "," +
+                     *workspace_->Settings().GetString(kDisplaySection, kTopKey));
+  }
+  EXPECT_EQ(stored, std::vector<std::string>(3, "100,100"));
+}
+
 TEST_F(WindowTest, SettingsThatCannotBeWrittenAreReportedOnce) {
   Start();
   std::filesystem::create_directory(dir_ / "Vellicord.ini");  // not a file: every write fails

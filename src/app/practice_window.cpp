@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include "app/drill_page.h"
+#include "app/window_placement.h"
 #include "dialogs/range_spin_box.h"
 #include "conditions/condition_values.h"
 #include "dialogs/accuracy_chart.h"
@@ -449,7 +450,7 @@ void PracticeWindow::Place() {
                     static_cast<int>(settings.GetInt(kPracticeDisplaySection, kTopKey, 0)));
     // Where it was, unless that screen is gone.
     if (QGuiApplication::screenAt(at + QPoint(40, 10)) != nullptr) {
-      move(at);
+      PlaceFrame(this, at);
       return;
     }
   }
