@@ -24,6 +24,7 @@
 #include "dialogs/band_conditions_dialog.h"
 #include "dialogs/prompts.h"
 #include "dialogs/weight_control_dialog.h"
+#include "model/atomic_file.h"
 #include "model/startup.h"
 #include "send/virtual_device.h"
 #include "test_util.h"
@@ -192,6 +193,41 @@ TEST_F(WindowTest, SettingsThatCannotBeWrittenAreReportedOnce) {
   ASSERT_EQ(prompts_.messages.size(), 1u);
   EXPECT_TRUE(prompts_.messages[0].text.contains("Vellicord.ini")) << prompts_.messages[0].text.toStdString();
   EXPECT_EQ(workspace_->Keying().Snapshot().Tone, 900);  // the values still apply
+}
+
+// A data folder that cannot be written: start-up says nothing of the value
+// it could not write back (the user changed nothing); the first change that
+// cannot be kept, in whichever window, says so once, naming the file and
+// the folder, and every change still applies.
+TEST_F(WindowTest, AFolderThatCannotBeWrittenIsSaidOnceAtTheFirstChange) {
+  CopyTable();
+  WriteFile(dir_ / "Vellicord.ini", "[WAIGHT]\r\nSpeed=4500\r\n");  // written back as 4000
+  InjectFileFault(FileOp::kCreate, 1, EROFS);
+  MakeWorkspaceAndWindow();
+  ASSERT_GE(FileOpCalls(FileOp::kCreate), 1);  // start-up wrote the speed back, and failed
+  InjectFileFault(FileOp::kCreate, 0, 0);
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  QTest::qWait(100);
+  EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages[0].text.toStdString();
+  EXPECT_EQ(window_->CSpinEditSpeed().value(), 40);
+
+  std::filesystem::remove(dir_ / "Vellicord.ini");
+  std::filesystem::create_directory(dir_ / "Vellicord.ini");  // every write fails from now on
+  window_->Practice().Open();
+  window_->Practice().findChild<QSpinBox*>("PracticeStartDelay")->setValue(4);
+  ASSERT_TRUE(Soon([&] { return !prompts_.messages.empty(); }));
+  const QString text = prompts_.messages[0].text;
+  EXPECT_TRUE(text.contains((dir_ / "Vellicord.ini").c_str())) << text.toStdString();
+  EXPECT_TRUE(text.contains("make the folder " + QString((dir_.path()).c_str()) + " writable"))
+      << text.toStdString();
+  window_->Practice().findChild<QSpinBox*>("PracticeStartDelay")->setValue(2);
+  window_->CSpinEditTone().setValue(900);
+  Action("MarkSounding")->toggle();
+  QTest::qWait(100);
+  EXPECT_EQ(prompts_.messages.size(), 1u);
+  EXPECT_EQ(workspace_->Keying().Snapshot().Tone, 900);  // the values still apply
+  EXPECT_TRUE(Action("Play")->isEnabled());
 }
 
 TEST_F(WindowTest, CodeTableThatFailsToLoadIsReportedOnceAndTheWindowWorks) {
