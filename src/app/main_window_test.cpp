@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -156,6 +157,28 @@ TEST_F(WindowTest, NumbersTypedBeyondTheRangeAreClampedNotCut) {
   }
   EXPECT_EQ(window_->LabelCPM().text(), " WPM[125CPM]");
   EXPECT_EQ(workspace_->Keying().Snapshot().Tone, 1234);
+}
+
+// Three digits typed into the speed box (of 5 to 40) are all in view while
+// typing: the line does not scroll the first one away.
+TEST_F(WindowTest, TheSpeedBoxShowsThreeTypedDigits) {
+  Start();
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  QSpinBox& speed = window_->CSpinEditSpeed();
+  speed.setFocus(Qt::TabFocusReason);
+  QTest::keyClicks(&speed, "100");
+  auto* line = speed.findChild<QLineEdit*>();
+  ASSERT_EQ(line->text(), "100");
+  // Scrolled, the caret at the end would sit nearer the start than the
+  // text is wide. The line works its scrolling out as it paints.
+  const auto caret_x = [&] {
+    line->grab();
+    return line->inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
+  };
+  const int end = caret_x();
+  QTest::keyClick(line, Qt::Key_Home);
+  EXPECT_GE(end - caret_x(), line->fontMetrics().horizontalAdvance("100") - 1);
 }
 
 // A window closed where it opened stores the position it opened at, so
