@@ -72,8 +72,8 @@ QSize OneDigitWider(QSize hint, const QFontMetrics& metrics) {
   return hint;
 }
 
-// Shows the note beside the box and sends it, once the event that brought
-// it is over (the box's own fixup may run twice for one leaving).
+// Shows the note beside the box and sends it once the event that brought it
+// (a key, the focus leaving, a step) is over.
 template <typename Box>
 void SayLater(Box* box, const QString& note) {
   QTimer::singleShot(0, box, [box, note] {
