@@ -1,6 +1,7 @@
 // Text decoding: any bytes decode without harm; UTF-8 passes unchanged;
-// decoding what was decoded changes nothing; a text file loads as its bytes
-// decode, with CR LF line breaks and without NULs.
+// decoding what was decoded changes nothing; UTF-16 with its byte-order mark
+// decodes to UTF-8; unreadable characters are replaced by valid ones; a text
+// file loads as its bytes decode, with CR LF line breaks and without NULs.
 #include <cstddef>
 #include <cstdint>
 
@@ -55,12 +56,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(OnlyCrLfBreaks(normal), "a line break is not CR LF");
   FUZZ_CHECK(NormalizeLineBreaks(normal) == normal, "normalising twice changes the text");
 
+  std::string replaced = decoded;
+  const std::size_t unreadable = CountUnreadableChars(decoded);
+  FUZZ_CHECK(ReplaceUnreadableChars(&replaced) >= unreadable, "an unreadable character went uncounted");
+  FUZZ_CHECK(IsValidUtf8(replaced), "replacing left bytes that are no UTF-8");
+
+  // A file reads as its bytes decode: as UTF-16 when they begin with its mark.
+  std::string expected = normal;
+  if (std::string utf16; DecodeUtf16WithBom(input, &utf16)) {
+    FUZZ_CHECK(IsValidUtf8(utf16), "UTF-16 decoded to bytes that are no UTF-8");
+    expected = NormalizeLineBreaks(DecodeTextBytes(utf16));
+  }
+
   const auto path = fuzz::ScratchDir() / "input.txt";
   fuzz::WriteBytes(path, input);
   std::string text = "unchanged", error;
   const TextFileResult result = LoadTextFile(path, &text, &error);
   if (result == TextFileResult::kOk) {
-    FUZZ_CHECK(text == normal, "the file reads otherwise than its bytes decode");
+    FUZZ_CHECK(text == expected, "the file reads otherwise than its bytes decode");
     FUZZ_CHECK(OnlyCrLfBreaks(text), "a loaded text has a line break that is not CR LF");
     FUZZ_CHECK(text.find('\0') == std::string::npos, "a loaded text holds a NUL");
   } else {

@@ -26,6 +26,7 @@
 #include "dialogs/chart_style.h"
 #include "dialogs/drill_charts.h"
 #include "dialogs/prompts.h"
+#include "dialogs/range_spin_box.h"
 #include "drills/drill_keying.h"
 #include "model/keying.h"
 #include "model/settings_names.h"
@@ -164,7 +165,7 @@ void DrillPage::hideEvent(QHideEvent* event) {
 QWidget* DrillPage::BuildRunPage() {
   const CallRunSettings settings = ReadCallRunSettings(workspace_.Settings());
   auto speed_box = [](const char* name, int value) {
-    auto* box = new QSpinBox;
+    auto* box = new RangeSpinBox;
     box->setObjectName(name);
     box->setRange(kMinSpeedWpm, kMaxSpeedWpm);
     box->setSuffix(" WPM");
@@ -174,7 +175,7 @@ QWidget* DrillPage::BuildRunPage() {
   run_start_ = speed_box("RunStartSpeed", settings.start_wpm);
   run_min_ = speed_box("RunMinSpeed", settings.min_wpm);
   run_max_ = speed_box("RunMaxSpeed", settings.max_wpm);
-  run_step_ = new QSpinBox;
+  run_step_ = new RangeSpinBox;
   run_step_->setObjectName("RunStep");
   run_step_->setRange(1, 10);
   run_step_->setSuffix(" WPM");
@@ -272,7 +273,7 @@ QWidget* DrillPage::BuildRecognitionPage() {
   rec_chars_->setObjectName("RecognitionChars");
   rec_chars_->addItems({"the lesson's", "all single characters"});
   rec_chars_->setCurrentIndex(settings.all_chars ? 1 : 0);
-  rec_limit_ = new QSpinBox;
+  rec_limit_ = new RangeSpinBox;
   rec_limit_->setObjectName("RecognitionLimit");
   rec_limit_->setRange(kMinLimitMs, kMaxLimitMs);
   rec_limit_->setSingleStep(kLimitStepMs);
@@ -282,7 +283,7 @@ QWidget* DrillPage::BuildRecognitionPage() {
   rec_adapt_ = new QCheckBox("Adapt the speed to &keep within the limit");
   rec_adapt_->setObjectName("RecognitionAdapt");
   rec_adapt_->setChecked(settings.adapt);
-  rec_speed_ = new QSpinBox;
+  rec_speed_ = new RangeSpinBox;
   rec_speed_->setObjectName("RecognitionSpeed");
   rec_speed_->setRange(kMinSpeedWpm, kMaxSpeedWpm);
   rec_speed_->setSuffix(" WPM");

@@ -28,7 +28,8 @@
 #include "app/memo_text.h"
 #include "app/practice_window.h"
 #include "app/send_window.h"
-#include "app/range_spin_box.h"
+#include "app/window_placement.h"
+#include "dialogs/range_spin_box.h"
 #include "conditions/condition_values.h"
 #include "dialogs/about_box.h"
 #include "dialogs/band_conditions_dialog.h"
@@ -163,10 +164,18 @@ TFormMain::TFormMain(Workspace& workspace, const DeviceFactory& device, Sidetone
       static_cast<int>(settings.GetInt(kDisplaySection, kLeftKey, kDefaultPosition.x()));
   // A position saved on a screen that is gone would put the window out of sight.
   const bool on_screen = QGuiApplication::screenAt(QPoint(left + 40, top + 10)) != nullptr;
-  move(on_screen ? QPoint(left, top) : kDefaultPosition);
+  PlaceFrame(this, on_screen ? QPoint(left, top) : kDefaultPosition);
 
   changed_ = true;
   FormCreate();
+  // A change that cannot be kept is said once a run, whichever window made
+  // it: the keying values', and any other setting's whose writer does not
+  // say so itself.
+  const auto not_saved = [this](const std::string& error) {
+    SettingsNotSaved(QString::fromStdString(error));
+  };
+  keying_write_failed_ = workspace_.Keying().OnWriteFailed(not_saved);
+  settings_write_failed_ = workspace_.Settings().OnWriteFailed(not_saved);
 }
 
 TFormMain::~TFormMain() {
@@ -242,11 +251,8 @@ void TFormMain::CreateActions() {
   connect(play_, &QAction::triggered, this, &TFormMain::PlayClick);
   connect(mark_, &QAction::toggled, this, [this](bool on) {
     if (!on) memo_->setExtraSelections({});
-    std::string error;
-    ProfileFile& settings = workspace_.Settings();
-    if (!settings.WriteString(kLiveSection, kMarkSoundingKey, on ? "1" : "0", &error)) {
-      SettingsNotSaved(QString::fromStdString(error));
-    }
+    // A failure is said by the settings file's listener.
+    workspace_.Settings().WriteString(kLiveSection, kMarkSoundingKey, on ? "1" : "0");
   });
   connect(stop_, &QAction::triggered, playback_.get(), &PlaybackDriver::Stop);
   connect(practice_action_, &QAction::triggered, this, [this] { practice_->Open(); });
@@ -351,14 +357,11 @@ void TFormMain::FormCreate() {
     ShowConditions();
     SetChanged();
   });
-  keying_write_failed_ = keying.OnWriteFailed(
-      [this](const std::string& error) { SettingsNotSaved(QString::fromStdString(error)); });
   SetChanged();
 
-  // What start-up could not do is said once the window is up.
-  if (!keying.FirstWriteError().empty()) {
-    SettingsNotSaved(QString::fromStdString(keying.FirstWriteError()));
-  }
+  // What start-up could not do is said once the window is up. A settings
+  // file start-up could not write back is not: the values read apply, and
+  // the first change the user makes that cannot be kept says so.
   if (!ws.TableError().empty()) {
     const QString text = QString::fromStdString(ws.TableError()) +
                          "\nVellicord starts with the entries that could be read.";
@@ -547,7 +550,11 @@ void TFormMain::SettingsNotSaved(const QString& error) {
   // Said once a run: the values still apply.
   if (settings_failure_shown_) return;
   settings_failure_shown_ = true;
-  const QString text = QStringLiteral("The settings were not saved: ") + error + ".";
+  const QString text =
+      QStringLiteral("Your changes cannot be saved: ") + error +
+      QStringLiteral(".\nThey apply until Vellicord closes, but the next start will not have "
+                     "them. To keep them, make the folder %1 writable.")
+          .arg(QString::fromStdString(workspace_.Folder().string()));
   // After the handler, so a spin box is not stopped mid-step.
   QTimer::singleShot(0, this, [this, text] { ShowError(text); });
 }
@@ -643,8 +650,9 @@ void TFormMain::closeEvent(QCloseEvent* event) {
   practice_->close();  // stops a text of its own that still plays
   send_->close();      // and the sending page its sidetone
   ProfileFile& settings = workspace_.Settings();
-  settings.WriteString(kDisplaySection, kTopKey, std::to_string(pos().y()));
-  settings.WriteString(kDisplaySection, kLeftKey, std::to_string(pos().x()));
+  std::string unsaid;  // a window that goes tells nothing
+  settings.WriteString(kDisplaySection, kTopKey, std::to_string(pos().y()), &unsaid);
+  settings.WriteString(kDisplaySection, kLeftKey, std::to_string(pos().x()), &unsaid);
   event->accept();
 }
 

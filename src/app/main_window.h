@@ -165,6 +165,7 @@ class TFormMain : public QMainWindow {
   // The window follows the keying settings until it goes (first of all).
   Subscription keying_changed_;
   Subscription keying_write_failed_;
+  Subscription settings_write_failed_;
   Subscription conditions_changed_;
   OutputHolder::Subscription output_changed_;  // last: gone first
 };

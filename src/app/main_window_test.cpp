@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -24,6 +25,7 @@
 #include "dialogs/band_conditions_dialog.h"
 #include "dialogs/prompts.h"
 #include "dialogs/weight_control_dialog.h"
+#include "model/atomic_file.h"
 #include "model/startup.h"
 #include "send/virtual_device.h"
 #include "test_util.h"
@@ -157,6 +159,52 @@ TEST_F(WindowTest, NumbersTypedBeyondTheRangeAreClampedNotCut) {
   EXPECT_EQ(workspace_->Keying().Snapshot().Tone, 1234);
 }
 
+// Three digits typed into the speed box (of 5 to 40) are all in view while
+// typing: the line does not scroll the first one away.
+TEST_F(WindowTest, TheSpeedBoxShowsThreeTypedDigits) {
+  Start();
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  QSpinBox& speed = window_->CSpinEditSpeed();
+  speed.setFocus(Qt::TabFocusReason);
+  QTest::keyClicks(&speed, "100");
+  auto* line = speed.findChild<QLineEdit*>();
+  ASSERT_EQ(line->text(), "100");
+  // Scrolled, the caret at the end would sit nearer the start than the
+  // text is wide. The line works its scrolling out as it paints.
+  const auto caret_x = [&] {
+    line->grab();
+    return line->inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
+  };
+  const int end = caret_x();
+  QTest::keyClick(line, Qt::Key_Home);
+  EXPECT_GE(end - caret_x(), line->fontMetrics().horizontalAdvance("100") - 1);
+}
+
+// A window closed where it opened stores the position it opened at, so
+// restarts do not creep by a frame's width. Needs a display with a window
+// manager (src/app/placement_e2e_test.sh runs it under some).
+TEST_F(WindowTest, TheStoredPositionIsWhereTheWindowOpensAgain) {
+  if (QGuiApplication::platformName() == "offscreen") {
+    GTEST_SKIP() << "no window manager offscreen";
+  }
+  Start();
+  std::vector<std::string> stored;
+  for (int run = 0; run < 3; ++run) {
+    MakeWindow();
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    if (!QTest::qWaitFor([&] { return window_->frameGeometry() != window_->geometry(); }, 3000)) {
+      GTEST_SKIP() << "no window manager frames the window";
+    }
+    QTest::qWait(300);  // for a correction to land
+    window_->close();
+    stored.push_back(*workspace_->Settings().GetString(kDisplaySection, kLeftKey) + "," +
+                     *workspace_->Settings().GetString(kDisplaySection, kTopKey));
+  }
+  EXPECT_EQ(stored, std::vector<std::string>(3, "100,100"));
+}
+
 TEST_F(WindowTest, SettingsThatCannotBeWrittenAreReportedOnce) {
   Start();
   std::filesystem::create_directory(dir_ / "Vellicord.ini");  // not a file: every write fails
@@ -168,6 +216,41 @@ TEST_F(WindowTest, SettingsThatCannotBeWrittenAreReportedOnce) {
   ASSERT_EQ(prompts_.messages.size(), 1u);
   EXPECT_TRUE(prompts_.messages[0].text.contains("Vellicord.ini")) << prompts_.messages[0].text.toStdString();
   EXPECT_EQ(workspace_->Keying().Snapshot().Tone, 900);  // the values still apply
+}
+
+// A data folder that cannot be written: start-up says nothing of the value
+// it could not write back (the user changed nothing); the first change that
+// cannot be kept, in whichever window, says so once, naming the file and
+// the folder, and every change still applies.
+TEST_F(WindowTest, AFolderThatCannotBeWrittenIsSaidOnceAtTheFirstChange) {
+  CopyTable();
+  WriteFile(dir_ / "Vellicord.ini", "[WAIGHT]\r\nSpeed=4500\r\n");  // written back as 4000
+  InjectFileFault(FileOp::kCreate, 1, EROFS);
+  MakeWorkspaceAndWindow();
+  ASSERT_GE(FileOpCalls(FileOp::kCreate), 1);  // start-up wrote the speed back, and failed
+  InjectFileFault(FileOp::kCreate, 0, 0);
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  QTest::qWait(100);
+  EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages[0].text.toStdString();
+  EXPECT_EQ(window_->CSpinEditSpeed().value(), 40);
+
+  std::filesystem::remove(dir_ / "Vellicord.ini");
+  std::filesystem::create_directory(dir_ / "Vellicord.ini");  // every write fails from now on
+  window_->Practice().Open();
+  window_->Practice().findChild<QSpinBox*>("PracticeStartDelay")->setValue(4);
+  ASSERT_TRUE(Soon([&] { return !prompts_.messages.empty(); }));
+  const QString text = prompts_.messages[0].text;
+  EXPECT_TRUE(text.contains((dir_ / "Vellicord.ini").c_str())) << text.toStdString();
+  EXPECT_TRUE(text.contains("make the folder " + QString((dir_.path()).c_str()) + " writable"))
+      << text.toStdString();
+  window_->Practice().findChild<QSpinBox*>("PracticeStartDelay")->setValue(2);
+  window_->CSpinEditTone().setValue(900);
+  Action("MarkSounding")->toggle();
+  QTest::qWait(100);
+  EXPECT_EQ(prompts_.messages.size(), 1u);
+  EXPECT_EQ(workspace_->Keying().Snapshot().Tone, 900);  // the values still apply
+  EXPECT_TRUE(Action("Play")->isEnabled());
 }
 
 TEST_F(WindowTest, CodeTableThatFailsToLoadIsReportedOnceAndTheWindowWorks) {

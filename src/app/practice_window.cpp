@@ -26,7 +26,8 @@
 #include <QVBoxLayout>
 
 #include "app/drill_page.h"
-#include "app/range_spin_box.h"
+#include "app/window_placement.h"
+#include "dialogs/range_spin_box.h"
 #include "conditions/condition_values.h"
 #include "dialogs/accuracy_chart.h"
 #include "dialogs/chart_style.h"
@@ -178,7 +179,7 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   mode_ = new QComboBox;
   mode_->setObjectName("PracticeMode");
   for (const PracticeModeInfo& mode : PracticeModes()) mode_->addItem(mode.title);
-  lesson_ = new QSpinBox;
+  lesson_ = new RangeSpinBox;
   lesson_->setObjectName("PracticeLesson");
   lesson_->setMinimum(kFirstLesson);
   lesson_chars_ = new QLabel;
@@ -210,18 +211,18 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   tone_->setObjectName("PracticeTone");
   tone_->setRange(kMinToneHz, kMaxToneHz);
   tone_->setSingleStep(kToneStepHz);
-  group_size_ = new QSpinBox;
+  group_size_ = new RangeSpinBox;
   group_size_->setObjectName("PracticeGroupSize");
   group_size_->setRange(kRandomGroupSize, kLongestGroup);
   group_size_->setSpecialValueText(
       QStringLiteral("%1 to %2").arg(kMinRandomGroup).arg(kMaxRandomGroup));
-  groups_ = new QSpinBox;
+  groups_ = new RangeSpinBox;
   groups_->setObjectName("PracticeGroups");
   length_unit_ = new QComboBox;
   length_unit_->setObjectName("PracticeLengthUnit");
   length_unit_->addItems({"by count", "minutes"});
   length_unit_->setAccessibleName("Length unit");
-  start_delay_ = new QSpinBox;
+  start_delay_ = new RangeSpinBox;
   start_delay_->setObjectName("PracticeStartDelay");
   start_delay_->setRange(0, kMaxStartDelay);
   start_delay_->setSuffix(" s");
@@ -463,7 +464,7 @@ void PracticeWindow::Place() {
                     static_cast<int>(settings.GetInt(kPracticeDisplaySection, kTopKey, 0)));
     // Where it was, unless that screen is gone.
     if (QGuiApplication::screenAt(at + QPoint(40, 10)) != nullptr) {
-      move(at);
+      PlaceFrame(this, at);
       return;
     }
   }

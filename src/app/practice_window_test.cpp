@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -369,6 +370,39 @@ TEST_F(PracticeTest, KeyingBoxesBringTypedNumbersIntoRange) {
     EXPECT_EQ((workspace_->Keying().*c.value)(), c.stored);
   }
   EXPECT_EQ(window_->CSpinEditSpeed().value(), 40);
+}
+
+// The lesson and the start delay read what was typed whole: a number beyond
+// the range becomes its nearest end (stored so), and the box says so.
+TEST_F(PracticeTest, LessonAndStartDelayBoxesTakeTheNearestValueAndSaySo) {
+  Start();
+  auto* lesson = Find<QSpinBox>("PracticeLesson");
+  auto* delay = Find<QSpinBox>("PracticeStartDelay");
+  const QString last_lesson = QString::number(lesson->maximum());
+  const struct {
+    QSpinBox* box;
+    const char* typed;
+    QString shown;
+    QString note;
+  } cases[] = {
+      {lesson, "99999", last_lesson,
+       "99999 is above " + last_lesson + ", the most this box takes."},
+      {lesson, "1", "2", "1 is below 2, the least this box takes."},
+      {delay, "99", "5 s", "99 is above 5 s, the most this box takes."},
+      {delay, "3", "3 s", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    QSignalSpy notes(c.box, SIGNAL(Corrected(QString)));
+    Type(c.box, c.typed);
+    Find<QPlainTextEdit>("PracticeCopy")->setFocus();
+    EXPECT_EQ(c.box->text().toStdString(), c.shown.toStdString());
+    ASSERT_TRUE(Soon([&] { return notes.size() == (c.note.isEmpty() ? 0 : 1); }));
+    if (!c.note.isEmpty()) {
+      EXPECT_EQ(notes[0][0].toString().toStdString(), c.note.toStdString());
+    }
+  }
+  EXPECT_EQ(workspace_->Settings().GetString(kPracticeStartSection, kStartDelayKey), "3");
 }
 
 TEST_F(PracticeTest, ADamagedStatisticsFileIsSetAsideAndSaid) {

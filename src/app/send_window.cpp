@@ -35,6 +35,7 @@
 #include "dialogs/chart_style.h"
 #include "dialogs/fist_charts.h"
 #include "dialogs/prompts.h"
+#include "dialogs/range_spin_box.h"
 #include "model/atomic_file.h"
 #include "model/settings_names.h"
 #include "practice/lessons.h"
@@ -279,7 +280,7 @@ void SendWindow::Build() {
   source_ = new QComboBox;
   source_->setObjectName("EchoSource");
   for (const char* title : kSourceTitles) source_->addItem(title);
-  koch_ = new QSpinBox;
+  koch_ = new RangeSpinBox;
   koch_->setObjectName("EchoKoch");
   koch_->setRange(2, static_cast<int>(LessonOrder(LessonKind::kKoch, workspace_.Table()).size()));
   chosen_ = new QLineEdit;
@@ -304,7 +305,7 @@ void SendWindow::Build() {
     e->setToolTip("Key names separated by commas: Space, [, ], Left Ctrl, Right Ctrl, Left Shift, "
                   "Right Alt, F1, ...");
   }
-  measured_ = new QSpinBox;
+  measured_ = new RangeSpinBox;
   measured_->setObjectName("MeasuredChars");
   measured_->setRange(kLeastMeasured - 1, static_cast<int>(KeyingDecoder::kHistoryLength));
   measured_->setSpecialValueText("the lesson");

@@ -632,6 +632,43 @@ TEST_F(CliTest, LessonsListAndDraw) {
   EXPECT_EQ(r.output, "vellicord-cli: lesson 45: there are lessons 2 to 44, not 45\n");
 }
 
+// A copy saved as UTF-16 (with its byte-order mark) scores as the same copy
+// in UTF-8; characters that could not be read are scored as U+FFFD, and a
+// warning names the file and says how many.
+TEST_F(CliTest, ScoresACopyInUtf16AndWarnsOfUnreadableCharacters) {
+  WriteFile(dir_ / "sent.txt", "PARIS ｲ\n");
+  WriteFile(dir_ / "utf8.txt", "paris ｲ\n");
+  WriteFile(dir_ / "utf16.txt", std::string("\xFF\xFE" "p\0a\0r\0i\0s\0 \0\x72\xFF\n\0", 18));
+  WriteFile(dir_ / "latin1.txt", "par\x80s \xFF\n");  // neither UTF-8 nor Shift-JIS
+  WriteFile(dir_ / "lossy.txt", "par\uFFFDs ｲ\n");  // from a converter that lost a character
+  const std::string right = RunCli(dir_, "score sent.txt utf8.txt").output;
+  ASSERT_EQ(right.substr(0, right.find('\n')), "accuracy 100.0 % (0 errors, 6 sent, 6 copied)");
+  EXPECT_EQ(RunCli(dir_, "score sent.txt utf16.txt").output, right);
+
+  const struct {
+    const char* args;
+    const char* warning;
+    const char* first_line;
+  } cases[] = {
+      {"score sent.txt latin1.txt",
+       "vellicord-cli: warning: 'latin1.txt': 2 characters could not be read (neither UTF-8, "
+       "UTF-16 nor Shift-JIS) and are scored as \uFFFD\n",
+       "accuracy 66.7 % (2 errors, 6 sent, 6 copied)"},
+      {"score sent.txt - < lossy.txt",
+       "vellicord-cli: warning: 'standard input': 1 character could not be read (neither UTF-8, "
+       "UTF-16 nor Shift-JIS) and is scored as \uFFFD\n",
+       "accuracy 83.3 % (1 error, 6 sent, 6 copied)"},
+  };
+  for (const auto& c : cases) {
+    const CliRun r = RunCli(dir_, c.args);
+    EXPECT_EQ(r.exit_code, 0) << c.args;
+    ASSERT_TRUE(r.output.starts_with(c.warning)) << r.output;
+    const std::string score = r.output.substr(std::string(c.warning).size());
+    EXPECT_EQ(score.substr(0, score.find('\n')), c.first_line);
+    EXPECT_NE(score.find("taken for \uFFFD 1"), std::string::npos) << score;
+  }
+}
+
 TEST_F(CliTest, ScoresACopy) {
   WriteFile(dir_ / "sent.txt", "KMK MKU [AR] ｲﾛ\n");
   WriteFile(dir_ / "copy.txt", "ktk nku [ar] ｲ");

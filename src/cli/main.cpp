@@ -300,12 +300,27 @@ std::string ScoreText(const CopyScore& score) {
   return out;
 }
 
+std::string InputName(const std::string& input) { return input == "-" ? "standard input" : input; }
+
+// Characters of a file to score that could not be read are scored as U+FFFD,
+// each one character, and said on standard error with the file's name.
+void MarkUnreadable(const std::string& input, std::string* text) {
+  if (const std::size_t n = ReplaceUnreadableChars(text); n > 0) {
+    std::cerr << "vellicord-cli: warning: '" << InputName(input) << "': " << n
+              << (n == 1 ? " character" : " characters")
+              << " could not be read (neither UTF-8, UTF-16 nor Shift-JIS) and "
+              << (n == 1 ? "is" : "are") << " scored as \uFFFD\n";
+  }
+}
+
 int RunScore(const Options& options) {
   std::string sent, copied, error;
   if (!ReadInput(options.input, &sent, &error) || !ReadInput(options.copied, &copied, &error)) {
     Fail(error);
     return g_interrupted.load() ? kInterruptedExit : 1;
   }
+  MarkUnreadable(options.input, &sent);
+  MarkUnreadable(options.copied, &copied);
   // Characters the table keys alike count as one: a listener cannot tell them apart.
   CodeTable table;
   if (!LoadTable(options, &table, &error)) return Fail(error);
@@ -317,8 +332,6 @@ int RunScore(const Options& options) {
   std::fwrite(out.data(), 1, out.size(), stdout);
   return 0;
 }
-
-std::string InputName(const std::string& input) { return input == "-" ? "standard input" : input; }
 
 // A measured value in JSON: "NAME": mean, "NAME_spread": percent, or nulls
 // when none was measured.

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "dialogs/prompts.h"
+#include "dialogs/range_spin_box.h"
 
 namespace vellicord {
 namespace {
@@ -26,7 +27,7 @@ constexpr const char* kCustom = "custom";
 bool IsSpread(const ConditionValue& v) { return std::string_view(v.key) == kFistSpreadKey; }
 
 QDoubleSpinBox* ValueBox(const ConditionValue& v, QWidget* parent) {
-  auto* box = new QDoubleSpinBox(parent);
+  auto* box = new RangeDoubleSpinBox(parent);
   box->setObjectName(v.key);
   // With a point whatever the user's locale, as the line under the boxes,
   // the status bar and the rest of the window write numbers.

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 
 #include "dialogs/prompts.h"
 #include "model/settings_names.h"
@@ -92,6 +94,40 @@ TEST_F(BandConditionsDialogTest, CancelChangesNothingAndTheNextShowingShowsTheOw
   dialog_.show();
   EXPECT_EQ(dialog_.Shown(), stored);
   EXPECT_TRUE(Value(kSnrKey)->isEnabled());
+}
+
+// A number typed into a value box is read whole ("1e9" was once read as 19)
+// and brought to the nearest end of the range, with a note.
+TEST_F(BandConditionsDialogTest, TypedValuesAreReadWholeAndBroughtIntoRange) {
+  dialog_.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog_));
+  Choose("weak and fading");
+  const struct {
+    const char* key;
+    const char* typed;
+    double value;
+    const char* note;
+  } cases[] = {
+      {kSnrKey, "1e9", 40, "1e9 is above 40.0 dB, the most this box takes."},
+      {kSnrKey, "-99", -20, "-99 is below -20.0 dB, the least this box takes."},
+      {kSnrKey, "7.5", 7.5, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + c.typed);
+    QDoubleSpinBox* box = Value(c.key);
+    QSignalSpy notes(box, SIGNAL(Corrected(QString)));
+    box->setFocus(Qt::TabFocusReason);
+    box->selectAll();
+    QTest::keyClicks(box, c.typed);
+    QTest::keyClick(box, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(box->value(), c.value);
+    ASSERT_EQ(notes.size(), *c.note ? 1 : 0);
+    if (*c.note) {
+      EXPECT_EQ(notes[0][0].toString().toStdString(), c.note);
+    }
+  }
+  EXPECT_EQ(dialog_.Shown().snr_db, 7.5);
 }
 
 TEST_F(BandConditionsDialogTest, TabGoesDownTheRowsAndEveryControlHasAMnemonicOfItsOwn) {

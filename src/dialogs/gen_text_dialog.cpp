@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "dialogs/prompts.h"
+#include "dialogs/range_spin_box.h"
 
 namespace vellicord {
 
@@ -28,7 +29,7 @@ const char* const kCategoryCaptions[kCategoryCount] = {
     "Wabun codes [ｲ,ﾛ,ﾊ,etc]"};
 
 QSpinBox* MakeCount(const char* name, int maximum, int value, QWidget* parent) {
-  auto* box = new QSpinBox(parent);
+  auto* box = new RangeSpinBox(parent);
   box->setObjectName(name);
   box->setRange(1, maximum);
   box->setValue(value);

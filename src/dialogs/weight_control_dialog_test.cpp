@@ -204,13 +204,13 @@ TEST_F(WeightDialogTest, SetDefaultStaysOpenAndOkStoresTheDefaults) {
 
 TEST_F(WeightDialogTest, FailedWriteIsShownAndTheValuesStayInForce) {
   ui::ScriptedPrompts prompts;
-  settings_ = ProfileFile(dir_ / "missing" / "Vellicord.ini");
   Start();
+  std::filesystem::create_directory(dir_ / "Vellicord.ini");  // not a file: every write fails
   dialog_->show();
   Bar(TrackBar::Speed)->setValue(20);
   Button("OKBtn")->click();
   ASSERT_EQ(prompts.messages.size(), 1u);
-  EXPECT_TRUE(prompts.messages[0].text.contains("missing")) << prompts.messages[0].text.toStdString();
+  EXPECT_TRUE(prompts.messages[0].text.contains("Vellicord.ini")) << prompts.messages[0].text.toStdString();
   EXPECT_EQ(dialog_->result(), QDialog::Accepted);
   EXPECT_EQ(Values().Speed, 20);
 }

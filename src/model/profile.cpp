@@ -121,6 +121,18 @@ std::int64_t ProfileFile::GetInt(std::string_view section, std::string_view key,
 
 bool ProfileFile::WriteString(std::string_view section, std::string_view key,
                               std::string_view text, std::string* error) {
+  std::string why;
+  if (Write(section, key, text, &why)) return true;
+  if (error) {
+    *error = why;
+  } else {
+    write_failed_.Notify(why);
+  }
+  return false;
+}
+
+bool ProfileFile::Write(std::string_view section, std::string_view key, std::string_view text,
+                        std::string* error) {
   std::string bytes;
   std::error_code ec;
   if (std::filesystem::exists(path_, ec) && !ReadWholeFile(path_, &bytes, error, kMaxSettingsFileBytes)) {

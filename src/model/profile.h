@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/listeners.h"
+
 namespace vellicord {
 
 // No settings file larger than this is read: a larger one reads as absent,
@@ -44,8 +46,19 @@ class ProfileFile {
   bool WriteString(std::string_view section, std::string_view key, std::string_view text,
                    std::string* error = nullptr);
 
+  // Called with the reason (naming the file) when a write fails whose caller
+  // did not ask for the reason (error null): a caller that takes the reason
+  // tells the user itself, and the listener tells of the rest.
+  [[nodiscard]] Subscription OnWriteFailed(std::function<void(const std::string&)> callback) {
+    return write_failed_.Add(std::move(callback));
+  }
+
  private:
+  bool Write(std::string_view section, std::string_view key, std::string_view text,
+             std::string* error);
+
   std::filesystem::path path_;
+  Listeners<const std::string&> write_failed_;
 };
 
 // Parses a whole number at the start of text as GetInt does; nullopt when

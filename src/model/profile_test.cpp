@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "model/startup.h"
 #include "test_util.h"
@@ -62,6 +65,24 @@ TEST(ProfileTest, WritesChangeOnlyTheirKey) {
 // CRs ending the last line without a LF: read as a line end, so that the
 // LF a write puts after that line does not make a CR LF that turns the file
 // into another on the next write.
+// A failed write is heard by the listener unless its caller took the
+// reason, and so says it itself.
+TEST(ProfileTest, FailuresNoCallerTellsOfReachTheListener) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "v.ini");  // not a file: every write fails
+  ProfileFile settings(dir / "v.ini");
+  std::vector<std::string> heard;
+  const Subscription listening =
+      settings.OnWriteFailed([&](const std::string& error) { heard.push_back(error); });
+  std::string error;
+  EXPECT_FALSE(settings.WriteString("DISP", "Top", "1", &error));
+  EXPECT_NE(error.find("v.ini"), std::string::npos) << error;
+  EXPECT_TRUE(heard.empty());
+  EXPECT_FALSE(settings.WriteString("DISP", "Top", "1"));
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0], error);
+}
+
 TEST(ProfileTest, RepeatedWritesOfAFileEndingInCrLeaveTheSameBytes) {
   TempDir dir;
   for (const char* original : {"2\r\r", "[WAIGHT]\nSpeed=1500\r", "x\r\n[DISP]\r\nTop=7\r\r"}) {

@@ -77,6 +77,19 @@ std::string UpperToken(std::string_view token) {
   return out;
 }
 
+std::size_t ReplaceUnreadableChars(std::string* text) {
+  constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+  std::string out;
+  std::size_t count = 0;
+  ForEachChar(*text, [&](std::string_view c) {
+    const bool unreadable = IsUnreadable(c);
+    if (unreadable || c == kReplacement) ++count;
+    out += unreadable ? kReplacement : c;
+  });
+  *text = std::move(out);
+  return count;
+}
+
 bool DecodeCp932(std::string_view bytes, std::string* out) {
   out->clear();
   iconv_t cd = iconv_open("UTF-8", "CP932");
@@ -97,6 +110,62 @@ bool DecodeCp932(std::string_view bytes, std::string* out) {
   }
   iconv_close(cd);
   return ok;
+}
+
+namespace {
+
+void AppendUtf8(char32_t c, std::string* out) {
+  if (c < 0x80) {
+    out->push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+}  // namespace
+
+bool DecodeUtf16WithBom(std::string_view bytes, std::string* out) {
+  bool big_endian;
+  if (bytes.starts_with("\xFF\xFE")) {
+    big_endian = false;
+  } else if (bytes.starts_with("\xFE\xFF")) {
+    big_endian = true;
+  } else {
+    return false;
+  }
+  out->clear();
+  out->reserve(bytes.size());
+  const auto unit = [&](std::size_t i) {
+    const auto a = static_cast<unsigned char>(bytes[i]);
+    const auto b = static_cast<unsigned char>(bytes[i + 1]);
+    return static_cast<char32_t>(big_endian ? (a << 8) | b : (b << 8) | a);
+  };
+  const std::size_t end = bytes.size() & ~std::size_t{1};
+  for (std::size_t i = 2; i < end; i += 2) {
+    const char32_t u = unit(i);
+    if (u >= 0xD800 && u < 0xDC00 && i + 2 < end) {
+      const char32_t low = unit(i + 2);
+      if (low >= 0xDC00 && low < 0xE000) {
+        AppendUtf8(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00), out);
+        i += 2;
+        continue;
+      }
+    }
+    // A surrogate without its other half is no character.
+    AppendUtf8(u >= 0xD800 && u < 0xE000 ? kReplacementChar : u, out);
+  }
+  if (end != bytes.size()) AppendUtf8(kReplacementChar, out);  // half a unit at the end
+  return true;
 }
 
 void DecodeTextBytesInPlace(std::string* bytes) {

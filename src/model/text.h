@@ -34,6 +34,11 @@ bool IsValidUtf8(std::string_view bytes);
 // Shift-JIS (0 for any text it could read).
 std::size_t CountUnreadableChars(std::string_view text);
 
+// Makes each character of *text that is no UTF-8 a U+FFFD, and gives the
+// number of U+FFFD in it afterwards: those, and any a decoder put there
+// before for what it could not read.
+std::size_t ReplaceUnreadableChars(std::string* text);
+
 // The character upper-cased for a code table lookup: "a" to "z" become
 // "A" to "Z"; every other character is returned unchanged.
 std::string UpperToken(std::string_view token);
@@ -49,6 +54,15 @@ std::string UpperToken(std::string_view token);
 std::string DecodeTextBytes(std::string_view bytes);
 // The same, reusing the storage of *bytes where no conversion is needed.
 void DecodeTextBytesInPlace(std::string* bytes);
+
+// U+FFFD, which stands for what a decoder could not read.
+inline constexpr char32_t kReplacementChar = 0xFFFD;
+
+// Decodes UTF-16 that begins with its byte-order mark (FF FE little-endian,
+// FE FF big-endian) into UTF-8 without the mark; a surrogate without its
+// other half and an odd last byte become U+FFFD. False (*out untouched) when
+// bytes do not begin with a mark.
+bool DecodeUtf16WithBom(std::string_view bytes, std::string* out);
 
 // Decodes bytes as CP932 into UTF-8; false (and *out unspecified) when a
 // byte sequence is not valid CP932.

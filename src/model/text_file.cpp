@@ -16,6 +16,8 @@ TextFileResult Finish(ReadStatus status, const std::string& name, std::string by
                       std::string* text, std::string* error) {
   if (status == ReadStatus::kTooLarge) return TextFileResult::kTooLarge;
   if (status != ReadStatus::kOk) return TextFileResult::kUnreadable;
+  // UTF-16 is known by its byte-order mark; without one its NULs refuse it.
+  if (std::string decoded; DecodeUtf16WithBom(bytes, &decoded)) bytes = std::move(decoded);
   if (auto nul = bytes.find('\0'); nul != std::string::npos) {
     if (bytes.find_first_not_of('\0', nul) != std::string::npos) {
       *error = "'" + name + "' is not a text file (it holds NUL bytes)";

@@ -19,11 +19,12 @@ enum class TextFileResult {
   kBinary,      // not a text (holds NUL bytes with more after them)
 };
 
-// Reads the file at path as UTF-8 text with CR LF line breaks, decoded as
+// Reads the file at path as UTF-8 text with CR LF line breaks. UTF-16 with
+// its byte-order mark is decoded (DecodeUtf16WithBom); the rest as
 // DecodeTextBytes does: a NUL ends the text, and a file that is wholly
 // Shift-JIS and not UTF-8 is decoded. A file that goes on after a NUL with
-// anything but more NULs (UTF-16, a program, a picture) is refused as
-// kBinary; trailing NUL padding is dropped. On failure *text is unchanged
+// anything but more NULs (UTF-16 without a mark, a program, a picture) is
+// refused as kBinary; trailing NUL padding is dropped. On failure *text is unchanged
 // and *error names the file and the reason.
 TextFileResult LoadTextFile(const std::filesystem::path& path, std::string* text,
                             std::string* error, std::uint64_t max_bytes = kMaxTextFileBytes);

@@ -1,0 +1,76 @@
+#include "app/window_placement.h"
+
+#include <QEvent>
+#include <QObject>
+#include <QTimer>
+#include <QWidget>
+
+namespace vellicord {
+namespace {
+
+constexpr const char* kWatcherName = "FramePlacement";
+// How long after the window is shown its manager may take to frame it, and
+// how often it is looked at meanwhile: a frame drawn around a window that
+// stays put moves nothing, so no event says it came.
+constexpr int kFramingMs = 3000;
+constexpr int kLookEveryMs = 20;
+
+// Looks at the window from its showing until it is framed, corrects it
+// once, and goes.
+class FrameWatcher : public QObject {
+ public:
+  FrameWatcher(QWidget* window, const QPoint& wanted)
+      : QObject(window), window_(window), wanted_(wanted) {
+    setObjectName(kWatcherName);
+    window->installEventFilter(this);
+    if (window->isVisible()) Begin();
+  }
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Show) Begin();
+    return false;
+  }
+
+ private:
+  void Begin() {
+    if (looks_ > 0) return;
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this] { Look(); });
+    timer->start(kLookEveryMs);
+    Look();
+  }
+
+  void Look() {
+    ++looks_;
+    const QRect frame = window_->frameGeometry();
+    const QRect inside = window_->geometry();
+    const bool framed = frame != inside;
+    if (framed) {
+      if (const std::optional<QPoint> to = FrameCorrection(wanted_, frame, inside)) {
+        window_->move(*to);
+      }
+    }
+    if (framed || looks_ * kLookEveryMs >= kFramingMs) deleteLater();
+  }
+
+  QWidget* window_;
+  QPoint wanted_;
+  int looks_ = 0;
+};
+
+}  // namespace
+
+std::optional<QPoint> FrameCorrection(const QPoint& wanted, const QRect& frame,
+                                      const QRect& inside) {
+  if (frame == inside || frame.topLeft() == wanted) return std::nullopt;
+  return wanted;
+}
+
+void PlaceFrame(QWidget* window, const QPoint& frame_top_left) {
+  // The newest place asked for is the one kept.
+  delete window->findChild<QObject*>(kWatcherName, Qt::FindDirectChildrenOnly);
+  window->move(frame_top_left);
+  new FrameWatcher(window, frame_top_left);
+}
+
+}  // namespace vellicord
