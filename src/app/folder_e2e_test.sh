@@ -38,5 +38,12 @@ if QT_QPA_PLATFORM=offscreen XDG_DATA_HOME="$work/data" timeout 20 "$app" --fold
 elif ! grep -q "fold" "$work/log"; then
   echo "FAIL: no message for an unknown option:"; cat "$work/log"; status=1
 fi
+# So is an empty folder, rather than taken for the data folder.
+if QT_QPA_PLATFORM=offscreen XDG_DATA_HOME="$work/data" timeout 20 "$app" --folder "" >"$work/log" 2>&1; then
+  echo "FAIL: an empty --folder was taken"; status=1
+elif ! grep -q "empty" "$work/log"; then
+  echo "FAIL: no message for an empty --folder:"; cat "$work/log"; status=1
+fi
+[ ! -e "$work/data/vellicord" ] || { echo "FAIL: an empty --folder made the data folder"; status=1; }
 [ "$status" = 0 ] && echo "PASS: works in the folder given"
 exit "$status"

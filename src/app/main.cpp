@@ -4,6 +4,8 @@
 // missing: the installed ones, or the checkout's for a program run from its
 // build tree (as run.sh starts it).
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -47,6 +49,13 @@ std::optional<std::filesystem::path> FolderOption(const QApplication& app) {
   parser.addOption(folder);
   parser.process(app);
   if (!parser.isSet(folder)) return std::nullopt;
+  if (parser.value(folder).isEmpty()) {
+    // An empty DIR (a variable that was not set, say) is no folder: working
+    // in the data folder instead would put the files where they were not
+    // asked for.
+    std::fputs("vellicord: --folder needs a folder: the value given is empty\n", stderr);
+    std::exit(2);
+  }
   return std::filesystem::path(parser.value(folder).toStdString());
 }
 
