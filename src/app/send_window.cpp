@@ -212,14 +212,12 @@ void KeyingArea::Move(KeyInput input, bool down, double t_ms) {
   if (moved) moved(input, down, t_ms);
 }
 
-SendWindow::SendWindow(Workspace& workspace, PlaybackDriver& playback, SidetoneFactory sidetone,
-                       Recorder record, QWidget* parent)
+SendWindow::SendWindow(Workspace& workspace, SidetoneFactory sidetone, QWidget* parent)
     : QWidget(parent, Qt::Window),
       workspace_(workspace),
-      playback_(playback),
+      playback_(workspace.Player()),
       output_(workspace.Output()),
       sidetone_factory_(std::move(sidetone)),
-      record_(std::move(record)),
       clock_(SteadyMs),
       keyer_(workspace.Keying().Snapshot(), {}),
       decoder_(workspace.Table(), DecodeAlphabet::kLatin,
@@ -1025,9 +1023,10 @@ void SendWindow::ScoreEcho() {
           .arg(session_sent_)
           .arg(Accuracy(session_sent_, session_errors_), 0, 'f', 0));
   score_ = score;
-  if (record_) {
-    if (const QString said = record_(score); !said.isEmpty()) Say(said);
-  }
+  // Into the statistics the receiving practice keeps: its tab shows them.
+  std::string said;
+  workspace_.Practice().RecordKeyed(score, &said);
+  if (!said.empty()) Say(QString::fromStdString(said));
   next_timer_->start(kNextGroupMs);
 }
 

@@ -104,11 +104,9 @@ class SendWindow : public QWidget {
   Q_OBJECT
 
  public:
-  // record files a sending score in the practice statistics and says what
-  // went wrong, if anything.
-  using Recorder = std::function<QString(const CopyScore&)>;
-  SendWindow(Workspace& workspace, PlaybackDriver& playback, SidetoneFactory sidetone,
-             Recorder record, QWidget* parent = nullptr);
+  // Plays its echo groups through the workspace's player and records their
+  // scores in the workspace's practice statistics.
+  SendWindow(Workspace& workspace, SidetoneFactory sidetone, QWidget* parent = nullptr);
   ~SendWindow() override;
 
   // Shows the window and starts the sidetone (when the output is free).
@@ -192,7 +190,6 @@ class SendWindow : public QWidget {
   PlaybackDriver& playback_;
   OutputHolder& output_;
   SidetoneFactory sidetone_factory_;
-  Recorder record_;
   std::function<double()> clock_;
   std::optional<double> event_offset_ms_;  // clock less event time, least seen
   std::optional<std::uint64_t> next_seed_;
