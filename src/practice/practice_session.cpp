@@ -289,15 +289,10 @@ void PracticeSession::RestoreChoice(const ProfileFile& settings) {
     for (std::size_t pos = 0; pos < ticked->size();) {
       std::size_t end = ticked->find(' ', pos);
       if (end == std::string::npos) end = ticked->size();
-      std::string token = ticked->substr(pos, end - pos);
-      // Only characters the table keys.
-      if (!token.empty() && !SoundOf(table_, token).empty() &&
-          std::find(tokens.begin(), tokens.end(), token) == tokens.end()) {
-        tokens.push_back(std::move(token));
-      }
+      tokens.push_back(ticked->substr(pos, end - pos));
       pos = end + 1;
     }
-    choice_.chosen = std::move(tokens);
+    choice_.chosen = ChosenCharacters(tokens, table_);
   }
   PracticeMode mode = PracticeMode::kKoch;
   if (const auto name = settings.GetString(kPracticeChoiceSection, kPracticeModeKey)) {
