@@ -253,7 +253,7 @@ void SendWindow::Build() {
   mode_->addItems({"Free: key anything", "Echo: key back what you hear"});
   source_ = new QComboBox;
   source_->setObjectName("EchoSource");
-  for (const EchoSourceName& n : kEchoSourceNames) source_->addItem(n.title);
+  for (const StoredName<EchoSource>& n : kEchoSourceNames) source_->addItem(n.title);
   koch_ = new QSpinBox;
   koch_->setObjectName("EchoKoch");
   koch_->setRange(2, static_cast<int>(LessonOrder(LessonKind::kKoch, workspace_.Table()).size()));
@@ -264,7 +264,7 @@ void SendWindow::Build() {
   keyer_mode_ = new QComboBox;
   keyer_mode_->setObjectName("KeyerMode");
   keyer_mode_->setToolTip("What the paddles do; the straight key keys in every mode");
-  for (const KeyerModeName& m : kKeyerModeNames) keyer_mode_->addItem(m.title);
+  for (const StoredName<KeyerMode>& m : kKeyerModeNames) keyer_mode_->addItem(m.title);
   dot_memory_ = new QCheckBox("D&ot memory");
   dash_memory_ = new QCheckBox("D&ash memory");
   wabun_ = new QCheckBox("&Wabun");
@@ -523,7 +523,7 @@ void SendWindow::Change(const std::function<void(SendSettings&)>& change) {
 }
 
 void SendWindow::KeyerChanged() {
-  const PaddleSettings p{kKeyerModeNames[std::max(0, keyer_mode_->currentIndex())].mode,
+  const PaddleSettings p{kKeyerModeNames[std::max(0, keyer_mode_->currentIndex())].value,
                          dot_memory_->isChecked(), dash_memory_->isChecked()};
   Change([&p](SendSettings& s) { s.keyer = p; });
   dot_memory_->setEnabled(p.mode != KeyerMode::kStraight);

@@ -5,6 +5,16 @@
 namespace vellicord {
 namespace {
 
+template <typename Value, std::size_t N>
+constexpr bool InEnumOrder(const StoredName<Value> (&names)[N]) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (static_cast<std::size_t>(names[i].value) != i) return false;
+  }
+  return true;
+}
+static_assert(InEnumOrder(kEchoSourceNames), "kEchoSourceNames is in the order of EchoSource");
+static_assert(InEnumOrder(kKeyerModeNames), "kKeyerModeNames is in the order of KeyerMode");
+
 std::optional<int> Whole(std::string_view text) {
   const std::optional<std::int64_t> v = ParseLeadingInt(text);
   if (!v) return std::nullopt;
@@ -26,8 +36,8 @@ const SendSetting kRows[] = {
      [](const SendSettings& s) { return s.dash_keys; }},
     {kKeyerModeKey,
      [](std::string_view t, SendSettings& s) {
-       for (const KeyerModeName& m : kKeyerModeNames) {
-         if (t == m.stored) s.keyer.mode = m.mode;
+       for (const StoredName<KeyerMode>& m : kKeyerModeNames) {
+         if (t == m.stored) s.keyer.mode = m.value;
        }
      },
      [](const SendSettings& s) {
@@ -51,10 +61,10 @@ const SendSetting kRows[] = {
     {kSendLessonKey,
      [](std::string_view t, SendSettings& s) {
        if (t == "free") s.echo = false;
-       for (const EchoSourceName& n : kEchoSourceNames) {
+       for (const StoredName<EchoSource>& n : kEchoSourceNames) {
          if (t == n.stored) {
            s.echo = true;
-           s.source = n.source;
+           s.source = n.value;
          }
        }
      },

@@ -24,26 +24,24 @@ namespace vellicord {
 // What echo groups are drawn from.
 enum class EchoSource : std::int8_t { kKoch, kChosen, kCallsigns, kWords };
 
-struct EchoSourceName {
-  EchoSource source;
-  const char* stored;  // the file's word: "koch"
-  const char* title;   // the page's: "Koch lesson"
+// A value as the settings file writes it and as the page shows it.
+template <typename Value>
+struct StoredName {
+  Value value;
+  const char* stored;  // the file's word: "koch", "iambic-b"
+  const char* title;   // the page's: "Koch lesson", "Iambic B"
 };
+
 // In the order of EchoSource.
-inline constexpr EchoSourceName kEchoSourceNames[] = {
+inline constexpr StoredName<EchoSource> kEchoSourceNames[] = {
     {EchoSource::kKoch, "koch", "Koch lesson"},
     {EchoSource::kChosen, "chosen", "Chosen characters"},
     {EchoSource::kCallsigns, "callsigns", "Callsigns"},
     {EchoSource::kWords, "words", "Words"},
 };
 
-struct KeyerModeName {
-  KeyerMode mode;
-  const char* stored;  // the file's word: "iambic-b"
-  const char* title;   // the page's: "Iambic B"
-};
 // In the order of KeyerMode.
-inline constexpr KeyerModeName kKeyerModeNames[] = {
+inline constexpr StoredName<KeyerMode> kKeyerModeNames[] = {
     {KeyerMode::kStraight, "straight", "Straight key"},
     {KeyerMode::kIambicA, "iambic-a", "Iambic A"},
     {KeyerMode::kIambicB, "iambic-b", "Iambic B"},

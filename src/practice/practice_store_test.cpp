@@ -12,18 +12,11 @@ namespace {
 
 using testing::TempDir;
 
-KeyingCopy DefaultKeying() {
-  KeyingParameters p;
-  EXPECT_TRUE(p.ComputeLengths());
-  return KeyingCopy::From(p);
-}
-
 // A session checked, a sending score and a recognition answer go into one
 // store: each write keeps what the others recorded, and whoever follows the
 // store hears of each change.
 TEST(PracticeStoreTest, EveryPracticeRecordsIntoOneStoreAndFile) {
-  CodeTable table;
-  ASSERT_EQ(table.LoadCodeTable(testing::ShippedTable()), kTableOk);
+  const CodeTable table = testing::ShippedCodeTable();
   TempDir dir;
   PracticeStore store(dir / "Vellicord-practice.tsv");
   int changes = 0;
@@ -31,8 +24,10 @@ TEST(PracticeStoreTest, EveryPracticeRecordsIntoOneStoreAndFile) {
   EXPECT_EQ(store.Read(), "");
   PracticeSession session(table, store, dir.path());
 
+  KeyingParameters keying;
+  ASSERT_TRUE(keying.ComputeLengths());
   std::string error;
-  ASSERT_TRUE(session.Make(3, DefaultKeying(), &error)) << error;
+  ASSERT_TRUE(session.Make(3, KeyingCopy::From(keying), &error)) << error;
   session.Played();
   PracticeSession::Checked checked;
   ASSERT_TRUE(session.Check("KMKMK", "2027-01-04 10:00", &checked, &error)) << error;
