@@ -16,9 +16,10 @@
 // time stamp laid onto that clock (EventStampClock). The answers go into the
 // practice statistics, shown as bars of accuracy and median reaction time.
 //
-// Sound goes through the main window's playback driver, under the band
-// conditions set, holding the output as OutputUser::kDrill; the page follows who holds the output, as the
-// practice controls do. User-interface thread only.
+// Sound goes through the workspace's player, under the band conditions
+// set, holding the output as OutputUser::kDrill; the page follows who holds
+// the output, as the practice controls do. The runs and the answers go
+// into the workspace's stores. User-interface thread only.
 #pragma once
 
 #include <cstdint>
