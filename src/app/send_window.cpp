@@ -38,7 +38,6 @@
 #include "model/atomic_file.h"
 #include "model/settings_names.h"
 #include "practice/lessons.h"
-#include "practice/practice_text.h"
 
 namespace vellicord {
 namespace {
