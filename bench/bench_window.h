@@ -23,8 +23,8 @@ class BenchWindow {
  public:
   explicit BenchWindow(const std::filesystem::path& table, const std::string& settings = {})
       : dir_(WithFiles(folder_, table, settings)),
-        workspace_(dir_),
-        window_(workspace_, [] { return std::make_unique<PortAudioDevice>(); }) {}
+        workspace_(dir_, [] { return std::make_unique<PortAudioDevice>(); }),
+        window_(workspace_) {}
 
   TFormMain& Window() { return window_; }
 

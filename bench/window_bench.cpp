@@ -89,11 +89,11 @@ int main(int argc, char** argv) {
 
   {
     // The program as it starts: the PortAudio device probes the sound system.
-    vellicord::Workspace workspace(dir);
-    vellicord::TFormMain window(workspace, [] {
+    vellicord::Workspace workspace(dir, [] {
       return std::make_unique<vellicord::DeferredDevice>(
           [] { return std::make_unique<vellicord::PortAudioDevice>(); });
     });
+    vellicord::TFormMain window(workspace);
     window.show();
     QCoreApplication::processEvents();
     window.grab();  // one full paint
@@ -105,9 +105,9 @@ int main(int argc, char** argv) {
     std::printf("idle window resident memory: %.1f MiB\n", RssKiB() / 1024.0);
   }
 
-  vellicord::Workspace workspace(dir);
-  vellicord::TFormMain window(workspace,
-                              [] { return std::make_unique<vellicord::RealTimeDevice>(); });
+  vellicord::Workspace workspace(dir,
+                                [] { return std::make_unique<vellicord::RealTimeDevice>(); });
+  vellicord::TFormMain window(workspace);
   window.show();
 
   // Saving: the window against the command line, same text and settings.

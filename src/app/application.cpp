@@ -56,8 +56,8 @@ int RunDesktop(const std::filesystem::path& folder, DeviceFactory device) {
     };
   }
   try {
-    Workspace workspace(folder);
-    TFormMain window(workspace, device, [] { return std::make_unique<PortAudioSidetone>(); });
+    Workspace workspace(folder, device);
+    TFormMain window(workspace, [] { return std::make_unique<PortAudioSidetone>(); });
     window.show();
     return QApplication::exec();
   } catch (...) {

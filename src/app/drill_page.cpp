@@ -337,17 +337,11 @@ QWidget* DrillPage::BuildRecognitionPage() {
 }
 
 void DrillPage::Open() {
-  if (!runs_read_) {
-    runs_read_ = true;
-    LoadedRuns loaded = LoadRunsFile(workspace_.Folder() / kRunScoresFileName);
-    runs_ = std::move(loaded.runs);
-    runs_writable_ = loaded.file.status != RepairableStatus::kUnusable;
-    if (!loaded.file.message.empty()) {
-      const QString message = Q(loaded.file.message);
-      QTimer::singleShot(0, this, [this, message] {
-        ui::Prompts::Current().Message(this, QMessageBox::Warning, "Vellicord practice", message);
-      });
-    }
+  if (const std::string said = workspace_.Runs().Read(); !said.empty()) {
+    const QString message = Q(said);
+    QTimer::singleShot(0, this, [this, message] {
+      ui::Prompts::Current().Message(this, QMessageBox::Warning, "Vellicord practice", message);
+    });
   }
   ShowRuns();
   ShowRecognitionStats();
@@ -408,7 +402,7 @@ void DrillPage::Stop() {
   if (recognition_) {
     StoreRecognitionSettings();  // with the speed the drill came to
     std::string error;
-    if (!session_.SaveStats(&error)) {
+    if (!workspace_.Practice().Save(&error)) {
       ui::Prompts::Current().Message(this, QMessageBox::Warning, "Vellicord practice", Q(error));
     }
     Say(QStringLiteral("Stopped after %1 characters.").arg(recognition_->Trials().size()));
@@ -552,14 +546,12 @@ void DrillPage::FinishRun() {
   const RunRecord record{clock_().toString("yyyy-MM-dd HH:mm").toStdString(), run_->Score(),
                          run_->TopSpeed(), run_->Right(), run_->Count()};
   run_.reset();
-  runs_.push_back(record);
   std::string error;
-  if (runs_writable_ &&
-      !SaveRunsFile(workspace_.Folder() / kRunScoresFileName, runs_, &error)) {
+  if (!workspace_.Runs().Add(record, &error)) {
     ui::Prompts::Current().Message(this, QMessageBox::Warning, "Vellicord practice",
                                    Q(error) + ".");
   }
-  const int place = HighScorePlace(runs_, record);
+  const int place = HighScorePlace(workspace_.Runs().Runs(), record);
   Say(QStringLiteral("Run over: score %1, top speed %2 WPM, %3 of %4 calls right. %5")
           .arg(record.score)
           .arg(record.top_wpm)
@@ -585,7 +577,7 @@ void DrillPage::ShowRunStatus() {
 }
 
 void DrillPage::ShowRuns() {
-  const std::vector<RunRecord> best = HighScores(runs_);
+  const std::vector<RunRecord> best = HighScores(workspace_.Runs().Runs());
   best_->setRowCount(static_cast<int>(best.size()));
   std::size_t one_speed = 0;
   for (std::size_t i = 0; i < best.size(); ++i) {
@@ -607,7 +599,7 @@ void DrillPage::ShowRuns() {
   best_->resizeColumnsToContents();
   run_note_->setText(one_speed ? "* " + Q(OneSpeedNote(one_speed)) + "." : QString());
   run_note_->setVisible(one_speed > 0);
-  plot_->SetRuns(runs_);
+  plot_->SetRuns(workspace_.Runs().Runs());
 }
 
 // Instant recognition.
@@ -677,7 +669,7 @@ void DrillPage::PollRecognition() {
 void DrillPage::ShowTrial(const RecognitionTrial& trial) {
   poll_->stop();
   last_trial_ = trial;
-  session_.RecordRecognition(trial.token, {trial.mark, trial.reaction_ms});
+  workspace_.Practice().AddRecognition(trial.token, {trial.mark, trial.reaction_ms});
   const QString c = Q(trial.token);
   switch (trial.mark) {
     case RecognitionMark::kRight:

@@ -7,8 +7,8 @@
 // Callsign run: Start sends the first call; the learner types it and
 // presses Enter; F2 repeats the call once. The page shows the score, the
 // speed and the calls so far, right and wrong, and at the end records the
-// run in the runs' file beside the settings file, with the best ten and a
-// plot of every run's score and top speed.
+// run in the workspace's runs (the runs' file beside the settings file),
+// with the best ten and a plot of every run's score and top speed.
 //
 // Instant recognition: Start sends one character at a time; the learner
 // presses its key. The reaction time runs from the end of the character's
@@ -16,9 +16,10 @@
 // time stamp laid onto that clock (EventStampClock). The answers go into the
 // practice statistics, shown as bars of accuracy and median reaction time.
 //
-// Sound goes through the main window's playback driver, under the band
-// conditions set, holding the output as OutputUser::kDrill; the page follows who holds the output, as the
-// practice controls do. User-interface thread only.
+// Sound goes through the workspace's player, under the band conditions
+// set, holding the output as OutputUser::kDrill; the page follows who holds
+// the output, as the practice controls do. The runs and the answers go
+// into the workspace's stores. User-interface thread only.
 #pragma once
 
 #include <cstdint>
@@ -90,7 +91,7 @@ class DrillPage : public QWidget {
   const std::optional<CallsignRun>& Run() const { return run_; }
   // The run's current call has been sent and waits for its copy.
   bool AwaitingCall() const { return run_ && call_sent_ && !answered_; }
-  const std::vector<RunRecord>& Runs() const { return runs_; }
+  const std::vector<RunRecord>& Runs() const { return workspace_.Runs().Runs(); }
   const std::optional<RecognitionDrill>& Recognition() const { return recognition_; }
   // The last recognition trial (what the page shows of it).
   const std::optional<RecognitionTrial>& LastTrial() const { return last_trial_; }
@@ -148,9 +149,6 @@ class DrillPage : public QWidget {
   std::function<QDateTime()> clock_ = [] { return QDateTime::currentDateTime(); };
   std::optional<std::uint64_t> next_seed_;
   int pause_ms_ = 700;
-  bool runs_read_ = false;
-  std::vector<RunRecord> runs_;
-  bool runs_writable_ = true;
 
   std::optional<CallsignRun> run_;
   bool sound_failed_ = false;  // a device failure while the drill sounded

@@ -93,10 +93,10 @@ QString SoundFailureText(const QString& failure) {
 
 }  // namespace
 
-TFormMain::TFormMain(Workspace& workspace, const DeviceFactory& device, SidetoneFactory sidetone,
-                     QWidget* parent)
+TFormMain::TFormMain(Workspace& workspace, SidetoneFactory sidetone, QWidget* parent)
     : QMainWindow(parent),
       workspace_(workspace),
+      player_(workspace.Player()),
       links_(ReadLinks(workspace.Settings())),
       sidetone_(std::move(sidetone)) {
   setObjectName("FormMain");
@@ -113,7 +113,6 @@ TFormMain::TFormMain(Workspace& workspace, const DeviceFactory& device, Sidetone
   memo_->setPlainText(kSampleText);
   setCentralWidget(memo_);
 
-  playback_ = std::make_unique<PlaybackDriver>(workspace_.Table(), device());
   saver_ = std::make_unique<WaveSaver>(workspace_.Writer());
 
   CreateActions();
@@ -128,15 +127,15 @@ TFormMain::TFormMain(Workspace& workspace, const DeviceFactory& device, Sidetone
   connect(memo_, &QPlainTextEdit::textChanged, this, &TFormMain::SetChanged);
   // The counter and the marking follow this window's own playback only: the
   // practice window and the drills play through the same driver.
-  connect(playback_.get(), &PlaybackDriver::Progress, this, [this](const QString& counter) {
+  connect(&player_, &PlaybackDriver::Progress, this, [this](const QString& counter) {
     if (workspace_.Output().HeldBy(OutputUser::kPlayback)) counter_->setText(counter);
   });
-  connect(playback_.get(), &PlaybackDriver::DeviceError, this,
+  connect(&player_, &PlaybackDriver::DeviceError, this,
           [this](const QString& message) { ShowError(SoundFailureText(message)); });
-  connect(playback_.get(), &PlaybackDriver::Sounding, this, [this](qint64 first, qint64 end) {
+  connect(&player_, &PlaybackDriver::Sounding, this, [this](qint64 first, qint64 end) {
     if (workspace_.Output().HeldBy(OutputUser::kPlayback)) MarkSounding(first, end);
   });
-  connect(playback_.get(), &PlaybackDriver::StateChanged, this,
+  connect(&player_, &PlaybackDriver::StateChanged, this,
           [this](PlaybackDriver::State state) {
             if (state != PlaybackDriver::State::Idle) {
               UpdateActions();
@@ -187,8 +186,13 @@ TFormMain::~TFormMain() {
   // widgets, the dialogs and the practice window, and the driver and the
   // saver. A value typed but not taken before the window went is dropped.
   for (QObject* part : findChildren<QObject*>()) part->blockSignals(true);
-  playback_->blockSignals(true);
   saver_->blockSignals(true);
+  // The player outlives the window: quiet while the windows go, then no
+  // longer heard here.
+  const QSignalBlocker quiet(player_);
+  send_.reset();
+  practice_.reset();
+  disconnect(&player_, nullptr, this, nullptr);
 }
 
 void TFormMain::CreateActions() {
@@ -254,7 +258,7 @@ void TFormMain::CreateActions() {
     // A failure is said by the settings file's listener.
     workspace_.Settings().WriteString(kLiveSection, kMarkSoundingKey, on ? "1" : "0");
   });
-  connect(stop_, &QAction::triggered, playback_.get(), &PlaybackDriver::Stop);
+  connect(stop_, &QAction::triggered, &player_, &PlaybackDriver::Stop);
   connect(practice_action_, &QAction::triggered, this, [this] { practice_->Open(); });
   connect(send_action_, &QAction::triggered, this, [this] { send_->Open(); });
   connect(readme, &QAction::triggered, this,
@@ -331,10 +335,8 @@ void TFormMain::FormCreate() {
   about_box_ = new TAboutBox(this);
   gen_text_dialog_ = new TDialogGenText(ws.Table(), *memo_, this);
   conditions_dialog_ = new BandConditionsDialog(ws.Conditions(), this);
-  practice_ = std::make_unique<PracticeWindow>(ws, *playback_, this);
-  send_ = std::make_unique<SendWindow>(
-      ws, *playback_, sidetone_, [this](const CopyScore& score) { return practice_->RecordKeyed(score); },
-      this);
+  practice_ = std::make_unique<PracticeWindow>(ws, this);
+  send_ = std::make_unique<SendWindow>(ws, sidetone_, this);
   output_changed_ = ws.Output().Observe([this] { UpdateActions(); });
 
   {
@@ -431,7 +433,7 @@ void TFormMain::UpdateActions() {
   }
   save_->setEnabled(changed_ && !busy);
   // Stop is for this window's playback; the practice window stops its own.
-  stop_->setEnabled(workspace_.Output().HeldBy(OutputUser::kPlayback) && playback_->CanStop());
+  stop_->setEnabled(workspace_.Output().HeldBy(OutputUser::kPlayback) && player_.CanStop());
   for (QAction* a : help_) a->setEnabled(!saving);
   memo_->setReadOnly(busy);
   speed_->setReadOnly(busy);
@@ -491,7 +493,7 @@ void TFormMain::PlayClick() {
   }
   played_ = KeyingPartOf(*memo_, from, to);
   counter_->setText(CounterText(0, static_cast<std::int64_t>(played_.positions.size()) - 1));
-  playback_->Play(played_.text, workspace_.Keying().Snapshot(),
+  player_.Play(played_.text, workspace_.Keying().Snapshot(),
                   workspace_.Conditions().Snapshot());
 }
 
@@ -512,7 +514,7 @@ void TFormMain::MarkSounding(qint64 first_char, qint64 end_char) {
   mark.format.setBackground(colour);
   memo_->setExtraSelections({mark});
   ScrollIntoView(mark.cursor);
-  if (mark_observer_) mark_observer_(first_char, playback_->Sender().DeviceNow());
+  if (mark_observer_) mark_observer_(first_char, player_.Sender().DeviceNow());
 }
 
 // Scrolls the text area (not moving the caret) so that the cursor's line is

@@ -45,12 +45,12 @@ class TFormMain : public QMainWindow {
   Q_OBJECT
 
  public:
-  // The sound device comes from device: PortAudio in the program, a virtual
-  // device in tests. The first event-loop turn tells about a code table that
-  // failed to load or settings that could not be written back. The sending
-  // page's sidetone stream comes from sidetone (none: a silent one).
-  TFormMain(Workspace& workspace, const DeviceFactory& device, SidetoneFactory sidetone = {},
-            QWidget* parent = nullptr);
+  // Plays through the workspace's player. The first event-loop turn tells
+  // about a code table that failed to load or settings that could not be
+  // written back. The sending page's sidetone stream comes from sidetone
+  // (none: a silent one).
+  explicit TFormMain(Workspace& workspace, SidetoneFactory sidetone = {},
+                     QWidget* parent = nullptr);
   ~TFormMain() override;
 
   bool Changed() const { return changed_; }
@@ -61,7 +61,7 @@ class TFormMain : public QMainWindow {
   QSpinBox& CSpinEditTone() { return *tone_; }
   QLabel& LabelCPM() { return *label_cpm_; }
   QLabel& StatusCounter() { return *counter_; }
-  PlaybackDriver& Playback() { return *playback_; }
+  PlaybackDriver& Playback() { return player_; }
   WaveSaver& Saver() { return *saver_; }
   TDialogWeightControl& DialogWeightControl() { return *weight_dialog_; }
   TDialogMorseCode& DialogMorseCode() { return *code_dialog_; }
@@ -116,6 +116,7 @@ class TFormMain : public QMainWindow {
   void ScrollIntoView(const QTextCursor& cursor);
 
   Workspace& workspace_;
+  PlaybackDriver& player_;  // the workspace's
   Links links_;
   bool changed_ = false;
   bool settings_failure_shown_ = false;
@@ -146,7 +147,6 @@ class TFormMain : public QMainWindow {
   QAction* cancel_shortcut_ = nullptr;
   QList<QAction*> help_;
 
-  std::unique_ptr<PlaybackDriver> playback_;
   KeyingPart played_;  // the part of the text the last Play keyed
   MarkObserver mark_observer_;
   std::unique_ptr<WaveSaver> saver_;
@@ -156,10 +156,8 @@ class TFormMain : public QMainWindow {
   TAboutBox* about_box_ = nullptr;
   TDialogGenText* gen_text_dialog_ = nullptr;
   BandConditionsDialog* conditions_dialog_ = nullptr;
-  // A window of its own, not modal. It plays through the driver, so it is
-  // declared after it and goes first.
+  // Windows of their own, not modal, over the workspace's player and stores.
   std::unique_ptr<PracticeWindow> practice_;
-  // The sending page records into the practice window's statistics: after it.
   SidetoneFactory sidetone_;
   std::unique_ptr<SendWindow> send_;
   // The window follows the keying settings until it goes (first of all).

@@ -98,12 +98,12 @@ QPoint PlaceBeside(const QRect& main, const QSize& size, const QRect& screen) {
   return {x, y};
 }
 
-PracticeWindow::PracticeWindow(Workspace& workspace, PlaybackDriver& playback, QWidget* parent)
+PracticeWindow::PracticeWindow(Workspace& workspace, QWidget* parent)
     : QWidget(parent, Qt::Window),
       workspace_(workspace),
-      playback_(playback),
+      playback_(workspace.Player()),
       output_(workspace.Output()),
-      session_(workspace.Table(), workspace.Folder()) {
+      session_(workspace.Table(), workspace.Practice(), workspace.Folder()) {
   setObjectName("PracticeWindow");
   session_.RestoreChoice(workspace_.Settings());
   setWindowTitle("Practice - Vellicord");
@@ -168,6 +168,8 @@ PracticeWindow::PracticeWindow(Workspace& workspace, PlaybackDriver& playback, Q
   connect(countdown_, &QTimer::timeout, this, &PracticeWindow::CountdownTick);
   keying_changed_ = workspace_.Keying().OnChanged([this] { ShowKeying(); });
   conditions_changed_ = workspace_.Conditions().OnChanged([this] { ShowConditions(); });
+  // The sending page and the drills record into the same statistics.
+  stats_changed_ = workspace_.Practice().OnChanged([this] { ShowStats(); });
   output_changed_ = output_.Observe([this] { UpdateActions(); });
   ShowKeying();
   ShowChoice();
@@ -967,15 +969,7 @@ QString PracticeWindow::StatsPath() const {
 }
 
 QString PracticeWindow::NotSaved() const {
-  return "Not saved this run: " + StatsPath() + " cannot be used.";
-}
-
-QString PracticeWindow::RecordKeyed(const CopyScore& score) {
-  std::string error;
-  const bool saved = session_.RecordKeyed(score, &error);
-  ShowStats();
-  if (saved || !error.empty()) return QString::fromStdString(error);
-  return NotSaved();
+  return QString::fromStdString(workspace_.Practice().NotSavedText());
 }
 
 void PracticeWindow::closeEvent(QCloseEvent* event) {

@@ -12,7 +12,7 @@
 // what the learner does.
 //
 // A window of its own beside the main window, never modal: it plays through
-// the main window's playback driver, taking the one sound output while it
+// the workspace's player, taking the one sound output while it
 // plays (the workspace's OutputHolder); it follows who holds the output, so
 // it is locked while the main window plays or saves and the other way round.
 // The speed, effective speed and tone boxes show and set the keying
@@ -73,7 +73,7 @@ class PracticeWindow : public QWidget {
   Q_OBJECT
 
  public:
-  PracticeWindow(Workspace& workspace, PlaybackDriver& playback, QWidget* parent = nullptr);
+  explicit PracticeWindow(Workspace& workspace, QWidget* parent = nullptr);
 
   // Reads the practice statistics (once; a damaged file is set aside and
   // said) and shows the window.
@@ -93,9 +93,6 @@ class PracticeWindow : public QWidget {
   const std::string& SentText() const { return session_.Text(); }
   const std::optional<CopyScore>& LastScore() const { return session_.LastScore(); }
   const PracticeStats& Stats() const { return session_.Stats(); }
-  // Records a sending score in the statistics (the sending page's results
-  // go into the same file) and shows it; what went wrong, or empty.
-  QString RecordKeyed(const CopyScore& score);
 
  signals:
   // A session was scored (and recorded, where the file could be written).
@@ -202,6 +199,7 @@ class PracticeWindow : public QWidget {
 
   Subscription keying_changed_;  // the boxes follow the keying settings
   Subscription conditions_changed_;
+  Subscription stats_changed_;  // the statistics tab follows the store
   OutputHolder::Subscription output_changed_;  // last: gone before the controls
 };
 

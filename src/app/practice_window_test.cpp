@@ -423,7 +423,9 @@ TEST_F(PracticeTest, AnUnreadableStatisticsFileIsNamedWhenAScoreIsNotSaved) {
   ASSERT_TRUE(Soon([&] { return !prompts_.messages.empty(); }));
   CopyScore score;
   ASSERT_TRUE(ScoreCopy("KM", "KM", &score, nullptr));
-  const QString said = practice_->RecordKeyed(score);
+  std::string error;
+  EXPECT_FALSE(workspace_->Practice().RecordKeyed(score, &error));
+  const QString said = QString::fromStdString(error);
   const QString path = QString::fromStdString((dir_ / kPracticeFileName).string());
   EXPECT_TRUE(said.contains(path)) << said.toStdString();
   EXPECT_EQ(Find<QLabel>("PracticeStatsFile")->text(), said);

@@ -48,8 +48,9 @@ class SaveFormatWindowTest : public ::testing::Test {
   void SetUp() override {
     std::filesystem::copy_file(testing::ShippedTable(), dir_ / "Vellicord.dat");
     WriteFile(dir_ / "Vellicord.ini", "[WAIGHT]\r\nSpeed=2000\r\n");
-    workspace_ = std::make_unique<Workspace>(dir_.path());
-    window_ = std::make_unique<TFormMain>(*workspace_, [] { return std::make_unique<VirtualDevice>(); });
+    workspace_ = std::make_unique<Workspace>(
+        dir_.path(), [] { return std::make_unique<VirtualDevice>(); });
+    window_ = std::make_unique<TFormMain>(*workspace_);
     window_->MemoMain().setPlainText("PARIS PARIS");
   }
   bool SaveAs(const std::string& name) {

@@ -39,7 +39,6 @@
 #include "model/atomic_file.h"
 #include "model/settings_names.h"
 #include "practice/lessons.h"
-#include "practice/practice_text.h"
 
 namespace vellicord {
 namespace {
@@ -48,30 +47,9 @@ namespace {
 constexpr int kPollMs = 20;
 // The pause between a scored echo group and the next, ms.
 constexpr int kNextGroupMs = 1500;
-constexpr int kDefaultKochLesson = 2;
-constexpr int kEchoGroupSize = 5;
-// The measured count's setting for "the lesson"; the spin box shows it at
-// its least value.
-constexpr int kLessonMeasured = 0;
-constexpr int kLeastMeasured = 5;
-
-struct ModeName {
-  KeyerMode mode;
-  const char* stored;
-  const char* shown;
-};
-constexpr ModeName kModeNames[] = {
-    {KeyerMode::kStraight, "straight", "Straight key"},
-    {KeyerMode::kIambicA, "iambic-a", "Iambic A"},
-    {KeyerMode::kIambicB, "iambic-b", "Iambic B"},
-};
-
-// What echo groups are drawn from; stored by these names.
-constexpr const char* kSources[] = {"koch", "chosen", "callsigns", "words"};
-constexpr const char* kSourceTitles[] = {"Koch lesson", "Chosen characters", "Callsigns", "Words"};
-constexpr int kKochSource = 0;
-constexpr int kChosenSource = 1;
-constexpr int kCallsignSource = 2;
+// The measured count's box shows "the lesson" (kLessonMeasured) at its
+// least value.
+constexpr int kLessonBoxValue = kLeastMeasured - 1;
 
 // The page's column. Its height does not follow its width, so that the
 // scroll area around it shrinks it to its least height rather than to the
@@ -213,18 +191,17 @@ void KeyingArea::Move(KeyInput input, bool down, double t_ms) {
   if (moved) moved(input, down, t_ms);
 }
 
-SendWindow::SendWindow(Workspace& workspace, PlaybackDriver& playback, SidetoneFactory sidetone,
-                       Recorder record, QWidget* parent)
+SendWindow::SendWindow(Workspace& workspace, SidetoneFactory sidetone, QWidget* parent)
     : QWidget(parent, Qt::Window),
       workspace_(workspace),
-      playback_(playback),
+      playback_(workspace.Player()),
       output_(workspace.Output()),
       sidetone_factory_(std::move(sidetone)),
-      record_(std::move(record)),
       clock_(SteadyMs),
-      keyer_(workspace.Keying().Snapshot(), {}),
-      decoder_(workspace.Table(), DecodeAlphabet::kLatin,
-               DecoderStart::From(workspace.Keying().Values())) {
+      settings_(ReadSendSettings(workspace.Settings())),
+      keying_(workspace.Table(), workspace.Keying().Values(), settings_.keyer,
+              settings_.wabun ? DecodeAlphabet::kWabun : DecodeAlphabet::kLatin),
+      echo_(workspace.Folder() / kWordListFileName) {
   setObjectName("SendWindow");
   setWindowTitle("Send practice");
   // The end-to-end check of the real window reads what it decoded here.
@@ -244,21 +221,18 @@ SendWindow::SendWindow(Workspace& workspace, PlaybackDriver& playback, SidetoneF
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(escape, &QShortcut::activated, this, &QWidget::close);
   Build();
-  ReadSettings();
+  ShowSettings();
   tone_.SetKeying(workspace_.Keying().Snapshot());
   keying_changed_ = workspace_.Keying().OnChanged([this] {
-    const KeyingCopy k = workspace_.Keying().Snapshot();
-    tone_.SetKeying(k);
-    keyer_.SetKeying(k);
-    // The decoder starts again from the new values; what it decided stays.
-    decoder_.Restart(DecoderStart::From(workspace_.Keying().Values()));
+    tone_.SetKeying(workspace_.Keying().Snapshot());
+    keying_.SetKeying(workspace_.Keying().Values());
     ShowStrip();
   });
   connect(&playback_, &PlaybackDriver::StateChanged, this, &SendWindow::PlaybackState);
   // The main window says what failed (PlaybackState sees it too: the
   // message may come before the playback ends or after).
   connect(&playback_, &PlaybackDriver::DeviceError, this, [this] {
-    if (echo_ == Echo::kPlaying || echo_ == Echo::kWaiting) PlayFailed();
+    if (Echoing(EchoDrill::State::kPlaying) || Echoing(EchoDrill::State::kWaiting)) PlayFailed();
   });
   output_changed_ = output_.Observe([this] { OutputChanged(); });
 }
@@ -279,7 +253,7 @@ void SendWindow::Build() {
   mode_->addItems({"Free: key anything", "Echo: key back what you hear"});
   source_ = new QComboBox;
   source_->setObjectName("EchoSource");
-  for (const char* title : kSourceTitles) source_->addItem(title);
+  for (const StoredName<EchoSource>& n : kEchoSourceNames) source_->addItem(n.title);
   koch_ = new RangeSpinBox;
   koch_->setObjectName("EchoKoch");
   koch_->setRange(2, static_cast<int>(LessonOrder(LessonKind::kKoch, workspace_.Table()).size()));
@@ -290,7 +264,7 @@ void SendWindow::Build() {
   keyer_mode_ = new QComboBox;
   keyer_mode_->setObjectName("KeyerMode");
   keyer_mode_->setToolTip("What the paddles do; the straight key keys in every mode");
-  for (const ModeName& m : kModeNames) keyer_mode_->addItem(m.shown);
+  for (const StoredName<KeyerMode>& m : kKeyerModeNames) keyer_mode_->addItem(m.title);
   dot_memory_ = new QCheckBox("D&ot memory");
   dash_memory_ = new QCheckBox("D&ash memory");
   wabun_ = new QCheckBox("&Wabun");
@@ -307,7 +281,7 @@ void SendWindow::Build() {
   }
   measured_ = new RangeSpinBox;
   measured_->setObjectName("MeasuredChars");
-  measured_->setRange(kLeastMeasured - 1, static_cast<int>(KeyingDecoder::kHistoryLength));
+  measured_->setRange(kLessonBoxValue, static_cast<int>(KeyingDecoder::kHistoryLength));
   measured_->setSpecialValueText("the lesson");
   measured_->setPrefix("the last ");
   measured_->setSuffix(" characters");
@@ -447,35 +421,38 @@ void SendWindow::Build() {
   outer->addWidget(scroll_);
 
   connect(mode_, &QComboBox::currentIndexChanged, this, [this](int i) {
-    WriteSetting(kSendLessonKey, i == 0 ? "free" : kSources[source_->currentIndex()]);
+    Change([i](SendSettings& s) { s.echo = i == 1; });
     ModeChanged();
     area_->setFocus(Qt::OtherFocusReason);  // the keys go to the new lesson
   });
-  connect(chosen_, &QLineEdit::editingFinished, this,
-          [this] { WriteSetting(kSendChosenKey, chosen_->text().toStdString()); });
+  connect(chosen_, &QLineEdit::editingFinished, this, [this] {
+    Change([text = chosen_->text().toStdString()](SendSettings& s) { s.chosen = text; });
+  });
   connect(source_, &QComboBox::currentIndexChanged, this, [this](int i) {
-    koch_->setVisible(i == kKochSource);
-    chosen_->setVisible(i == kChosenSource);
-    if (mode_->currentIndex() == 1) WriteSetting(kSendLessonKey, kSources[i]);
-    if (echo_ != Echo::kOff) ModeChanged();
+    Change([i](SendSettings& s) { s.source = static_cast<EchoSource>(i); });
+    ShowSource();
+    if (!Echoing(EchoDrill::State::kOff)) ModeChanged();
   });
   connect(koch_, &QSpinBox::valueChanged, this,
-          [this](int n) { WriteSetting(kSendKochKey, std::to_string(n)); });
+          [this](int n) { Change([n](SendSettings& s) { s.koch_lesson = n; }); });
   connect(keyer_mode_, &QComboBox::currentIndexChanged, this, &SendWindow::KeyerChanged);
   connect(dot_memory_, &QCheckBox::toggled, this, &SendWindow::KeyerChanged);
   connect(dash_memory_, &QCheckBox::toggled, this, &SendWindow::KeyerChanged);
   connect(wabun_, &QCheckBox::toggled, this, [this](bool on) {
-    WriteSetting(kWabunKey, on ? "1" : "0");
-    Clear();
+    Change([on](SendSettings& s) { s.wabun = on; });
+    keying_.SetAlphabet(on ? DecodeAlphabet::kWabun : DecodeAlphabet::kLatin);
+    ShowCleared();
   });
-  connect(straight_keys_, &QLineEdit::editingFinished, this,
-          [this] { KeysEdited(straight_keys_, &area_->keys.straight, kStraightKeysKey); });
+  connect(straight_keys_, &QLineEdit::editingFinished, this, [this] {
+    KeysEdited(straight_keys_, &area_->keys.straight, &SendSettings::straight_keys);
+  });
   connect(dot_keys_, &QLineEdit::editingFinished, this,
-          [this] { KeysEdited(dot_keys_, &area_->keys.dot, kDotKeysKey); });
+          [this] { KeysEdited(dot_keys_, &area_->keys.dot, &SendSettings::dot_keys); });
   connect(dash_keys_, &QLineEdit::editingFinished, this,
-          [this] { KeysEdited(dash_keys_, &area_->keys.dash, kDashKeysKey); });
+          [this] { KeysEdited(dash_keys_, &area_->keys.dash, &SendSettings::dash_keys); });
   connect(measured_, &QSpinBox::valueChanged, this, [this](int n) {
-    WriteSetting(kMeasuredKey, std::to_string(n < kLeastMeasured ? kLessonMeasured : n));
+    Change([n](SendSettings& s) { s.measured = n < kLeastMeasured ? kLessonMeasured : n; });
+    keying_.SetMeasured(settings_.measured);
     ShowFist();
   });
   connect(strip_word_, &QComboBox::currentIndexChanged, this, [this] {
@@ -488,97 +465,75 @@ void SendWindow::Build() {
   connect(strip_char_, &QComboBox::currentIndexChanged, this, &SendWindow::ShowStrip);
   connect(take_, &QPushButton::clicked, this, &SendWindow::TakeMeasured);
   connect(clear_, &QPushButton::clicked, this, [this] {
-    Clear();
+    keying_.Clear();
+    ShowCleared();
     area_->setFocus(Qt::OtherFocusReason);  // not the button, which Space would press again
   });
 }
 
-void SendWindow::ReadSettings() {
-  const ProfileFile& s = workspace_.Settings();
-  const auto keys_of = [&s](const char* key, std::vector<BoundKey>* keys) {
+void SendWindow::ShowSettings() {
+  const auto keys_of = [](const std::string& text, std::vector<BoundKey>* keys) {
     std::vector<BoundKey> read;
     QString bad;
-    const std::optional<std::string> text = s.GetString(kSendingSection, key);
     // A list that names no key (a blank field once saved it) keys as the
     // defaults do.
-    if (text && KeysFromText(QString::fromStdString(*text), &read, &bad)) *keys = std::move(read);
+    if (KeysFromText(QString::fromStdString(text), &read, &bad)) *keys = std::move(read);
   };
-  keys_of(kStraightKeysKey, &area_->keys.straight);
-  keys_of(kDotKeysKey, &area_->keys.dot);
-  keys_of(kDashKeysKey, &area_->keys.dash);
+  keys_of(settings_.straight_keys, &area_->keys.straight);
+  keys_of(settings_.dot_keys, &area_->keys.dot);
+  keys_of(settings_.dash_keys, &area_->keys.dash);
   straight_keys_->setText(KeysText(area_->keys.straight));
   dot_keys_->setText(KeysText(area_->keys.dot));
   dash_keys_->setText(KeysText(area_->keys.dash));
 
   const QSignalBlocker b1(keyer_mode_), b2(dot_memory_), b3(dash_memory_), b4(wabun_),
       b5(measured_), b6(mode_), b7(source_), b8(koch_);
-  const std::string mode = s.GetString(kSendingSection, kKeyerModeKey).value_or("iambic-b");
-  keyer_mode_->setCurrentIndex(2);
-  for (std::size_t i = 0; i < std::size(kModeNames); ++i) {
-    if (mode == kModeNames[i].stored) keyer_mode_->setCurrentIndex(static_cast<int>(i));
-  }
-  dot_memory_->setChecked(s.GetInt(kSendingSection, kDotMemoryKey, 1) != 0);
-  dash_memory_->setChecked(s.GetInt(kSendingSection, kDashMemoryKey, 1) != 0);
-  wabun_->setChecked(s.GetInt(kSendingSection, kWabunKey, 0) != 0);
-  const std::int64_t measured =
-      s.GetInt(kSendingSection, kMeasuredKey, static_cast<std::int64_t>(kMeasuredCharacters));
-  measured_->setValue(measured == kLessonMeasured ? measured_->minimum()
-                                                  : static_cast<int>(std::max<std::int64_t>(
-                                                        measured, kLeastMeasured)));
-  koch_->setValue(static_cast<int>(s.GetInt(kSendingSection, kSendKochKey, kDefaultKochLesson)));
-  const std::string lesson = s.GetString(kSendingSection, kSendLessonKey).value_or("free");
-  for (std::size_t i = 0; i < std::size(kSources); ++i) {
-    if (lesson == kSources[i]) {
-      mode_->setCurrentIndex(1);
-      source_->setCurrentIndex(static_cast<int>(i));
-    }
-  }
-  chosen_->setText(QString::fromStdString(
-      s.GetString(kSendingSection, kSendChosenKey).value_or("KMRSU")));
-  koch_->setVisible(source_->currentIndex() == kKochSource);
-  chosen_->setVisible(source_->currentIndex() == kChosenSource);
-  source_->setEnabled(mode_->currentIndex() == 1);
-  koch_->setEnabled(mode_->currentIndex() == 1);
-  chosen_->setEnabled(mode_->currentIndex() == 1);
-  verdict_->setVisible(mode_->currentIndex() == 1);
-  dot_memory_->setEnabled(KeyerSettings().mode != KeyerMode::kStraight);
-  dash_memory_->setEnabled(KeyerSettings().mode != KeyerMode::kStraight);
-  keyer_.SetSettings(KeyerSettings());
-  decoder_ = NewDecoder();
+  keyer_mode_->setCurrentIndex(static_cast<int>(settings_.keyer.mode));
+  dot_memory_->setChecked(settings_.keyer.dot_memory);
+  dash_memory_->setChecked(settings_.keyer.dash_memory);
+  wabun_->setChecked(settings_.wabun);
+  measured_->setValue(settings_.measured == kLessonMeasured ? kLessonBoxValue
+                                                            : settings_.measured);
+  keying_.SetMeasured(settings_.measured);
+  koch_->setValue(settings_.koch_lesson);
+  mode_->setCurrentIndex(settings_.echo ? 1 : 0);
+  source_->setCurrentIndex(settings_.echo ? static_cast<int>(settings_.source) : 0);
+  chosen_->setText(QString::fromStdString(settings_.chosen));
+  ShowSource();
+  source_->setEnabled(settings_.echo);
+  koch_->setEnabled(settings_.echo);
+  chosen_->setEnabled(settings_.echo);
+  verdict_->setVisible(settings_.echo);
+  dot_memory_->setEnabled(settings_.keyer.mode != KeyerMode::kStraight);
+  dash_memory_->setEnabled(settings_.keyer.mode != KeyerMode::kStraight);
 }
 
-KeyingDecoder SendWindow::NewDecoder() const {
-  return KeyingDecoder(workspace_.Table(),
-                       wabun_->isChecked() ? DecodeAlphabet::kWabun : DecodeAlphabet::kLatin,
-                       DecoderStart::From(workspace_.Keying().Values()));
+void SendWindow::ShowSource() {
+  koch_->setVisible(source_->currentIndex() == static_cast<int>(EchoSource::kKoch));
+  chosen_->setVisible(source_->currentIndex() == static_cast<int>(EchoSource::kChosen));
 }
 
-void SendWindow::WriteSetting(const char* key, const std::string& value) {
+void SendWindow::Change(const std::function<void(SendSettings&)>& change) {
+  const SendSettings was = settings_;
+  change(settings_);
   std::string error;
-  if (!workspace_.Settings().WriteString(kSendingSection, key, value, &error)) {
+  if (!WriteSendSettings(workspace_.Settings(), was, settings_, &error)) {
     Say(QString::fromStdString(error));
   }
 }
 
-PaddleSettings SendWindow::KeyerSettings() const {
-  return {kModeNames[std::max(0, keyer_mode_->currentIndex())].mode, dot_memory_->isChecked(),
-          dash_memory_->isChecked()};
-}
-
 void SendWindow::KeyerChanged() {
-  const PaddleSettings p = KeyerSettings();
-  for (const ModeName& m : kModeNames) {
-    if (m.mode == p.mode) WriteSetting(kKeyerModeKey, m.stored);
-  }
-  WriteSetting(kDotMemoryKey, p.dot_memory ? "1" : "0");
-  WriteSetting(kDashMemoryKey, p.dash_memory ? "1" : "0");
+  const PaddleSettings p{kKeyerModeNames[std::max(0, keyer_mode_->currentIndex())].value,
+                         dot_memory_->isChecked(), dash_memory_->isChecked()};
+  Change([&p](SendSettings& s) { s.keyer = p; });
   dot_memory_->setEnabled(p.mode != KeyerMode::kStraight);
   dash_memory_->setEnabled(p.mode != KeyerMode::kStraight);
-  keyer_.SetSettings(p);
+  keying_.SetKeyer(p);
   Run();  // the key-up a change of mode gives
 }
 
-void SendWindow::KeysEdited(QLineEdit* edit, std::vector<BoundKey>* keys, const char* key) {
+void SendWindow::KeysEdited(QLineEdit* edit, std::vector<BoundKey>* keys,
+                            std::string SendSettings::*stored) {
   std::vector<BoundKey> parsed;
   QString bad;
   if (!KeysFromText(edit->text(), &parsed, &bad)) {
@@ -589,13 +544,13 @@ void SendWindow::KeysEdited(QLineEdit* edit, std::vector<BoundKey>* keys, const 
   }
   *keys = std::move(parsed);
   edit->setText(KeysText(*keys));
-  WriteSetting(key, KeysText(*keys).toStdString());
+  Change([&](SendSettings& s) { s.*stored = KeysText(*keys).toStdString(); });
 }
 
 void SendWindow::Open() {
   if (!isVisible()) {
     Place();
-    session_groups_ = session_sent_ = session_errors_ = 0;
+    echo_.ResetTally();
     verdict_->clear();
   }
   open_ = true;
@@ -606,7 +561,7 @@ void SendWindow::Open() {
   TakeOutput();
   poll_timer_->start();
   area_->setFocus(Qt::OtherFocusReason);
-  if (echo_ == Echo::kOff && mode_->currentIndex() == 1) ModeChanged();
+  if (Echoing(EchoDrill::State::kOff) && settings_.echo) ModeChanged();
 }
 
 void SendWindow::Place() {
@@ -686,7 +641,7 @@ void SendWindow::TakeOutput() {
 }
 
 QString SendWindow::ReadyText() const {
-  return mode_->currentIndex() == 1
+  return settings_.echo
              ? QStringLiteral("Echo: listen to each group, then key it back in the keying area.")
              : QStringLiteral("Ready: key in the keying area.");
 }
@@ -708,8 +663,8 @@ void SendWindow::closeEvent(QCloseEvent* event) {
   keyer_timer_->stop();
   poll_timer_->stop();
   next_timer_->stop();
-  if (echo_ == Echo::kPlaying) playback_.Stop();
-  echo_ = Echo::kOff;
+  if (Echoing(EchoDrill::State::kPlaying)) playback_.Stop();
+  echo_.Stop();
   if (sidetone_) sidetone_->Stop();
   sidetone_.reset();
   tone_.SetKeyDown(false);
@@ -726,15 +681,11 @@ void SendWindow::Moved(KeyInput input, bool down, double event_ms) {
   // seen maps the events' times onto the clock.
   const double offset = ClockMs() - event_ms;
   if (!event_offset_ms_ || offset < *event_offset_ms_) event_offset_ms_ = offset;
-  if (echo_ == Echo::kPlaying) return;  // listen first
-  if (down && echo_ == Echo::kWaiting) {
-    echo_ = Echo::kKeying;
-    copy_.clear();
-  }
+  if (!echo_.KeyMoved(down)) return;
   if (down) {
-    keyer_.Press(input, event_ms);
+    keying_.Press(input, event_ms);
   } else {
-    keyer_.Release(input, event_ms);
+    keying_.Release(input, event_ms);
   }
   RunTo(event_ms);
 }
@@ -749,67 +700,38 @@ void SendWindow::Run() {
 
 void SendWindow::RunTo(double t_ms) {
   if (!event_offset_ms_) return;
-  const double now = std::min(t_ms, NowMs());
-  Edges(keyer_.Advance(now));
-  Decoded(decoder_.Poll(now));
+  const KeyingSession::Step step = keying_.RunTo(std::min(t_ms, NowMs()));
+  if (!step.edges.empty()) tone_.SetKeyDown(step.edges.back().down);
+  Decoded(step.decoded);
   keyer_timer_->stop();
-  if (const std::optional<double> next = keyer_.NextEventMs()) {
+  if (const std::optional<double> next = keying_.NextEventMs()) {
     keyer_timer_->start(std::max(0, static_cast<int>(std::ceil(*next - NowMs()))));
   }
-}
-
-void SendWindow::Edges(const std::vector<KeyEdge>& edges) {
-  for (const KeyEdge& e : edges) {
-    if (e.down) {
-      decoder_.KeyDown(e.t_ms);
-    } else {
-      decoder_.KeyUp(e.t_ms);
-    }
-  }
-  if (!edges.empty()) tone_.SetKeyDown(edges.back().down);
 }
 
 void SendWindow::Decoded(const std::vector<DecodedChar>& chars) {
   if (chars.empty()) return;
   QString text;
-  bool word_ended = false;
-  for (const DecodedChar& c : chars) {
-    text += QString::fromStdString(c.text);
-    if (!c.IsWordSpace()) ++lesson_characters_;
-    if (echo_ == Echo::kKeying) {
-      if (c.IsWordSpace()) {
-        word_ended = !copy_.empty();
-      } else {
-        copy_ += c.text;
-      }
-    }
-  }
+  for (const DecodedChar& c : chars) text += QString::fromStdString(c.text);
   decoded_->moveCursor(QTextCursor::End);
   decoded_->insertPlainText(text);
   ShowFist();
   Report();
   FillWords();
-  if (echo_ == Echo::kKeying) {
-    std::vector<std::string> sent, keyed;
-    std::string error;
-    ScoringTokens(group_, &sent, &error);
-    ScoringTokens(copy_, &keyed, &error);
-    if (word_ended || keyed.size() >= sent.size()) ScoreEcho();
+  std::string error;
+  if (const std::optional<CopyScore> score = echo_.Decoded(chars, workspace_.Table(), &error)) {
+    ShowScore(*score);
+  } else if (!error.empty()) {
+    Say(QString::fromStdString(error));
   }
 }
 
 QString SendWindow::DecodedText() const { return decoded_->toPlainText(); }
 
-std::size_t SendWindow::MeasuredCount() const {
-  return measured_->value() < kLeastMeasured ? lesson_characters_
-                                             : static_cast<std::size_t>(measured_->value());
-}
-
-MeasuredFist SendWindow::Fist() const { return MeasureFist(decoder_.History(), MeasuredCount()); }
+MeasuredFist SendWindow::Fist() const { return keying_.Fist(); }
 
 void SendWindow::ShowFist() {
-  const std::size_t n = MeasuredCount();
-  const MeasuredFist f = MeasureFist(decoder_.History(), n);
+  const MeasuredFist f = keying_.Fist();
   MeasuredValue speed;
   speed.count = f.dot_ms.count;
   speed.mean = f.wpm;
@@ -818,11 +740,11 @@ void SendWindow::ShowFist() {
                                    "Speed: %3\nDash: %4\nMark space: %5\n"
                                    "Character space: %6\nWord space: %7")
                         .arg(f.characters)
-                        .arg(decoder_.UnknownCount())
+                        .arg(keying_.Decoder().UnknownCount())
                         .arg(Value(speed, 1, "WPM"), Value(f.dash, 2, "dots"),
                              Value(f.mark_space, 2, "dots"), Value(f.char_space, 2, "dots"),
                              Value(f.word_space, 2, "dots")));
-  const FistLengths lengths = CollectFistLengths(decoder_.History(), n);
+  const FistLengths lengths = keying_.Lengths();
   std::vector<double> marks = lengths.dots;
   marks.insert(marks.end(), lengths.dashes.begin(), lengths.dashes.end());
   std::vector<double> gaps = lengths.mark_spaces;
@@ -834,22 +756,9 @@ void SendWindow::ShowFist() {
   take_->setEnabled(f.dot_ms.count > 0);
 }
 
-std::vector<std::vector<DecodedChar>> SendWindow::Words() const {
-  std::vector<std::vector<DecodedChar>> words(1);
-  for (const DecodedChar& c : decoder_.History()) {
-    if (c.IsWordSpace()) {
-      if (!words.back().empty()) words.emplace_back();
-    } else {
-      words.back().push_back(c);
-    }
-  }
-  if (words.back().empty()) words.pop_back();
-  return words;
-}
-
 // The recent words, newest first, each with its characters.
 void SendWindow::FillWords() {
-  const std::vector<std::vector<DecodedChar>> words = Words();
+  const std::vector<std::vector<DecodedChar>> words = keying_.Words();
   constexpr std::size_t kShownWords = 20;
   const QSignalBlocker blocker(strip_word_);
   strip_word_->clear();
@@ -870,7 +779,7 @@ void SendWindow::FillWords() {
 void SendWindow::ShowStrip() {
   // The chosen word's characters, found from the newest word back.
   const int word_index = strip_word_->currentIndex();
-  const std::vector<std::vector<DecodedChar>> words = Words();
+  const std::vector<std::vector<DecodedChar>> words = keying_.Words();
   std::vector<DecodedChar> chosen;
   if (word_index >= 0 && static_cast<std::size_t>(word_index) < words.size()) {
     chosen = words[words.size() - 1 - static_cast<std::size_t>(word_index)];
@@ -878,7 +787,7 @@ void SendWindow::ShowStrip() {
     if (c > 0 && static_cast<std::size_t>(c) <= chosen.size()) chosen = {chosen[c - 1]};
   }
   const MeasuredFist f = Fist();
-  strip_->SetChars(chosen, f.dot_ms.count > 0 ? f.dot_ms.mean : decoder_.DotMs(),
+  strip_->SetChars(chosen, f.dot_ms.count > 0 ? f.dot_ms.mean : keying_.Decoder().DotMs(),
                    workspace_.Keying().Values());
 }
 
@@ -900,66 +809,35 @@ void SendWindow::TakeMeasured() {
   else Say("The keying values are now your fist's.");
 }
 
-void SendWindow::Clear() {
-  decoder_ = NewDecoder();
+void SendWindow::ShowCleared() {
   decoded_->clear();
-  lesson_characters_ = 0;
   ShowFist();
   FillWords();
 }
 
 void SendWindow::ModeChanged() {
   next_timer_->stop();
-  if (echo_ == Echo::kPlaying) playback_.Stop();
-  echo_ = Echo::kOff;
-  group_.clear();
+  if (Echoing(EchoDrill::State::kPlaying)) playback_.Stop();
+  echo_.Stop();
   group_label_->clear();
-  lesson_characters_ = 0;  // a new lesson
+  keying_.NewLesson();
   ShowFist();
-  source_->setEnabled(mode_->currentIndex() == 1);
-  koch_->setEnabled(mode_->currentIndex() == 1);
-  chosen_->setEnabled(mode_->currentIndex() == 1);
-  verdict_->setVisible(mode_->currentIndex() == 1);
+  source_->setEnabled(settings_.echo);
+  koch_->setEnabled(settings_.echo);
+  chosen_->setEnabled(settings_.echo);
+  verdict_->setVisible(settings_.echo);
   GrowToPage();
   if (sidetone_) Say(ReadyText());
-  if (mode_->currentIndex() == 1 && isVisible()) NextGroup();
+  if (settings_.echo && isVisible()) NextGroup();
 }
 
 void SendWindow::NextGroup() {
   const std::uint64_t seed = next_seed_ ? *next_seed_ : std::random_device{}();
   next_seed_.reset();
   std::string error;
-  switch (source_->currentIndex()) {
-    case kKochSource:
-    case kChosenSource: {
-      std::vector<std::string> tokens;
-      if (source_->currentIndex() == kKochSource) {
-        if (!LessonTokens(LessonOrder(LessonKind::kKoch, workspace_.Table()), koch_->value(),
-                          &tokens, &error)) {
-          return Say(QString::fromStdString(error));
-        }
-      } else {
-        ScoringTokens(chosen_->text().toStdString(), &tokens, &error);
-        std::sort(tokens.begin(), tokens.end());
-        tokens.erase(std::unique(tokens.begin(), tokens.end()), tokens.end());
-        std::erase_if(tokens, [this](const std::string& t) { return SoundOf(workspace_.Table(), t).empty(); });
-        if (tokens.empty()) return Say("Type the characters to key under Groups from.");
-      }
-      group_ = DrawGroups(tokens, std::vector<double>(tokens.size(), 1.0), 1, kEchoGroupSize, seed);
-      break;
-    }
-    case kCallsignSource:
-      group_ = DrawCallsigns(1, seed);
-      break;
-    default:
-      if (words_.empty() &&
-          !LoadWordList(workspace_.Folder() / kWordListFileName, &words_, &error)) {
-        return Say(QString::fromStdString(error));
-      }
-      group_ = DrawWords(words_, 1, seed);
+  if (!echo_.Draw(settings_, workspace_.Table(), seed, &error)) {
+    return Say(QString::fromStdString(error));
   }
-  copy_.clear();
-  score_.reset();
   group_label_->setText("Listen...");
   if (play_failed_) return ShowGroup({});
   if (!output_.HeldBy(OutputUser::kSending) || playback_.Busy()) {
@@ -968,15 +846,15 @@ void SendWindow::NextGroup() {
   // A key held into the group would sound over it, and its release, heard
   // while the group plays, would not reach the keyer: the keyer lets go.
   Run();
-  keyer_.SetSettings(KeyerSettings());
+  keying_.LetGo();
   Run();
-  echo_ = Echo::kPlaying;
-  playback_.Play(group_, workspace_.Keying().Snapshot());
+  echo_.Playing();
+  playback_.Play(echo_.Group(), workspace_.Keying().Snapshot());
 }
 
 void SendWindow::ShowGroup(const QString& why) {
-  echo_ = Echo::kWaiting;
-  group_label_->setText(QStringLiteral("Key back: %1").arg(QString::fromStdString(group_)));
+  echo_.Played();
+  group_label_->setText(QStringLiteral("Key back: %1").arg(QString::fromStdString(echo_.Group())));
   if (!why.isEmpty()) Say(why);
 }
 
@@ -988,19 +866,15 @@ void SendWindow::PlayFailed() {
 }
 
 void SendWindow::PlaybackState(PlaybackDriver::State state) {
-  if (echo_ != Echo::kPlaying || state != PlaybackDriver::State::Idle) return;
+  if (!Echoing(EchoDrill::State::kPlaying) || state != PlaybackDriver::State::Idle) return;
   if (playback_.Failed()) return PlayFailed();
-  echo_ = Echo::kWaiting;
+  echo_.Played();
   group_label_->setText("Your turn: key it back.");
   // What the learner keys from here on is the copy.
-  decoder_.Poll(NowMs());
+  keying_.Settle(NowMs());
 }
 
-void SendWindow::ScoreEcho() {
-  echo_ = Echo::kOff;
-  CopyScore score;
-  std::string error;
-  if (!ScoreCopy(group_, copy_, &score, &error, &workspace_.Table())) return Say(QString::fromStdString(error));
+void SendWindow::ShowScore(const CopyScore& score) {
   QString shown;
   for (const AlignedToken& t : score.alignment) {
     const bool right = t.mark == CopyMark::kRight;
@@ -1013,22 +887,19 @@ void SendWindow::ScoreEcho() {
     }
   }
   // The verdict stays until the next one; the session's tally beside it.
-  ++session_groups_;
-  session_sent_ += score.sent;
-  session_errors_ += score.errors;
   group_label_->setText("The next group follows.");
   verdict_->setText(
       QStringLiteral("Last group: %1 — %2 %<br>This session: %3 %4, %5 characters, %6 %")
           .arg(shown)
           .arg(score.accuracy, 0, 'f', 0)
-          .arg(session_groups_)
-          .arg(session_groups_ == 1 ? "group" : "groups")
-          .arg(session_sent_)
-          .arg(Accuracy(session_sent_, session_errors_), 0, 'f', 0));
-  score_ = score;
-  if (record_) {
-    if (const QString said = record_(score); !said.isEmpty()) Say(said);
-  }
+          .arg(echo_.Groups())
+          .arg(echo_.Groups() == 1 ? "group" : "groups")
+          .arg(echo_.SentCharacters())
+          .arg(echo_.Accuracy(), 0, 'f', 0));
+  // Into the statistics the receiving practice keeps: its tab shows them.
+  std::string said;
+  workspace_.Practice().RecordKeyed(score, &said);
+  if (!said.empty()) Say(QString::fromStdString(said));
   next_timer_->start(kNextGroupMs);
 }
 

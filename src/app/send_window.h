@@ -15,11 +15,13 @@
 // recorded per character in the practice statistics; the next group
 // follows.
 //
-// A view over core objects: the paddle keyer, the decoder and the fist
-// measure (src/keying), the sidetone (src/send). Key times are the events'
-// own timestamps (ms), mapped onto the window's clock by the smallest delay
-// seen, so a window busy for a while still hands the keyer and the decoder
-// the times the keys moved. Auto-repeated key events are ignored.
+// A view over core objects: the keying session (keyer, decoder and fist),
+// the echo drill and the page's settings (src/keying), the sidetone
+// (src/send) and the workspace's practice statistics. Key times are the
+// events' own timestamps (ms), mapped onto the window's clock by the
+// smallest delay seen, so a window busy for a while still hands the keyer
+// and the decoder the times the keys moved. Auto-repeated key events are
+// ignored.
 //
 // The page opens where and as large as it was closed, within the screen
 // (a smaller screen scrolls it), and Esc closes it.
@@ -42,9 +44,10 @@
 #include "app/playback_driver.h"
 #include "app/send_keys.h"
 #include "app/workspace.h"
+#include "keying/echo_drill.h"
 #include "keying/fist_measure.h"
-#include "keying/keying_decoder.h"
-#include "keying/paddle_keyer.h"
+#include "keying/keying_session.h"
+#include "keying/send_settings.h"
 #include "practice/copy_score.h"
 #include "send/output_holder.h"
 #include "send/sidetone.h"
@@ -104,11 +107,9 @@ class SendWindow : public QWidget {
   Q_OBJECT
 
  public:
-  // record files a sending score in the practice statistics and says what
-  // went wrong, if anything.
-  using Recorder = std::function<QString(const CopyScore&)>;
-  SendWindow(Workspace& workspace, PlaybackDriver& playback, SidetoneFactory sidetone,
-             Recorder record, QWidget* parent = nullptr);
+  // Plays its echo groups through the workspace's player and records their
+  // scores in the workspace's practice statistics.
+  SendWindow(Workspace& workspace, SidetoneFactory sidetone, QWidget* parent = nullptr);
   ~SendWindow() override;
 
   // Shows the window and starts the sidetone (when the output is free).
@@ -124,9 +125,9 @@ class SendWindow : public QWidget {
   KeyingArea& Area() { return *area_; }
   QString DecodedText() const;
   MeasuredFist Fist() const;
-  const KeyingDecoder& Decoder() const { return decoder_; }
-  const std::string& EchoGroup() const { return group_; }
-  const std::optional<CopyScore>& LastScore() const { return score_; }
+  const KeyingDecoder& Decoder() const { return keying_.Decoder(); }
+  const std::string& EchoGroup() const { return echo_.Group(); }
+  const std::optional<CopyScore>& LastScore() const { return echo_.LastScore(); }
   bool SidetoneOn() const { return sidetone_ != nullptr; }
   const SidetoneTone& Tone() const { return tone_; }
 
@@ -134,20 +135,23 @@ class SendWindow : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  enum class Echo { kOff, kPlaying, kWaiting, kKeying };
-
   void Build();
-  void ReadSettings();
+  // The settings in the controls.
+  void ShowSettings();
+  // The Koch lesson's box or the chosen characters, for the source shown.
+  void ShowSource();
+  // Changes the settings and writes what changed.
+  void Change(const std::function<void(SendSettings&)>& change);
+  bool Echoing(EchoDrill::State state) const { return echo_.CurrentState() == state; }
   // Where it was last closed, else beside the main window; within the
   // screen's available area as far as its size allows.
   void Place();
   // Taller or wider where the page's least has grown past what is shown
   // (echo mode's lines), as far as the screen allows.
   void GrowToPage();
-  void WriteSetting(const char* key, const std::string& value);
-  PaddleSettings KeyerSettings() const;
   void KeyerChanged();
-  void KeysEdited(QLineEdit* edit, std::vector<BoundKey>* keys, const char* key);
+  void KeysEdited(QLineEdit* edit, std::vector<BoundKey>* keys,
+                  std::string SendSettings::*stored);
   void TakeOutput();
   void OutputChanged();
   void Moved(KeyInput input, bool down, double event_ms);
@@ -158,20 +162,13 @@ class SendWindow : public QWidget {
   // to its own time only, since events handled late may still be queued
   // behind it.
   void RunTo(double t_ms);
-  void Edges(const std::vector<KeyEdge>& edges);
   void Decoded(const std::vector<DecodedChar>& chars);
-  // How many of the latest characters the fist is measured over: the set
-  // number, or those of the lesson.
-  std::size_t MeasuredCount() const;
-  // A decoder of the chosen alphabet, starting from the keying values.
-  KeyingDecoder NewDecoder() const;
   void ShowFist();
-  // The decoder's history in words (word spaces left out), oldest first.
-  std::vector<std::vector<DecodedChar>> Words() const;
   void FillWords();
   void ShowStrip();
   void TakeMeasured();
-  void Clear();
+  // What was keyed is gone: nothing decoded is shown.
+  void ShowCleared();
   void ModeChanged();
   void NextGroup();
   // The group in writing, to key back from; why (when not empty) in the
@@ -179,7 +176,8 @@ class SendWindow : public QWidget {
   void ShowGroup(const QString& why);
   void PlayFailed();
   void PlaybackState(PlaybackDriver::State state);
-  void ScoreEcho();
+  // A group's score, the session's tally; recorded in the statistics.
+  void ShowScore(const CopyScore& score);
   void Say(const QString& text);
   // The status line's text once the page can key, for the mode chosen.
   QString ReadyText() const;
@@ -192,7 +190,6 @@ class SendWindow : public QWidget {
   PlaybackDriver& playback_;
   OutputHolder& output_;
   SidetoneFactory sidetone_factory_;
-  Recorder record_;
   std::function<double()> clock_;
   std::optional<double> event_offset_ms_;  // clock less event time, least seen
   std::optional<std::uint64_t> next_seed_;
@@ -200,23 +197,13 @@ class SendWindow : public QWidget {
 
   SidetoneTone tone_;
   std::unique_ptr<SidetoneOutput> sidetone_;
-  PaddleKeyer keyer_;
-  KeyingDecoder decoder_;
-  std::vector<std::string> words_;  // the word list, once read
-  // Characters decided since the lesson began (the mode chosen, or Clear).
-  std::size_t lesson_characters_ = 0;
+  SendSettings settings_;  // as the settings file holds them
+  KeyingSession keying_;
+  EchoDrill echo_;  // its tally since the page opened
 
   bool open_ = false;  // from Open to the close
-  Echo echo_ = Echo::kOff;
   // A group failed to play since the page opened: the groups are shown.
   bool play_failed_ = false;
-  std::string group_;
-  std::string copy_;  // what the learner's keying decoded to, this group
-  std::optional<CopyScore> score_;
-  // The echo groups scored since the page opened, and their characters.
-  int session_groups_ = 0;
-  int session_sent_ = 0;
-  int session_errors_ = 0;
 
   QTimer* keyer_timer_;
   QTimer* poll_timer_;

@@ -25,7 +25,7 @@ bool Soon(F done) {
 }
 
 // A temporary folder, its workspace and a main window over it. Message boxes
-// and file dialogs go to prompts_; the window's sound device is device_.
+// and file dialogs go to prompts_; the workspace's sound device is device_.
 class WindowFixture : public ::testing::Test {
  protected:
   // The shipped code table into the folder.
@@ -33,17 +33,17 @@ class WindowFixture : public ::testing::Test {
   // The workspace over the folder as it is now, and a window over it.
   void MakeWorkspaceAndWindow() {
     window_.reset();
-    workspace_ = std::make_unique<Workspace>(dir_.path());
+    workspace_ = std::make_unique<Workspace>(dir_.path(), [this] {
+      auto device = std::make_unique<VirtualDevice>();
+      device_ = device.get();
+      return device;
+    });
     MakeWindow();
   }
   // A window over the same workspace (its settings file as it now is).
   void MakeWindow() {
     window_.reset();
-    window_ = std::make_unique<TFormMain>(*workspace_, [this] {
-      auto device = std::make_unique<VirtualDevice>();
-      device_ = device.get();
-      return device;
-    });
+    window_ = std::make_unique<TFormMain>(*workspace_);
   }
   bool Idle() { return !window_->Playback().Busy() && !window_->Saver().Busy(); }
 

@@ -27,9 +27,13 @@ Links ReadLinks(const ProfileFile& settings) {
   return links;
 }
 
-Workspace::Workspace(std::filesystem::path folder)
-    : folder_(std::move(folder)), settings_(folder_ / kSettingsFileName) {
+Workspace::Workspace(std::filesystem::path folder, const DeviceFactory& device)
+    : folder_(std::move(folder)),
+      settings_(folder_ / kSettingsFileName),
+      practice_(folder_ / kPracticeFileName),
+      runs_(folder_ / kRunScoresFileName) {
   if (table_.LoadCodeTable(TablePath(), &table_error_) == kTableOk) table_error_.clear();
+  player_ = std::make_unique<PlaybackDriver>(table_, device());
 }
 
 }  // namespace vellicord

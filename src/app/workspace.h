@@ -1,8 +1,10 @@
 // The program's documents and core objects, one each for the whole run: the
 // settings file, the code table, the keying values, the band conditions,
-// the renderer and who holds the sound output; the files in the working
-// folder the program was started in. The window and the dialogs reach them
-// by reference.
+// the renderer, the practice statistics and the callsign runs, the player
+// and who holds the sound output; the files in the folder the program works
+// in. Every window and dialog reaches them by reference and owns none of
+// them, so the windows may come and go in any order while the workspace
+// lasts.
 // User-interface thread only (the wave saver borrows the renderer and the
 // table while the window takes no input).
 #pragma once
@@ -12,11 +14,14 @@
 
 #include <QString>
 
+#include "app/playback_driver.h"
 #include "conditions/conditions_settings.h"
+#include "drills/run_scores.h"
 #include "model/code_table.h"
 #include "model/keying_settings.h"
 #include "model/profile.h"
 #include "model/settings_names.h"
+#include "practice/practice_store.h"
 #include "render/cw_write.h"
 #include "send/output_holder.h"
 
@@ -37,10 +42,12 @@ Links ReadLinks(const ProfileFile& settings);
 
 class Workspace {
  public:
-  // Uses folder for Vellicord.ini, Vellicord.dat and ReadMe.txt. Loads the
+  // Uses folder for Vellicord.ini, Vellicord.dat and ReadMe.txt, and for
+  // the practice statistics and the runs (read when first used). Loads the
   // code table (a failure leaves what could be read and says why in
-  // TableError()) and the keying values.
-  explicit Workspace(std::filesystem::path folder);
+  // TableError()) and the keying values. The player's sound device comes
+  // from device: PortAudio in the program, a virtual device in tests.
+  Workspace(std::filesystem::path folder, const DeviceFactory& device);
   Workspace(const Workspace&) = delete;
   Workspace& operator=(const Workspace&) = delete;
 
@@ -56,6 +63,9 @@ class Workspace {
   ConditionsSettings& Conditions() { return conditions_; }
   TCWWrite& Writer() { return writer_; }
   OutputHolder& Output() { return output_; }
+  PracticeStore& Practice() { return practice_; }
+  RunsStore& Runs() { return runs_; }
+  PlaybackDriver& Player() { return *player_; }
 
  private:
   std::filesystem::path folder_;
@@ -66,6 +76,10 @@ class Workspace {
   TCWWrite writer_{table_};
   OutputHolder output_;
   std::string table_error_;
+  PracticeStore practice_;
+  RunsStore runs_;
+  // Plays from the table: goes first, waiting for a job that may read it.
+  std::unique_ptr<PlaybackDriver> player_;
 };
 
 }  // namespace vellicord

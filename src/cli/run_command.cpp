@@ -127,21 +127,20 @@ int RunCallsignRun(const Options& options, const CodeTable& table,
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) return fail("cannot create the folder '" + folder.string() + "': " + ec.message());
-  const std::filesystem::path path = folder / kRunScoresFileName;
-  LoadedRuns loaded = LoadRunsFile(path);
-  if (!loaded.file.message.empty()) std::cerr << "vellicord-cli: " << loaded.file.message << "\n";
-  if (loaded.file.status == RepairableStatus::kUnusable) return 1;
-  loaded.runs.push_back(record);
-  if (!SaveRunsFile(path, loaded.runs, &error)) return fail(error);
-  const int place = HighScorePlace(loaded.runs, record);
-  const std::string in_all = std::to_string(loaded.runs.size()) +
-                             (loaded.runs.size() == 1 ? " run" : " runs") + " in " + path.string();
+  RunsStore runs(folder / kRunScoresFileName);
+  if (const std::string said = runs.Read(); !said.empty()) std::cerr << "vellicord-cli: " << said << "\n";
+  if (!runs.Writable()) return 1;
+  if (!runs.Add(record, &error)) return fail(error);
+  const int place = HighScorePlace(runs.Runs(), record);
+  const std::string in_all = std::to_string(runs.Runs().size()) +
+                             (runs.Runs().size() == 1 ? " run" : " runs") + " in " +
+                             runs.Path().string();
   if (place > 0) {
     std::printf("Place %d among the %zu best (%s).\n", place, kHighScores, in_all.c_str());
   } else {
     std::printf("Not among the %zu best (%s).\n", kHighScores, in_all.c_str());
   }
-  const std::vector<RunRecord> best = HighScores(loaded.runs);
+  const std::vector<RunRecord> best = HighScores(runs.Runs());
   const auto one_speed = static_cast<std::size_t>(
       std::count_if(best.begin(), best.end(), [](const RunRecord& r) { return r.one_speed; }));
   if (one_speed > 0) {

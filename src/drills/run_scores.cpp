@@ -117,6 +117,21 @@ bool SaveRunsFile(const std::filesystem::path& path, const std::vector<RunRecord
   return false;
 }
 
+std::string RunsStore::Read() {
+  if (read_) return {};
+  read_ = true;
+  LoadedRuns loaded = LoadRunsFile(path_);
+  runs_ = std::move(loaded.runs);
+  writable_ = loaded.file.status != RepairableStatus::kUnusable;
+  return loaded.file.message;
+}
+
+bool RunsStore::Add(const RunRecord& run, std::string* error) {
+  Read();
+  runs_.push_back(run);
+  return !writable_ || SaveRunsFile(path_, runs_, error);
+}
+
 std::vector<RunRecord> HighScores(const std::vector<RunRecord>& runs, std::size_t most) {
   std::vector<RunRecord> best = runs;
   const std::size_t kept = std::min(most, best.size());

@@ -13,7 +13,9 @@
 // atomically; a damaged one is repaired or set aside as the practice
 // statistics are (LoadRepairableFile).
 //
-// Plain values and functions of files; one thread at a time per file.
+// Plain values and functions of files, and RunsStore, the runs of one file
+// as the drill page and the command line's run record them; one thread at
+// a time per file.
 #pragma once
 
 #include <filesystem>
@@ -57,6 +59,32 @@ struct LoadedRuns {
 LoadedRuns LoadRunsFile(const std::filesystem::path& path);
 bool SaveRunsFile(const std::filesystem::path& path, const std::vector<RunRecord>& runs,
                   std::string* error);
+
+// The runs file of a folder: read once, each run added and written back.
+class RunsStore {
+ public:
+  explicit RunsStore(std::filesystem::path path) : path_(std::move(path)) {}
+  RunsStore(const RunsStore&) = delete;
+  RunsStore& operator=(const RunsStore&) = delete;
+
+  // Reads the file, once: a message for the user when it was damaged or
+  // cannot be used, else empty (and empty on every later call).
+  std::string Read();
+  const std::vector<RunRecord>& Runs() const { return runs_; }
+  const std::filesystem::path& Path() const { return path_; }
+  // False when the file could not be used: runs stay in memory.
+  bool Writable() const { return writable_; }
+  // Adds a run (reading the file first if it was not yet) and writes the
+  // file. False with *error when it could not be written; true without
+  // writing when it is not usable.
+  bool Add(const RunRecord& run, std::string* error);
+
+ private:
+  std::filesystem::path path_;
+  bool read_ = false;
+  bool writable_ = true;
+  std::vector<RunRecord> runs_;
+};
 
 // The best runs, at most `most`: highest score first, then higher top speed,
 // then the earlier run.

@@ -69,6 +69,33 @@ TEST(RunScoresTest, TheFileRoundTripsAndADamagedOneIsRepairedOrSetAside) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+// The window and the command line record through RunsStore: it reads the
+// file before the first run it adds, so a run recorded elsewhere is kept;
+// an unusable file keeps this run's runs in memory and is left alone.
+TEST(RunScoresTest, TheStoreReadsOnceAndAddsToWhatTheFileHeld) {
+  TempDir dir;
+  const auto path = dir / "Vellicord-runs.tsv";
+  const RunRecord earlier{"2027-01-02 20:15", 2345, 31, 44, 50};
+  const RunRecord now{"2027-01-04 10:00", 1200, 25, 30, 50};
+  std::string error;
+  ASSERT_TRUE(SaveRunsFile(path, {earlier}, &error)) << error;
+  RunsStore store(path);
+  EXPECT_TRUE(store.Add(now, &error)) << error;
+  EXPECT_EQ(store.Runs(), (std::vector<RunRecord>{earlier, now}));
+  EXPECT_EQ(store.Read(), "");  // once only
+  EXPECT_EQ(store.Runs().size(), 2u);
+  EXPECT_EQ(LoadRunsFile(path).runs, store.Runs());
+
+  const auto unusable = dir / "not-a-file";
+  std::filesystem::create_directory(unusable);
+  RunsStore kept(unusable);
+  EXPECT_NE(kept.Read(), "");
+  EXPECT_FALSE(kept.Writable());
+  EXPECT_TRUE(kept.Add(now, &error));
+  EXPECT_EQ(kept.Runs(), std::vector<RunRecord>{now});
+  EXPECT_TRUE(std::filesystem::is_directory(unusable));
+}
+
 // The runs of a file of the versions that sounded every call at one speed
 // read as marked so, stay marked when a new run is added, and a marked run
 // among new ones keeps its mark; the mark is said under a list of runs.

@@ -21,6 +21,10 @@ namespace vellicord {
 
 // How many characters the readout measures unless told otherwise.
 inline constexpr std::size_t kMeasuredCharacters = 50;
+// The measured count that stands for "the characters since the lesson
+// began", and the least count otherwise (a smaller one reads as it).
+inline constexpr int kLessonMeasured = 0;
+inline constexpr int kLeastMeasured = 5;
 
 // One measured value: the mean, and the spread of the single lengths as a
 // percentage of their mean (standard deviation / mean × 100). count is how

@@ -109,6 +109,18 @@ std::string SoundOf(const CodeTable& table, std::string_view token) {
   return marks;
 }
 
+std::vector<std::string> ChosenCharacters(const std::vector<std::string>& tokens,
+                                          const CodeTable& table) {
+  std::vector<std::string> kept;
+  for (const std::string& token : tokens) {
+    if (!token.empty() && !SoundOf(table, token).empty() &&
+        std::find(kept.begin(), kept.end(), token) == kept.end()) {
+      kept.push_back(token);
+    }
+  }
+  return kept;
+}
+
 std::vector<std::vector<std::string>> SoundAlikeGroups(const std::vector<std::string>& tokens,
                                                        const CodeTable& table) {
   std::vector<std::vector<std::string>> groups;

@@ -111,6 +111,11 @@ std::vector<std::size_t> ResultRows(const std::vector<AlignedGroup>& groups,
 // when the table lacks it or its code keys no dot or dash.
 std::string SoundOf(const CodeTable& table, std::string_view token);
 
+// Chosen characters as practice draws from them: the tokens the table keys
+// (SoundOf), each once, in the order first given.
+std::vector<std::string> ChosenCharacters(const std::vector<std::string>& tokens,
+                                          const CodeTable& table);
+
 // The tokens that sound alike, as groups of two or more in the order given
 // (each token once).
 std::vector<std::vector<std::string>> SoundAlikeGroups(const std::vector<std::string>& tokens,

@@ -222,8 +222,16 @@ int GroupsForMinutes(double minutes) {
 PracticeSession::PracticeSession(const CodeTable& table, std::filesystem::path folder)
     : table_(table),
       folder_(std::move(folder)),
-      stats_path_(folder_ / kPracticeFileName),
+      own_store_(std::make_unique<PracticeStore>(folder_ / kPracticeFileName)),
+      store_(*own_store_),
       modes_(std::size(kModes)) {
+  modes_[static_cast<std::size_t>(PracticeMode::kQso)].count = kQsoOvers;
+  modes_[static_cast<std::size_t>(PracticeMode::kSnrLadder)].count = kDefaultLadderGroups;
+}
+
+PracticeSession::PracticeSession(const CodeTable& table, PracticeStore& store,
+                                 std::filesystem::path folder)
+    : table_(table), folder_(std::move(folder)), store_(store), modes_(std::size(kModes)) {
   modes_[static_cast<std::size_t>(PracticeMode::kQso)].count = kQsoOvers;
   modes_[static_cast<std::size_t>(PracticeMode::kSnrLadder)].count = kDefaultLadderGroups;
 }
@@ -281,15 +289,10 @@ void PracticeSession::RestoreChoice(const ProfileFile& settings) {
     for (std::size_t pos = 0; pos < ticked->size();) {
       std::size_t end = ticked->find(' ', pos);
       if (end == std::string::npos) end = ticked->size();
-      std::string token = ticked->substr(pos, end - pos);
-      // Only characters the table keys.
-      if (!token.empty() && !SoundOf(table_, token).empty() &&
-          std::find(tokens.begin(), tokens.end(), token) == tokens.end()) {
-        tokens.push_back(std::move(token));
-      }
+      tokens.push_back(ticked->substr(pos, end - pos));
       pos = end + 1;
     }
-    choice_.chosen = std::move(tokens);
+    choice_.chosen = ChosenCharacters(tokens, table_);
   }
   PracticeMode mode = PracticeMode::kKoch;
   if (const auto name = settings.GetString(kPracticeChoiceSection, kPracticeModeKey)) {
@@ -400,25 +403,6 @@ int PracticeSession::LessonOf(PracticeMode mode) const {
   return mode == choice_.mode ? choice_.lesson : modes_[static_cast<std::size_t>(mode)].lesson;
 }
 
-std::string PracticeSession::ReadStats() {
-  if (stats_read_) return {};
-  stats_read_ = true;
-  LoadedPractice loaded = LoadPracticeFile(stats_path_);
-  stats_ = std::move(loaded.stats);
-  stats_writable_ = loaded.status != PracticeFileStatus::kUnusable;
-  return loaded.message;
-}
-
-bool PracticeSession::RecordKeyed(const CopyScore& score, std::string* error) {
-  *error = ReadStats();
-  stats_.AddKeyed(score);
-  if (!stats_writable_) return false;
-  std::string failed;
-  if (SavePracticeFile(stats_path_, stats_, &failed)) return true;
-  *error = failed;
-  return false;
-}
-
 bool PracticeSession::Make(std::uint64_t seed, const KeyingCopy& keying, std::string* error,
                            const BandConditions& conditions) {
   if (Mode().words && words_.empty() &&
@@ -433,7 +417,7 @@ bool PracticeSession::Make(std::uint64_t seed, const KeyingCopy& keying, std::st
   if (ByMinutes()) choice.groups = GroupsForMinutes(minutes_);
   if (Mode().snr_ladder) choice.groups = choice_.groups * kLadderSteps;
   std::string text;
-  if (!MakePracticeText(choice, table_, stats_, words_, seed, &text, error, last_session_)) {
+  if (!MakePracticeText(choice, table_, Stats(), words_, seed, &text, error, last_session_)) {
     return false;
   }
   if (ByMinutes()) text = KeepMinutes(text, table_, keying, minutes_);
@@ -470,15 +454,6 @@ void PracticeSession::Stopped() {
   text_.clear();
 }
 
-void PracticeSession::RecordRecognition(const std::string& token,
-                                        const RecognitionAnswer& answer) {
-  stats_.AddRecognition(token, answer);
-}
-
-bool PracticeSession::SaveStats(std::string* error) {
-  return !stats_writable_ || SavePracticeFile(stats_path_, stats_, error);
-}
-
 bool PracticeSession::Check(std::string_view copy, const std::string& when, Checked* checked,
                             std::string* error) {
   if (stage_ != Stage::kPlayed) {
@@ -509,9 +484,9 @@ bool PracticeSession::Check(std::string_view copy, const std::string& when, Chec
     checked->ladder = ladder;
     ladder_ = std::move(ladder);
   }
-  stats_.Add(checked->score, when, recorded_, practised_, std::move(band));
   checked->record_error.clear();
-  SaveStats(&checked->record_error);
+  store_.AddSession(checked->score, when, recorded_, practised_, std::move(band),
+                    &checked->record_error);
 
   // The verdict is this copy's; a lesson passed before stays open all the same.
   const bool passed = Passes(checked->score.accuracy);
@@ -535,7 +510,7 @@ bool PracticeSession::Check(std::string_view copy, const std::string& when, Chec
 bool PracticeSession::ShownLessonPassed() const {
   if (!LessonTest()) return false;
   const std::string what = DescribeChoice(choice_);
-  return std::any_of(stats_.sessions.begin(), stats_.sessions.end(),
+  return std::any_of(Stats().sessions.begin(), Stats().sessions.end(),
                      [&](const SessionRecord& s) { return s.what == what && Passes(s.accuracy); });
 }
 

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,6 +30,7 @@
 #include "practice/copy_score.h"
 #include "practice/lessons.h"
 #include "practice/practice_stats.h"
+#include "practice/practice_store.h"
 #include "practice/practice_text.h"
 #include "practice/snr_ladder.h"
 
@@ -192,8 +194,13 @@ class PracticeSession {
   };
 
   // The statistics and the word list are in folder; table is the one in
-  // use, read each time (it may be edited between sessions).
+  // use, read each time (it may be edited between sessions). The first
+  // form records into a store of its own, the second into store (the
+  // program's one, shared with the other practices), which outlives it.
   PracticeSession(const CodeTable& table, std::filesystem::path folder);
+  PracticeSession(const CodeTable& table, PracticeStore& store, std::filesystem::path folder);
+  PracticeSession(const PracticeSession&) = delete;
+  PracticeSession& operator=(const PracticeSession&) = delete;
 
   // The choice. The setters keep it within range: a lesson within the
   // mode's order as the table has it, a length within its unit's range.
@@ -245,19 +252,12 @@ class PracticeSession {
   // mode is shown.
   int LessonOf(PracticeMode mode) const;
 
-  // Reads the statistics file, once: a message for the user when it was
-  // damaged (damaged lines skipped, or the whole file set aside) or cannot
-  // be used, else empty.
-  std::string ReadStats();
-  const PracticeStats& Stats() const { return stats_; }
-  const std::filesystem::path& StatsPath() const { return stats_path_; }
-  // False when the file could not be used: sessions are not recorded.
-  bool StatsWritable() const { return stats_writable_; }
-  // Records a sending score (what was asked for against what the keying
-  // decoded to) in the statistics and their file, read first if they were
-  // not yet (*error then holds what ReadStats said, if anything). False
-  // with *error when the file could not be used or written.
-  bool RecordKeyed(const CopyScore& score, std::string* error);
+  // The statistics the session draws from and records into (its store's).
+  std::string ReadStats() { return store_.Read(); }
+  const PracticeStats& Stats() const { return store_.Stats(); }
+  const std::filesystem::path& StatsPath() const { return store_.Path(); }
+  bool StatsWritable() const { return store_.Writable(); }
+  PracticeStore& Store() { return store_; }
 
   // Makes the text for the choice (seeded; in minutes: as much as sounds in
   // them with keying), line breaks as CR LF, to sound under conditions
@@ -287,12 +287,6 @@ class PracticeSession {
              std::string* error);
   const std::optional<CopyScore>& LastScore() const { return score_; }
 
-  // The instant recognition drill's answers go into the same statistics:
-  // RecordRecognition adds one (in memory), SaveStats writes the file (the
-  // drill does so when it stops). SaveStats: false with *error when the
-  // file could not be written; true without writing when it is not usable.
-  void RecordRecognition(const std::string& token, const RecognitionAnswer& answer);
-  bool SaveStats(std::string* error);
   // The answers of the session checked last in this run, by sent character,
   // which the misses mode draws from; empty before the first Check and after
   // an SNR ladder's (the noise made its misses).
@@ -312,7 +306,8 @@ class PracticeSession {
 
   const CodeTable& table_;
   std::filesystem::path folder_;
-  std::filesystem::path stats_path_;
+  std::unique_ptr<PracticeStore> own_store_;  // the first constructor's
+  PracticeStore& store_;
   // What a mode keeps while another is chosen.
   struct ModeMemory {
     int lesson = kFirstLesson;
@@ -334,9 +329,6 @@ class PracticeSession {
   bool same_band_ = false;
   std::vector<ModeMemory> modes_;  // by PracticeMode
 
-  bool stats_read_ = false;
-  bool stats_writable_ = true;
-  PracticeStats stats_;
   std::vector<std::string> words_;
 
   Stage stage_ = Stage::kChoosing;

@@ -218,14 +218,14 @@ int main(int argc, char** argv) {
   if (!fs::copy_file(options.table, dir / vellicord::kCodeTableFileName, ec)) {
     return Fail("cannot copy the code table '" + options.table.string() + "': " + ec.message());
   }
-  vellicord::Workspace workspace(dir);
-  ApplyKeyingOptions(options, workspace.Keying());
   vellicord::VirtualDevice* device = nullptr;
-  vellicord::TFormMain window(workspace, [&device] {
+  vellicord::Workspace workspace(dir, [&device] {
     auto made = std::make_unique<vellicord::VirtualDevice>();
     device = made.get();
     return made;
   });
+  ApplyKeyingOptions(options, workspace.Keying());
+  vellicord::TFormMain window(workspace);
   if (text_file) {
     std::string text;
     if (vellicord::LoadTextFile(*text_file, &text, &error) != vellicord::TextFileResult::kOk) {
@@ -371,9 +371,10 @@ int main(int argc, char** argv) {
   fs::copy_file(dir / vellicord::kCodeTableFileName, late_dir / vellicord::kCodeTableFileName, ec);
   vellicord::SavePracticeFile(late_dir / vellicord::kPracticeFileName,
                               LateStats(workspace.Table()), &error_text);
-  vellicord::Workspace late_workspace(late_dir);
+  vellicord::Workspace late_workspace(
+      late_dir, [] { return std::make_unique<vellicord::VirtualDevice>(); });
   {
-    auto late = std::make_unique<vellicord::PracticeWindow>(late_workspace, window.Playback());
+    auto late = std::make_unique<vellicord::PracticeWindow>(late_workspace);
     late->resize(760, 620);
     late->Open();
     late->findChild<QTabWidget*>("PracticeTabs")->setCurrentIndex(1);
