@@ -1,4 +1,4 @@
-// The runner under any operator's text: each line of the input is one
+// The runner under any operator's text, in any mode: each line of the input is one
 // transmission (the first byte of the line sets the pause before it), the
 // run asked every 100 ms between them. Whatever is sent, the stations'
 // transmissions come each once, in order of start, none before it is due,
@@ -29,8 +29,9 @@ const CodeTable& CallTable() {
   return table;
 }
 
-std::vector<RunnerEvent> Run(const std::string& bytes, std::uint64_t seed, bool qsk) {
+std::vector<RunnerEvent> Run(const std::string& bytes, std::uint64_t seed, bool qsk, RunMode mode) {
   RunnerSetup setup;
+  setup.mode = mode;
   setup.seed = seed;
   setup.activity = 9;
   setup.qsk = qsk;
@@ -73,7 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const std::uint64_t seed = size > 0 ? data[0] : 1;
   const bool qsk = size > 1 && (data[1] & 1);
-  const auto events = Run(bytes, seed, qsk);
-  FUZZ_CHECK(Run(bytes, seed, qsk) == events, "the same input gave another run");
+  // The second byte's next bits choose the mode: a pile-up, single calls,
+  // a competition, a high-speed test or a contact partner.
+  const auto mode = static_cast<RunMode>(size > 1 ? (data[1] >> 1) % 5 : 0);
+  const auto events = Run(bytes, seed, qsk, mode);
+  FUZZ_CHECK(Run(bytes, seed, qsk, mode) == events, "the same input gave another run");
   return 0;
 }

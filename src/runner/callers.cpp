@@ -7,6 +7,19 @@
 
 namespace vellicord {
 
+ContactDetails DrawContactDetails(Rng& rng) {
+  static constexpr std::string_view kRigs[] = {"HOMEBREW TCVR", "KIT TCVR", "TCVR", "QRP TCVR", "OLD TCVR"};
+  static constexpr std::string_view kPowers[] = {"5W", "10W", "50W", "100W", "400W"};
+  static constexpr std::string_view kAntennas[] = {"DIPOLE", "VERTICAL", "YAGI", "LOOP", "LONG WIRE", "G5RV"};
+  static constexpr std::string_view kWeather[] = {"SUNNY", "CLOUDY", "RAIN", "SNOW", "FOG", "WINDY"};
+  auto pick = [&](const auto& list) { return std::string(list[rng.Below(std::size(list))]); };
+  ContactDetails d;
+  d.rig = pick(kRigs) + " " + pick(kPowers);
+  d.antenna = pick(kAntennas);
+  d.weather = pick(kWeather) + " TEMP " + std::to_string(rng.Below(36)) + "C";
+  return d;
+}
+
 Caller DrawCaller(const CallerRange& range, const Contest& contest, int serial, const CodeTable& table,
                   Rng& rng) {
   Caller c;

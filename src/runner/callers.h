@@ -49,6 +49,16 @@ struct CallerFading {
   bool operator==(const CallerFading&) const = default;
 };
 
+// What a contact partner tells of itself beyond its exchange.
+struct ContactDetails {
+  std::string rig;      // "KIT TCVR 5W"
+  std::string antenna;  // "DIPOLE"
+  std::string weather;  // "SUNNY TEMP 12C"
+  bool operator==(const ContactDetails&) const = default;
+};
+
+ContactDetails DrawContactDetails(Rng& rng);
+
 struct Caller {
   DrawnCall station;        // call and origin
   Exchange exchange;        // what it sends in the contest
@@ -64,6 +74,7 @@ struct Caller {
   bool tail_ender = false;  // calls right after a TU
   bool cut_numbers = false;  // sends its numbers cut ("TT7")
   std::uint64_t sound_seed = 0;  // for its fist and fading
+  ContactDetails details;        // a contact partner's
 };
 
 // One caller, drawn from rng; its call keyed by the table and of a

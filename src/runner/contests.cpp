@@ -43,6 +43,35 @@ constexpr std::string_view kClassLetters = "AAAAAABDDDDEEF";
 constexpr std::string_view kPowers[] = {"100", "100", "100", "KW", "500", "400", "50", "5"};
 constexpr std::string_view kJaPowers[] = {"H", "M", "M", "L", "P"};
 
+// Towns of the countries a contact partner may be in, by country (and for
+// the United States by state).
+struct Towns {
+  std::string_view country;
+  std::string_view region;  // empty: any
+  std::string_view towns;
+};
+constexpr Towns kTowns[] = {
+    {"Germany", "", "BERLIN HAMBURG MUNICH KOELN BREMEN DRESDEN"},
+    {"England", "", "LONDON LEEDS BRISTOL YORK OXFORD"},
+    {"France", "", "PARIS LYON NANTES LILLE"},
+    {"Italy", "", "ROMA MILANO TORINO NAPOLI"},
+    {"Spain", "", "MADRID SEVILLA VALENCIA BILBAO"},
+    {"Netherlands", "", "AMSTERDAM UTRECHT LEIDEN"},
+    {"Sweden", "", "STOCKHOLM UPPSALA MALMO"},
+    {"Finland", "", "HELSINKI TAMPERE OULU"},
+    {"Poland", "", "WARSZAWA KRAKOW GDANSK"},
+    {"Czech Republic", "", "PRAHA BRNO"},
+    {"Japan", "", "TOKYO OSAKA KOBE SAPPORO"},
+    {"Australia", "", "SYDNEY PERTH MELBOURNE"},
+    {"Canada", "", "TORONTO OTTAWA QUEBEC CALGARY"},
+    {"United States", "MA", "BOSTON SALEM"},
+    {"United States", "NY", "ALBANY BUFFALO"},
+    {"United States", "CA", "FRESNO SACRAMENTO"},
+    {"United States", "TX", "AUSTIN DALLAS"},
+    {"United States", "OH", "DAYTON TOLEDO"},
+    {"United States", "FL", "TAMPA MIAMI"},
+};
+
 std::vector<std::string_view> Words(std::string_view list) {
   std::vector<std::string_view> words;
   for (std::size_t pos = 0; pos < list.size();) {
@@ -63,6 +92,13 @@ std::string Region(const CallOrigin& o) {
   return std::string(o.region.empty() ? o.country_prefix : o.region);
 }
 
+bool HasTowns(const CallOrigin& o) {
+  for (const Towns& t : kTowns) {
+    if (t.country == o.country && (t.region.empty() || t.region == o.region)) return true;
+  }
+  return false;
+}
+
 std::string SectionOf(const CallOrigin& o, Rng& rng) {
   if (!InUsOrCanada(o)) return "DX";
   for (const Sections& s : kSections) {
@@ -75,7 +111,7 @@ std::string SectionOf(const CallOrigin& o, Rng& rng) {
 }
 
 bool IsNumeric(Field f) {
-  return f == Field::kRst || f == Field::kSerial || f == Field::kCqZone || f == Field::kItuZone ||
+  return f == Field::kRst || f == Field::kReport || f == Field::kSerial || f == Field::kCqZone || f == Field::kItuZone ||
          f == Field::kPrefecture;
 }
 
@@ -109,6 +145,16 @@ std::string Power(std::string_view text) {
 
 }  // namespace
 
+std::string_view DrawTown(const CallOrigin& origin, Rng& rng) {
+  for (const Towns& t : kTowns) {
+    if (t.country == origin.country && (t.region.empty() || t.region == origin.region)) {
+      const auto towns = Words(t.towns);
+      return towns[rng.Below(towns.size())];
+    }
+  }
+  return {};
+}
+
 const std::vector<Contest>& Contests() {
   using F = Field;
   static const std::vector<Contest> kContests = {
@@ -125,6 +171,7 @@ const std::vector<Contest>& Contests() {
       {.id = "allja", .name = "ALL JA", .fields = {F::kRst, F::kPrefecture, F::kPower}, .takes_part = InJapan,
        .mult = Mult::kField1, .joined = {F::kPower}},
       {.id = "hst", .name = "High-speed test", .points_per_qso = 0, .speed_points = true},
+      {.id = "qso", .name = "Contact", .fields = {F::kReport, F::kName, F::kQth}, .takes_part = HasTowns},
   };
   return kContests;
 }
@@ -179,6 +226,14 @@ Exchange DrawExchange(const Contest& contest, const CallOrigin& origin, int seri
         break;
       case Field::kPower:
         exchange.push_back(std::string(kJaPowers[rng.Below(std::size(kJaPowers))]));
+        break;
+      case Field::kReport: {
+        static constexpr std::string_view kReports[] = {"599", "589", "579", "579", "569", "559", "449"};
+        exchange.push_back(std::string(kReports[rng.Below(std::size(kReports))]));
+        break;
+      }
+      case Field::kQth:
+        exchange.push_back(std::string(DrawTown(origin, rng)));
         break;
     }
   }

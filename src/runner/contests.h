@@ -36,6 +36,8 @@ enum class Field : std::int8_t {
   kSection,         // the station's section ("ENY", "ONS"), "DX" elsewhere
   kPrefecture,      // a Japanese prefecture's number, "01" to "47"
   kPower,           // a power letter: "H", "M", "L", "P"
+  kReport,          // a contact's signal report, "449" to "599"
+  kQth,             // a contact's town: "BERLIN"
 };
 
 // What a multiplier is counted by.
@@ -60,6 +62,10 @@ struct Contest {
   // it was sent again), as the callsign run scores, instead of per contact.
   bool speed_points = false;
 };
+
+// A contact partner's town, or empty for a country the table has no
+// towns of.
+std::string_view DrawTown(const CallOrigin& origin, Rng& rng);
 
 // The table, in the order shown.
 const std::vector<Contest>& Contests();

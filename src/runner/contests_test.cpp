@@ -30,6 +30,8 @@ const char* FieldPattern(Field f) {
     case Field::kSection: return "[A-Z]{2,3}";
     case Field::kPrefecture: return "(0[1-9]|[1-3][0-9]|4[0-7])";
     case Field::kPower: return "[HMLP]";
+    case Field::kReport: return "[45][4-9]9";
+    case Field::kQth: return "[A-Z]{3,}";
   }
   return "";
 }

@@ -91,7 +91,9 @@ int Poisson(Rng& rng, double mean) {
 
 std::vector<std::string> RunnerSetup::Check() const {
   std::vector<std::string> problems;
-  if (!FindContest(contest)) problems.push_back("unknown contest '" + contest + "'");
+  if (!FindContest(contest) && mode != RunMode::kHighSpeed && mode != RunMode::kContact) {
+    problems.push_back("unknown contest '" + contest + "'");
+  }
   if (activity < kMinActivity || activity > kMaxActivity) {
     problems.push_back("activity " + std::to_string(activity) + " is not within " +
                        std::to_string(kMinActivity) + " to " + std::to_string(kMaxActivity));
@@ -119,7 +121,10 @@ std::optional<Runner> Runner::Make(const RunnerSetup& setup, const CodeTable& ta
   }
   if (problems) *problems = found;
   if (!found.empty()) return std::nullopt;
-  return Runner(setup, *FindContest(setup.contest), table);
+  const Contest* row = setup.mode == RunMode::kHighSpeed ? FindContest("hst")
+                       : setup.mode == RunMode::kContact ? FindContest("qso")
+                                                         : FindContest(setup.contest);
+  return Runner(setup, *row, table);
 }
 
 Runner::Runner(const RunnerSetup& setup, const Contest& contest, const CodeTable& table)
@@ -160,6 +165,7 @@ int Runner::Speed(int station) const {
 
 std::string Runner::CallText(int station, int times) const {
   const std::string& call = callers_[static_cast<std::size_t>(station)].station.call;
+  if (setup_.mode == RunMode::kContact) return setup_.my_call + " DE " + call + " " + call + " K";
   std::string text;
   for (int i = 0; i < times; ++i) text += (i ? " " : "") + call;
   return text;
@@ -193,6 +199,7 @@ int Runner::NewCaller(double at_ms) {
     const int serial = 1 + static_cast<int>(who.Below(static_cast<std::uint64_t>(100 + 15 * minutes)));
     callers_.push_back(DrawCaller(setup_.callers, *contest_, serial, table_, who));
     if (setup_.mode == RunMode::kHighSpeed) callers_.back().wpm = high_speed_wpm_;
+    if (setup_.mode == RunMode::kContact) callers_.back().details = DrawContactDetails(who);
   }
   const Caller& c = callers_.back();
   p.calls_left = c.patience;
@@ -219,6 +226,7 @@ void Runner::Arrive(double at_ms) {
     }
     case RunMode::kSingle:
     case RunMode::kHighSpeed:
+    case RunMode::kContact:
       coming = active == 0 ? 1 : 0;
       break;
   }
@@ -301,6 +309,18 @@ void Runner::Send(std::string_view text, double start_ms, double end_ms) {
   events_.push_back({RunnerEvent::Kind::kSent, start_ms, kOperator, std::string(text)});
   // Who had not begun when the operator began holds back to listen.
   std::erase_if(plan_, [&](const Planned& p) { return p.at_ms >= start_ms; });
+
+  if (setup_.mode == RunMode::kContact) {
+    const std::vector<std::string> tokens = Tokens(text);
+    if (std::find(tokens.begin(), tokens.end(), "CQ") != tokens.end() && partner_ == kOperator) {
+      Arrive(end_ms);
+      Prompt(end_ms, false, start_ms);
+    } else {
+      ContactOver(tokens, end_ms);
+    }
+    KeepCalling(end_ms);
+    return;
+  }
 
   bool cq = false, qrz = false, tu = false, b4 = false, again = false, nr = false, call_q = false,
        qrs = false, exchange = false;
@@ -453,6 +473,10 @@ void Runner::Send(std::string_view text, double start_ms, double end_ms) {
       Plan(station, at, CallText(station, 2));
     }
   }
+  KeepCalling(end_ms);
+}
+
+void Runner::KeepCalling(double end_ms) {
   // Whoever is calling and has nothing planned calls again if the
   // operator falls silent.
   for (std::size_t i = 0; i < callers_.size(); ++i) {
@@ -462,6 +486,101 @@ void Runner::Send(std::string_view text, double start_ms, double end_ms) {
                                      [&](const Planned& p) { return p.station == station && !p.transmit; });
     if (!planned) PlanDecision(station, end_ms + presence_[i].rng.Uniform(4000, 8000));
   }
+}
+
+std::string Runner::Keyable(std::string text) const {
+  std::string out;
+  for (const char c : text) {
+    if (c == ' ' ? !out.empty() && out.back() != ' ' : TableKeys(table_, std::string_view(&c, 1))) out += c;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+void Runner::ContactOver(const std::vector<std::string>& tokens, double end_ms) {
+  int station = kOperator;
+  for (std::size_t i = 0; i < callers_.size() && station == kOperator; ++i) {
+    if (Active(static_cast<int>(i))) station = static_cast<int>(i);
+  }
+  if (station == kOperator) return;
+  Presence& p = presence_[static_cast<std::size_t>(station)];
+  const Caller& c = callers_[static_cast<std::size_t>(station)];
+  const std::string& call = c.station.call;
+  auto has = [&](std::string_view word) { return std::find(tokens.begin(), tokens.end(), word) != tokens.end(); };
+  // The word after `key` (past "IS", "HR", "HERE", "NR"), or empty.
+  auto after = [&](std::string_view key) -> std::string {
+    for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+      if (tokens[i] != key) continue;
+      std::size_t j = i + 1;
+      while (j < tokens.size() && (tokens[j] == "IS" || tokens[j] == "HR" || tokens[j] == "HERE" || tokens[j] == "NR")) ++j;
+      if (j < tokens.size() && !tokens[j].ends_with("?")) return tokens[j];
+    }
+    return "";
+  };
+  const bool again = has("?") || has("AGN") || has("QRZ?");
+  if (has("QRS")) p.qrs = true;
+  const double at = end_ms + c.reaction_ms;
+
+  if (!p.addressed) {
+    const bool named = has(call);
+    bool close = false;
+    for (const std::string& t : tokens) close = close || (t != setup_.my_call && CloseCall(t, call));
+    if (named) {
+      p.addressed = true;
+      partner_ = station;
+      p.state = State::kWorking;
+    } else {
+      if (close || again || has("QRS")) Plan(station, at, CallText(station, 1));
+      return;
+    }
+  } else if (again && tokens.size() <= 2 && !p.last_text.empty()) {
+    Plan(station, at, p.last_text);
+    return;
+  }
+
+  if (const std::string name = after("NAME"); !name.empty()) p.operator_name = name;
+  if (const std::string name = after("OP"); !name.empty()) p.operator_name = name;
+  if (!after("QTH").empty()) p.operator_qth = true;
+  const std::string you = p.operator_name.empty() ? "OM" : p.operator_name;
+  const std::string& report = c.exchange[0];
+  const std::string& name = c.exchange[1];
+  const std::string& qth = c.exchange[2];
+  const std::string sign = setup_.my_call + " DE " + call;
+
+  if (has("73") || has("SK") || has("GB") || has("CUL")) {
+    Plan(station, at, Keyable("R " + you + " TNX FER QSO ES 73 GL = " + sign + " E E"));
+    their_logs_.push_back({end_ms, call, c.exchange, Speed(station), p.repeated});
+    events_.push_back({RunnerEvent::Kind::kLogged, end_ms, station, call});
+    // It goes once its last over is sent: the over stays planned.
+    partner_ = kOperator;
+    p.state = State::kGone;
+    events_.push_back({RunnerEvent::Kind::kLeft, end_ms, station, "worked"});
+    return;
+  }
+
+  std::string over = sign + " = ";
+  const bool asked_rig = has("RIG?"), asked_wx = has("WX?");
+  if (p.overs == 0) {
+    static constexpr std::string_view kGreetings[] = {"GM", "GA", "GE"};
+    over += "R " + std::string(kGreetings[p.rng.Below(3)]) + " " + you + " TNX FER CALL = UR RST " + report +
+            " " + report + " = NAME " + name + " " + name + " = QTH " + qth + " " + qth + " = ";
+  } else {
+    over += "R R " + you + " FB = ";
+    if (has("NAME?")) over += "NAME " + name + " " + name + " = ";
+    if (has("QTH?")) over += "QTH " + qth + " " + qth + " = ";
+    if (has("RST?")) over += "UR RST " + report + " " + report + " = ";
+  }
+  if (asked_rig || (p.overs == 1 && !asked_wx)) over += "RIG " + c.details.rig + " ANT " + c.details.antenna + " = ";
+  if (asked_wx || (p.overs == 1 && !asked_rig)) over += "WX " + c.details.weather + " = ";
+  // It asks back for what it has not been told.
+  if (p.operator_name.empty()) {
+    over += "UR NAME? ";
+  } else if (!p.operator_qth) {
+    over += "UR QTH? ";
+  }
+  over += (p.overs == 0 ? "HW? " : "") + sign + " K";
+  ++p.overs;
+  Plan(station, at, Keyable(over), true);
 }
 
 Transmission Runner::Keyed(const Planned& p) const {

@@ -22,6 +22,14 @@
 //   B4                     a station worked before leaves
 // Any other word beside a call counts as the operator's exchange.
 //
+// A contact partner (RunMode::kContact) answers a CQ with
+// "MYCALL DE CALL CALL K"; sent its call, it gives its report, name and
+// QTH, asking back for what the operator did not give ("NAME?" after an
+// over without "NAME ..."); it answers "NAME?", "QTH?", "RIG?", "WX?" and
+// "RST?", tells its rig and weather in its second over, and after the
+// operator's "73" (or "SK", "GB", "CUL") closes, logs the contact and
+// leaves. "?" or "AGN" has it repeat its last over.
+//
 // The run keeps no time and plays nothing: its caller hands it the clock
 // (Due) and the operator's transmissions (Send) and keys what Due returns.
 // Send a transmission before asking Due past its start: the stations that
@@ -51,6 +59,7 @@ enum class RunMode : std::int8_t {
   kSingle,       // one caller at a time
   kCompetition,  // a pile-up for a set time
   kHighSpeed,    // one caller at a time, faster after each call copied
+  kContact,      // a contact partner: a real exchange and a short chat
 };
 
 inline constexpr int kMinActivity = 1;
@@ -65,7 +74,9 @@ inline constexpr double kDupeShare = 0.05;
 
 struct RunnerSetup {
   RunMode mode = RunMode::kPileUp;
-  std::string contest = "wpx";  // a Contests() id or name
+  // A Contests() id or name; a high-speed test is scored as "hst" and a
+  // contact as "qso" whatever this says.
+  std::string contest = "wpx";
   int activity = 3;             // kMinActivity to kMaxActivity
   int minutes = kDefaultMinutes;  // a competition's length
   std::uint64_t seed = 1;
@@ -156,6 +167,10 @@ class Runner {
     int wpm = 0;                  // as it sends now
     std::string last_text;
     bool last_was_exchange = false;
+    // A contact's: the partner's overs so far, and what it learnt.
+    int overs = 0;
+    std::string operator_name;
+    bool operator_qth = false;
     Rng rng{0, 0};
   };
   struct Planned {
@@ -179,6 +194,8 @@ class Runner {
   void PlanDecision(int station, double at_ms);
   // The worked station's contact ends: logged if it was complete.
   void EndContact(double at_ms);
+  // Plans a decision for each caller still calling that has none.
+  void KeepCalling(double end_ms);
   void Leave(int station, double at_ms, std::string why);
   int Speed(int station) const;
   std::string CallText(int station, int times) const;
@@ -188,6 +205,10 @@ class Runner {
   // transmissions go to ready_, decisions are taken.
   void Advance(double until_ms, bool through);
   bool Active(int station) const;
+  // A contact partner's answer to the operator's over.
+  void ContactOver(const std::vector<std::string>& tokens, double end_ms);
+  // The text without what the table does not key.
+  std::string Keyable(std::string text) const;
 
   RunnerSetup setup_;
   const Contest* contest_;

@@ -498,6 +498,72 @@ TEST(RunnerTest, ARunsLogIsCheckedAgainstWhatTheStationsReallySent) {
   EXPECT_EQ(check.raw_qsos, 4);
 }
 
+TEST(RunnerTest, AContactPartnerGivesARealExchangeAsksBackAndFollowsTheChat) {
+  struct Case {
+    const char* what;
+    std::string first;   // the operator's first over ("$" the partner's call)
+    std::string second;  // and the second
+    std::vector<std::string> first_has, first_lacks, second_has;
+  };
+  const Case cases[] = {
+      {"a full first over, a question of the rig",
+       "$ DE N0CALL GE TNX FER CALL UR RST 579 579 NAME TOM TOM QTH LONDON HW? $ DE N0CALL K",
+       "$ DE N0CALL R FB RIG? $ DE N0CALL K",
+       {"N0CALL DE $ = R ", " TOM TNX FER CALL", "UR RST {0} {0}", "NAME {1} {1}", "QTH {2} {2}", "HW?"},
+       {"UR NAME?", "UR QTH?"},
+       {"R R TOM FB", "RIG {rig}"}},
+      {"no name given: it is asked for", "$ DE N0CALL UR RST 599 QTH LONDON K", "$ DE N0CALL NAME TOM K",
+       {" OM TNX FER CALL", "UR NAME?"}, {"UR QTH?"}, {"R R TOM", "RIG {rig}", "WX {wx}"}},
+      {"a name, no QTH", "$ DE N0CALL UR RST 599 NAME TOM K", "$ DE N0CALL WX? K",
+       {" TOM TNX FER CALL", "UR QTH?"}, {"UR NAME?"}, {"WX {wx}", "UR QTH?"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunnerSetup setup = PileUp(3);
+    setup.mode = RunMode::kContact;
+    Band band(setup);
+    const auto answer = band.CallersAfterCq();
+    ASSERT_EQ(answer.size(), 1u);
+    const int station = answer[0].station;
+    const Caller& partner = band.Run().Callers()[static_cast<std::size_t>(station)];
+    const std::string& call = partner.station.call;
+    EXPECT_EQ(answer[0].text, "N0CALL DE " + call + " " + call + " K");
+    auto fill = [&](std::string text) {
+      const std::pair<std::string, std::string> marks[] = {
+          {"$", call}, {"{0}", partner.exchange[0]}, {"{1}", partner.exchange[1]},
+          {"{2}", partner.exchange[2]}, {"{rig}", partner.details.rig}, {"{wx}", partner.details.weather}};
+      for (const auto& [mark, value] : marks) {
+        for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, mark.size(), value);
+      }
+      return text;
+    };
+    const auto first = band.Send(fill(c.first));
+    ASSERT_EQ(first.size(), 1u);
+    for (const std::string& part : c.first_has) {
+      EXPECT_NE(first[0].text.find(fill(part)), std::string::npos) << fill(part) << "\n" << first[0].text;
+    }
+    for (const std::string& part : c.first_lacks) {
+      EXPECT_EQ(first[0].text.find(fill(part)), std::string::npos) << part << "\n" << first[0].text;
+    }
+    const auto second = band.Send(fill(c.second));
+    ASSERT_EQ(second.size(), 1u);
+    for (const std::string& part : c.second_has) {
+      EXPECT_NE(second[0].text.find(fill(part)), std::string::npos) << fill(part) << "\n" << second[0].text;
+    }
+    // "AGN" repeats the over; "73" closes, and the contact is logged.
+    const auto again = band.Send("AGN");
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].text, second[0].text);
+    const auto last = band.Send(fill("$ DE N0CALL TNX FER QSO 73 $ DE N0CALL SK"));
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_NE(last[0].text.find("73"), std::string::npos) << last[0].text;
+    ASSERT_EQ(band.Run().TheirLogs().size(), 1u);
+    const LogCheck check = CheckLog(band.Run().ContestRow(), {{0, call, partner.exchange}}, band.Run().TheirLogs());
+    EXPECT_EQ(check.entries[0].verdict, Verdict::kGood);
+    EXPECT_TRUE(band.Send("CQ CQ DE N0CALL K").size() <= 1) << "one partner at a time";
+  }
+}
+
 // A run of the operator's transmissions at set times.
 std::vector<RunnerEvent> Replay(std::uint64_t seed, double step_ms) {
   Runner run = *Runner::Make(PileUp(seed, 7), testing::ShippedCodeTable());
