@@ -41,8 +41,9 @@ struct CallerRange {
   double bandwidth_hz = kDefaultBandwidthHz;
 };
 
-// How a station's signal fades: Rayleigh QSB at qsb_hz, and flutter
-// (a fast fade, as over the poles) at flutter_hz where that is not 0.
+// How a station's signal fades: Rayleigh QSB with a fading bandwidth of
+// qsb_hz (as BandConditions::fading_hz states one), and flutter (a fast
+// fade, as over the poles) of flutter_hz where that is not 0.
 struct CallerFading {
   double qsb_hz = 0;
   double flutter_hz = 0;

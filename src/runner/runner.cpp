@@ -132,7 +132,11 @@ Runner::Runner(const RunnerSetup& setup, const Contest& contest, const CodeTable
       contest_(&contest),
       table_(table),
       arrivals_(setup.seed, kArrivalStream),
-      high_speed_wpm_(static_cast<int>(std::lround(setup.callers.wpm))) {}
+      high_speed_wpm_(static_cast<int>(std::lround(setup.callers.wpm))) {
+  // The operator's call is compared with what is sent, which is read in
+  // capitals.
+  for (char& c : setup_.my_call) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
 
 double Runner::KeyedMs(std::string_view text, int wpm) const {
   // Units of the PARIS standard: a dot 1, a dash 3, 1 between elements,
@@ -165,7 +169,7 @@ int Runner::Speed(int station) const {
 
 std::string Runner::CallText(int station, int times) const {
   const std::string& call = callers_[static_cast<std::size_t>(station)].station.call;
-  if (setup_.mode == RunMode::kContact) return setup_.my_call + " DE " + call + " " + call + " K";
+  if (setup_.mode == RunMode::kContact) return Keyable(setup_.my_call + " DE " + call + " " + call + " K");
   std::string text;
   for (int i = 0; i < times; ++i) text += (i ? " " : "") + call;
   return text;

@@ -521,6 +521,7 @@ TEST(RunnerTest, AContactPartnerGivesARealExchangeAsksBackAndFollowsTheChat) {
     SCOPED_TRACE(c.what);
     RunnerSetup setup = PileUp(3);
     setup.mode = RunMode::kContact;
+    setup.my_call = "n0call";  // as typed; sent in capitals
     Band band(setup);
     const auto answer = band.CallersAfterCq();
     ASSERT_EQ(answer.size(), 1u);
