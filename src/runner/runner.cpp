@@ -391,6 +391,7 @@ void Runner::Send(std::string_view text, double start_ms, double end_ms) {
     if (b4 && p.dupe) {
       partner_ = kOperator;
       Leave(station, end_ms, "B4");
+      KeepCalling(end_ms);
       return;
     }
     if (exchange) p.exchange_heard = true;

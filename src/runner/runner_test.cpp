@@ -377,6 +377,22 @@ TEST(RunnerTest, AStationWorkedBeforeCallsAgainAndB4SendsItAway) {
         EXPECT_EQ(Stations(heard).count(station), 0u);
         EXPECT_EQ(band.Run().TheirLogs().size(), logged);
         EXPECT_EQ(band.Run().Events().back().text, "B4");
+        // The rest of the pile, unanswered, calls again (or gives up) when
+        // the operator stays silent.
+        const double told = band.LastEnd();
+        const std::size_t seen = band.Run().Events().size();
+        band.Listen(told + 10000);
+        std::set<int> heard_from, gone;
+        const auto& events = band.Run().Events();
+        for (std::size_t e = 0; e < events.size(); ++e) {
+          if (e >= seen) heard_from.insert(events[e].station);
+          if (e < seen && events[e].kind == RunnerEvent::Kind::kLeft) gone.insert(events[e].station);
+        }
+        for (const Transmission& t : pile) {
+          if (t.station != station && !gone.count(t.station)) {
+            EXPECT_TRUE(heard_from.count(t.station)) << band.CallOf(t.station);
+          }
+        }
         continue;
       }
       band.Send(call + " 5NN 001");
