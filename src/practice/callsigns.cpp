@@ -1,7 +1,8 @@
 #include "practice/callsigns.h"
 
-#include <array>
-#include <span>
+#include <algorithm>
+#include <iterator>
+#include <vector>
 
 namespace vellicord {
 namespace {
