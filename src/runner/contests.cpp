@@ -16,7 +16,9 @@ bool InUsOrCanada(const CallOrigin& o) {
 bool InJapan(const CallOrigin& o) { return o.country == "Japan"; }
 // Most who call in a Field Day are in the United States and Canada; a few
 // others call as "DX".
-bool FieldDayStation(const CallOrigin& o) { return InUsOrCanada(o) || o.continent == "NA"; }
+bool FieldDayStation(const CallOrigin& o) {
+  return InUsOrCanada(o) || o.continent == "NA" || o.country == "Hawaii";
+}
 
 constexpr std::string_view kNames[] = {
     "AL",   "ANN",  "BOB",  "BILL", "CARL", "DAN",  "DAVE", "ED",   "ERIK", "FRED", "GARY",
@@ -100,6 +102,10 @@ bool HasTowns(const CallOrigin& o) {
 }
 
 std::string SectionOf(const CallOrigin& o, Rng& rng) {
+  // Sections of their own beyond the states and provinces.
+  if (o.country == "Alaska") return "AK";
+  if (o.country == "Hawaii") return "PAC";
+  if (o.country == "Puerto Rico") return "PR";
   if (!InUsOrCanada(o)) return "DX";
   for (const Sections& s : kSections) {
     if (s.region == o.region) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 #include <sstream>
 
 namespace vellicord {
@@ -75,13 +76,20 @@ TEST(ContestsTest, EveryContestDrawsItsExchangeAndAKeyedExchangeCopiedBackChecks
   Rng rng(2, 0);
   const Contest& ja = *FindContest("allja");
   const Contest& fd = *FindContest("ARRL Field Day");
-  for (int i = 0; i < 300; ++i) {
+  std::set<std::string> dx_sections;
+  for (int i = 0; i < 3000; ++i) {
     const DrawnCall d = DrawCall(rng);
     EXPECT_EQ(ja.takes_part(d.origin), d.origin.country == "Japan");
+    // Alaska, Hawaii and Puerto Rico have sections of their own; the rest
+    // beyond the United States and Canada send "DX".
+    if (fd.takes_part(d.origin) && d.origin.region.empty()) {
+      dx_sections.insert(DrawExchange(fd, d.origin, 1, rng)[1]);
+    }
     if (d.origin.continent == "EU") {
       EXPECT_FALSE(fd.takes_part(d.origin)) << d.call;
     }
   }
+  EXPECT_EQ(dx_sections, (std::set<std::string>{"AK", "PAC", "PR", "DX"}));
 }
 
 TEST(ContestsTest, ValuesCompareAsContestersCopyThem) {
