@@ -14,7 +14,9 @@
 //   a call                 that station answers (its exchange if it is
 //                          being worked, else its call again)
 //   a call sent wrong      the station sends its call again, once or twice
-//   a part: "K1", "ABC?"   the stations whose calls hold it call again
+//   a part: "K1", "ABC?"   the stations whose calls hold it call again (a
+//                          part of letters alone needs its "?": "ABC" is
+//                          taken for an exchange)
 //   ? AGN                  the station worked repeats; else callers call again
 //   NR?                    the station worked repeats its exchange
 //   CALL?                  the station worked (or those calling) sends its call
@@ -24,7 +26,7 @@
 //
 // A contact partner (RunMode::kContact) answers a CQ with
 // "MYCALL DE CALL CALL K"; sent its call, it gives its report, name and
-// QTH, asking back for what the operator did not give ("NAME?" after an
+// QTH, asking back for what the operator did not give ("UR NAME?" after an
 // over without "NAME ..."); it answers "NAME?", "QTH?", "RIG?", "WX?" and
 // "RST?", tells its rig and weather in its second over, and after the
 // operator's "73" (or "SK", "GB", "CUL") closes, logs the contact and
