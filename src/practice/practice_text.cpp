@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "model/text.h"
+#include "practice/callsigns.h"
 #include "model/text_file.h"
 #include "model/text_generator.h"
 
@@ -20,27 +21,9 @@ const T& Pick(Random31& random, const T (&items)[N]) {
   return items[Below(random, static_cast<int>(N))];
 }
 
-std::string Letters(Random31& random, int count) {
-  std::string out;
-  for (int i = 0; i < count; ++i) out += static_cast<char>('A' + Below(random, 26));
-  return out;
-}
-
-std::string Callsign(Random31& random) {
-  // Prefixes in use: one letter (the United States, the United Kingdom,
-  // France, Italy...), two letters, or a letter and a figure either way.
-  static const char* const kPrefixes[] = {
-      "K",  "W",  "N",  "G",  "M",  "F",  "I",  "R",  "DL", "DK", "DJ", "JA", "JH", "JR",
-      "VK", "VE", "ZL", "ZS", "PA", "ON", "OZ", "SM", "OH", "LA", "EA", "OK", "SP", "HB",
-      "UA", "YU", "LU", "PY", "EI", "GM", "OE", "YO", "KA", "WB", "9A", "S5", "4X", "2E"};
-  // One, two or three letters of suffix, the longer ones more common.
-  static const int kSuffixLengths[] = {1, 2, 2, 2, 3, 3, 3, 3, 3, 3};
-  std::string call = Pick(random, kPrefixes);
-  call += static_cast<char>('0' + Below(random, 10));
-  call += Letters(random, Pick(random, kSuffixLengths));
-  if (Below(random, 10) == 0) call += "/P";
-  return call;
-}
+// The calls of a text come from their own stream, so that drawing more
+// or fewer of the text's other parts never changes which calls come.
+constexpr std::uint64_t kCallStream = 1;
 
 // What an answer is worth after one more answer.
 double Fading() {
@@ -165,11 +148,11 @@ std::string DrawGroups(const std::vector<std::string>& tokens, const std::vector
 }
 
 std::string DrawCallsigns(int count, std::uint64_t seed) {
-  Random31 random(seed);
+  Rng random(seed, kCallStream);
   std::string text;
   for (int i = 0; i < count; ++i) {
     if (i > 0) text += ' ';
-    text += Callsign(random);
+    text += DrawCall(random).call;
   }
   return text;
 }
@@ -200,7 +183,8 @@ std::string DrawQso(std::uint64_t seed) {
   static const char* const kReports[] = {"599", "589", "579", "569", "559", "449"};
 
   Random31 random(seed);
-  const std::string a = Callsign(random), b = Callsign(random);
+  Rng calls(seed, kCallStream);
+  const std::string a = DrawCall(calls).call, b = DrawCall(calls).call;
   const std::string greeting = Pick(random, kGreetings);
   auto station = [&] {
     struct Station {

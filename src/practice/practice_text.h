@@ -82,9 +82,8 @@ inline constexpr int kMaxRandomGroup = 7;
 std::string DrawGroups(const std::vector<std::string>& tokens, const std::vector<double>& weights,
                        int groups, int group_size, std::uint64_t seed);
 
-// `count` callsigns of real shape: a prefix of one or two letters or a
-// figure and a letter, a digit, a suffix of one to three letters, now and
-// then "/P" (DL1ABC, K7XY, JA1ZZZ, 9A3BC/P).
+// `count` callsigns of real shape, from the program's one generator of
+// calls (callsigns.h): DL1ABC, K7XY, JA1ZZZ, 9A3BC/P, EA8/DL1ABC, GB70ABC.
 std::string DrawCallsigns(int count, std::uint64_t seed);
 
 // `count` words drawn from the list, separated by single blanks.

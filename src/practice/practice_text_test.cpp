@@ -165,28 +165,39 @@ TEST(PracticeTextTest, DrawsFollowTheWeights) {
   EXPECT_GT(counts["M"], 50);  // about 100 of 10000 draws at 0.05 / 4.84
 }
 
-// A prefix of two letters, a letter and a figure, a figure and a letter, or
-// one letter; a digit; one to three letters; perhaps "/P".
+// Perhaps a visited country's prefix and "/"; a prefix of one letter, two
+// letters, or a letter and a figure either way; one to three figures; one
+// to four letters; perhaps "/P", "/M", "/QRP" or "/" and a call area.
 bool CallsignShape(std::string call) {
-  if (call.ends_with("/P")) call.resize(call.size() - 2);
   auto letter = [](char c) { return c >= 'A' && c <= 'Z'; };
   auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  // The suffix: the letters at the end, after the last digit.
+  for (const char* tail : {"/P", "/M", "/QRP"}) {
+    if (call.ends_with(tail)) call.resize(call.size() - std::string_view(tail).size());
+  }
+  if (call.size() > 2 && call[call.size() - 2] == '/' && digit(call.back())) call.resize(call.size() - 2);
+  if (const std::size_t slash = call.find('/'); slash != std::string::npos) {
+    const std::string visited = call.substr(0, slash);
+    if (visited.empty() || visited.size() > 3 || (!letter(visited[0]) && !digit(visited[0]))) return false;
+    call = call.substr(slash + 1);
+  }
   std::size_t suffix = call.size();
   while (suffix > 0 && letter(call[suffix - 1])) --suffix;
   const std::size_t letters = call.size() - suffix;
-  if (letters < 1 || letters > 3 || suffix < 2 || !digit(call[suffix - 1])) return false;
-  const std::string prefix = call.substr(0, suffix - 1);
+  std::size_t number = suffix;
+  while (number > 0 && digit(call[number - 1])) --number;
+  const std::size_t figures = suffix - number;
+  if (letters < 1 || letters > 4 || figures < 1 || figures > 3 || number < 1) return false;
+  const std::string prefix = call.substr(0, number);
   if (prefix.size() == 1) return letter(prefix[0]);
-  return prefix.size() == 2 && (letter(prefix[0]) || letter(prefix[1])) &&
-         (letter(prefix[0]) || digit(prefix[0])) && (letter(prefix[1]) || digit(prefix[1]));
+  return prefix.size() == 2 && (letter(prefix[0]) || letter(prefix[1]));
 }
 
 TEST(PracticeTextTest, CallsignsHaveRealShape) {
-  for (const char* good : {"DL1ABC", "K7XY", "JA1ZZZ", "9A3BC/P", "S51A", "G4ABC"}) {
+  for (const char* good : {"DL1ABC", "K7XY", "JA1ZZZ", "9A3BC/P", "S51A", "G4ABC", "EA8/DL1ABC",
+                           "GB70ABC", "K1A", "K1ABC/4", "DL1ABC/M", "F/G4ABC"}) {
     EXPECT_TRUE(CallsignShape(good)) << good;
   }
-  for (const char* bad : {"DL1", "DLX1ABC", "K7ABCD", "71ABC", "DL1ABC/M", "DLA"}) {
+  for (const char* bad : {"DL1", "DLX1ABC", "K7ABCDE", "71ABC", "DL1ABC/X", "DLA", "DL1234A"}) {
     EXPECT_FALSE(CallsignShape(bad)) << bad;
   }
   const std::string text = DrawCallsigns(300, 5);
@@ -197,12 +208,13 @@ TEST(PracticeTextTest, CallsignsHaveRealShape) {
   for (const std::string& call : calls) {
     EXPECT_TRUE(CallsignShape(call)) << call;
     lengths.insert(call.size());
-    portable += call.ends_with("/P");
+    portable += call.find('/') != std::string::npos;
   }
   EXPECT_GT(portable, 0);
   EXPECT_LT(portable, 100);
   EXPECT_GE(lengths.size(), 4u);
   EXPECT_EQ(DrawCallsigns(300, 5), text);
+  EXPECT_NE(DrawCallsigns(300, 6), text);
   ExpectKeyable(text);
 }
 
