@@ -134,6 +134,7 @@ DrillPage::DrillPage(Workspace& workspace, PlaybackDriver& playback, PracticeSes
   });
   connect(poll_, &QTimer::timeout, this, &DrillPage::PollRecognition);
   conditions_changed_ = workspace_.Conditions().OnChanged([this] { ShowConditions(); });
+  keying_changed_ = workspace_.Keying().OnChanged([this] { FollowKeyingSpeed(); });
   output_changed_ = output_.Observe([this] { UpdateActions(); });
   ShowConditions();
   UpdateActions();
@@ -349,6 +350,7 @@ void DrillPage::Open() {
     }
   }
   ShowRuns();
+  FollowKeyingSpeed();
   ShowRecognitionStats();
 }
 
@@ -613,6 +615,13 @@ void DrillPage::ShowRuns() {
 
 RecognitionSet DrillPage::RecognitionChars() const {
   return RecognitionCharacters(session_, workspace_.Table(), rec_chars_->currentIndex() == 1);
+}
+
+void DrillPage::FollowKeyingSpeed() {
+  if (recognition_ || ReadRecognitionSettings(workspace_.Settings()).wpm != 0) return;
+  // Shown, not stored: the keying speed is not the drill's own.
+  const QSignalBlocker blocker(rec_speed_);
+  rec_speed_->setValue(workspace_.Keying().SpeedWpm());
 }
 
 void DrillPage::StoreRecognitionSettings() {

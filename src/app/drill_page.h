@@ -132,6 +132,8 @@ class DrillPage : public QWidget {
 
   // Instant recognition.
   RecognitionSet RecognitionChars() const;
+  // Without a speed of its own stored, the drill shows the keying speed.
+  void FollowKeyingSpeed();
   void StoreRecognitionSettings();
   void StartRecognition();
   void NextCharacter();
@@ -197,6 +199,7 @@ class DrillPage : public QWidget {
   QLabel* rec_note_;  // what the chart's marks mean
 
   Subscription conditions_changed_;
+  Subscription keying_changed_;
   OutputHolder::Subscription output_changed_;  // last: gone before the controls
 };
 

@@ -196,6 +196,25 @@ TEST_F(DrillTest, RecognitionNamesItsLessonSoundsAtItsSpeedAndKeepsIt) {
   EXPECT_EQ(Find<QSpinBox>("RecognitionSpeed")->value(), 24);
 }
 
+// Until the drill has a speed of its own it starts at the keying speed as it
+// is when the drill is chosen or started, not as it was when the window was
+// made: a first lesson's speed set as the window opens, or a speed changed
+// in the main window, shows here too. A speed of its own is kept.
+TEST_F(DrillTest, RecognitionWithoutASpeedOfItsOwnFollowsTheKeyingSpeed) {
+  ASSERT_EQ(workspace_->Keying().SpeedWpm(), kFirstLessonSpeedWpm) << "a first lesson's";
+  Choose("Instant recognition");
+  auto* speed = Find<QSpinBox>("RecognitionSpeed");
+  EXPECT_EQ(speed->value(), kFirstLessonSpeedWpm);
+  workspace_->Keying().SetSpeed(26);
+  EXPECT_EQ(speed->value(), 26);
+  EXPECT_EQ(workspace_->Settings().GetInt(kRecognitionSection, kSpeedKey, 0), 0)
+      << "the keying speed is not the drill's own";
+  speed->setValue(17);
+  workspace_->Keying().SetSpeed(30);
+  EXPECT_EQ(speed->value(), 17);
+  EXPECT_EQ(workspace_->Settings().GetInt(kRecognitionSection, kSpeedKey, 0), 17);
+}
+
 // Characters are sent one at a time and keys answer them; the answers go
 // into the practice statistics (Q lines) when the drill stops, and the
 // choice of a practice mode brings the practice controls back.
