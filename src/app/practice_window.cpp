@@ -557,8 +557,14 @@ void PracticeWindow::SayReady() {
 }
 
 void PracticeWindow::OfferFirstLessonSpeeds() {
-  if (output_.Busy() || !TakesFirstLessonSpeeds(session_.Choice(), workspace_.Settings())) return;
-  // Stored once set: from then on the learner's own.
+  if (first_lesson_speeds_taken_ || output_.Busy() ||
+      !TakesFirstLessonSpeeds(session_.Choice(), workspace_.Settings())) {
+    return;
+  }
+  // Stored once set: from then on the learner's own. Taken once a run, so
+  // that a settings file that cannot be written does not put them back over
+  // the speeds the learner sets.
+  first_lesson_speeds_taken_ = true;
   workspace_.Keying().SetEffectiveSpeed(kFirstLessonEffectiveWpm);
   workspace_.Keying().SetSpeed(kFirstLessonSpeedWpm);
   Say(QStringLiteral("Lesson %1 at the Koch method's speeds: characters at %2 WPM, spaced as at "
