@@ -421,9 +421,11 @@ void DrillPage::Stop() {
 void DrillPage::Play(const std::string& text, int wpm) {
   if (!output_.Take(OutputUser::kDrill)) return;
   // At the drill's speed, under the band conditions set, as the practice
-  // texts sound.
+  // texts sound: each sounding with a band of its own, unless the learner
+  // asked for the same band every session.
   playback_.Play(text, DrillKeying(workspace_.Keying().Values(), wpm),
-                 workspace_.Conditions().Snapshot());
+                 DrillBand(workspace_.Conditions().Snapshot(), session_.SameBand(), band_seed_,
+                           soundings_++));
 }
 
 void DrillPage::PlaybackState(PlaybackDriver::State state) {
@@ -497,6 +499,8 @@ void DrillPage::StartRun() {
   const std::uint64_t seed = next_seed_ ? *std::exchange(next_seed_, std::nullopt)
                                         : std::random_device()();
   run_.emplace(RunCallsFrom(pool, kRunCalls, seed), settings);
+  band_seed_ = seed;
+  soundings_ = 0;
   answered_ = false;
   call_sent_ = false;
   calls_->clear();
@@ -642,6 +646,8 @@ void DrillPage::StartRecognition() {
   RecognitionSet set = RecognitionChars();
   std::vector<double> weights = RecognitionWeights(set, session_.Stats());
   recognition_.emplace(std::move(set.chars), s, rec_speed_->value(), seed, std::move(weights));
+  band_seed_ = seed;
+  soundings_ = 0;
   if (recognition_->Empty()) {
     recognition_.reset();
     Say("Nothing to play: the code table holds no single character.");

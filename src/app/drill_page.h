@@ -149,6 +149,10 @@ class DrillPage : public QWidget {
   Drill shown_ = Drill::kCallsignRun;
   std::function<QDateTime()> clock_ = [] { return QDateTime::currentDateTime(); };
   std::optional<std::uint64_t> next_seed_;
+  // The drill's seed, which draws its calls or characters and the band of
+  // each sounding (DrillBand), and the soundings so far.
+  std::uint64_t band_seed_ = 0;
+  std::uint64_t soundings_ = 0;
   int pause_ms_ = 700;
   bool runs_read_ = false;
   std::vector<RunRecord> runs_;

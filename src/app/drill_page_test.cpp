@@ -6,6 +6,7 @@
 #include <map>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -159,6 +160,57 @@ TEST_F(DrillTest, EachCallSoundsAtTheSpeedTheRunShows) {
     const bool right = i < 4;  // up four steps, then down
     QTest::keyClicks(copy, QString::fromStdString(right ? call : call + "X"));
     QTest::keyClick(copy, Qt::Key_Return);
+  }
+}
+
+// The samples that the plays since play `from` sounded.
+std::vector<std::int16_t> SamplesPlayed(const VirtualDevice& device, std::size_t from) {
+  std::vector<std::int16_t> samples;
+  const std::vector<VirtualDevice::Play> plays = device.Plays();
+  for (std::size_t i = from; i < plays.size(); ++i) {
+    samples.insert(samples.end(), plays[i].data, plays[i].data + 2 * plays[i].frames);
+  }
+  return samples;
+}
+
+// Under band conditions each call of a run sounds under a band of its own,
+// new noise, fading and other stations, as each practice session does: the
+// same call at the same speed twice does not sound the same. With "The same
+// band every session" ticked it sounds under the seed set, each time alike.
+TEST_F(DrillTest, EachCallSoundsUnderABandOfItsOwn) {
+  BandConditions set;
+  set.snr_db = 6;
+  set.fading_hz = 0.5;
+  std::string error;
+  ASSERT_TRUE(workspace_->Conditions().Set(set, &error)) << error;
+  WriteFile(dir_ / "calls.txt", "K1ABC\n");
+  Choose("Callsign run");
+  prompts_.file_names = {QString::fromStdString((dir_ / "calls.txt").string())};
+  QTest::mouseClick(Find<QPushButton>("RunChooseCalls"), Qt::LeftButton);
+  // One speed throughout, so that only the band can tell the calls apart.
+  Find<QSpinBox>("RunStartSpeed")->setValue(20);
+  Find<QSpinBox>("RunMinSpeed")->setValue(20);
+  Find<QSpinBox>("RunMaxSpeed")->setValue(20);
+  for (const bool same_band : {false, true}) {
+    SCOPED_TRACE(same_band);
+    practice_->findChild<QCheckBox*>("PracticeSameBand")->setChecked(same_band);
+    QTest::mouseClick(Find<QPushButton>("DrillStart"), Qt::LeftButton);
+    ASSERT_TRUE(page_->Run());
+    auto* copy = Find<QLineEdit>("RunCopy");
+    std::vector<std::vector<std::int16_t>> heard;
+    for (int i = 0; i < 3; ++i) {
+      const std::size_t from = device_->Plays().size();
+      ASSERT_TRUE(Soon([&] { return page_->AwaitingCall() && !Sounding(); })) << "call " << i;
+      ASSERT_EQ(page_->Run()->Current(), "K1ABC");
+      heard.push_back(SamplesPlayed(*device_, from));
+      ASSERT_FALSE(heard.back().empty());
+      QTest::keyClicks(copy, "K1ABC");
+      QTest::keyClick(copy, Qt::Key_Return);
+    }
+    EXPECT_EQ(heard[0] == heard[1], same_band);
+    EXPECT_EQ(heard[1] == heard[2], same_band);
+    QTest::keyClick(practice_, Qt::Key_Escape);
+    ASSERT_TRUE(Soon([&] { return !page_->Running() && !Sounding(); }));
   }
 }
 
