@@ -22,6 +22,7 @@
 #include "app/practice_window.h"
 #include "app/window_test_util.h"
 #include "conditions/condition_values.h"
+#include "dialogs/drill_charts.h"
 #include "drills/run_scores.h"
 #include "model/settings_names.h"
 #include "practice/copy_score.h"
@@ -367,6 +368,29 @@ TEST_F(DrillTest, TheRunPlotLabelsTheScoreOnTheRight) {
     }
   }
   EXPECT_GT(blue, 0);
+}
+
+// The plot's legend, with the mark of the runs heard at one speed, is read
+// whole however narrow the plot: its entries go onto as many lines as the
+// width needs, each within the plot, and the plot leaves room below for all.
+TEST_F(DrillTest, TheRunPlotsLegendFitsANarrowPlot) {
+  WriteFile(dir_ / kRunScoresFileName, "Vellicord runs 1\nRUN\t2027-01-01 10:00\t4920\t29\t40\t50\n");
+  Choose("Callsign run");
+  auto* plot = page_->findChild<RunPlotChart*>("RunPlot");
+  ASSERT_NE(plot, nullptr);
+  const QFontMetrics m = plot->fontMetrics();
+  for (const int width : {900, 420, 260}) {
+    SCOPED_TRACE(width);
+    plot->resize(width, 300);
+    const ChartRect area = plot->PlotArea();
+    const QStringList lines = plot->LegendLines();
+    EXPECT_TRUE(lines.join(" ").contains("hollow: marked *")) << lines.join("|").toStdString();
+    for (const QString& line : lines) {
+      EXPECT_LE(m.horizontalAdvance(line), area.w) << line.toStdString();
+    }
+    EXPECT_GE(plot->height() - (area.y + area.h), lines.size() * m.height() + 3);
+  }
+  EXPECT_GT(plot->LegendLines().size(), 1);
 }
 
 // A run of the versions that sounded every call at one speed is marked in
