@@ -231,8 +231,9 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   advance_->setObjectName("PracticeAdvance");
   same_band_ = new QCheckBox("The same &band every session (the seed set in Band conditions)");
   same_band_->setObjectName("PracticeSameBand");
-  same_band_->setToolTip("Unticked, each session draws its own noise, fading and other "
-                         "stations; the statistics keep the seed it drew");
+  same_band_->setToolTip("Unticked, each session, and each call or character of the drills, "
+                         "draws its own noise, fading and other stations; the statistics keep "
+                         "the seed a session drew");
 
   start_ = new QPushButton("&Start");
   start_->setObjectName("PracticeStart");
