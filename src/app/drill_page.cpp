@@ -135,6 +135,7 @@ DrillPage::DrillPage(Workspace& workspace, PlaybackDriver& playback, PracticeSes
   });
   connect(poll_, &QTimer::timeout, this, &DrillPage::PollRecognition);
   conditions_changed_ = workspace_.Conditions().OnChanged([this] { ShowConditions(); });
+  keying_changed_ = workspace_.Keying().OnChanged([this] { FollowKeyingSpeed(); });
   output_changed_ = output_.Observe([this] { UpdateActions(); });
   ShowConditions();
   UpdateActions();
@@ -344,6 +345,7 @@ void DrillPage::Open() {
     });
   }
   ShowRuns();
+  FollowKeyingSpeed();
   ShowRecognitionStats();
 }
 
@@ -414,9 +416,11 @@ void DrillPage::Stop() {
 void DrillPage::Play(const std::string& text, int wpm) {
   if (!output_.Take(OutputUser::kDrill)) return;
   // At the drill's speed, under the band conditions set, as the practice
-  // texts sound.
+  // texts sound: each sounding with a band of its own, unless the learner
+  // asked for the same band every session.
   playback_.Play(text, DrillKeying(workspace_.Keying().Values(), wpm),
-                 workspace_.Conditions().Snapshot());
+                 DrillBand(workspace_.Conditions().Snapshot(), session_.SameBand(), band_seed_,
+                           soundings_++));
 }
 
 void DrillPage::PlaybackState(PlaybackDriver::State state) {
@@ -490,6 +494,8 @@ void DrillPage::StartRun() {
   const std::uint64_t seed = next_seed_ ? *std::exchange(next_seed_, std::nullopt)
                                         : std::random_device()();
   run_.emplace(RunCallsFrom(pool, kRunCalls, seed), settings);
+  band_seed_ = seed;
+  soundings_ = 0;
   answered_ = false;
   call_sent_ = false;
   calls_->clear();
@@ -608,6 +614,13 @@ RecognitionSet DrillPage::RecognitionChars() const {
   return RecognitionCharacters(session_, workspace_.Table(), rec_chars_->currentIndex() == 1);
 }
 
+void DrillPage::FollowKeyingSpeed() {
+  if (recognition_ || ReadRecognitionSettings(workspace_.Settings()).wpm != 0) return;
+  // Shown, not stored: the keying speed is not the drill's own.
+  const QSignalBlocker blocker(rec_speed_);
+  rec_speed_->setValue(workspace_.Keying().SpeedWpm());
+}
+
 void DrillPage::StoreRecognitionSettings() {
   RecognitionSettings s;
   s.limit_ms = rec_limit_->value();
@@ -626,6 +639,8 @@ void DrillPage::StartRecognition() {
   RecognitionSet set = RecognitionChars();
   std::vector<double> weights = RecognitionWeights(set, session_.Stats());
   recognition_.emplace(std::move(set.chars), s, rec_speed_->value(), seed, std::move(weights));
+  band_seed_ = seed;
+  soundings_ = 0;
   if (recognition_->Empty()) {
     recognition_.reset();
     Say("Nothing to play: the code table holds no single character.");

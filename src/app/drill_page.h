@@ -133,6 +133,8 @@ class DrillPage : public QWidget {
 
   // Instant recognition.
   RecognitionSet RecognitionChars() const;
+  // Without a speed of its own stored, the drill shows the keying speed.
+  void FollowKeyingSpeed();
   void StoreRecognitionSettings();
   void StartRecognition();
   void NextCharacter();
@@ -148,6 +150,10 @@ class DrillPage : public QWidget {
   Drill shown_ = Drill::kCallsignRun;
   std::function<QDateTime()> clock_ = [] { return QDateTime::currentDateTime(); };
   std::optional<std::uint64_t> next_seed_;
+  // The drill's seed, which draws its calls or characters and the band of
+  // each sounding (DrillBand), and the soundings so far.
+  std::uint64_t band_seed_ = 0;
+  std::uint64_t soundings_ = 0;
   int pause_ms_ = 700;
 
   std::optional<CallsignRun> run_;
@@ -195,6 +201,7 @@ class DrillPage : public QWidget {
   QLabel* rec_note_;  // what the chart's marks mean
 
   Subscription conditions_changed_;
+  Subscription keying_changed_;
   OutputHolder::Subscription output_changed_;  // last: gone before the controls
 };
 

@@ -6,6 +6,7 @@
 #include <map>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include "app/practice_window.h"
 #include "app/window_test_util.h"
 #include "conditions/condition_values.h"
+#include "dialogs/drill_charts.h"
 #include "drills/run_scores.h"
 #include "model/settings_names.h"
 #include "practice/copy_score.h"
@@ -162,6 +164,57 @@ TEST_F(DrillTest, EachCallSoundsAtTheSpeedTheRunShows) {
   }
 }
 
+// The samples that the plays since play `from` sounded.
+std::vector<std::int16_t> SamplesPlayed(const VirtualDevice& device, std::size_t from) {
+  std::vector<std::int16_t> samples;
+  const std::vector<VirtualDevice::Play> plays = device.Plays();
+  for (std::size_t i = from; i < plays.size(); ++i) {
+    samples.insert(samples.end(), plays[i].data, plays[i].data + 2 * plays[i].frames);
+  }
+  return samples;
+}
+
+// Under band conditions each call of a run sounds under a band of its own,
+// new noise, fading and other stations, as each practice session does: the
+// same call at the same speed twice does not sound the same. With "The same
+// band every session" ticked it sounds under the seed set, each time alike.
+TEST_F(DrillTest, EachCallSoundsUnderABandOfItsOwn) {
+  BandConditions set;
+  set.snr_db = 6;
+  set.fading_hz = 0.5;
+  std::string error;
+  ASSERT_TRUE(workspace_->Conditions().Set(set, &error)) << error;
+  WriteFile(dir_ / "calls.txt", "K1ABC\n");
+  Choose("Callsign run");
+  prompts_.file_names = {QString::fromStdString((dir_ / "calls.txt").string())};
+  QTest::mouseClick(Find<QPushButton>("RunChooseCalls"), Qt::LeftButton);
+  // One speed throughout, so that only the band can tell the calls apart.
+  Find<QSpinBox>("RunStartSpeed")->setValue(20);
+  Find<QSpinBox>("RunMinSpeed")->setValue(20);
+  Find<QSpinBox>("RunMaxSpeed")->setValue(20);
+  for (const bool same_band : {false, true}) {
+    SCOPED_TRACE(same_band);
+    practice_->findChild<QCheckBox*>("PracticeSameBand")->setChecked(same_band);
+    QTest::mouseClick(Find<QPushButton>("DrillStart"), Qt::LeftButton);
+    ASSERT_TRUE(page_->Run());
+    auto* copy = Find<QLineEdit>("RunCopy");
+    std::vector<std::vector<std::int16_t>> heard;
+    for (int i = 0; i < 3; ++i) {
+      const std::size_t from = device_->Plays().size();
+      ASSERT_TRUE(Soon([&] { return page_->AwaitingCall() && !Sounding(); })) << "call " << i;
+      ASSERT_EQ(page_->Run()->Current(), "K1ABC");
+      heard.push_back(SamplesPlayed(*device_, from));
+      ASSERT_FALSE(heard.back().empty());
+      QTest::keyClicks(copy, "K1ABC");
+      QTest::keyClick(copy, Qt::Key_Return);
+    }
+    EXPECT_EQ(heard[0] == heard[1], same_band);
+    EXPECT_EQ(heard[1] == heard[2], same_band);
+    QTest::keyClick(practice_, Qt::Key_Escape);
+    ASSERT_TRUE(Soon([&] { return !page_->Running() && !Sounding(); }));
+  }
+}
+
 // Instant recognition names what it draws from, the lesson of the practice
 // mode chosen (here the ladder's); each character sounds at the speed the
 // drill shows as it adapts; and the drill's speed is kept for the next time.
@@ -194,6 +247,25 @@ TEST_F(DrillTest, RecognitionNamesItsLessonSoundsAtItsSpeedAndKeepsIt) {
   OpenDrillPage();
   Choose("Instant recognition");
   EXPECT_EQ(Find<QSpinBox>("RecognitionSpeed")->value(), 24);
+}
+
+// Until the drill has a speed of its own it starts at the keying speed as it
+// is when the drill is chosen or started, not as it was when the window was
+// made: a first lesson's speed set as the window opens, or a speed changed
+// in the main window, shows here too. A speed of its own is kept.
+TEST_F(DrillTest, RecognitionWithoutASpeedOfItsOwnFollowsTheKeyingSpeed) {
+  ASSERT_EQ(workspace_->Keying().SpeedWpm(), kFirstLessonSpeedWpm) << "a first lesson's";
+  Choose("Instant recognition");
+  auto* speed = Find<QSpinBox>("RecognitionSpeed");
+  EXPECT_EQ(speed->value(), kFirstLessonSpeedWpm);
+  workspace_->Keying().SetSpeed(26);
+  EXPECT_EQ(speed->value(), 26);
+  EXPECT_EQ(workspace_->Settings().GetInt(kRecognitionSection, kSpeedKey, 0), 0)
+      << "the keying speed is not the drill's own";
+  speed->setValue(17);
+  workspace_->Keying().SetSpeed(30);
+  EXPECT_EQ(speed->value(), 17);
+  EXPECT_EQ(workspace_->Settings().GetInt(kRecognitionSection, kSpeedKey, 0), 17);
 }
 
 // Characters are sent one at a time and keys answer them; the answers go
@@ -296,6 +368,29 @@ TEST_F(DrillTest, TheRunPlotLabelsTheScoreOnTheRight) {
     }
   }
   EXPECT_GT(blue, 0);
+}
+
+// The plot's legend, with the mark of the runs heard at one speed, is read
+// whole however narrow the plot: its entries go onto as many lines as the
+// width needs, each within the plot, and the plot leaves room below for all.
+TEST_F(DrillTest, TheRunPlotsLegendFitsANarrowPlot) {
+  WriteFile(dir_ / kRunScoresFileName, "Vellicord runs 1\nRUN\t2027-01-01 10:00\t4920\t29\t40\t50\n");
+  Choose("Callsign run");
+  auto* plot = page_->findChild<RunPlotChart*>("RunPlot");
+  ASSERT_NE(plot, nullptr);
+  const QFontMetrics m = plot->fontMetrics();
+  for (const int width : {900, 420, 260}) {
+    SCOPED_TRACE(width);
+    plot->resize(width, 300);
+    const ChartRect area = plot->PlotArea();
+    const QStringList lines = plot->LegendLines();
+    EXPECT_TRUE(lines.join(" ").contains("hollow: marked *")) << lines.join("|").toStdString();
+    for (const QString& line : lines) {
+      EXPECT_LE(m.horizontalAdvance(line), area.w) << line.toStdString();
+    }
+    EXPECT_GE(plot->height() - (area.y + area.h), lines.size() * m.height() + 3);
+  }
+  EXPECT_GT(plot->LegendLines().size(), 1);
 }
 
 // A run of the versions that sounded every call at one speed is marked in

@@ -236,8 +236,9 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   advance_->setObjectName("PracticeAdvance");
   same_band_ = new QCheckBox("The same &band every session (the seed set in Band conditions)");
   same_band_->setObjectName("PracticeSameBand");
-  same_band_->setToolTip("Unticked, each session draws its own noise, fading and other "
-                         "stations; the statistics keep the seed it drew");
+  same_band_->setToolTip("Unticked, each session, and each call or character of the drills, "
+                         "draws its own noise, fading and other stations; the statistics keep "
+                         "the seed a session drew");
 
   start_ = new QPushButton("&Start");
   start_->setObjectName("PracticeStart");
@@ -562,8 +563,14 @@ void PracticeWindow::SayReady() {
 }
 
 void PracticeWindow::OfferFirstLessonSpeeds() {
-  if (output_.Busy() || !TakesFirstLessonSpeeds(session_.Choice(), workspace_.Settings())) return;
-  // Stored once set: from then on the learner's own.
+  if (first_lesson_speeds_taken_ || output_.Busy() ||
+      !TakesFirstLessonSpeeds(session_.Choice(), workspace_.Settings())) {
+    return;
+  }
+  // Stored once set: from then on the learner's own. Taken once a run, so
+  // that a settings file that cannot be written does not put them back over
+  // the speeds the learner sets.
+  first_lesson_speeds_taken_ = true;
   workspace_.Keying().SetEffectiveSpeed(kFirstLessonEffectiveWpm);
   workspace_.Keying().SetSpeed(kFirstLessonSpeedWpm);
   Say(QStringLiteral("Lesson %1 at the Koch method's speeds: characters at %2 WPM, spaced as at "

@@ -159,6 +159,7 @@ class PracticeWindow : public QWidget {
   int seconds_to_play_ = 0;  // the start delay still to count down
   bool countdown_driven_ = false;
   bool replaying_ = false;  // the output is ours for a replay
+  bool first_lesson_speeds_taken_ = false;  // once a run (OfferFirstLessonSpeeds)
   QTimer* countdown_;
 
   QTabWidget* tabs_;

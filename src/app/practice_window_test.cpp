@@ -1014,6 +1014,31 @@ TEST_F(PracticeTest, TheFirstLessonTakesKochSpeedsUnlessASpeedIsStored) {
   EXPECT_EQ(workspace_->Keying().EffectiveSpeedWpm(), kFirstLessonEffectiveWpm);
 }
 
+// A settings file that cannot be written keeps no speed: the first lesson's
+// speeds are taken once all the same, and a speed the learner then sets is
+// not put back to them when the window opens again or the lesson is chosen
+// again.
+TEST_F(PracticeTest, TheFirstLessonsSpeedsAreTakenOnceWhenTheSettingsCannotBeWritten) {
+  Start();
+  ASSERT_EQ(workspace_->Keying().SpeedWpm(), kFirstLessonSpeedWpm);
+  // The settings file turns into something that is neither read nor written.
+  std::filesystem::remove(dir_ / kSettingsFileName);
+  std::filesystem::create_directory(dir_ / kSettingsFileName);
+  Type(Find<QSpinBox>("PracticeSpeed"), "15");
+  Find<QPlainTextEdit>("PracticeCopy")->setFocus();
+  auto* mode = Find<QComboBox>("PracticeMode");
+  mode->setCurrentIndex(static_cast<int>(PracticeMode::kWords));
+  mode->setCurrentIndex(static_cast<int>(PracticeMode::kKoch));
+  practice_->close();
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  QTest::keyClick(window_.get(), Qt::Key_R, Qt::ControlModifier);
+  ASSERT_TRUE(practice_->isVisible());
+  EXPECT_EQ(workspace_->Keying().SpeedWpm(), 15);
+  EXPECT_EQ(Find<QSpinBox>("PracticeSpeed")->value(), 15);
+  EXPECT_EQ(window_->CSpinEditSpeed().value(), 15);
+}
+
 // With 45 characters practised, every one is labelled readably under its
 // bar (the chart scrolls rather than crowd them), one never copied right
 // shows a stub, and the lessons' history and the sessions' runs are named.

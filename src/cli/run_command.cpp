@@ -13,6 +13,7 @@
 #include "drills/run_scores.h"
 #include "model/data_folder.h"
 #include "model/profile.h"
+#include "practice/practice_session.h"
 #include "send/portaudio_device.h"
 
 namespace vellicord::cli {
@@ -62,9 +63,13 @@ int RunCallsignRun(const Options& options, const CodeTable& table,
   FirstFailure failure;
   TCWSend sender(table, std::make_unique<PortAudioDevice>(),
                  [&failure](const std::string& message) { failure(message); });
-  // Plays one call at the run's speed and waits until it has sounded.
+  // Plays one call at the run's speed, under a band of its own (unless the
+  // same band every session is asked for), and waits until it has sounded.
+  const bool same_band = ReadSameBand(profile);
+  std::uint64_t soundings = 0;
   auto play = [&](const std::string& call) {
-    sender.OpenDevice(0, DrillKeying(values, run.Speed()), conditions);
+    sender.OpenDevice(0, DrillKeying(values, run.Speed()),
+                      DrillBand(conditions, same_band, seed, soundings++));
     SendLive(sender, call, interrupted, failure);
     return !failure.Failed();
   };

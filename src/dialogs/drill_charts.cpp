@@ -53,9 +53,38 @@ QString RunPlotChart::ContentText() const {
   return said;
 }
 
-ChartRect RunPlotChart::PlotArea() const {
+ChartRect RunPlotChart::OneLineArea() const {
   return PlotAreaOf(*this, QString::number(kMaxSpeedWpm) + " WPM",
                     runs_.empty() ? QString() : QString::number(score_top_));
+}
+
+ChartRect RunPlotChart::PlotArea() const {
+  ChartRect area = OneLineArea();
+  const auto more = static_cast<double>(std::max<qsizetype>(LegendLines(area.w).size() - 1, 0));
+  area.h = std::max(0.0, area.h - more * fontMetrics().height());
+  return area;
+}
+
+QStringList RunPlotChart::LegendLines() const { return LegendLines(OneLineArea().w); }
+
+QStringList RunPlotChart::LegendLines(double width) const {
+  QStringList entries = {"score (solid, right)", "top speed (dashed, left)"};
+  if (std::any_of(runs_.begin(), runs_.end(), [](const RunRecord& r) { return r.one_speed; })) {
+    entries << "hollow: marked *";
+  }
+  // As many entries a line as fit, three blanks apart; one too wide on its
+  // own still has a line.
+  const QFontMetrics m = fontMetrics();
+  const QString gap = "   ";
+  QStringList lines;
+  for (const QString& entry : entries) {
+    if (!lines.isEmpty() && m.horizontalAdvance(lines.back() + gap + entry) <= width) {
+      lines.back() += gap + entry;
+    } else {
+      lines << entry;
+    }
+  }
+  return lines;
 }
 
 bool RunPlotChart::IsEmpty() const { return runs_.empty(); }
@@ -79,7 +108,6 @@ void RunPlotChart::PaintContent(QPainter& p) {
                     QString::number(std::lround(part * plot.score_top)));
   }
   // A run whose calls sounded at one speed has hollow points.
-  bool any_one_speed = false;
   auto line = [&](const std::vector<PlotPoint>& points, const QColor& ink, Qt::PenStyle style) {
     QPainterPath path;
     path.moveTo(points[0].x, points[0].y);
@@ -89,7 +117,6 @@ void RunPlotChart::PaintContent(QPainter& p) {
     p.setPen(QPen(ink, 1.5));
     for (std::size_t i = 0; i < points.size(); ++i) {
       const bool hollow = runs_[i].one_speed;
-      any_one_speed = any_one_speed || hollow;
       p.setBrush(hollow ? QBrush(palette().color(QPalette::Base)) : QBrush(ink));
       p.drawEllipse(QPointF(points[i].x, points[i].y), hollow ? 3.5 : 2.5, hollow ? 3.5 : 2.5);
     }
@@ -97,10 +124,12 @@ void RunPlotChart::PaintContent(QPainter& p) {
   };
   line(plot.score, score, Qt::SolidLine);
   line(plot.speed, kRightColour, Qt::DashLine);
-  QString legend = "score (solid, right)   top speed (dashed, left)";
-  if (any_one_speed) legend += "   hollow: marked *";
   p.setPen(text);
-  p.drawText(QRectF(area.x, area.y + area.h + 3, area.w, m.height()), Qt::AlignLeft, legend);
+  double y = area.y + area.h + 3;
+  for (const QString& line : LegendLines(area.w)) {
+    p.drawText(QRectF(area.x, y, area.w, m.height()), Qt::AlignLeft, line);
+    y += m.height();
+  }
 }
 
 RecognitionChart::RecognitionChart(QWidget* parent)

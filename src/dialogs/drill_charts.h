@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include <QStringList>
+
 #include "dialogs/painted_chart.h"
 #include "drills/recognition.h"
 #include "drills/run_scores.h"
@@ -28,6 +30,9 @@ class RunPlotChart : public PaintedChart {
   // "12 runs; the best scored 4920", and how many are marked as heard at one
   // speed
   QString ContentText() const override;
+  // The legend under the plot, its entries in as many lines as the plot's
+  // width needs.
+  QStringList LegendLines() const;
 
  protected:
   void PaintAxes(QPainter& p) override;
@@ -35,6 +40,10 @@ class RunPlotChart : public PaintedChart {
   bool IsEmpty() const override;
 
  private:
+  // The plot's area with room for a legend of one line.
+  ChartRect OneLineArea() const;
+  QStringList LegendLines(double width) const;
+
   std::vector<RunRecord> runs_;
   int score_top_ = 0;  // the best run's score, at the top of the right scale
 };

@@ -12,4 +12,11 @@ KeyingCopy DrillKeying(const KeyingParameters& values, int wpm) {
   return KeyingCopy::From(p);
 }
 
+BandConditions DrillBand(const BandConditions& set, bool same_band, std::uint64_t seed,
+                         std::uint64_t n) {
+  BandConditions c = set;
+  if (!same_band) c.seed = seed + n;
+  return c;
+}
+
 }  // namespace vellicord

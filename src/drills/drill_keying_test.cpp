@@ -31,5 +31,25 @@ TEST(DrillKeyingTest, LengthsFollowTheDrillsSpeedPlainly) {
   EXPECT_DOUBLE_EQ(values.DotLen, 100);
 }
 
+// Each sounding of a drill has a band of its own: the conditions set with a
+// seed drawn from the drill's and the sounding's number, so two soundings
+// differ and the same drill seed gives the same bands again; asked for the
+// same band, every sounding has the conditions' own seed.
+TEST(DrillKeyingTest, EachSoundingHasABandOfItsOwnUnlessTheSameIsAskedFor) {
+  BandConditions set;
+  set.snr_db = 3;
+  set.qrm_stations = 2;
+  set.seed = 99;
+  const BandConditions first = DrillBand(set, false, 7, 0);
+  const BandConditions second = DrillBand(set, false, 7, 1);
+  EXPECT_NE(first.seed, second.seed);
+  EXPECT_EQ(DrillBand(set, false, 7, 1), second);
+  EXPECT_NE(DrillBand(set, false, 8, 0).seed, first.seed) << "another drill, other bands";
+  BandConditions unseeded = first;
+  unseeded.seed = set.seed;
+  EXPECT_EQ(unseeded, set) << "only the seed is the sounding's own";
+  for (const std::uint64_t n : {0u, 1u, 40u}) EXPECT_EQ(DrillBand(set, true, 7, n), set);
+}
+
 }  // namespace
 }  // namespace vellicord

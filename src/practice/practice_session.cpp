@@ -183,6 +183,10 @@ bool MakePracticeText(const PracticeChoice& choice, const CodeTable& table,
                                     seed, text, error);
 }
 
+bool ReadSameBand(const ProfileFile& settings) {
+  return settings.GetInt(kPracticeChoiceSection, kPracticeSameBandKey, 0) != 0;
+}
+
 bool TakesFirstLessonSpeeds(const PracticeChoice& choice, const ProfileFile& settings) {
   const PracticeModeInfo& mode = ModeInfo(choice.mode);
   return mode.lessons && !mode.snr_ladder && choice.lesson == kFirstLesson &&
@@ -302,7 +306,7 @@ void PracticeSession::RestoreChoice(const ProfileFile& settings) {
   }
   choice_.mode = mode;
   Recall(modes_[static_cast<std::size_t>(mode)]);
-  same_band_ = settings.GetInt(kPracticeChoiceSection, kPracticeSameBandKey, 0) != 0;
+  same_band_ = ReadSameBand(settings);
 }
 
 void PracticeSession::StoreChoice(ProfileFile& settings) const {

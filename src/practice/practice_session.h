@@ -156,6 +156,10 @@ std::string KeepMinutes(const std::string& text, const CodeTable& table, const K
 // kMaxSpeedWpm, even of single dots.
 int GroupsForMinutes(double minutes);
 
+// "The same band every session" as the settings hold it (SameBand in
+// [PRACTICECHOICE]; off without it).
+bool ReadSameBand(const ProfileFile& settings);
+
 // The Koch method keys a beginner's characters at full speed and widens the
 // spaces between them: the speeds a first lesson takes while the learner
 // has stored neither a speed nor an effective speed of their own.
