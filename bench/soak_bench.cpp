@@ -28,24 +28,12 @@
 #include "app/main_window.h"
 #include "bench_window.h"
 #include "event_loop.h"
+#include "process_memory.h"
 
 namespace {
 
+using vellicord::bench::RssKiB;
 using vellicord::bench::RunUntil;
-
-long RssKiB() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  long value = 0;
-  while (status >> key) {
-    if (key == "VmRSS:") {
-      status >> value;
-      return value;
-    }
-    status.ignore(1 << 12, '\n');
-  }
-  return -1;
-}
 
 // Adds the ids of the process's threads alive now to seen; returns how many
 // are alive.

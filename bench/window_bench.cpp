@@ -28,30 +28,18 @@
 #include "app/memo_text.h"
 #include "dialogs/prompts.h"
 #include "event_loop.h"
+#include "process_memory.h"
 #include "realtime_device.h"
 #include "send/portaudio_device.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using vellicord::bench::RssKiB;
 using vellicord::bench::RunUntil;
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-long RssKiB() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  long value = 0;
-  while (status >> key) {
-    if (key == "VmRSS:") {
-      status >> value;
-      return value;
-    }
-    status.ignore(1 << 12, '\n');
-  }
-  return -1;
-}
 
 // Practice text: lines of five-letter groups, short enough at 40 WPM (about
 // 4.6 hours of sound) for one WAV file.

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -75,6 +76,16 @@ std::string UpperToken(std::string_view token) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return out;
+}
+
+std::vector<std::string_view> BlankSeparatedWords(std::string_view list) {
+  std::vector<std::string_view> words;
+  for (std::size_t pos = 0; pos < list.size();) {
+    const std::size_t blank = std::min(list.find(' ', pos), list.size());
+    if (blank > pos) words.push_back(list.substr(pos, blank - pos));
+    pos = blank + 1;
+  }
+  return words;
 }
 
 std::size_t ReplaceUnreadableChars(std::string* text) {

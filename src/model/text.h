@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vellicord {
 
@@ -42,6 +43,10 @@ std::size_t ReplaceUnreadableChars(std::string* text);
 // The character upper-cased for a code table lookup: "a" to "z" become
 // "A" to "Z"; every other character is returned unchanged.
 std::string UpperToken(std::string_view token);
+
+// The words of a list written with blanks between them ("K1 W1 N1"); runs
+// of blanks make no empty words. The views point into `list`.
+std::vector<std::string_view> BlankSeparatedWords(std::string_view list);
 
 // Turns the bytes of a text file into the text they hold:
 // - a NUL byte ends the text (anything after it is dropped);

@@ -4,6 +4,8 @@
 #include <iterator>
 #include <vector>
 
+#include "model/text.h"
+
 namespace vellicord {
 namespace {
 
@@ -149,19 +151,8 @@ constexpr SpecialPrefix kSpecialPrefixes[] = {
     {"K", "United States"}, {"W", "United States"}, {"N", "United States"},
 };
 
-// The blank-separated words of a list.
-std::vector<std::string_view> Words(std::string_view list) {
-  std::vector<std::string_view> words;
-  for (std::size_t pos = 0; pos < list.size();) {
-    const std::size_t blank = std::min(list.find(' ', pos), list.size());
-    if (blank > pos) words.push_back(list.substr(pos, blank - pos));
-    pos = blank + 1;
-  }
-  return words;
-}
-
 std::string_view PickWord(Rng& rng, std::string_view list) {
-  const auto words = Words(list);
+  const auto words = BlankSeparatedWords(list);
   return words[rng.Below(words.size())];
 }
 
@@ -196,7 +187,7 @@ const Country& CountryNamed(std::string_view name) {
 
 // The origin of a station of country c in call area `figure`.
 CallOrigin OriginIn(Rng& rng, const Country& c, char figure) {
-  CallOrigin origin{c.name, c.continent, c.cq_zone, c.itu_zone, {}, Words(c.prefixes)[0]};
+  CallOrigin origin{c.name, c.continent, c.cq_zone, c.itu_zone, {}, BlankSeparatedWords(c.prefixes)[0]};
   const int area = figure - '0';
   switch (c.areas) {
     case Areas::kUnitedStates:
@@ -278,7 +269,7 @@ DrawnCall AnyCall(Rng& rng) {
     const Country& visited = PickCountry(rng);
     if (visited.name != drawn.origin.country) {
       const char figure = visited.figures[rng.Below(visited.figures.size())];
-      const std::string_view prefix = Words(visited.prefixes)[0];
+      const std::string_view prefix = BlankSeparatedWords(visited.prefixes)[0];
       drawn.portable = true;
       drawn.call = std::string(prefix) + (visited.figures.size() == 1 || visited.areas != Areas::kNone ? std::string(1, figure) : "") +
                    "/" + drawn.call;

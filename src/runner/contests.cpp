@@ -6,6 +6,7 @@
 #include <set>
 
 #include "drills/callsign_run.h"
+#include "model/text.h"
 
 namespace vellicord {
 namespace {
@@ -74,22 +75,6 @@ constexpr Towns kTowns[] = {
     {"United States", "FL", "TAMPA MIAMI"},
 };
 
-std::vector<std::string_view> Words(std::string_view list) {
-  std::vector<std::string_view> words;
-  for (std::size_t pos = 0; pos < list.size();) {
-    const std::size_t blank = std::min(list.find(' ', pos), list.size());
-    if (blank > pos) words.push_back(list.substr(pos, blank - pos));
-    pos = blank + 1;
-  }
-  return words;
-}
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::string Region(const CallOrigin& o) {
   return std::string(o.region.empty() ? o.country_prefix : o.region);
 }
@@ -109,7 +94,7 @@ std::string SectionOf(const CallOrigin& o, Rng& rng) {
   if (!InUsOrCanada(o)) return "DX";
   for (const Sections& s : kSections) {
     if (s.region == o.region) {
-      const auto words = Words(s.sections);
+      const auto words = BlankSeparatedWords(s.sections);
       return std::string(words[rng.Below(words.size())]);
     }
   }
@@ -125,7 +110,7 @@ bool IsNumeric(Field f) {
 // the text unchanged (upper-cased) when it is no number.
 std::string Numeral(std::string_view text) {
   std::string digits;
-  for (const char c : Upper(text)) {
+  for (const char c : UpperToken(text)) {
     if (c == 'T' || c == 'O') {
       digits += '0';
     } else if (c == 'N') {
@@ -135,7 +120,7 @@ std::string Numeral(std::string_view text) {
     } else if (c >= '0' && c <= '9') {
       digits += c;
     } else {
-      return Upper(text);
+      return UpperToken(text);
     }
   }
   const std::size_t first = digits.find_first_not_of('0');
@@ -143,7 +128,7 @@ std::string Numeral(std::string_view text) {
 }
 
 std::string Power(std::string_view text) {
-  const std::string up = Upper(text);
+  const std::string up = UpperToken(text);
   if (up == "KW" || up == "1K" || up == "1KW") return "1000";
   if (up.ends_with("W") && up.size() > 1) return Numeral(up.substr(0, up.size() - 1));
   return Numeral(up);
@@ -154,7 +139,7 @@ std::string Power(std::string_view text) {
 std::string_view DrawTown(const CallOrigin& origin, Rng& rng) {
   for (const Towns& t : kTowns) {
     if (t.country == origin.country && (t.region.empty() || t.region == origin.region)) {
-      const auto towns = Words(t.towns);
+      const auto towns = BlankSeparatedWords(t.towns);
       return towns[rng.Below(towns.size())];
     }
   }
@@ -183,9 +168,9 @@ const std::vector<Contest>& Contests() {
 }
 
 const Contest* FindContest(std::string_view id_or_name) {
-  const std::string wanted = Upper(id_or_name);
+  const std::string wanted = UpperToken(id_or_name);
   for (const Contest& c : Contests()) {
-    if (Upper(c.id) == wanted || Upper(c.name) == wanted) return &c;
+    if (UpperToken(c.id) == wanted || UpperToken(c.name) == wanted) return &c;
   }
   return nullptr;
 }
@@ -269,16 +254,16 @@ bool SameValue(Field field, std::string_view copied, std::string_view truth) {
   if (field == Field::kStateOrPower || field == Field::kNumberOrRegion) {
     // A number (a power, a member's number) or letters (a state, which
     // is compared as written: "TN" is no cut number).
-    const std::string real = Upper(truth);
+    const std::string real = UpperToken(truth);
     const bool number = real == "KW" || real.find_first_not_of("0123456789") == std::string::npos;
-    return number ? Power(copied) == Power(truth) : Upper(copied) == real;
+    return number ? Power(copied) == Power(truth) : UpperToken(copied) == real;
   }
   if (IsNumeric(field)) return Numeral(copied) == Numeral(truth);
-  return Upper(copied) == Upper(truth);
+  return UpperToken(copied) == UpperToken(truth);
 }
 
 std::string WpxPrefix(std::string_view call) {
-  const std::string c = Upper(call);
+  const std::string c = UpperToken(call);
   auto is_digit = [](char ch) { return ch >= '0' && ch <= '9'; };
   // Up to the last figure that has letters after it.
   auto own = [&](const std::string& home) {
@@ -308,7 +293,7 @@ LogCheck CheckLog(const Contest& contest, const std::vector<LogEntry>& log,
   // A call logged before makes a dupe, which is matched with nothing.
   std::vector<bool> dupe(log.size(), false);
   std::set<std::string> calls_logged;
-  for (std::size_t i = 0; i < log.size(); ++i) dupe[i] = !calls_logged.insert(Upper(log[i].call)).second;
+  for (std::size_t i = 0; i < log.size(); ++i) dupe[i] = !calls_logged.insert(UpperToken(log[i].call)).second;
   // Each entry's record, where one was found.
   std::vector<int> matched(log.size(), -1);
 
@@ -317,7 +302,7 @@ LogCheck CheckLog(const Contest& contest, const std::vector<LogEntry>& log,
   for (std::size_t i = 0; i < log.size(); ++i) {
     if (dupe[i]) continue;
     for (std::size_t t = 0; t < truth.size(); ++t) {
-      if (!used[t] && Upper(truth[t].call) == Upper(log[i].call)) {
+      if (!used[t] && UpperToken(truth[t].call) == UpperToken(log[i].call)) {
         used[t] = true;
         matched[i] = static_cast<int>(t);
         break;
@@ -348,13 +333,13 @@ LogCheck CheckLog(const Contest& contest, const std::vector<LogEntry>& log,
       case Mult::kPrefix:
         return WpxPrefix(call);
       case Mult::kCall:
-        return Upper(call);
+        return UpperToken(call);
       case Mult::kField1: {
         // The first field after the report.
         std::size_t k = !contest.fields.empty() && contest.fields[0] == Field::kRst ? 1 : 0;
         if (contest.fields.size() > 1 && contest.fields[0] == Field::kName) k = 1;
         if (k >= exchange.size()) return "";
-        return IsNumeric(contest.fields[k]) ? Numeral(exchange[k]) : Upper(exchange[k]);
+        return IsNumeric(contest.fields[k]) ? Numeral(exchange[k]) : UpperToken(exchange[k]);
       }
     }
     return "";
@@ -392,7 +377,7 @@ LogCheck CheckLog(const Contest& contest, const std::vector<LogEntry>& log,
         e.wrong[f] = !SameValue(contest.fields[f], copied, real);
         exchange_right = exchange_right && !e.wrong[f];
       }
-      if (Upper(qso->call) != Upper(entry.call)) {
+      if (UpperToken(qso->call) != UpperToken(entry.call)) {
         e.verdict = Verdict::kBustedCall;
       } else if (!exchange_right) {
         e.verdict = Verdict::kBustedExchange;
