@@ -206,7 +206,8 @@ void AudioDecoder::Decode(std::span<const ChannelFrame> frames) {
   // slower dot merges the faster one's marks): estimated afresh from the
   // latest frames, taken when two estimates running agree on it.
   frames_since_estimate_ += static_cast<std::int64_t>(frames.size());
-  if (frames_since_estimate_ >= static_cast<std::int64_t>(kRecentFrames / 2)) {
+  if (frames_since_estimate_ >= static_cast<std::int64_t>(kRecentFrames / 2) &&
+      tracker_->OutputSnrDb() >= kJumpSnrDb) {
     frames_since_estimate_ = 0;
     const std::vector<ChannelFrame> latest(recent_.begin(), recent_.end());
     const double estimate = EstimateDotMs(latest);

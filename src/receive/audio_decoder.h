@@ -22,7 +22,8 @@
 // steady state). A jump of speed the keying decoder cannot see (a filter
 // matched to a slow dot merges a fast one's marks) is caught by estimating
 // the dot afresh from the latest kSpeedSeconds of frames as at the start,
-// every half of that: two estimates running that agree and lie more than
+// every half of that, while the tone stands kJumpSnrDb over the noise in
+// the filter: two estimates running that agree and lie more than
 // kJumpShare from the filter's are taken, and the keying decoder starts
 // afresh from the new dot (what it held decided first).
 //
@@ -49,7 +50,7 @@
 namespace vellicord {
 
 struct ReceiveSetup {
-  int sample_rate = 44100;
+  int sample_rate = 44100;  // 8,000 to 192,000 frames a second (the caller checks)
   std::optional<double> pitch_hz;  // found when not given
   DecodeAlphabet alphabet = DecodeAlphabet::kLatin;
 };
@@ -64,6 +65,9 @@ class AudioDecoder {
   static constexpr double kRetuneShare = 0.15;
   static constexpr double kJumpShare = 0.35;
   static constexpr int kSettleMarks = 12;
+  // Below this SNR at the filter's output, hard decisions cannot tell a
+  // jump of speed from noise, and none is looked for.
+  static constexpr double kJumpSnrDb = 20;
 
   AudioDecoder(const CodeTable& table, const ReceiveSetup& setup);
 

@@ -41,10 +41,15 @@ void EnvelopeTracker::Prime(std::span<const DetectedFrame> frames) {
   std::sort(sorted.begin(), sorted.end());
   const double top = sorted[static_cast<std::size_t>(0.9 * static_cast<double>(sorted.size() - 1))];
   mark_ = std::max(top, noise_ * (1 + kLeastSignal));
+  peak_ = mark_;
 }
 
 double EnvelopeTracker::SignalOf(double mark) const {
-  return std::max(mark - noise_, kLeastSignal * noise_);
+  // The peaks lower the level only down to kPeakFloor over the noise:
+  // nearer the noise, a mark's peak says more about the noise on it than
+  // about a fade.
+  const double peaks = std::max(peak_, (1 + kPeakFloor) * noise_);
+  return std::max(std::min(mark, peaks) - noise_, kLeastSignal * noise_);
 }
 
 double EnvelopeTracker::FrameLlr(double power) const {
@@ -76,7 +81,7 @@ void EnvelopeTracker::Process(std::span<const DetectedFrame> frames, std::vector
     // Key down for the levels: clearly above the noise, and above the
     // geometric mean of noise and key-down level, so that a tone faded
     // far below the level it had is still taken for one.
-    const bool down = x > std::max(kDownOverNoise * noise_, std::sqrt(noise_ * mark_));
+    const bool down = x > std::max(kDownOverNoise * noise_, std::sqrt(noise_ * std::min(mark_, peak_)));
     if (down) {
       run_peak_ = std::max(run_peak_, x);
       run_.push_back(static_cast<float>(x));
@@ -86,11 +91,13 @@ void EnvelopeTracker::Process(std::span<const DetectedFrame> frames, std::vector
       run_.clear();
     }
     mark_ = std::max(mark_, noise_ * (1 + kLeastSignal));
+    peak_ = std::max(peak_, noise_ * (1 + kLeastSignal));
   }
 }
 
 void EnvelopeTracker::TakeRun() {
   const auto frames = static_cast<int>(run_.size());
+  if (2 * frames >= reach_) peak_ = std::max(run_peak_, kPeakFall * peak_);
   if (frames >= 2 * reach_) {
     // A dash or longer: the mean of its middle, where the filter lies
     // wholly within the mark, is the key-down power itself (a peak would
@@ -105,6 +112,8 @@ void EnvelopeTracker::TakeRun() {
   }
   // Shorter runs are no marks.
 }
+
+double EnvelopeTracker::SignalPower() const { return std::max(mark_ - noise_, kLeastSignal * noise_); }
 
 double EnvelopeTracker::OutputSnrDb() const { return 10 * std::log10(SignalPower() / noise_); }
 

@@ -22,7 +22,13 @@
 // times the noise's and above the geometric mean of the noise's and the
 // key-down level (not the ratio's sign, which would leave a tone faded to
 // a quarter of its level for gap, and the level where it was). So the
-// key-down level follows a fade within a few marks. Prime starts both
+// key-down level follows a fade within a few marks. And as a fade deepens
+// faster than that, the ratio takes the tone for no stronger than the
+// latest marks' peaks show (each mark's peak, or half the last such level
+// where that is higher; never below kPeakFloor times the noise, where the
+// noise on a peak says more than the fade): a tone a fade has taken far below the level
+// learnt would otherwise read as key up, the ratio being most negative
+// for a weak tone. A pause leaves both as they were. Prime starts both
 // from a first stretch: the references' mean, and the upper tenth of the
 // powers.
 //
@@ -40,6 +46,8 @@ class EnvelopeTracker {
  public:
   static constexpr double kNoiseSeconds = 3;
   static constexpr double kMarkStep = 0.5;
+  static constexpr double kPeakFall = 0.5;
+  static constexpr double kPeakFloor = 30;  // times the noise
   // No frame's (unweighted) ratio counts beyond ± this: a crash or a spike
   // is strong evidence of key down, but no more than a clear tone.
   static constexpr double kLlrLimit = 30;
@@ -56,7 +64,8 @@ class EnvelopeTracker {
   void Process(std::span<const DetectedFrame> frames, std::vector<float>* llr);
 
   double NoisePower() const { return noise_; }
-  double SignalPower() const { return SignalOf(mark_); }
+  // The key-down level learnt (over the latest marks).
+  double SignalPower() const;
   // The signal's power over the noise's at the filter's output (the energy
   // of a dot over the noise density), dB.
   double OutputSnrDb() const;
@@ -78,6 +87,7 @@ class EnvelopeTracker {
   double below_ = 1;  // the references' averages
   double above_ = 1;
   double mark_ = 2;  // S + N
+  double peak_ = 2;  // the latest marks' peak power (see above)
   void TakeRun();
   double run_peak_ = -1;  // of the key-down run going on; -1 while the key is up
   std::vector<float> run_;  // its powers
