@@ -106,7 +106,15 @@ void AudioDecoder::StartChannel(double pitch_hz) {
   }
 }
 
-void AudioDecoder::Feed(std::span<const float> samples) {
+void AudioDecoder::Feed(std::span<const float> raw) {
+  // A damaged file's NaNs and infinities would poison every level after
+  // them, and absurd values overflow the powers: taken as silence, and
+  // kept within kLargestSample.
+  clean_.resize(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    clean_[i] = std::isfinite(raw[i]) ? std::clamp(raw[i], -kLargestSample, kLargestSample) : 0.0f;
+  }
+  const std::span<const float> samples(clean_);
   if (!channel_) {
     audio_.insert(audio_.end(), samples.begin(), samples.end());
     if (static_cast<double>(audio_.size()) >= kPitchSeconds * setup_.sample_rate) {

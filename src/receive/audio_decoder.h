@@ -71,6 +71,9 @@ class AudioDecoder {
 
   AudioDecoder(const CodeTable& table, const ReceiveSetup& setup);
 
+  // Samples at full scale 1; a non-finite one counts as 0, and none counts
+  // as larger than kLargestSample.
+  static constexpr float kLargestSample = 1000;
   void Feed(std::span<const float> samples);
   // The characters and word spaces decided since the last call.
   std::vector<DecodedChar> Poll();
@@ -94,6 +97,7 @@ class AudioDecoder {
 
   CodeTable table_;
   ReceiveSetup setup_;
+  std::vector<float> clean_;                // scratch: the samples fed, made safe
   std::vector<float> audio_;                // held until the pitch is known
   std::optional<Channel> channel_;
   std::vector<ChannelFrame> held_frames_;   // held until the speed is known

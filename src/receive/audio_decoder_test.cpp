@@ -155,6 +155,23 @@ TEST(AudioDecoder, GivenPitchFollowsAJumpOfSpeedAndTimesTheCharacters) {
   EXPECT_NEAR(chars[0].marks[0].Length(), 80, 10);
 }
 
+TEST(AudioDecoder, NonFiniteSamplesNeitherStallNorSpoilTheRest) {
+  // A damaged file's NaNs and infinities in the middle of a text (once in
+  // the levels, a NaN never left them, and the search never decided
+  // again): what lies around them is still copied.
+  const CodeTable table = testing::ShippedCodeTable();
+  const std::string text = "TEST DE K1ABC";
+  auto audio = KeyedText(table, text, KeyingAt(20, 700), 8000, 0.01);
+  auto after = KeyedText(table, text, KeyingAt(20, 700), 8000, 0.01);
+  std::vector<float> bad(8000 * 2);
+  for (std::size_t i = 0; i < bad.size(); ++i) bad[i] = i % 2 == 0 ? NAN : -INFINITY;
+  audio.insert(audio.end(), bad.begin(), bad.end());
+  audio.insert(audio.end(), after.begin(), after.end());
+  AudioDecoder decoder(table, {8000, 700.0, DecodeAlphabet::kLatin});
+  const std::string copied = Decode(&decoder, audio);
+  EXPECT_EQ(copied, text + " " + text);
+}
+
 TEST(AudioDecoder, SilenceNoiseAndTooLittleAudioGiveNothing) {
   const CodeTable table = testing::ShippedCodeTable();
   {

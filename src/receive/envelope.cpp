@@ -75,8 +75,10 @@ void EnvelopeTracker::Process(std::span<const DetectedFrame> frames, std::vector
   for (const DetectedFrame& f : frames) {
     const double x = f.power;
     llr->push_back(static_cast<float>(weight * FrameLlr(x)));
-    below_ += noise_step * (f.below - below_);
-    above_ += noise_step * (f.above - above_);
+    // A frame counts for no more than kMostRise times the floor: a click
+    // would otherwise lift it for seconds.
+    below_ += noise_step * (std::min<double>(f.below, kMostRise * below_) - below_);
+    above_ += noise_step * (std::min<double>(f.above, kMostRise * above_) - above_);
     noise_ = std::max(std::min(below_, above_), 1e-30);
     // Key down for the levels: clearly above the noise, and above the
     // geometric mean of noise and key-down level, so that a tone faded
@@ -97,7 +99,9 @@ void EnvelopeTracker::Process(std::span<const DetectedFrame> frames, std::vector
 
 void EnvelopeTracker::TakeRun() {
   const auto frames = static_cast<int>(run_.size());
-  if (2 * frames >= reach_) peak_ = std::max(run_peak_, kPeakFall * peak_);
+  // No mark raises a level more than kMostRise times: a click or a crash
+  // far louder than the tone would leave it below the level for long.
+  if (2 * frames >= reach_) peak_ = std::max(std::min(run_peak_, kMostRise * peak_), kPeakFall * peak_);
   if (frames >= 2 * reach_) {
     // A dash or longer: the mean of its middle, where the filter lies
     // wholly within the mark, is the key-down power itself (a peak would
@@ -105,10 +109,10 @@ void EnvelopeTracker::TakeRun() {
     double sum = 0;
     const int edge = reach_ / 2;
     for (int i = edge; i < frames - edge; ++i) sum += run_[static_cast<std::size_t>(i)];
-    mark_ += kMarkStep * (sum / (frames - 2 * edge) - mark_);
+    mark_ += kMarkStep * (std::min(sum / (frames - 2 * edge), kMostRise * mark_) - mark_);
   } else if (2 * frames >= reach_) {
     // A dot: its output peaks in one frame (with the noise on it).
-    mark_ += kMarkStep * (run_peak_ - mark_);
+    mark_ += kMarkStep * (std::min(run_peak_, kMostRise * mark_) - mark_);
   }
   // Shorter runs are no marks.
 }

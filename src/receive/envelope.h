@@ -48,6 +48,9 @@ class EnvelopeTracker {
   static constexpr double kMarkStep = 0.5;
   static constexpr double kPeakFall = 0.5;
   static constexpr double kPeakFloor = 30;  // times the noise
+  // How much one mark can raise the key-down level, or one frame count
+  // towards the noise floor, at most (times the level).
+  static constexpr double kMostRise = 10;
   // No frame's (unweighted) ratio counts beyond ± this: a crash or a spike
   // is strong evidence of key down, but no more than a clear tone.
   static constexpr double kLlrLimit = 30;

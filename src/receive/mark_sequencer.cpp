@@ -150,8 +150,14 @@ void MarkSequencer::Decide(bool all, std::vector<FrameSpan>* marks) {
     decided = s.end;
     last_ = s.mark ? Last::kMark : Last::kGap;
   }
-  const std::size_t drop = all ? window_.size()
-                               : std::min(window_.size(), static_cast<std::size_t>(decided) * step);
+  std::size_t drop = all ? window_.size()
+                         : std::min(window_.size(), static_cast<std::size_t>(decided) * step);
+  // Nothing decided over two windows (evidence that is no number): the
+  // older window goes as gap rather than the search growing without end.
+  if (drop == 0 && static_cast<double>(window_.size()) >= 2 * kWindowDots * dot_frames) {
+    drop = window_.size() / 2;
+    last_ = Last::kGap;
+  }
   window_.erase(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(drop));
   offset_ += static_cast<std::int64_t>(drop);
 }

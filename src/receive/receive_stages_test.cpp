@@ -170,6 +170,22 @@ TEST(EnvelopeTracker, FollowsAFadeAndGivesTheRatioItsSign) {
   EXPECT_LT(tracker.FrameLlr(1), 0);
 }
 
+TEST(EnvelopeTracker, AClickFarLouderThanTheToneLeavesItsLevels) {
+  std::mt19937 gen(7);
+  EnvelopeTracker tracker(50);
+  const auto tone = FilteredPowers(50, 1000, 1, 3000, &gen);
+  tracker.Prime(tone);
+  std::vector<float> llr;
+  tracker.Process(tone, &llr);
+  // A dot's worth of a crash 60 dB over the tone, on tone and references.
+  std::vector<DetectedFrame> click(25, DetectedFrame{1e9f, 1e9f, 1e9f});
+  tracker.Process(click, &llr);
+  tracker.Process(FilteredPowers(50, 1000, 1, 1000, &gen), &llr);
+  EXPECT_NEAR(tracker.NoisePower(), 1, 0.5);
+  EXPECT_NEAR(tracker.OutputSnrDb(), 30, 3);
+  EXPECT_GT(tracker.FrameLlr(1000), 0);
+}
+
 // Ratios for marks and gaps given in dots (positive a mark), with Gaussian
 // noise on each frame.
 std::vector<float> Evidence(const std::vector<double>& dots, double dot_frames, double level,
