@@ -8,15 +8,21 @@
 // copied right (scored as a copy is) against the SNR, beside the SNR an
 // ideal detector that knows the speed and the timing grid needs for 90 %;
 // then the decoder's speed as a multiple of real time on one core (the
-// thread's processor time over the audio's length).
+// thread's processor time over the audio's length). Where multimon-ng
+// (Debian's) is installed, it decodes the same renders (halved to the
+// 22,050 frames a second it reads) and its figures are printed beside,
+// a sequence it reads as no character counting as one wrong character.
 //
 // Usage: vellicord-receive-bench [TABLE] [CHARACTERS] [SEED]
 //        (defaults: ./Vellicord.dat, 150 characters per cell, 1)
 #include <time.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -139,6 +145,47 @@ std::string Decode(const CodeTable& table, const std::vector<float>& audio) {
   return text;
 }
 
+bool HavePeer() { return std::system("command -v multimon-ng > /dev/null 2>&1") == 0; }
+
+// multimon-ng's copy of the audio: 16-bit raw at 22,050 frames a second
+// (every other frame: the band is far below 11 kHz), its "<...>" for
+// elements it reads as no character taken as one unknown character.
+std::string PeerDecode(const std::vector<float>& audio) {
+  char path[] = "/tmp/vellicord-receive-bench-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return {};
+  std::vector<std::int16_t> raw;
+  for (std::size_t i = 0; i < audio.size(); i += 2) {
+    raw.push_back(static_cast<std::int16_t>(std::lround(std::clamp(audio[i], -1.0f, 1.0f) * 32767)));
+  }
+  const auto bytes = static_cast<ssize_t>(raw.size() * sizeof(std::int16_t));
+  const bool written = write(fd, raw.data(), static_cast<std::size_t>(bytes)) == bytes;
+  close(fd);
+  std::string out;
+  if (written) {
+    const std::string command = std::string("multimon-ng -q -a MORSE_CW -t raw ") + path + " 2>/dev/null";
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buf[4096];
+      std::size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+      pclose(pipe);
+    }
+  }
+  unlink(path);
+  std::string text;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == '<') {
+      const std::size_t end = out.find('>', i);
+      text += '?';
+      if (end == std::string::npos) break;
+      i = end;
+    } else if (out[i] != '\n' && out[i] != '\r') {
+      text += out[i];
+    }
+  }
+  return text;
+}
+
 Tally Score(const std::string& sent, const std::string& copied, const CodeTable& table) {
   std::vector<std::string> sent_tokens, copied_tokens;
   std::string error;
@@ -162,14 +209,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::vector<std::string> chars = Characters(table);
+  const bool peer = HavePeer();
   Rng rng(seed, 7);
   for (const bool fading : {false, true}) {
+    std::vector<std::vector<double>> peer_percent;
     std::printf("\n%s: characters copied right, %%, by SNR in 500 Hz (dB)\n",
                 fading ? "Rayleigh fading at 0.3 Hz" : "Steady signal");
     std::printf("%5s %8s", "WPM", "ideal90");
     for (const double snr : kSnrs) std::printf(" %6.1f", snr);
     std::printf("\n");
     for (std::size_t s = 0; s < std::size(kSpeeds); ++s) {
+      peer_percent.emplace_back();
       std::printf("%5.0f %8s", kSpeeds[s],
                   std::isnan(kIdealDb[s]) ? "-" : (std::to_string(kIdealDb[s]).substr(0, 4)).c_str());
       for (const double snr : kSnrs) {
@@ -180,7 +230,9 @@ int main(int argc, char** argv) {
         if (fading) c.fading_hz = kFadingHz;
         c.fist = {FistKind::kPercent, kFistPercent};
         c.seed = rng.Below(1u << 30) + 1;
-        const std::string copied = Decode(table, Render(table, text, KeyingAt(kSpeeds[s], pitch), c));
+        const std::vector<float> audio = Render(table, text, KeyingAt(kSpeeds[s], pitch), c);
+        const std::string copied = Decode(table, audio);
+        if (peer) peer_percent.back().push_back(Score(text, PeerDecode(audio), table).Percent());
         if (show) std::fprintf(stderr, "%.0f WPM %.1f dB %.0f Hz\n  sent %s\n  copy %s\n", kSpeeds[s], snr,
                                pitch, text.c_str(), copied.c_str());
         std::printf(" %6.1f", Score(text, copied, table).Percent());
@@ -188,7 +240,15 @@ int main(int argc, char** argv) {
       }
       std::printf("\n");
     }
+    if (!peer) continue;
+    std::printf("multimon-ng on the same files:\n");
+    for (std::size_t s = 0; s < std::size(kSpeeds); ++s) {
+      std::printf("%5.0f %8s", kSpeeds[s], "");
+      for (const double p : peer_percent[s]) std::printf(" %6.1f", p);
+      std::printf("\n");
+    }
   }
+  if (!peer) std::printf("\n(multimon-ng not installed: no peer figures)\n");
   std::printf("\nDecoder: %.0f s of audio in %.2f s of processor time: %.0f x real time\n",
               decoded_seconds, decode_cpu, decoded_seconds / decode_cpu);
   return 0;
