@@ -13,38 +13,70 @@ namespace vellicord {
 namespace {
 constexpr float kStopBandDb = 60;
 constexpr std::size_t kBlockSamples = 4096;
+constexpr int kLeastMiddleRate = 2000;        // Hz
+constexpr unsigned kDecimatorSemiLength = 8;  // in output samples
+constexpr unsigned kResamplerSemiLength = 13;
+constexpr unsigned kFilterBank = 64;
 constexpr double kTwoPi = 6.283185307179586;
 }  // namespace
 
 void Channel::NcoDeleter::operator()(void* q) const { nco_crcf_destroy(static_cast<nco_crcf>(q)); }
+void Channel::DecimatorDeleter::operator()(void* q) const {
+  firdecim_crcf_destroy(static_cast<firdecim_crcf>(q));
+}
 void Channel::ResamplerDeleter::operator()(void* q) const {
-  msresamp_crcf_destroy(static_cast<msresamp_crcf>(q));
+  resamp_crcf_destroy(static_cast<resamp_crcf>(q));
 }
 
 Channel::Channel(double pitch_hz, int sample_rate) : pitch_hz_(pitch_hz) {
   auto* nco = nco_crcf_create(LIQUID_VCO);
   nco_crcf_set_frequency(nco, static_cast<float>(kTwoPi * pitch_hz / sample_rate));
   nco_.reset(nco);
-  const auto rate = static_cast<float>(static_cast<double>(kChannelRate) / sample_rate);
-  auto* resampler = msresamp_crcf_create(rate, kStopBandDb);
-  // liquid gives the resampler's delay in input samples.
-  delay_ms_ = 1000.0 * msresamp_crcf_get_delay(resampler) / sample_rate;
-  resampler_.reset(resampler);
-  mixed_.resize(kBlockSamples);
-  resampled_.resize(static_cast<std::size_t>(std::ceil(2 + 2 * rate * kBlockSamples)));
+  // First a whole factor down to kLeastMiddleRate or more, then the rest
+  // by an arbitrary-rate resampler whose filter keeps 0.45 of the channel
+  // rate (±225 Hz), beyond the noise references.
+  factor_ = std::max(1, sample_rate / kLeastMiddleRate);
+  const double middle_rate = static_cast<double>(sample_rate) / factor_;
+  auto* decimator = firdecim_crcf_create_kaiser(static_cast<unsigned>(factor_), kDecimatorSemiLength,
+                                                kStopBandDb);
+  firdecim_crcf_set_scale(decimator, 1.0f / static_cast<float>(factor_));  // unit gain at 0 Hz
+  decimator_.reset(decimator);
+  const auto rate = static_cast<float>(kChannelRate / middle_rate);
+  resampler_.reset(resamp_crcf_create(rate, kResamplerSemiLength, 0.45f * rate, kStopBandDb, kFilterBank));
+  // The decimator's filter spans factor × semi-length input samples either
+  // side; liquid gives the resampler's delay in its input samples.
+  delay_ms_ = 1000.0 * factor_ * kDecimatorSemiLength / sample_rate +
+              1000.0 * resamp_crcf_get_delay(static_cast<resamp_crcf>(resampler_.get())) / middle_rate;
+  mixed_.resize(kBlockSamples + static_cast<std::size_t>(factor_));
+  middle_.resize(kBlockSamples / static_cast<std::size_t>(factor_) + 2);
+  resampled_.resize(static_cast<std::size_t>(std::ceil(4 + 2 * rate * middle_.size())));
 }
 
 void Channel::Process(std::span<const float> samples, std::vector<ChannelFrame>* out) {
   auto* nco = static_cast<nco_crcf>(nco_.get());
-  auto* resampler = static_cast<msresamp_crcf>(resampler_.get());
+  auto* decimator = static_cast<firdecim_crcf>(decimator_.get());
+  auto* resampler = static_cast<resamp_crcf>(resampler_.get());
+  const auto factor = static_cast<std::size_t>(factor_);
   for (std::size_t start = 0; start < samples.size(); start += kBlockSamples) {
     const std::size_t n = std::min(kBlockSamples, samples.size() - start);
     for (std::size_t i = 0; i < n; ++i) {
-      nco_crcf_mix_down(nco, ChannelFrame(samples[start + i], 0), &mixed_[i]);
+      nco_crcf_mix_down(nco, ChannelFrame(samples[start + i], 0), &mixed_[pending_ + i]);
       nco_crcf_step(nco);
     }
+    // Whole groups of factor samples go through the decimator; the rest
+    // waits for the next block.
+    const std::size_t have = pending_ + n;
+    const std::size_t groups = have / factor;
+    if (groups > 0) {
+      firdecim_crcf_execute_block(decimator, mixed_.data(), static_cast<unsigned>(groups), middle_.data());
+    }
+    pending_ = have - groups * factor;
+    std::copy(mixed_.begin() + static_cast<std::ptrdiff_t>(groups * factor),
+              mixed_.begin() + static_cast<std::ptrdiff_t>(have), mixed_.begin());
     unsigned made = 0;
-    msresamp_crcf_execute(resampler, mixed_.data(), static_cast<unsigned>(n), resampled_.data(), &made);
+    if (groups > 0) {
+      resamp_crcf_execute_block(resampler, middle_.data(), static_cast<unsigned>(groups), resampled_.data(), &made);
+    }
     out->insert(out->end(), resampled_.begin(), resampled_.begin() + made);
   }
 }

@@ -2,9 +2,11 @@
 // detection filter matched to the element length.
 //
 // Channel: the audio mixed down from the pitch to 0 Hz (liquid's NCO) and
-// resampled to kChannelRate complex frames a second (liquid's multi-stage
-// resampler, whose anti-alias filter keeps about ±kChannelRate × 0.4 Hz
-// around the pitch).
+// brought to kChannelRate complex frames a second: by a whole factor to
+// 2 kHz or more (liquid's Kaiser decimator), then by liquid's arbitrary-rate
+// resampler, whose filter keeps ±kChannelRate × 0.45 Hz around the pitch.
+// (Not liquid's multi-stage resampler: its design leaks memory in the
+// liquid of Debian 12.)
 //
 // DetectionFilter: the filter matched to a key-down of one dot: the sum of
 // the last dot's frames (liquid's rectangular FIR), whose output power is
@@ -53,15 +55,22 @@ class Channel {
   struct NcoDeleter {
     void operator()(void* q) const;
   };
+  struct DecimatorDeleter {
+    void operator()(void* q) const;
+  };
   struct ResamplerDeleter {
     void operator()(void* q) const;
   };
   double pitch_hz_;
   double delay_ms_ = 0;
+  int factor_ = 1;                                     // the decimator's
   std::unique_ptr<void, NcoDeleter> nco_;              // an nco_crcf
-  std::unique_ptr<void, ResamplerDeleter> resampler_;  // an msresamp_crcf
-  std::vector<ChannelFrame> mixed_;                    // scratch, one block
-  std::vector<ChannelFrame> resampled_;                // scratch, one block
+  std::unique_ptr<void, DecimatorDeleter> decimator_;  // a firdecim_crcf
+  std::unique_ptr<void, ResamplerDeleter> resampler_;  // a resamp_crcf
+  std::vector<ChannelFrame> mixed_;      // mixed samples: those left over, then a block
+  std::size_t pending_ = 0;              // left over from the last block (< factor_)
+  std::vector<ChannelFrame> middle_;     // scratch: decimated
+  std::vector<ChannelFrame> resampled_;  // scratch, one block
 };
 
 class DetectionFilter {
