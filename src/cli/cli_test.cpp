@@ -447,8 +447,8 @@ TEST(OptionsTest, PracticeCommandsParseOrSayWhy) {
       {{"lesson", "5", "--seed", "18446744073709551616"}, "option --seed takes"},
       {{"lesson", "5", "--seed"}, "option --seed needs a value"},
       {{"lesson", "5", "--wpm", "20"}, "option --wpm applies to render, play, keying and run, not to lesson"},
-      {{"lesson", "5", "--json"}, "option --json applies to score and decode-keying, not to lesson"},
-      {{"score", "a", "b", "--wabun"}, "option --wabun applies to lesson and decode-keying, not to score"},
+      {{"lesson", "5", "--json"}, "option --json applies to score, decode-keying and decode-audio, not to lesson"},
+      {{"score", "a", "b", "--wabun"}, "option --wabun applies to lesson, decode-keying and decode-audio, not to score"},
       {{"score", "a", "b", "--table", "t.dat"}, ""},
       {{"score", "a", "b", "--settings", "s.ini"}, "option --settings applies to render, play, decode-keying, keying and run"},
       {{"score", "a", "b", "--seed", "1"}, "option --seed applies to render, play, lesson, keying and run, not to score"},
@@ -466,7 +466,7 @@ TEST(OptionsTest, PracticeCommandsParseOrSayWhy) {
       {{"keying"}, "keying needs TEXT"},
       {{"decode-keying", "a", "b"}, "decode-keying needs FILE"},
       {{"decode-keying", "a", "--wpm", "20"}, "option --wpm applies to render, play, keying and run, not to decode-keying"},
-      {{"keying", "E", "--json"}, "option --json applies to score and decode-keying, not to keying"},
+      {{"keying", "E", "--json"}, "option --json applies to score, decode-keying and decode-audio, not to keying"},
       {{"keying", "E", "--fist", "bug:5", "--seed", "3"}, ""},
       {{"decode-keying", "-", "--fist", "5"}, "option --fist applies to render, play, keying and run, not to decode-keying"},
   };
@@ -806,6 +806,38 @@ TEST_F(CliTest, KeyingAndDecodeKeyingPipeTogether) {
       << r.output;
   r = RunCli(dir_, "decode-keying k.txt");
   EXPECT_EQ(r.output, "A[AA]B\n") << "the letters and prosigns without --wabun";
+}
+
+TEST_F(CliTest, RenderAndDecodeAudioPipeTogether) {
+  // A render under noise, as a file of each kind and through a pipe:
+  // decoded with the pitch found or given, the JSON with the times.
+  WriteFile(dir_ / "in.txt", "CQ DE JA1ABC K");
+  CliRun r = RunCli(dir_, "render --wpm 25 --tone 650 --snr 10 in.txt noisy.wav");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  r = RunCli(dir_, "render --wpm 18 in.txt clean.flac");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(RunCli(dir_, "decode-audio noisy.wav").output, "CQ DE JA1ABC K\n");
+  EXPECT_EQ(RunCli(dir_, "decode-audio --pitch 800 clean.flac").output, "CQ DE JA1ABC K\n");
+  r = RunCli(dir_, "decode-audio --json - < noisy.wav");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_TRUE(r.output.starts_with("{\"text\": \"CQ DE JA1ABC K\", \"pitch_hz\": 650.0, \"wpm\": 2"))
+      << r.output;
+  // C starts the file (the render's first frame), K ends it.
+  EXPECT_NE(r.output.find("\"characters\": [{\"text\": \"C\", \"start_ms\": "), std::string::npos);
+  EXPECT_NE(r.output.find("{\"text\": \"K\", \"start_ms\": "), std::string::npos);
+}
+
+TEST_F(CliTest, DecodeAudioSaysWhatItCannotRead) {
+  WriteFile(dir_ / "text.wav", "not audio\n");
+  CliRun r = RunCli(dir_, "decode-audio text.wav");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_TRUE(r.output.starts_with("vellicord-cli: cannot read 'text.wav' as audio: ")) << r.output;
+  r = RunCli(dir_, "decode-audio missing.wav");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_TRUE(r.output.starts_with("vellicord-cli: cannot read 'missing.wav' as audio: ")) << r.output;
+  r = RunCli(dir_, "decode-audio --pitch 50 text.wav");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.output, "vellicord-cli: option --pitch takes a number from 200 to 3000, not '50'\n");
 }
 
 TEST_F(CliTest, KeyTimingsThatAreWrongSayWhereAndWhy) {

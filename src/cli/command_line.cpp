@@ -14,6 +14,7 @@
 #include "practice/lessons.h"
 #include "practice/practice_text.h"
 #include "drills/callsign_run.h"
+#include "receive/pitch_finder.h"
 
 namespace vellicord::cli {
 namespace {
@@ -27,6 +28,7 @@ enum CommandBit : unsigned {
   kDecodeKeying = 16,
   kKeying = 32,
   kRun = 64,
+  kDecodeAudio = 128,
 };
 constexpr unsigned kKeyingCommands = kRender | kPlay | kRun;
 
@@ -61,6 +63,11 @@ const std::vector<CommandDecl>& Commands() {
        "decodes key timings (FILE, - for standard input: a key-down a line as DOWN_MS UP_MS, "
        "in ms from any origin) into text, following the hand's speed; --json adds the fist "
        "measured",
+       {"FILE"}, true},
+      {"decode-audio", kDecodeAudio, "decode-audio [options] FILE",
+       "decodes the Morse code heard in an audio file (any format libsndfile reads; - for "
+       "standard input; the first channel) into text, finding the pitch (unless --pitch gives "
+       "it) and the speed; --json adds the pitch, speed, SNR and each character's time",
        {"FILE"}, true},
       {"keying", kKeying, "keying [options] TEXT",
        "prints the key timings of TEXT (- for standard input) keyed at the keying values, as "
@@ -217,7 +224,7 @@ const std::vector<OptionDecl>& AllOptions() {
   static const std::vector<OptionDecl> declared = [] {
     std::vector<OptionDecl> s;
     s.push_back({"--table", "FILE", "code table file",
-                 kRender | kPlay | kLesson | kScore | kDecodeKeying | kKeying | kRun,
+                 kRender | kPlay | kLesson | kScore | kDecodeKeying | kDecodeAudio | kKeying | kRun,
                  ValueKind::kFile, {},
                  [](const std::string& text, Options* o) -> std::string {
                    if (o) {
@@ -321,7 +328,19 @@ const std::vector<OptionDecl>& AllOptions() {
     s.push_back(Switch("--wabun",
                        "the kana: their order instead of the Koch order (lesson), decoded in "
                        "place of the letters of the same code (decode-keying)",
-                       kLesson | kDecodeKeying, &Options::wabun));
+                       kLesson | kDecodeKeying | kDecodeAudio, &Options::wabun));
+    s.push_back({"--pitch", "HZ", "the tone's pitch, Hz (200 to 3000; default: found)", kDecodeAudio,
+                 ValueKind::kOther, {},
+                 [](const std::string& text, Options* o) -> std::string {
+                   const auto v = ParseNumber(text);
+                   if (!v || *v < kLowestPitchHz || *v > kHighestPitchHz) {
+                     return Refused("a number from " + FormatNumber(kLowestPitchHz) + " to " +
+                                        FormatNumber(kHighestPitchHz),
+                                    text);
+                   }
+                   if (o) o->pitch = v;
+                   return {};
+                 }});
     s.push_back({"--groups", "K",
                  "number of groups (default " + std::to_string(Options{}.groups) + ", up to " +
                      std::to_string(kMaxGroups) + ")",
@@ -378,8 +397,8 @@ const std::vector<OptionDecl>& AllOptions() {
                    if (o) o->seed = v;
                    return {};
                  }});
-    s.push_back(Switch("--json", "print the result as a JSON object", kScore | kDecodeKeying,
-                       &Options::json));
+    s.push_back(Switch("--json", "print the result as a JSON object",
+                       kScore | kDecodeKeying | kDecodeAudio, &Options::json));
     return s;
   }();
   return declared;

@@ -20,6 +20,7 @@
 #include "keying/key_timings.h"
 #include "keying/keying_decoder.h"
 #include "cli/run_command.h"
+#include "cli/sound_input.h"
 #include "model/atomic_file.h"
 #include "model/code_table.h"
 #include "practice/copy_score.h"
@@ -28,6 +29,7 @@
 #include "practice/practice_session.h"
 #include "practice/practice_stats.h"
 #include "practice/practice_text.h"
+#include "receive/audio_decoder.h"
 #include "model/text.h"
 #include "model/text_file.h"
 #include "render/cw_write.h"
@@ -388,6 +390,57 @@ int RunDecodeKeying(const Options& options) {
   return 0;
 }
 
+int RunDecodeAudio(const Options& options) {
+  CodeTable table;
+  std::string error;
+  if (!LoadTable(options, &table, &error)) return Fail(error);
+  SoundInput input;
+  if (!input.Open(options.input, &error)) return Fail(error);
+  AudioDecoder decoder(table, {input.SampleRate(), options.pitch,
+                               options.wabun ? DecodeAlphabet::kWabun : DecodeAlphabet::kLatin});
+  std::vector<DecodedChar> chars;
+  std::vector<float> block(8192);
+  for (;;) {
+    if (g_interrupted.load()) return kInterruptedExit;
+    std::size_t frames = 0;
+    if (!input.Read(block, &frames, &error)) return Fail(error);
+    if (frames == 0) break;
+    decoder.Feed(std::span<const float>(block).first(frames));
+    for (DecodedChar& c : decoder.Poll()) chars.push_back(std::move(c));
+  }
+  for (DecodedChar& c : decoder.Finish()) chars.push_back(std::move(c));
+  std::string text;
+  for (const DecodedChar& c : chars) text += c.text;
+  // The word space the silence at the end decides is no part of the text.
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  if (!options.json) {
+    text += "\n";
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return 0;
+  }
+  const auto number = [](std::optional<double> v, int decimals) {
+    if (!v) return std::string("null");
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, *v);
+    return std::string(buf);
+  };
+  const std::optional<double> dot = decoder.DotMs();
+  std::string out = "{\"text\": " + JsonString(text) + ", \"pitch_hz\": " + number(decoder.PitchHz(), 1) +
+                    ", \"wpm\": " + number(dot ? std::optional<double>(1200 / *dot) : std::nullopt, 1) +
+                    ", \"snr_db\": " + number(decoder.SnrDb(), 1) + ", \"characters\": [";
+  bool first = true;
+  for (const DecodedChar& c : chars) {
+    if (c.IsWordSpace() || c.marks.empty()) continue;
+    out += std::string(first ? "" : ", ") + "{\"text\": " + JsonString(c.text) +
+           ", \"start_ms\": " + number(c.marks.front().down_ms, 0) +
+           ", \"end_ms\": " + number(c.marks.back().up_ms, 0) + "}";
+    first = false;
+  }
+  out += "]}\n";
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return 0;
+}
+
 int RunKeying(const Options& options) {
   CodeTable table;
   KeyingCopy keying;
@@ -453,6 +506,7 @@ int main(int argc, char** argv) {
   if (options.command == "lesson") return RunLesson(options);
   if (options.command == "score") return RunScore(options);
   if (options.command == "decode-keying") return RunDecodeKeying(options);
+  if (options.command == "decode-audio") return RunDecodeAudio(options);
   if (options.command == "keying") return RunKeying(options);
   if (options.command == "run") {
     vellicord::CodeTable table;

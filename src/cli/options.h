@@ -24,19 +24,20 @@ inline constexpr int kMaxGroups = 10000;
 inline constexpr int kMaxGroupSize = 100;
 
 struct Options {
-  // "render", "play", "lesson", "score", "decode-keying", "keying", "run", or empty
-  // with --help/--version.
+  // "render", "play", "lesson", "score", "decode-keying", "decode-audio",
+  // "keying", "run", or empty with --help/--version.
   std::string command;
-  // render, play, decode-keying: a file, or "-" for standard input; score:
+  // render, play, decode-keying, decode-audio: a file, or "-" for standard input; score:
   // the sent text; keying: the text itself, or "-" for standard input.
   std::string input;
   std::string output;   // render: the audio file
   std::string copied;   // score: the copy, a file or "-"
-  bool json = false;    // score, decode-keying --json
+  bool json = false;    // score, decode-keying, decode-audio --json
   // lesson: --list, or lesson N (0 with --list).
   bool list = false;
   int lesson = 0;
-  bool wabun = false;  // lesson: the kana order; decode-keying: the kana decoded
+  bool wabun = false;  // lesson: the kana order; decode-keying, decode-audio: the kana decoded
+  std::optional<double> pitch;  // decode-audio: the tone's pitch, Hz; found when empty
   int groups = kDefaultGroups;
   int group_size = kDefaultGroupSize;  // kRandomGroupSize (0) for --group-size random
   // lesson: the groups'; render, play: the band conditions'; keying: the fist's.
