@@ -51,6 +51,7 @@ class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 class QTabWidget;
 class QTextEdit;
@@ -163,6 +164,7 @@ class PracticeWindow : public QWidget {
   QTimer* countdown_;
 
   QTabWidget* tabs_;
+  QScrollArea* practice_scroll_;  // the practice and drill pages
   DrillPage* drills_;  // the drills' page, in place of the practice controls
   QComboBox* mode_;
   QSpinBox* lesson_;
