@@ -481,6 +481,7 @@ void PracticeWindow::Open() {
   ShowStats();
   OfferFirstLessonSpeeds();
   UpdateActions();  // a lesson passed in an earlier run is open
+  if (status_->text().isEmpty()) SayPassedBefore();
   if (placing) Place();  // at the size of what it now shows
   show();
   raise();
@@ -606,6 +607,18 @@ void PracticeWindow::SayReady() {
   } else {
     Say(QStringLiteral("%1: Start when ready.").arg(mode.title));
   }
+}
+
+void PracticeWindow::SayPassedBefore() {
+  if (!session_.CanAdvance()) return;
+  const SessionRecord* pass = session_.ShownLessonPass();
+  if (pass == nullptr) return;
+  const int lesson = session_.Choice().lesson;
+  // The day of its "YYYY-MM-DD HH:MM".
+  Say(QStringLiteral("Lesson %1 was passed on %2: Next lesson opens lesson %3.")
+          .arg(lesson)
+          .arg(QString::fromStdString(pass->when.substr(0, pass->when.find(' '))))
+          .arg(lesson + 1));
 }
 
 void PracticeWindow::OfferFirstLessonSpeeds() {

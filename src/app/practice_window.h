@@ -120,6 +120,9 @@ class PracticeWindow : public QWidget {
   void SayReady();
   // A first lesson takes the Koch method's speeds while none is stored.
   void OfferFirstLessonSpeeds();
+  // Why Next lesson is open as the window opens: the lesson shown was passed
+  // in an earlier run.
+  void SayPassedBefore();
   // Enables what can be done now.
   void UpdateActions();
   bool Ours() const { return output_.HeldBy(OutputUser::kPractice); }

@@ -930,7 +930,8 @@ TEST_F(PracticeTest, EachModesChoiceIsThereAtTheNextStart) {
   EXPECT_FALSE(static_cast<QCheckBox*>(find("PracticeAdvance"))->isChecked());
 }
 
-// "Lesson 3 is open" holds after a restart: Next lesson takes it.
+// "Lesson 3 is open" holds after a restart, and the window says so: Next
+// lesson takes it.
 TEST_F(PracticeTest, APassedLessonIsOpenAtTheNextStart) {
   Start();
   Type(Find<QSpinBox>("PracticeGroups"), "2");
@@ -950,6 +951,9 @@ TEST_F(PracticeTest, APassedLessonIsOpenAtTheNextStart) {
   auto* next = again.findChild<QPushButton*>("PracticeNext");
   EXPECT_EQ(again.findChild<QSpinBox*>("PracticeLesson")->value(), 2);
   ASSERT_TRUE(next->isEnabled());
+  // The status line says why.
+  EXPECT_EQ(again.findChild<QLabel*>("PracticeStatus")->text().toStdString(),
+            "Lesson 2 was passed on 2026-12-16: Next lesson opens lesson 3.");
   next->click();
   EXPECT_EQ(again.findChild<QSpinBox*>("PracticeLesson")->value(), 3);
   EXPECT_FALSE(next->isEnabled());
