@@ -605,6 +605,11 @@ void DrillPage::ShowRuns() {
   best_->resizeColumnsToContents();
   run_note_->setText(one_speed ? "* " + Q(OneSpeedNote(one_speed)) + "." : QString());
   run_note_->setVisible(one_speed > 0);
+  // The mark's meaning read with the table, as the note shows it under it.
+  best_->setAccessibleDescription(
+      one_speed == 0 ? QString()
+                     : (one_speed == 1 ? "The run marked * was " : "The runs marked * were ") +
+                           Q(OneSpeedNote(one_speed)) + ".");
   plot_->SetRuns(workspace_.Runs().Runs());
 }
 

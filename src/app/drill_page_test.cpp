@@ -131,6 +131,7 @@ TEST_F(DrillTest, ACallsignRunIsTypedScoredAndRecorded) {
   ASSERT_EQ(best->rowCount(), 1);
   EXPECT_EQ(best->item(0, 0)->text(), QString::number(expected_score));
   EXPECT_FALSE(Find<QLabel>("RunBestNote")->isVisible()) << "no run is marked";
+  EXPECT_FALSE(best->accessibleDescription().contains("*"));
   EXPECT_EQ(Find<QListWidget>("RunCalls")->count(), kRunCalls);
   EXPECT_TRUE(Find<QLabel>("DrillStatus")->text().contains("Place 1")) << Find<QLabel>("DrillStatus")->text().toStdString();
   // The speeds were stored as set.
@@ -411,6 +412,9 @@ TEST_F(DrillTest, RunsThatSoundedAtOneSpeedAreMarked) {
   EXPECT_TRUE(note->text().startsWith("* recorded before the calls sounded at the speeds a run "
                                       "shows"))
       << note->text().toStdString();
+  // A screen reader reads the mark's meaning with the table.
+  EXPECT_EQ(best->accessibleDescription().toStdString(),
+            ("The run marked * was " + note->text().mid(2)).toStdString());
   EXPECT_TRUE(Find<QWidget>("RunPlot")->toolTip().contains("Hollow points, 1 of the runs"));
 }
 

@@ -87,6 +87,20 @@ class EffectiveSpinBox : public RangeSpinBox {
   }
 };
 
+// The practice tab's scroll area asks for all of its contents, so that the
+// window opens at their size where the screen has room (a plain one asks for
+// at most some 24 lines).
+class ContentsScroll : public QScrollArea {
+ public:
+  QSize sizeHint() const override {
+    return widget() ? widget()->sizeHint() : QScrollArea::sizeHint();
+  }
+};
+
+// Around a control taking the focus, room enough to bring the line under it
+// into sight too (the status line under the buttons), px.
+constexpr int kFocusMarginPx = 50;
+
 }  // namespace
 
 QPoint PlaceBeside(const QRect& main, const QSize& size, const QRect& screen) {
@@ -139,7 +153,22 @@ PracticeWindow::PracticeWindow(Workspace& workspace, QWidget* parent)
   };
   connect(mode_, &QComboBox::currentIndexChanged, this, show_row);
   connect(drills_, &DrillPage::RowChosen, this, show_row);
-  tabs_->addTab(pages, "&Practice");
+  // A screen smaller than the pages (at 200 % on a laptop) scrolls them.
+  auto* column = new QWidget;
+  auto* column_layout = new PageColumn(column);
+  column_layout->setContentsMargins(0, 0, 0, 0);
+  column_layout->addWidget(pages);
+  practice_scroll_ = new ContentsScroll;
+  practice_scroll_->setObjectName("PracticeScroll");
+  practice_scroll_->setFrameShape(QFrame::NoFrame);
+  practice_scroll_->setWidgetResizable(true);
+  practice_scroll_->setWidget(column);
+  // The tab's own background shows through, as it did around the pages.
+  practice_scroll_->viewport()->setAutoFillBackground(false);
+  column->setAutoFillBackground(false);
+  practice_scroll_->setFocusPolicy(Qt::NoFocus);  // no stop of its own on the way round
+  FollowFocus(practice_scroll_, kFocusMarginPx);
+  tabs_->addTab(practice_scroll_, "&Practice");
   tabs_->addTab(stats, "Stat&istics");
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs_);
@@ -442,7 +471,7 @@ void PracticeWindow::BuildStatsTab(QWidget* tab) {
 }
 
 void PracticeWindow::Open() {
-  if (!isVisible()) Place();
+  const bool placing = !isVisible();
   if (const std::string said = session_.ReadStats(); !said.empty()) {
     const QString message = QString::fromStdString(said);
     QTimer::singleShot(0, this, [this, message] { Tell(message); });
@@ -452,31 +481,49 @@ void PracticeWindow::Open() {
   ShowStats();
   OfferFirstLessonSpeeds();
   UpdateActions();  // a lesson passed in an earlier run is open
+  if (status_->text().isEmpty()) SayPassedBefore();
+  if (placing) Place();  // at the size of what it now shows
   show();
   raise();
   activateWindow();
 }
 
 void PracticeWindow::Place() {
-  if (!testAttribute(Qt::WA_Resized)) adjustSize();
   const ProfileFile& settings = workspace_.Settings();
   const auto top = settings.GetString(kPracticeDisplaySection, kTopKey);
   const auto left = settings.GetString(kPracticeDisplaySection, kLeftKey);
+  std::optional<QPoint> at;
   if (top && left) {
-    const QPoint at(static_cast<int>(settings.GetInt(kPracticeDisplaySection, kLeftKey, 0)),
-                    static_cast<int>(settings.GetInt(kPracticeDisplaySection, kTopKey, 0)));
-    // Where it was, unless that screen is gone.
-    if (QGuiApplication::screenAt(at + QPoint(40, 10)) != nullptr) {
-      PlaceFrame(this, at);
-      return;
-    }
+    at = QPoint(static_cast<int>(settings.GetInt(kPracticeDisplaySection, kLeftKey, 0)),
+                static_cast<int>(settings.GetInt(kPracticeDisplaySection, kTopKey, 0)));
   }
+  // Where it was, unless that screen is gone; within the screen, which
+  // scrolls the pages when it is smaller.
+  QScreen* screen = at ? QGuiApplication::screenAt(*at + QPoint(40, 10)) : nullptr;
   const QWidget* main = parentWidget();
-  QScreen* screen = main ? main->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) {
+    at.reset();
+    screen = main ? main->screen() : QGuiApplication::primaryScreen();
+  }
   if (screen == nullptr) return;
   const QRect area = screen->availableGeometry();
+  const QSize borders = FrameRoom(*this);
+  if (!testAttribute(Qt::WA_Resized)) {
+    // The least it needs to show the pages unscrolled: theirs and what
+    // the window has around them.
+    const QWidget& pages = *practice_scroll_->widget();
+    const QSize around = sizeHint() - practice_scroll_->sizeHint();
+    const QSize least = minimumSizeHint().expandedTo(around + pages.minimumSizeHint());
+    resize(OpeningSize(sizeHint(), least, area, borders));
+  }
+  resize(size().boundedTo(area.size() - borders));
+  const QSize frame = size() + borders;
+  if (at) {
+    PlaceFrame(this, WithinArea(*at, frame, area));
+    return;
+  }
   const QRect beside_of = main ? main->frameGeometry() : QRect(area.topLeft(), QSize(0, 0));
-  move(PlaceBeside(beside_of, frameGeometry().size(), area));
+  move(PlaceBeside(beside_of, frame, area));
 }
 
 void PracticeWindow::FillChosen() {
@@ -560,6 +607,18 @@ void PracticeWindow::SayReady() {
   } else {
     Say(QStringLiteral("%1: Start when ready.").arg(mode.title));
   }
+}
+
+void PracticeWindow::SayPassedBefore() {
+  if (!session_.CanAdvance()) return;
+  const SessionRecord* pass = session_.ShownLessonPass();
+  if (pass == nullptr) return;
+  const int lesson = session_.Choice().lesson;
+  // The day of its "YYYY-MM-DD HH:MM".
+  Say(QStringLiteral("Lesson %1 was passed on %2: Next lesson opens lesson %3.")
+          .arg(lesson)
+          .arg(QString::fromStdString(pass->when.substr(0, pass->when.find(' '))))
+          .arg(lesson + 1));
 }
 
 void PracticeWindow::OfferFirstLessonSpeeds() {

@@ -51,6 +51,7 @@ class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 class QTabWidget;
 class QTextEdit;
@@ -119,6 +120,9 @@ class PracticeWindow : public QWidget {
   void SayReady();
   // A first lesson takes the Koch method's speeds while none is stored.
   void OfferFirstLessonSpeeds();
+  // Why Next lesson is open as the window opens: the lesson shown was passed
+  // in an earlier run.
+  void SayPassedBefore();
   // Enables what can be done now.
   void UpdateActions();
   bool Ours() const { return output_.HeldBy(OutputUser::kPractice); }
@@ -163,6 +167,7 @@ class PracticeWindow : public QWidget {
   QTimer* countdown_;
 
   QTabWidget* tabs_;
+  QScrollArea* practice_scroll_;  // the practice and drill pages
   DrillPage* drills_;  // the drills' page, in place of the practice controls
   QComboBox* mode_;
   QSpinBox* lesson_;

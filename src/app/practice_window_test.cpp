@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QSignalSpy>
@@ -728,15 +729,17 @@ TEST_F(PracticeTest, OpensOnScreenAndWhereItWasLeft) {
   EXPECT_TRUE(screen.contains(practice_->pos()))
       << practice_->pos().x() << "," << practice_->pos().y();
   EXPECT_NE(practice_->pos(), screen.topLeft());
-  practice_->move(150, 120);
+  // The screen holds all of it: nothing to scroll.
+  EXPECT_FALSE(Find<QScrollArea>("PracticeScroll")->verticalScrollBar()->isVisible());
+  practice_->move(37, 21);
   practice_->close();
-  EXPECT_EQ(workspace_->Settings().GetString(kPracticeDisplaySection, kLeftKey), "150");
-  EXPECT_EQ(workspace_->Settings().GetString(kPracticeDisplaySection, kTopKey), "120");
+  EXPECT_EQ(workspace_->Settings().GetString(kPracticeDisplaySection, kLeftKey), "37");
+  EXPECT_EQ(workspace_->Settings().GetString(kPracticeDisplaySection, kTopKey), "21");
 
   MakeWindow();
   window_->show();
   window_->Practice().Open();
-  EXPECT_EQ(window_->Practice().pos(), QPoint(150, 120));
+  EXPECT_EQ(window_->Practice().pos(), QPoint(37, 21));
   window_->Practice().close();
 
   workspace_->Settings().WriteString(kPracticeDisplaySection, kLeftKey, "50000");
@@ -744,6 +747,53 @@ TEST_F(PracticeTest, OpensOnScreenAndWhereItWasLeft) {
   window_->show();
   window_->Practice().Open();
   EXPECT_TRUE(screen.contains(window_->Practice().pos()));
+}
+
+// On a screen smaller than the window's contents (1366x768 at 200 % holds
+// 683x384), the window opens within it and its pages scroll; each control
+// taking the focus comes into sight, the status line under the buttons too.
+// SmallScreenEndToEnd runs it on such a screen.
+class PracticeSmallScreenTest : public PracticeTest {};
+
+TEST_F(PracticeSmallScreenTest, TheWindowFitsTheScreenAndTheFocusComesIntoSight) {
+  Start();
+  const QRect area = practice_->screen()->availableGeometry();
+  EXPECT_TRUE(area.contains(practice_->frameGeometry()));
+  auto* scroll = Find<QScrollArea>("PracticeScroll");
+  ASSERT_NE(scroll, nullptr);
+  ASSERT_LT(area.height(), scroll->widget()->minimumSizeHint().height())
+      << "needs a screen smaller than the window's contents";
+  EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+  // Its left edge and its height: a box wider than the view cannot be all in
+  // sight.
+  const auto in_sight = [&](const QWidget* w) {
+    const QPoint at = w->mapTo(scroll->viewport(), QPoint(0, 0));
+    const QRect view = scroll->viewport()->rect();
+    return at.x() >= 0 && at.x() < view.width() && at.y() >= 0 &&
+           at.y() + w->height() <= view.height();
+  };
+  struct Step {
+    const char* name;
+    std::vector<const char*> in_sight;
+  };
+  const Step steps[] = {
+      {"PracticeResult", {"PracticeResult"}},
+      {"PracticeMode", {"PracticeMode"}},
+      {"PracticeStart", {"PracticeStart", "PracticeStatus"}},
+      {"PracticeCopy", {"PracticeCopy"}},
+      {"PracticeMode", {"PracticeMode"}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    Find<QWidget>(step.name)->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    for (const char* name : step.in_sight) {
+      const QWidget* w = Find<QWidget>(name);
+      EXPECT_TRUE(in_sight(w)) << name << " at " << w->mapTo(scroll->viewport(), QPoint(0, 0)).y()
+                               << ", " << w->height() << " px tall, in a view "
+                               << scroll->viewport()->height() << " px tall";
+    }
+  }
 }
 
 // The SNR ladder plays its steps one after another, each under its own
@@ -880,7 +930,8 @@ TEST_F(PracticeTest, EachModesChoiceIsThereAtTheNextStart) {
   EXPECT_FALSE(static_cast<QCheckBox*>(find("PracticeAdvance"))->isChecked());
 }
 
-// "Lesson 3 is open" holds after a restart: Next lesson takes it.
+// "Lesson 3 is open" holds after a restart, and the window says so: Next
+// lesson takes it.
 TEST_F(PracticeTest, APassedLessonIsOpenAtTheNextStart) {
   Start();
   Type(Find<QSpinBox>("PracticeGroups"), "2");
@@ -900,6 +951,9 @@ TEST_F(PracticeTest, APassedLessonIsOpenAtTheNextStart) {
   auto* next = again.findChild<QPushButton*>("PracticeNext");
   EXPECT_EQ(again.findChild<QSpinBox*>("PracticeLesson")->value(), 2);
   ASSERT_TRUE(next->isEnabled());
+  // The status line says why.
+  EXPECT_EQ(again.findChild<QLabel*>("PracticeStatus")->text().toStdString(),
+            "Lesson 2 was passed on 2026-12-16: Next lesson opens lesson 3.");
   next->click();
   EXPECT_EQ(again.findChild<QSpinBox*>("PracticeLesson")->value(), 3);
   EXPECT_FALSE(next->isEnabled());
@@ -1068,7 +1122,9 @@ TEST_F(PracticeTest, TheStatisticsShowFortyFiveCharactersAndEachLessonsHistory) 
   WriteFile(dir_ / kPracticeFileName, file);
   Start();
   Find<QTabWidget>("PracticeTabs")->setCurrentIndex(1);
-  for (int width : {practice_->width(), 400}) {
+  // As it opens and as narrow as the tab's own labels allow (narrower, on a
+  // small screen, the tab scrolls sideways as a whole).
+  for (int width : {practice_->width(), 520}) {
     SCOPED_TRACE(width);
     practice_->resize(width, practice_->height());
     QApplication::processEvents();

@@ -32,6 +32,7 @@
 #include <QWindow>
 
 #include "app/practice_window.h"
+#include "app/window_placement.h"
 #include "dialogs/chart_style.h"
 #include "dialogs/fist_charts.h"
 #include "dialogs/prompts.h"
@@ -50,15 +51,6 @@ constexpr int kNextGroupMs = 1500;
 // The measured count's box shows "the lesson" (kLessonMeasured) at its
 // least value.
 constexpr int kLessonBoxValue = kLeastMeasured - 1;
-
-// The page's column. Its height does not follow its width, so that the
-// scroll area around it shrinks it to its least height rather than to the
-// height its wrapped labels would like (they hold a line or two).
-class PageColumn : public QVBoxLayout {
- public:
-  using QVBoxLayout::QVBoxLayout;
-  bool hasHeightForWidth() const override { return false; }
-};
 
 double SteadyMs() {
   return std::chrono::duration<double, std::milli>(
@@ -409,13 +401,7 @@ void SendWindow::Build() {
   scroll_->setWidget(page);
   scroll_->setFocusPolicy(Qt::NoFocus);  // no stop of its own on the way round
   // What takes the focus is scrolled into sight, as Tab moves it.
-  focus_followed_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-    if (now == nullptr || !scroll_->widget()->isAncestorOf(now)) return;
-    // Its left edge and its height: a control wider than the view (the
-    // keying area) keeps the labels on its left in sight.
-    const QPoint at = now->mapTo(scroll_->widget(), QPoint(0, now->height() / 2));
-    scroll_->ensureVisible(at.x(), at.y(), 10, now->height() / 2 + 10);
-  });
+  focus_followed_ = FollowFocus(scroll_, 10);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(scroll_);
@@ -581,24 +567,16 @@ void SendWindow::Place() {
   }
   if (screen == nullptr) return;
   const QRect area = screen->availableGeometry();
-  // As large as it was; else its size, as a window's first size is, at most
-  // two thirds of the screen, but not below the page's least.
+  // As large as it was; else as a window with scrolling contents opens.
   const QWidget& page = *scroll_->widget();
+  const QSize borders = FrameRoom(*this);
   const QSize first =
-      page.sizeHint().boundedTo(area.size() * 2 / 3).expandedTo(page.layout()->totalMinimumSize());
+      OpeningSize(page.sizeHint(), page.layout()->totalMinimumSize(), area, borders);
   const QSize stored(
       static_cast<int>(settings.GetInt(kSendDisplaySection, kWidthKey, first.width())),
       static_cast<int>(settings.GetInt(kSendDisplaySection, kHeightKey, first.height())));
   // A size no window could have had (an edited file) counts as none.
   resize(stored.expandedTo(minimumSizeHint()) == stored ? stored : first);
-  // The window manager's frame, once shown; before, room for a title bar and
-  // borders.
-  QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-  if (margins.isNull()) {
-    const int border = std::max(4, style()->pixelMetric(QStyle::PM_DefaultFrameWidth));
-    margins = QMargins(border, style()->pixelMetric(QStyle::PM_TitleBarHeight), border, border);
-  }
-  const QSize borders(margins.left() + margins.right(), margins.top() + margins.bottom());
   resize(size().boundedTo(area.size() - borders));
   const QSize frame = size() + borders;
   if (!at) {
@@ -606,8 +584,7 @@ void SendWindow::Place() {
         parentWidget() ? parentWidget()->frameGeometry() : QRect(area.topLeft(), QSize(0, 0));
     at = PlaceBeside(main, frame, area);
   }
-  move(std::max(area.left(), std::min(at->x(), area.right() + 1 - frame.width())),
-       std::max(area.top(), std::min(at->y(), area.bottom() + 1 - frame.height())));
+  move(WithinArea(*at, frame, area));
 }
 
 void SendWindow::GrowToPage() {
@@ -618,8 +595,7 @@ void SendWindow::GrowToPage() {
   const QRect area = screen()->availableGeometry();
   const QSize borders = frameGeometry().size() - size();
   resize((size() + more).boundedTo(area.size() - borders));
-  move(std::max(area.left(), std::min(x(), area.right() + 1 - frameGeometry().width())),
-       std::max(area.top(), std::min(y(), area.bottom() + 1 - frameGeometry().height())));
+  move(WithinArea(pos(), frameGeometry().size(), area));
 }
 
 void SendWindow::TakeOutput() {

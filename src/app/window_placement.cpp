@@ -1,9 +1,15 @@
 #include "app/window_placement.h"
 
+#include <algorithm>
+
+#include <QApplication>
 #include <QEvent>
 #include <QObject>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace vellicord {
 namespace {
@@ -71,6 +77,39 @@ void PlaceFrame(QWidget* window, const QPoint& frame_top_left) {
   delete window->findChild<QObject*>(kWatcherName, Qt::FindDirectChildrenOnly);
   window->move(frame_top_left);
   new FrameWatcher(window, frame_top_left);
+}
+
+QSize OpeningSize(const QSize& wanted, const QSize& least, const QRect& area, const QSize& frame) {
+  return wanted.boundedTo(area.size() * 2 / 3).expandedTo(least).boundedTo(area.size() - frame);
+}
+
+QSize FrameRoom(const QWidget& window) {
+  QMargins margins = window.windowHandle() ? window.windowHandle()->frameMargins() : QMargins();
+  if (margins.isNull()) {
+    const int border = std::max(4, window.style()->pixelMetric(QStyle::PM_DefaultFrameWidth));
+    margins = QMargins(border, window.style()->pixelMetric(QStyle::PM_TitleBarHeight), border,
+                       border);
+  }
+  return {margins.left() + margins.right(), margins.top() + margins.bottom()};
+}
+
+QPoint WithinArea(const QPoint& at, const QSize& frame, const QRect& area) {
+  return {std::max(area.left(), std::min(at.x(), area.right() + 1 - frame.width())),
+          std::max(area.top(), std::min(at.y(), area.bottom() + 1 - frame.height()))};
+}
+
+QMetaObject::Connection FollowFocus(QScrollArea* scroll, int margin_px) {
+  return QObject::connect(qApp, &QApplication::focusChanged, scroll,
+                          [scroll, margin_px](QWidget*, QWidget* now) {
+                            QWidget* contents = scroll->widget();
+                            if (now == nullptr || contents == nullptr ||
+                                !contents->isAncestorOf(now)) {
+                              return;
+                            }
+                            const QPoint at = now->mapTo(contents, QPoint(0, now->height() / 2));
+                            scroll->ensureVisible(at.x(), at.y(), margin_px,
+                                                  now->height() / 2 + margin_px);
+                          });
 }
 
 }  // namespace vellicord

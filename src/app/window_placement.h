@@ -9,9 +9,13 @@
 
 #include <optional>
 
+#include <QMetaObject>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
+#include <QVBoxLayout>
 
+class QScrollArea;
 class QWidget;
 
 namespace vellicord {
@@ -27,5 +31,37 @@ std::optional<QPoint> FrameCorrection(const QPoint& wanted, const QRect& frame,
 // window manager has framed it (once; a window never framed, as without a
 // manager, is left where it is).
 void PlaceFrame(QWidget* window, const QPoint& frame_top_left);
+
+// A window whose contents sit in a scroll area fits the screen it opens on,
+// at any scale: it opens as large as its contents ask, at most two thirds of
+// the screen's free area but not below the least they need, and never
+// larger than that area less the frame; on a smaller screen they scroll.
+// wanted and least are the contents' size hint and least size, frame the
+// room the window manager's frame takes (FrameRoom).
+QSize OpeningSize(const QSize& wanted, const QSize& least, const QRect& area, const QSize& frame);
+
+// The column of a scroll area's contents. Its height does not follow its
+// width, so that the scroll area shrinks it to its least height rather than
+// to the height its wrapped labels would like (they hold a line or two).
+class PageColumn : public QVBoxLayout {
+ public:
+  using QVBoxLayout::QVBoxLayout;
+  bool hasHeightForWidth() const override { return false; }
+};
+
+// The room the window manager's frame takes around window, width and height:
+// once shown, the frame's; before, room for a title bar and borders.
+QSize FrameRoom(const QWidget& window);
+
+// The top-left corner nearest to at for a frame of the size frame that lies
+// within area (at area's top-left when the frame is larger).
+QPoint WithinArea(const QPoint& at, const QSize& frame, const QRect& area);
+
+// Scrolls scroll's contents so that a control of them taking the focus (by
+// Tab, a shortcut or a click) is in sight with margin_px around it: its
+// left edge, so that a control wider than the view keeps the labels on its
+// left in sight, and its height. The connection lasts as long as scroll, or
+// until disconnected.
+QMetaObject::Connection FollowFocus(QScrollArea* scroll, int margin_px);
 
 }  // namespace vellicord

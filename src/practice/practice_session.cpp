@@ -511,11 +511,16 @@ bool PracticeSession::Check(std::string_view copy, const std::string& when, Chec
   return true;
 }
 
-bool PracticeSession::ShownLessonPassed() const {
-  if (!LessonTest()) return false;
+bool PracticeSession::ShownLessonPassed() const { return ShownLessonPass() != nullptr; }
+
+const SessionRecord* PracticeSession::ShownLessonPass() const {
+  if (!LessonTest()) return nullptr;
   const std::string what = DescribeChoice(choice_);
-  return std::any_of(Stats().sessions.begin(), Stats().sessions.end(),
-                     [&](const SessionRecord& s) { return s.what == what && Passes(s.accuracy); });
+  const auto& sessions = Stats().sessions;
+  const auto pass = std::find_if(sessions.rbegin(), sessions.rend(), [&](const SessionRecord& s) {
+    return s.what == what && Passes(s.accuracy);
+  });
+  return pass == sessions.rend() ? nullptr : &*pass;
 }
 
 bool PracticeSession::CanAdvance() const {

@@ -299,6 +299,9 @@ class PracticeSession {
   // The lesson shown was passed in a session the statistics hold (this
   // run's or an earlier one's): its next lesson is open.
   bool ShownLessonPassed() const;
+  // The latest of those sessions; nullptr when the lesson shown was not
+  // passed. Valid until the statistics change.
+  const SessionRecord* ShownLessonPass() const;
   // The lesson shown was passed and has a next lesson, and no text made
   // for it waits to be scored.
   bool CanAdvance() const;
