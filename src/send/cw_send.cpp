@@ -81,8 +81,8 @@ SendResult TCWSend::OpenDevice(unsigned device_id, const KeyingCopy& keying,
       std::unique_ptr<BandKeying> band = BandKeying::Make(keying_, conditions, table_, &problems);
       for (const std::string& p : problems) messages.push_back("Conditions " + p);
       if (band) {
-        stream_ = std::make_unique<StreamOutput>(*device_, feed_, timeline_, std::move(band),
-                                                 std::move(snr_changes));
+        stream_ = std::make_unique<StreamOutput>(*device_, feed_, timeline_, block_times_,
+                                                 std::move(band), std::move(snr_changes));
       }
     }
     block_times_.Reset();
@@ -277,7 +277,10 @@ void TCWSend::Execute() {
     }
     if (terminate_) return;
     if (stream_) {
-      Stream(l);
+      playing_ = true;
+      stream_->Run(l, *this);
+      playing_ = false;
+      idle_cv_.notify_all();
       continue;
     }
     // Take the element; play it without the lock.
@@ -293,86 +296,32 @@ void TCWSend::Execute() {
   }
 }
 
-void TCWSend::WriteLastFrames(std::unique_lock<std::mutex>& l) {
-  // The rest of the block, and the band's tail after it.
-  l.unlock();
-  stream_->BeginTail();
-  l.lock();
-  for (bool ok = true; ok && device_open_.load(std::memory_order_relaxed);) {
-    l.unlock();
-    bool done = false;
-    ok = stream_->WriteTail(done);
-    l.lock();
-    timeline_end_ = timeline_.Cursor();
-    if (done) break;
-  }
+bool TCWSend::StopAskedLocked() const {
+  return terminate_ || !device_open_.load(std::memory_order_relaxed);
 }
 
-void TCWSend::Stream(std::unique_lock<std::mutex>& l) {
-  // Written ahead, key up is written when the text comes so slowly that the
-  // sound written so far is this close to running out.
-  constexpr milliseconds kKeepSounding{150};
-  constexpr milliseconds kIdleSlice{5};
-  const DeviceClock::duration ahead = device_->WriteAhead();
-  const auto stop_streaming = [&] {
-    return terminate_ || !device_open_.load(std::memory_order_relaxed);
-  };
-  const auto more_to_do = [&] {
-    return stop_streaming() || (finish_stream_ && !stream_finished_) || !EmptyLocked();
-  };
-  // Waits for more of the text (or the end) with nothing in play.
-  const auto wait_idle = [&] {
-    playing_ = false;
-    idle_cv_.notify_all();
-    work_cv_.wait(l, more_to_do);
-    playing_ = true;
-  };
-  playing_ = true;
-  while (!stop_streaming()) {
-    if (feed_.Failed()) {
-      // Nothing can sound: let the ring drain.
-      stream_->DropLocked(*this);
-      if (finish_stream_) stream_finished_ = true;
-      wait_idle();
-      continue;
-    }
-    auto keying_began = std::chrono::steady_clock::now();
-    if (!stream_->FillBlock(l, *this)) {
-      if (finish_stream_) {
-        if (stream_->Begun()) WriteLastFrames(l);
-        stream_finished_ = true;
-        break;
-      }
-      if (ahead == DeviceClock::duration::zero()) {
-        wait_idle();  // nothing sounds of its own accord: wait for the text
-        continue;
-      }
-      // Written ahead: wait for more of the text while the sound written lasts.
-      if (work_cv_.wait_for(l, kIdleSlice, more_to_do)) continue;
-      if (!feed_.Committed()) {
-        if (feed_.CommitDue()) {
-          l.unlock();
-          feed_.CommitWritten();
-          l.lock();
-        }
-        continue;
-      }
-      if (device_->EarliestStart() + kKeepSounding < stream_->KeyedEnd()) continue;
-      // Key up for the rest of the block, so that the sound goes on.
-      keying_began = std::chrono::steady_clock::now();
-      l.unlock();
-      stream_->FillIdle();
-      l.lock();
-    }
-    block_times_.Add(std::chrono::steady_clock::now() - keying_began);
-    l.unlock();
-    stream_->WriteBlock();
-    l.lock();
-    timeline_end_ = timeline_.Cursor();
-    idle_cv_.notify_all();
-  }
+bool TCWSend::FinishAskedLocked() const { return finish_stream_; }
+
+void TCWSend::FinishedLocked() { stream_finished_ = true; }
+
+void TCWSend::WrittenLocked(TimePoint end) {
+  timeline_end_ = end;
+  idle_cv_.notify_all();
+}
+
+bool TCWSend::MoreToDoLocked() const {
+  return StopAskedLocked() || (finish_stream_ && !stream_finished_) || !EmptyLocked();
+}
+
+void TCWSend::WaitIdle(std::unique_lock<std::mutex>& l) {
   playing_ = false;
   idle_cv_.notify_all();
+  work_cv_.wait(l, [&] { return MoreToDoLocked(); });
+  playing_ = true;
+}
+
+bool TCWSend::WaitBriefly(std::unique_lock<std::mutex>& l, std::chrono::milliseconds at_most) {
+  return work_cv_.wait_for(l, at_most, [&] { return MoreToDoLocked(); });
 }
 
 std::optional<SoundingToken> TCWSend::SoundingAt(TimePoint card_time) const {

@@ -50,7 +50,7 @@
 // - The keying values are the ones OpenDevice was given; they hold until the
 //   next OpenDevice, which cannot run before the playback has closed.
 // - SetKeyLine: while the device is closed, the thread that opens it.
-// - The worker: Execute, Stream and the outputs. The device's completion
+// - The worker: Execute and the outputs. The device's completion
 //   function runs on the device's thread and takes only a lock of its own.
 //
 // Band conditions: under conditions that are not plain, OpenDevice (on its
@@ -194,19 +194,19 @@ class TCWSend : private ElementRing {
   void Execute();
   void Enqueue(const Slot& slot);
   SendResult Close(bool whole_timeline);
-  // The worker under conditions: one playback's continuous sound, until the
-  // device closes or a Drain has had the stream finished. Called and
-  // returns with QueueLock held.
-  void Stream(std::unique_lock<std::mutex>& l);
-  // After the last element: the rest of the block and the band's tail.
-  // Needs QueueLock, which it lets go while it keys and writes.
-  void WriteLastFrames(std::unique_lock<std::mutex>& l);
   void StoreLocked(const Slot& slot);  // needs queue_lock_ and a free slot
 
-  // The ring as the stream takes its elements (QueueLock held).
+  // The ring and the worker as the stream sees them (QueueLock held).
   bool EmptyLocked() const override;
   QueuedElement FrontLocked() const override;
   void RetireLocked() override;
+  bool StopAskedLocked() const override;
+  bool FinishAskedLocked() const override;
+  void FinishedLocked() override;
+  void WrittenLocked(TimePoint end) override;
+  void WaitIdle(std::unique_lock<std::mutex>& l) override;
+  bool WaitBriefly(std::unique_lock<std::mutex>& l, std::chrono::milliseconds at_most) override;
+  bool MoreToDoLocked() const;
 
   const CodeTable& table_;
   std::unique_ptr<AudioDevice> device_;
@@ -225,12 +225,12 @@ class TCWSend : private ElementRing {
   // The worker's (reset by OpenDevice while the worker is idle).
   ElementTimeline timeline_;
   DeviceFeed feed_;
+  WorkTimer block_times_;  // of the stream's blocks
   BufferOutput buffers_;
   std::unique_ptr<StreamOutput> stream_;  // under conditions, made by OpenDevice
-  WorkTimer block_times_;
 
-  // The key line's follower (SetKeyLine), before the device it waits on
-  // goes.
+  // The key line's follower (SetKeyLine); it goes before the device it
+  // waits on.
   std::unique_ptr<KeyLineFollower> key_line_;
 
   std::atomic<std::uint64_t> underruns_at_open_{0};

@@ -3,10 +3,12 @@
 namespace vellicord {
 
 StreamOutput::StreamOutput(AudioDevice& device, DeviceFeed& feed, ElementTimeline& timeline,
-                           std::unique_ptr<BandKeying> band, std::vector<SnrChange> snr_changes)
+                           WorkTimer& block_times, std::unique_ptr<BandKeying> band,
+                           std::vector<SnrChange> snr_changes)
     : device_(device),
       feed_(feed),
       timeline_(timeline),
+      block_times_(block_times),
       band_(std::move(band)),
       snr_changes_(std::move(snr_changes)),
       mono_(kBlockFrames, 0),
@@ -106,12 +108,70 @@ bool StreamOutput::WriteBlock() {
   return ok;
 }
 
-void StreamOutput::BeginTail() { band_->BeginTail(); }
+void StreamOutput::WriteLastFrames(std::unique_lock<std::mutex>& l, ElementRing& ring) {
+  // The rest of the block, and the band's tail after it.
+  l.unlock();
+  band_->BeginTail();
+  l.lock();
+  for (bool ok = true; ok && !ring.StopAskedLocked();) {
+    l.unlock();
+    fill_ += band_->Write(std::span<std::int16_t>(mono_).subspan(fill_));
+    const bool done = band_->ElementDone();
+    if (fill_ == kBlockFrames || done) ok = WriteBlock();
+    l.lock();
+    ring.WrittenLocked(timeline_.Cursor());
+    if (done) break;
+  }
+}
 
-bool StreamOutput::WriteTail(bool& done) {
-  fill_ += band_->Write(std::span<std::int16_t>(mono_).subspan(fill_));
-  done = band_->ElementDone();
-  return fill_ == kBlockFrames || done ? WriteBlock() : true;
+void StreamOutput::Run(std::unique_lock<std::mutex>& l, ElementRing& ring) {
+  // Written ahead, key up is written when the text comes so slowly that the
+  // sound written so far is this close to running out.
+  constexpr std::chrono::milliseconds kKeepSounding{150};
+  constexpr std::chrono::milliseconds kIdleSlice{5};
+  const DeviceClock::duration ahead = device_.WriteAhead();
+  while (!ring.StopAskedLocked()) {
+    if (feed_.Failed()) {
+      // Nothing can sound: let the ring drain.
+      DropLocked(ring);
+      if (ring.FinishAskedLocked()) ring.FinishedLocked();
+      ring.WaitIdle(l);
+      continue;
+    }
+    auto keying_began = std::chrono::steady_clock::now();
+    if (!FillBlock(l, ring)) {
+      if (ring.FinishAskedLocked()) {
+        if (begun_) WriteLastFrames(l, ring);
+        ring.FinishedLocked();
+        return;
+      }
+      if (ahead == DeviceClock::duration::zero()) {
+        ring.WaitIdle(l);  // nothing sounds of its own accord: wait for the text
+        continue;
+      }
+      // Written ahead: wait for more of the text while the sound written lasts.
+      if (ring.WaitBriefly(l, kIdleSlice)) continue;
+      if (!feed_.Committed()) {
+        if (feed_.CommitDue()) {
+          l.unlock();
+          feed_.CommitWritten();
+          l.lock();
+        }
+        continue;
+      }
+      if (device_.EarliestStart() + kKeepSounding < KeyedEnd()) continue;
+      // Key up for the rest of the block, so that the sound goes on.
+      keying_began = std::chrono::steady_clock::now();
+      l.unlock();
+      FillIdle();
+      l.lock();
+    }
+    block_times_.Add(std::chrono::steady_clock::now() - keying_began);
+    l.unlock();
+    WriteBlock();
+    l.lock();
+    ring.WrittenLocked(timeline_.Cursor());
+  }
 }
 
 void StreamOutput::DropLocked(ElementRing& ring) {

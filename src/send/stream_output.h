@@ -7,12 +7,12 @@
 // with the band's lead-in and ends with its tail.
 //
 // Threads: made by OpenDevice (on its caller's thread) before the device
-// counts as open; from then on the worker's alone. Keying allocates
-// nothing. The calls that take the ring's elements need QueueLock, held by
-// the lock given, which they let go while they key.
+// counts as open; from then on Run is the worker's. Keying allocates
+// nothing.
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -27,13 +27,25 @@
 
 namespace vellicord {
 
-// The sender's ring as an output takes its elements from it (QueueLock held).
+// The sender's ring and worker as an output that plays a whole playback
+// sees them. Every call needs QueueLock; the waits take it as l.
 class ElementRing {
  public:
   virtual bool EmptyLocked() const = 0;
   virtual QueuedElement FrontLocked() const = 0;
   // Frees the front slot: the element has been keyed whole.
   virtual void RetireLocked() = 0;
+  // The playback ends now (the device is closing, or the sender goes).
+  virtual bool StopAskedLocked() const = 0;
+  // A Drain asks for the last frames; FinishedLocked says they are written.
+  virtual bool FinishAskedLocked() const = 0;
+  virtual void FinishedLocked() = 0;
+  // The sound is written up to `end` on the timeline.
+  virtual void WrittenLocked(TimePoint end) = 0;
+  // Waits with nothing in play for an element, the finish or the stop.
+  virtual void WaitIdle(std::unique_lock<std::mutex>& l) = 0;
+  // The same, for at most `at_most`; false when nothing came.
+  virtual bool WaitBriefly(std::unique_lock<std::mutex>& l, std::chrono::milliseconds at_most) = 0;
 
  protected:
   ~ElementRing() = default;
@@ -46,8 +58,16 @@ class StreamOutput {
   // snr_changes (by first_char, rising) move the noise within the playback,
   // each at the first element of the character it names.
   StreamOutput(AudioDevice& device, DeviceFeed& feed, ElementTimeline& timeline,
-               std::unique_ptr<BandKeying> band, std::vector<SnrChange> snr_changes);
+               WorkTimer& block_times, std::unique_ptr<BandKeying> band,
+               std::vector<SnrChange> snr_changes);
 
+  // Plays the ring's elements as one continuous sound until the playback
+  // stops, or a finish has been asked and the tail written. Called and
+  // returns with QueueLock held (l), which it lets go while it keys and
+  // writes.
+  void Run(std::unique_lock<std::mutex>& l, ElementRing& ring);
+
+ private:
   // Keys the ring's elements into the block until it is full (true) or the
   // ring is empty (false).
   bool FillBlock(std::unique_lock<std::mutex>& l, ElementRing& ring);
@@ -55,19 +75,13 @@ class StreamOutput {
   void FillIdle();
   // Writes the block as far as it is filled; false when it cannot sound.
   bool WriteBlock();
-  // After the last element: the band's tail. Keys the next piece of it and
-  // writes the block when full or at the end; done once the tail is whole.
-  void BeginTail();
-  bool WriteTail(bool& done);
+  // After the last element: the rest of the block and the band's tail.
+  void WriteLastFrames(std::unique_lock<std::mutex>& l, ElementRing& ring);
   // Frees every element without keying it (QueueLock held).
   void DropLocked(ElementRing& ring);
-
-  // Whether the stream has begun (its first element taken).
-  bool Begun() const { return begun_; }
   // Where the sound written so far, and the block being keyed, end.
   TimePoint KeyedEnd() const;
 
- private:
   // Takes the ring's front element as the one in play (QueueLock held).
   void TakeLocked(ElementRing& ring);
   // Notes a mark keyed from frame `at` of the stream, frames long.
@@ -76,6 +90,7 @@ class StreamOutput {
   AudioDevice& device_;
   DeviceFeed& feed_;
   ElementTimeline& timeline_;
+  WorkTimer& block_times_;
   std::unique_ptr<BandKeying> band_;
   std::vector<SnrChange> snr_changes_;
   std::size_t next_snr_change_ = 0;    // the first not yet made
