@@ -62,10 +62,10 @@ LivePlay PlayLive(const CodeTable& table, std::string_view text, const KeyingCop
   VirtualDevice* device = owned.get();
   std::vector<std::string> reports;
   TCWSend sender(table, std::move(owned), [&](const std::string& m) { reports.push_back(m); });
-  EXPECT_EQ(sender.OpenDevice(0, keying, c, std::move(snr_changes)), 0);
+  EXPECT_EQ(sender.OpenDevice(0, keying, c, std::move(snr_changes)), SendResult::kDone);
   TextFeeder feeder(sender, std::string(text));
   while (!feeder.Tick()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_EQ(sender.Drain(), 0);
+  EXPECT_EQ(sender.Drain(), SendResult::kDone);
   EXPECT_TRUE(reports.empty()) << reports.front();
   LivePlay live;
   const std::vector<VirtualDevice::Play> plays = device->Plays();

@@ -47,11 +47,11 @@ TEST(RecognitionTest, ReactionTimesOnTheVirtualDeviceAreExact) {
     const std::string c = drill.Next();
     KeyingParameters kp;
     kp.Speed = drill.Speed();
-    ASSERT_EQ(sender.OpenDevice(0, KeyingCopy::From(kp)), 0);
+    ASSERT_EQ(sender.OpenDevice(0, KeyingCopy::From(kp)), SendResult::kDone);
     const std::size_t before = device.Plays().size();
     TextFeeder feeder(sender, c);
     while (!feeder.HandedOver()) feeder.Tick();
-    ASSERT_EQ(sender.Drain(), 0);  // and closes
+    ASSERT_EQ(sender.Drain(), SendResult::kDone);  // and closes
     const auto plays = device.Plays();
     ASSERT_GT(plays.size(), before);
     const TimePoint heard_end =

@@ -167,11 +167,11 @@ std::size_t PlayOnVirtualDevice(const CodeTable& table, const std::string& text)
   VirtualDevice& played = *device;
   std::atomic<int> failures{0};
   TCWSend sender(table, std::move(device), [&](const std::string&) { ++failures; });
-  EXPECT_EQ(sender.OpenDevice(0, KeyingCopy{}), 0);
+  EXPECT_EQ(sender.OpenDevice(0, KeyingCopy{}), SendResult::kDone);
   TextFeeder feeder(sender, text);
   while (!feeder.Tick() && sender.DeviceOpen()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(feeder.Taken(), feeder.Total());
-  EXPECT_EQ(sender.Drain(), 0);
+  EXPECT_EQ(sender.Drain(), SendResult::kDone);
   EXPECT_EQ(failures.load(), 0);
   return played.Plays().size();
 }

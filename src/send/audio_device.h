@@ -8,10 +8,11 @@
 // progress; Write and WriteFrames from the sender's worker thread; the
 // completion function runs on a thread of the device's choosing, may run
 // late (even after Close, until the device is destroyed) and must take no
-// lock that a caller of Write may hold. ErrorText, Now, SleepUntil, Underruns, WriteSlack,
+// lock that a caller of Write may hold. ErrorText, Now, SleepUntil, WaitUntil, Underruns, WriteSlack,
 // OutputDelay, WriteAhead and EarliestStart may be called from any thread.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <optional>
@@ -122,6 +123,12 @@ class AudioDevice {
   // The clock the device keeps time on; the sender times its gaps on it.
   virtual TimePoint Now() const = 0;
   virtual void SleepUntil(TimePoint when) = 0;
+  // Waits for the clock to reach when, for at most at_most of real time,
+  // without moving it (a clock that keeps time by its sleepers is moved by
+  // SleepUntil alone). For a follower of the sound, not for the sender.
+  virtual void WaitUntil(TimePoint when, DeviceClock::duration at_most) {
+    SleepUntil(std::min(when, Now() + at_most));
+  }
 
   // Times the output ran dry since the device was created (0 where the
   // device cannot tell).

@@ -10,6 +10,13 @@
 // An element stays in its slot until it has been played, so the ring's free
 // count says how far the sound lags behind what was queued.
 //
+// The worker places each element on one timeline on the device's clock
+// (ElementTimeline: what the sounding log records, and what a key line
+// follows as it sounds) and hands it to the playback's output: the two
+// prepared buffers (BufferOutput), or the continuous sound under band
+// conditions (StreamOutput). Both write through one DeviceFeed, which
+// counts the completions and tells the device when it may begin to sound.
+//
 // A device that keeps a reserve of sound in the sound server (WriteAhead)
 // gets each tone that far ahead of its start instead: the worker sleeps
 // only until an element's start less the reserve and does not wait for
@@ -33,31 +40,29 @@
 //   then waits until the worker has finished its element; Drain waits until
 //   the whole ring has been played and has sounded. A window therefore calls
 //   them from a helper thread. A CloseDevice during a Drain on another
-//   thread ends the Drain as above (Drain then returns 2). Once CloseDevice
-//   has begun, SendChar returns 2.
+//   thread ends the Drain as above (Drain then answers wrong state). Once
+//   CloseDevice has begun, SendChar answers wrong state. With a key line,
+//   both return once the key is up after the last tone that sounds.
 // - FreeCount, DeviceOpen, Underruns, DeviceNow, SoundingAt, SoundingNow,
-//   NextSoundingAfter, LastToneEnd, StopPoint: any thread. The sounding questions take
-//   only the sounding log's short lock (see sounding_log.h), never QueueLock.
+//   NextSoundingAfter, LastToneEnd, StopPoint: any thread. The sounding
+//   questions take only the sounding log's short lock (see sounding_log.h), never QueueLock.
 //   The worker notes each tone there before it writes it.
 // - The keying values are the ones OpenDevice was given; they hold until the
 //   next OpenDevice, which cannot run before the playback has closed.
-// - The worker: Execute, Play, WriteBuffer. The device's completion function
-//   runs on the device's thread and takes only a lock of its own.
+// - SetKeyLine: while the device is closed, the thread that opens it.
+// - The worker: Execute and the outputs. The device's completion
+//   function runs on the device's thread and takes only a lock of its own.
 //
 // Band conditions: under conditions that are not plain, OpenDevice (on its
-// caller's thread) makes a BandKeying, and the playback is one continuous
-// sound: the worker keys the ring's elements on the renderer's running
-// clock into blocks of kStreamBlockFrames, each written with WriteFrames
-// at its place on the timeline, so the gaps sound too (noise, other
-// stations). The same text, keying, conditions and seed give the same
-// samples as a render: the stream begins with the band's lead-in, and
-// Drain writes its tail after the last element (BandKeying). Where the
-// ring runs dry on a device that writes ahead, key up is written before
-// the output would run out, so the sound does not break. The worker's keying allocates nothing and takes no
-// lock but QueueLock between elements, as above. Conditions out of range
+// caller's thread) makes a StreamOutput, and the playback is one continuous
+// sound (see stream_output.h); Drain has its tail written after the last
+// element. Where the ring runs dry on a device that writes ahead, key up is
+// written before the output would run out, so the sound does not break.
+// The worker's keying allocates nothing and takes no lock but QueueLock
+// between elements, as above. Conditions out of range
 // are reported ("Conditions " and the reason) and the playback is plain.
 //
-// Integer results: 0 done, 1 busy (offer again later), 2 wrong state.
+// Results (SendResult): done, busy (offer again later), wrong state.
 //
 // Device failures are reported as a label ("Open ", "DotWrite ", ...)
 // followed by the device's error text, to the reporter given at
@@ -91,30 +96,25 @@
 #include "model/keyer.h"
 #include "model/keying.h"
 #include "send/audio_device.h"
+#include "send/buffer_output.h"
+#include "send/device_feed.h"
+#include "send/element_timeline.h"
+#include "send/key_line.h"
+#include "send/send_result.h"
 #include "send/sounding_log.h"
+#include "send/stream_output.h"
 
 namespace vellicord {
 
-// Element codes of the ring.
-enum ElementCode : std::int8_t { kDot = 1, kDush = 2, kCharSpace = 3, kWordSpace = 4 };
 inline constexpr int kRingSize = 20;
 
-// Number of frames of a tone buffer of length_ms: length × 44100 × 0.001 in
-// extended precision, truncated.
-std::size_t BufferFrames(double length_ms);
-
-// Fills frames (interleaved stereo, frames × 2 samples) with a keyed tone of
-// nominal length length_ms starting at phase 0 and time 0.
-void SynthesizeTone(const KeyingCopy& keying, double length_ms, std::int16_t* samples,
-                    std::size_t frames);
-
-class TCWSend {
+class TCWSend : private ElementRing {
  public:
-  using ErrorReporter = std::function<void(const std::string&)>;
+  using ErrorReporter = vellicord::ErrorReporter;
 
   // How long past a tone's end the sender waits for its completion before it
   // takes the sound output for dead.
-  static constexpr std::chrono::milliseconds kDeadOutput{1000};
+  static constexpr std::chrono::milliseconds kDeadOutput = DeviceFeed::kDeadOutput;
 
   // With start_suspended the worker does not run until Start.
   TCWSend(const CodeTable& table, std::unique_ptr<AudioDevice> device, ErrorReporter report,
@@ -129,18 +129,26 @@ class TCWSend {
   // Opens the device and prepares the playback's two tone buffers from
   // keying, whose lengths also time the gaps until the next open; under
   // conditions that are not plain, prepares the continuous sound instead
-  // (see above). 2 when the device is already open (nothing changes then).
-  // snr_changes (by first_char, rising) move the noise within the
-  // playback, each at the first element of the character it names.
-  int OpenDevice(unsigned device_id, const KeyingCopy& keying,
-                 const BandConditions& conditions = {}, std::vector<SnrChange> snr_changes = {});
+  // (see above). Wrong state when the device is already open (nothing
+  // changes then). snr_changes (by first_char, rising) move the noise
+  // within the playback, each at the first element of the character it
+  // names.
+  SendResult OpenDevice(unsigned device_id, const KeyingCopy& keying,
+                        const BandConditions& conditions = {},
+                        std::vector<SnrChange> snr_changes = {});
 
   // Frames of one block of the continuous sound under conditions.
-  static constexpr std::size_t kStreamBlockFrames = 1024;
-  int CloseDevice();
-  int SendChar(std::string_view character);
-  int PutElement(std::int8_t code);
-  int Drain();
+  static constexpr std::size_t kStreamBlockFrames = StreamOutput::kBlockFrames;
+  SendResult CloseDevice();
+  SendResult SendChar(std::string_view character);
+  SendResult PutElement(std::int8_t code);
+  SendResult Drain();
+
+  // The key line that follows the tones as they sound from the next
+  // playback on (nullptr: none). It is told by a thread of its own, which
+  // lives as long as the sender has it, and must outlive that. Wrong state
+  // while the device is open.
+  SendResult SetKeyLine(KeyLine* line);
 
   // Free slots of the ring (20 when empty). May be stale by the time it is
   // used, but only in the caller's favour while it is the one queueing.
@@ -149,7 +157,6 @@ class TCWSend {
   // Times the sound output ran dry since the last OpenDevice (the machine
   // was too busy to feed it).
   std::uint64_t Underruns() const;
-
   // Which token of the text sounds: the last one whose first tone had begun
   // to sound by card_time (the device's clock, output delay included), with
   // its span counted in characters from the start of the playback (the
@@ -179,58 +186,32 @@ class TCWSend {
   WorkTimes BlockTimes() const { return block_times_.Times(); }
 
   // The two buffers of the current (or last) open; for inspection.
-  const DeviceBuffer& DotBuffer() const { return dot_header_; }
-  const DeviceBuffer& DushBuffer() const { return dush_header_; }
+  const DeviceBuffer& DotBuffer() const { return buffers_.Dot(); }
+  const DeviceBuffer& DushBuffer() const { return buffers_.Dush(); }
 
  private:
-  using Messages = std::vector<std::string>;
-  // A ring slot: an element and the span of text of the token it belongs to
-  // (first_char < 0: an element of no token, as PutElement queues).
-  struct Slot {
-    std::int8_t code = 0;
-    std::int64_t first_char = -1;
-    std::int64_t end_char = -1;
-  };
+  using Slot = QueuedElement;
   void Execute();
-  void Play(const Slot& slot);
   void Enqueue(const Slot& slot);
-  int Close(bool whole_timeline);
-  // Writes header, or else samples, at cursor_.
-  bool WriteBuffer(DeviceBuffer* header, std::span<const std::int16_t> samples, const char* label);
-  // The worker under conditions: one playback's continuous sound, until the
-  // device closes or a Drain has had the stream finished. Called and
-  // returns with QueueLock held.
-  void Stream(std::unique_lock<std::mutex>& l);
-  // Keys the ring's elements into the block until it is full or the ring
-  // is empty (then false). Needs QueueLock, which it lets go while it keys.
-  bool FillBlock(std::unique_lock<std::mutex>& l);
-  // Takes the next slot of the ring as the one in play (needs QueueLock).
-  void TakeSlotLocked();
-  // Frees the slot in play (needs QueueLock).
-  void RetireLocked();
-  // Notes a mark keyed from frame at of the stream, frames long.
-  void NoteTone(std::int64_t at, std::int64_t frames);
-  // Writes the block as far as it is filled; false when it cannot sound.
-  bool WriteBlock();
-  // After the last element: the rest of the block and the band's tail.
-  // Needs QueueLock, which it lets go while it keys and writes.
-  void WriteLastFrames(std::unique_lock<std::mutex>& l);
-  // Frees every slot without playing it (needs QueueLock).
-  void DropRingLocked();
-  // Written ahead: notes the real time by which the buffer just written must
-  // have completed, and whether the oldest outstanding one is past its own.
-  bool CheckOutputAlive(TimePoint deadline, const char* label);
-  TimePoint CompletionDeadline(std::size_t frames) const;
-  void SleepUntilDue(TimePoint start, DeviceClock::duration ahead);
-  void CommitWritten();
-  void OnCompletion(std::uint64_t generation);
-  void Collect(Messages& out, const char* label, int code) const;
-  void Deliver(const Messages& messages) const;
+  SendResult Close(bool whole_timeline);
   void StoreLocked(const Slot& slot);  // needs queue_lock_ and a free slot
+
+  // The ring and the worker as the stream sees them (QueueLock held).
+  bool EmptyLocked() const override;
+  QueuedElement FrontLocked() const override;
+  void RetireLocked() override;
+  bool StopAskedLocked() const override;
+  bool FinishAskedLocked() const override;
+  void FinishedLocked() override;
+  void WrittenLocked(TimePoint end) override;
+  void WaitIdle(std::unique_lock<std::mutex>& l) override;
+  bool WaitBriefly(std::unique_lock<std::mutex>& l, std::chrono::milliseconds at_most) override;
+  bool MoreToDoLocked() const;
 
   const CodeTable& table_;
   std::unique_ptr<AudioDevice> device_;
   ErrorReporter report_;
+  std::atomic<bool> device_open_{false};
 
   // One device operation at a time: OpenDevice, CloseDevice (also Drain's).
   std::mutex device_mu_;
@@ -241,39 +222,17 @@ class TCWSend {
   // SendChar's tokens and gap rule (the queueing thread; reset by OpenDevice).
   Keyer keyer_;
 
-  // Worker state (reset by OpenDevice while the worker is idle).
-  bool PrevMark = false;
-  TimePoint cursor_{};  // nominal end of the last element played
-  bool resync_ = true;  // the next element starts the timeline afresh
-  SoundingToken token_;  // the token of the last tone written
-  // Written ahead: whether the device has been told to start sounding, and
-  // until when the first buffers wait for more before it is.
-  bool committed_ = false;
-  std::optional<std::chrono::steady_clock::time_point> commit_by_;
+  // The worker's (reset by OpenDevice while the worker is idle).
+  ElementTimeline timeline_;
+  DeviceFeed feed_;
+  WorkTimer block_times_;  // of the stream's blocks
+  BufferOutput buffers_;
+  std::unique_ptr<StreamOutput> stream_;  // under conditions, made by OpenDevice
 
-  SoundingLog sounding_;  // filled by the worker, reset by OpenDevice
+  // The key line's follower (SetKeyLine); it goes before the device it
+  // waits on.
+  std::unique_ptr<KeyLineFollower> key_line_;
 
-  std::vector<std::int16_t> block_;  // both buffers, dot first
-
-  // Under conditions (made by OpenDevice; the worker's while open).
-  std::unique_ptr<BandKeying> band_;
-  std::vector<SnrChange> snr_changes_;  // of this playback
-  std::size_t next_snr_change_ = 0;     // the first not yet made
-  std::vector<std::int16_t> stream_mono_;    // the block being keyed
-  std::vector<std::int16_t> stream_frames_;  // the same, left and right
-  std::size_t stream_fill_ = 0;               // frames keyed into the block
-  std::int64_t stream_written_ = 0;           // frames of the stream before the block
-  TimePoint stream_start_{};                  // where the stream's first frame sounds
-  bool stream_begun_ = false;
-  Slot slot_in_play_;                         // taken from the ring, not yet freed
-  bool slot_taken_ = false;
-  std::array<Element, 2> next_elements_{};    // its elements not yet begun
-  int next_count_ = 0, next_at_ = 0;
-  WorkTimer block_times_;
-  bool finish_stream_ = false;    // QueueLock: Drain asks for the last frames
-  bool stream_finished_ = false;  // QueueLock: the worker has written them
-  DeviceBuffer dot_header_, dush_header_;
-  std::atomic<bool> device_failed_{false};  // nothing can sound: play nothing
   std::atomic<std::uint64_t> underruns_at_open_{0};
 
   // QueueLock and what it guards: the ring's slots, the advance of either
@@ -289,19 +248,9 @@ class TCWSend {
   std::deque<Slot> waiting_;  // behind a full ring, in order
   bool playing_ = false;
   TimePoint timeline_end_{};  // the worker's cursor when it last retired an element
-  std::atomic<bool> device_open_{false};
+  bool finish_stream_ = false;    // Drain asks for the last frames
+  bool stream_finished_ = false;  // the worker has written them
   bool terminate_ = false;
-
-  // Completions of the current open, counted: none is lost, and one that
-  // belongs to an earlier open (a device completing late) is ignored.
-  std::mutex completion_mu_;
-  std::condition_variable completion_cv_;
-  std::uint64_t generation_ = 0;
-  std::uint64_t written_ = 0;
-  std::uint64_t completed_ = 0;
-  // Written ahead: for each buffer outstanding, the real time by which its
-  // completion is due at the latest.
-  std::deque<TimePoint> completion_deadlines_;
 
   std::thread worker_;
 };

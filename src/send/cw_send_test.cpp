@@ -100,18 +100,18 @@ TEST(SendBufferTest, SizesAndSamples) {
 TEST_F(SendTest, OpenSynthesisesBothBuffersOnce) {
   keying_.DotLen = 60;
   keying_.DushLen = 180;
-  EXPECT_EQ(sender_->OpenDevice(0, keying_), 0);
+  EXPECT_EQ(sender_->OpenDevice(0, keying_), SendResult::kDone);
   EXPECT_EQ(sender_->DotBuffer().frames, 2646u);
   EXPECT_EQ(sender_->DushBuffer().frames, 7937u);
   EXPECT_EQ(sender_->DushBuffer().data, sender_->DotBuffer().data + 2 * 2646);
   keying_.DotLen = 100;
-  EXPECT_EQ(sender_->OpenDevice(0, keying_), 2);  // already open: nothing recomputed
+  EXPECT_EQ(sender_->OpenDevice(0, keying_), SendResult::kWrongState);  // already open: nothing recomputed
   EXPECT_EQ(sender_->DotBuffer().frames, 2646u);
   EXPECT_EQ(device_->open_count(), 1);
-  EXPECT_EQ(sender_->CloseDevice(), 0);
-  EXPECT_EQ(sender_->CloseDevice(), 2);
-  EXPECT_EQ(sender_->Drain(), 2);
-  EXPECT_EQ(sender_->SendChar("E"), 2);
+  EXPECT_EQ(sender_->CloseDevice(), SendResult::kDone);
+  EXPECT_EQ(sender_->CloseDevice(), SendResult::kWrongState);
+  EXPECT_EQ(sender_->Drain(), SendResult::kWrongState);
+  EXPECT_EQ(sender_->SendChar("E"), SendResult::kWrongState);
   EXPECT_TRUE(Reports().empty());
 }
 
@@ -122,9 +122,9 @@ TEST_F(SendTest, PlaysTheRhythmOfTheRenderer) {
   SCOPED_TRACE(ahead_us);
   MakeSender(false);
   device_->write_ahead_us = ahead_us;
-  ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, keying_), SendResult::kDone);
   Send("PARIS [ar]\r\nE");
-  ASSERT_EQ(sender_->Drain(), 0);
+  ASSERT_EQ(sender_->Drain(), SendResult::kDone);
   // Written ahead, the device was told to start sounding once.
   EXPECT_EQ(device_->commits.load(), ahead_us ? 1 : 0);
 
@@ -168,17 +168,17 @@ TEST_F(SendTest, PlaysTheRhythmOfTheRenderer) {
 TEST_F(SendTest, WritesAheadWithoutWaitingForEachTone) {
   device_->write_ahead_us = 2000000;
   device_->HoldCompletions();
-  ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, keying_), SendResult::kDone);
   Send("TEE");
   EXPECT_TRUE(device_->WaitForPlays(3, milliseconds(5000)));  // none has completed
   device_->ReleaseCompletions();
-  ASSERT_EQ(sender_->CloseDevice(), 0);
+  ASSERT_EQ(sender_->CloseDevice(), SendResult::kDone);
   EXPECT_TRUE(Reports().empty());
 
-  ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, keying_), SendResult::kDone);
   const TimePoint second_play = device_->Now();
   Send("E");
-  ASSERT_EQ(sender_->Drain(), 0);
+  ASSERT_EQ(sender_->Drain(), SendResult::kDone);
   const auto plays = device_->Plays();
   ASSERT_EQ(plays.size(), 4u);
   EXPECT_EQ(plays[3].start, second_play);  // not after the first playback's timeline
@@ -194,7 +194,7 @@ TEST_F(SendTest, StopCutsJustAfterTheToneInPlay) {
     keying_.MarkSpaceLen = mark_space_ms;
     device_->write_ahead_us = 2000000;
     device_->HoldCompletions();  // the clock stays at the first tone's start
-    ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
+    ASSERT_EQ(sender_->OpenDevice(0, keying_), SendResult::kDone);
     Send("T");
     ASSERT_TRUE(device_->WaitForPlays(1, milliseconds(5000)));
     std::thread stopper([&] { sender_->CloseDevice(); });
@@ -216,7 +216,7 @@ TEST_F(SendTest, UnderConditionsStopCutsJustAfterTheToneInPlay) {
   noisy.snr_db = 6;
   device_->write_ahead_us = 2000000;
   device_->HoldCompletions();
-  ASSERT_EQ(sender_->OpenDevice(0, keying_, noisy), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, keying_, noisy), SendResult::kDone);
   Send("TT");
   ASSERT_TRUE(device_->WaitForPlays(20, milliseconds(5000)));
   const TimePoint start = device_->Plays().at(0).start;
@@ -241,9 +241,9 @@ TEST_F(SendTest, UnderConditionsDeviceFailuresAreReportedAndNeverHang) {
   BandConditions noisy;
   noisy.snr_db = 6;
   device_->fail_open = true;
-  ASSERT_EQ(sender_->OpenDevice(0, keying_, noisy), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, keying_, noisy), SendResult::kDone);
   Send("PARIS");
-  ASSERT_EQ(sender_->Drain(), 0);
+  ASSERT_EQ(sender_->Drain(), SendResult::kDone);
   EXPECT_EQ(Reports().at(0), "Open injected failure");
   EXPECT_TRUE(device_->Plays().empty());
 
@@ -253,18 +253,18 @@ TEST_F(SendTest, UnderConditionsDeviceFailuresAreReportedAndNeverHang) {
     reports_.clear();
   }
   device_->fail_write = true;
-  ASSERT_EQ(sender_->OpenDevice(0, keying_, noisy), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, keying_, noisy), SendResult::kDone);
   Send("PARIS");
-  ASSERT_EQ(sender_->Drain(), 0);
+  ASSERT_EQ(sender_->Drain(), SendResult::kDone);
   EXPECT_EQ(Reports(), std::vector<std::string>{"StreamWrite injected failure"});
 }
 
 TEST_F(SendTest, ConditionsOutOfRangeAreReportedAndThePlaybackIsPlain) {
   BandConditions wrong;
   wrong.snr_db = 99;
-  ASSERT_EQ(sender_->OpenDevice(0, keying_, wrong), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, keying_, wrong), SendResult::kDone);
   Send("E");
-  ASSERT_EQ(sender_->Drain(), 0);
+  ASSERT_EQ(sender_->Drain(), SendResult::kDone);
   const std::vector<std::string> reports = Reports();
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].rfind("Conditions ", 0), 0u) << reports[0];
@@ -275,9 +275,9 @@ TEST_F(SendTest, ConditionsOutOfRangeAreReportedAndThePlaybackIsPlain) {
 
 TEST_F(SendTest, WordSpaceAloneAndTruncatedGaps) {
   keying_.MarkSpaceLen = 92.59;
-  ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, keying_), SendResult::kDone);
   Send("E EI");  // queues 1, 4, 1, 3, 1, 1
-  ASSERT_EQ(sender_->Drain(), 0);
+  ASSERT_EQ(sender_->Drain(), SendResult::kDone);
   const double dot = 4410 * 1000.0 / 44100;
   const auto got = Timeline();
   ASSERT_EQ(got.size(), 4u);
@@ -287,9 +287,9 @@ TEST_F(SendTest, WordSpaceAloneAndTruncatedGaps) {
 }
 
 TEST_F(SendTest, GroupsAndUnknownTokens) {
-  ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, keying_), SendResult::kDone);
   Send("[ZZ][[ar]~[sk");  // unknown group, restarted group, no code, unclosed
-  ASSERT_EQ(sender_->Drain(), 0);
+  ASSERT_EQ(sender_->Drain(), SendResult::kDone);
   std::vector<std::size_t> frames;
   for (const auto& p : Timeline()) frames.push_back(p.second);
   EXPECT_EQ(frames, (std::vector<std::size_t>{4410, 13229, 4410, 13229, 4410}));  // .-.-.
@@ -297,13 +297,13 @@ TEST_F(SendTest, GroupsAndUnknownTokens) {
 
 TEST_F(SendTest, AdmissionMarginAndRingCeiling) {
   MakeSender(/*suspended=*/true);
-  ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
-  ASSERT_EQ(sender_->SendChar("H"), 0);  // 4 elements
-  ASSERT_EQ(sender_->SendChar("H"), 0);  // character space + 4: 9 occupied
+  ASSERT_EQ(sender_->OpenDevice(0, keying_), SendResult::kDone);
+  ASSERT_EQ(sender_->SendChar("H"), SendResult::kDone);  // 4 elements
+  ASSERT_EQ(sender_->SendChar("H"), SendResult::kDone);  // character space + 4: 9 occupied
   EXPECT_EQ(sender_->FreeCount(), 11);
-  ASSERT_EQ(sender_->SendChar("S"), 0);  // 11 free > 10: taken, 4 more
+  ASSERT_EQ(sender_->SendChar("S"), SendResult::kDone);  // 11 free > 10: taken, 4 more
   EXPECT_EQ(sender_->FreeCount(), 7);
-  for (const char* c : {"E", "[", "A", "]"}) EXPECT_EQ(sender_->SendChar(c), 1) << c;
+  for (const char* c : {"E", "[", "A", "]"}) EXPECT_EQ(sender_->SendChar(c), SendResult::kBusy) << c;
   EXPECT_EQ(sender_->FreeCount(), 7);
 
   // The ring stops at 18 occupied; a further element waits behind it, in
@@ -315,7 +315,7 @@ TEST_F(SendTest, AdmissionMarginAndRingCeiling) {
   sender_->Start();
   // The refused "[" left no group open: "E" is keyed as itself.
   Send("E");
-  ASSERT_EQ(sender_->Drain(), 0);
+  ASSERT_EQ(sender_->Drain(), SendResult::kDone);
   const auto plays = Timeline();
   ASSERT_EQ(plays.size(), 4u + 4 + 3 + 5 + 1 + 1);
   EXPECT_EQ(plays[16].second, 13229u);  // the dash that waited, in its place
@@ -323,16 +323,16 @@ TEST_F(SendTest, AdmissionMarginAndRingCeiling) {
 }
 
 TEST_F(SendTest, IndicesWrapAroundTheRing) {
-  ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, keying_), SendResult::kDone);
   Send(std::string(30, 'E'));  // 59 elements through 20 slots
-  ASSERT_EQ(sender_->Drain(), 0);
+  ASSERT_EQ(sender_->Drain(), SendResult::kDone);
   EXPECT_EQ(device_->Plays().size(), 30u);
 }
 
 TEST_F(SendTest, CloseWaitsForTheElementInPlayAndDropsTheRest) {
   MakeSender(/*suspended=*/true);
   device_->HoldCompletions();
-  ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, keying_), SendResult::kDone);
   Send("TEE");
   sender_->Start();
   ASSERT_TRUE(device_->WaitForPlays(1, milliseconds(5000)));
@@ -349,18 +349,18 @@ TEST_F(SendTest, CloseWaitsForTheElementInPlayAndDropsTheRest) {
   EXPECT_FALSE(sender_->DeviceOpen());
 
   // The next playback starts with an empty ring.
-  ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, keying_), SendResult::kDone);
   EXPECT_EQ(sender_->FreeCount(), kRingSize);
-  ASSERT_EQ(sender_->Drain(), 0);
+  ASSERT_EQ(sender_->Drain(), SendResult::kDone);
   EXPECT_EQ(device_->Plays().size(), 1u);
   EXPECT_TRUE(Reports().empty());
 }
 
 TEST_F(SendTest, DeviceFailuresAreReportedAndNeverHang) {
   device_->fail_open = true;
-  ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);  // marked open all the same
+  ASSERT_EQ(sender_->OpenDevice(0, keying_), SendResult::kDone);  // marked open all the same
   Send("PARIS");
-  ASSERT_EQ(sender_->Drain(), 0);
+  ASSERT_EQ(sender_->Drain(), SendResult::kDone);
   EXPECT_EQ(Reports(), (std::vector<std::string>{
                            "Open injected failure", "DotPrep the virtual device is not open",
                            "DushPrep the virtual device is not open",
@@ -372,12 +372,12 @@ TEST_F(SendTest, DeviceFailuresAreReportedAndNeverHang) {
   // A write that fails mid-playback is reported once; the rest drains.
   reports_.clear();
   device_->fail_open = false;
-  ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, keying_), SendResult::kDone);
   Send("E");
   ASSERT_TRUE(device_->WaitForPlays(1, milliseconds(5000)));
   device_->fail_write = true;
   Send("TTT");
-  ASSERT_EQ(sender_->Drain(), 0);
+  ASSERT_EQ(sender_->Drain(), SendResult::kDone);
   EXPECT_EQ(Reports(), std::vector<std::string>{"DushWrite injected failure"});
   EXPECT_EQ(device_->Plays().size(), 1u);
 }
@@ -386,16 +386,16 @@ TEST_F(SendTest, DeviceFailuresAreReportedAndNeverHang) {
 // not ended, SendChar queues and returns. Only then is the dash let finish.
 TEST_F(SendTest, SendCharNeverWaitsForTheElementInPlay) {
   device_->HoldCompletions();
-  ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
-  ASSERT_EQ(sender_->SendChar("T"), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, keying_), SendResult::kDone);
+  ASSERT_EQ(sender_->SendChar("T"), SendResult::kDone);
   ASSERT_TRUE(device_->WaitForPlays(1, milliseconds(5000)));
-  ASSERT_EQ(sender_->SendChar("E"), 0);  // character space and dot
-  ASSERT_EQ(sender_->SendChar("E"), 0);
+  ASSERT_EQ(sender_->SendChar("E"), SendResult::kDone);  // character space and dot
+  ASSERT_EQ(sender_->SendChar("E"), SendResult::kDone);
   // The dash still occupies its slot: it has not been retired.
   EXPECT_EQ(sender_->FreeCount(), kRingSize - 5);
   EXPECT_EQ(device_->Plays().size(), 1u);
   device_->ReleaseCompletions();
-  ASSERT_EQ(sender_->Drain(), 0);
+  ASSERT_EQ(sender_->Drain(), SendResult::kDone);
   EXPECT_EQ(device_->Plays().size(), 3u);
   EXPECT_TRUE(Reports().empty());
 }
@@ -419,10 +419,10 @@ TEST_F(SendTest, ReporterIsNotCalledUnderTheQueueLock) {
     queued_during_report = queued.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
   });
   sender = sender_.get();
-  ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, keying_), SendResult::kDone);
   device_->fail_write = true;
   Send("E");
-  ASSERT_EQ(sender_->Drain(), 0);
+  ASSERT_EQ(sender_->Drain(), SendResult::kDone);
   EXPECT_TRUE(queued_during_report.load());
   EXPECT_EQ(Reports(), std::vector<std::string>{"DotWrite injected failure"});
 }
@@ -431,17 +431,17 @@ TEST_F(SendTest, ReporterIsNotCalledUnderTheQueueLock) {
 // has ended, and nothing after it is played.
 TEST_F(SendTest, CloseDuringDrainEndsTheDrain) {
   device_->HoldCompletions();
-  ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, keying_), SendResult::kDone);
   Send("TTT");
   ASSERT_TRUE(device_->WaitForPlays(1, milliseconds(5000)));
   auto drained = std::async(std::launch::async, [&] { return sender_->Drain(); });
   auto closed = std::async(std::launch::async, [&] { return sender_->CloseDevice(); });
   std::this_thread::sleep_for(milliseconds(20));
   EXPECT_FALSE(sender_->DeviceOpen());
-  EXPECT_EQ(sender_->SendChar("E"), 2);
+  EXPECT_EQ(sender_->SendChar("E"), SendResult::kWrongState);
   device_->ReleaseCompletions();
-  EXPECT_EQ(closed.get(), 0);
-  EXPECT_EQ(drained.get(), 2);
+  EXPECT_EQ(closed.get(), SendResult::kDone);
+  EXPECT_EQ(drained.get(), SendResult::kWrongState);
   EXPECT_EQ(device_->Plays().size(), 1u);
   EXPECT_TRUE(Reports().empty());
 }
@@ -449,17 +449,17 @@ TEST_F(SendTest, CloseDuringDrainEndsTheDrain) {
 // A completion that a device reports late for an earlier playback must not
 // end a tone of the next one early.
 TEST_F(SendTest, LateCompletionOfAnEarlierOpenIsIgnored) {
-  ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, keying_), SendResult::kDone);
   Send("E");
-  ASSERT_EQ(sender_->Drain(), 0);
+  ASSERT_EQ(sender_->Drain(), SendResult::kDone);
   device_->HoldCompletions();
-  ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, keying_), SendResult::kDone);
   Send("TE");
   ASSERT_TRUE(device_->WaitForPlays(2, milliseconds(5000)));
   device_->CompleteLateFromPreviousOpen();
   EXPECT_FALSE(device_->WaitForPlays(3, milliseconds(200)));  // the dash still sounds
   device_->ReleaseCompletions();
-  ASSERT_EQ(sender_->Drain(), 0);
+  ASSERT_EQ(sender_->Drain(), SendResult::kDone);
   EXPECT_EQ(device_->Plays().size(), 3u);
   EXPECT_TRUE(Reports().empty());
 }
@@ -475,10 +475,10 @@ TEST_F(SendTest, ReportsTheTokenSoundingByTheDeviceClock) {
     device_->output_delay_us = delay_us;
     const auto delay = std::chrono::microseconds(delay_us);
     const std::size_t before = device_->Plays().size();
-    ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
+    ASSERT_EQ(sender_->OpenDevice(0, keying_), SendResult::kDone);
     EXPECT_FALSE(sender_->SoundingNow());
     Send("E \u30A2\r\n~[ar]T");  // E, blank, kana, line break, no code, prosign, T
-    ASSERT_EQ(sender_->Drain(), 0);
+    ASSERT_EQ(sender_->Drain(), SendResult::kDone);
     auto plays = device_->Plays();
     plays.erase(plays.begin(), plays.begin() + before);
     ASSERT_EQ(plays.size(), 1u + 5 + 5 + 1);
@@ -510,17 +510,17 @@ TEST_F(SendTest, ReportsTheTokenSoundingByTheDeviceClock) {
     EXPECT_EQ(sender_->NextSoundingAfter(kana)->first_char, 6);
     EXPECT_FALSE(sender_->NextSoundingAfter(t));
     // Elements queued without a token (PutElement) sound but report nothing.
-    ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
+    ASSERT_EQ(sender_->OpenDevice(0, keying_), SendResult::kDone);
     sender_->PutElement(kDot);
-    ASSERT_EQ(sender_->Drain(), 0);
+    ASSERT_EQ(sender_->Drain(), SendResult::kDone);
     EXPECT_FALSE(sender_->SoundingAt(device_->Plays().back().start + delay));
   }
   // Until the device knows how late the playback starts, nothing sounds yet:
   // a mark moved then would come before the sound.
   device_->output_delay_us = -1;
-  ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, keying_), SendResult::kDone);
   Send("E");
-  ASSERT_EQ(sender_->Drain(), 0);
+  ASSERT_EQ(sender_->Drain(), SendResult::kDone);
   const TimePoint e = device_->Plays().back().start;
   EXPECT_FALSE(sender_->SoundingAt(e));
   EXPECT_FALSE(sender_->NextSoundingAfter(e - milliseconds(1)));
@@ -532,7 +532,7 @@ TEST_F(SendTest, ReportsTheTokenSoundingByTheDeviceClock) {
 // Another thread asks what sounds while the sender plays (for
 // ThreadSanitizer): the answers only ever move forward through the text.
 TEST_F(SendTest, SoundingCanBeAskedFromAnotherThreadWhilePlaying) {
-  ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, keying_), SendResult::kDone);
   std::atomic<bool> done{false};
   std::thread window([&] {
     std::int64_t last = -1;
@@ -544,7 +544,7 @@ TEST_F(SendTest, SoundingCanBeAskedFromAnotherThreadWhilePlaying) {
     }
   });
   Send("PARIS PARIS [ar] PARIS");
-  ASSERT_EQ(sender_->Drain(), 0);
+  ASSERT_EQ(sender_->Drain(), SendResult::kDone);
   done = true;
   window.join();
   const auto last = sender_->SoundingNow();
@@ -558,12 +558,12 @@ TEST_F(SendTest, SoundingCanBeAskedFromAnotherThreadWhilePlaying) {
 TEST_F(SendTest, DeadOutputIsReportedOnce) {
   device_->underruns = 5;
   device_->HoldCompletions();
-  ASSERT_EQ(sender_->OpenDevice(0, keying_), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, keying_), SendResult::kDone);
   device_->underruns = 7;
   EXPECT_EQ(sender_->Underruns(), 2u);  // counted from the open
   Send("EEE");
   for (int i = 0; i < 500 && Reports().empty(); ++i) std::this_thread::sleep_for(milliseconds(10));
-  ASSERT_EQ(sender_->Drain(), 0);
+  ASSERT_EQ(sender_->Drain(), SendResult::kDone);
   // Then the closing steps report what the device says of its stuck buffer.
   const auto reports = Reports();
   ASSERT_FALSE(reports.empty());
@@ -573,6 +573,118 @@ TEST_F(SendTest, DeadOutputIsReportedOnce) {
             1);
   EXPECT_EQ(device_->Plays().size(), 1u);
   device_->ReleaseCompletions();
+}
+
+// A key line that notes what it is told, and when by the device's clock.
+class FakeKeyLine : public KeyLine {
+ public:
+  struct Event {
+    bool down;
+    TimePoint at;     // what it was told
+    TimePoint heard;  // the device's clock when it was told
+  };
+  explicit FakeKeyLine(const AudioDevice& device) : device_(device) {}
+  void KeyDown(TimePoint at) override { Note(true, at); }
+  void KeyUp(TimePoint at) override { Note(false, at); }
+  std::vector<Event> Events() const {
+    std::lock_guard<std::mutex> l(mu_);
+    return events_;
+  }
+
+ private:
+  void Note(bool down, TimePoint at) {
+    std::lock_guard<std::mutex> l(mu_);
+    events_.push_back({down, at, device_.Now()});
+  }
+  const AudioDevice& device_;
+  mutable std::mutex mu_;
+  std::vector<Event> events_;
+};
+
+// The key line follows the tones as they sound: each tone's start and end
+// on the device's clock (the output delay included), told once the clock
+// has reached them, not when the tone is written, whichever output sounds
+// it; it agrees with what the window is told sounds; and the key is up when
+// the playback ends.
+TEST_F(SendTest, KeyLineFollowsTheTonesAsTheySound) {
+  BandConditions noisy;
+  noisy.snr_db = 6;
+  const struct {
+    const char* name;
+    long long delay_us, ahead_us;
+    bool band;
+  } cases[] = {
+      {"at the start time", 0, 0, false},
+      {"with an output delay", 40000, 0, false},
+      {"written ahead", 30000, 700000, false},
+      {"under conditions", 40000, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeSender(false);
+    FakeKeyLine line(*device_);
+    ASSERT_EQ(sender_->SetKeyLine(&line), SendResult::kDone);
+    device_->output_delay_us = c.delay_us;
+    device_->write_ahead_us = c.ahead_us;
+    const auto delay = std::chrono::microseconds(c.delay_us);
+    ASSERT_EQ(sender_->OpenDevice(0, keying_, c.band ? noisy : BandConditions{}), SendResult::kDone);
+    EXPECT_EQ(sender_->SetKeyLine(nullptr), SendResult::kWrongState);
+    Send("ET E");
+    ASSERT_EQ(sender_->Drain(), SendResult::kDone);
+    const auto events = line.Events();  // the key is up once Drain returns
+    ASSERT_EQ(events.size(), 6u);
+    const double lengths_ms[] = {100, 300, 100};
+    for (std::size_t i = 0; i < events.size(); ++i) {
+      const auto& e = events[i];
+      EXPECT_EQ(e.down, i % 2 == 0) << i;
+      EXPECT_GE(e.heard, e.at) << i << ": told before it sounds";
+    }
+    const auto plays = device_->Plays();
+    for (std::size_t t = 0; t < 3; ++t) {
+      const TimePoint on = events[2 * t].at, off = events[2 * t + 1].at;
+      if (!c.band) {
+        ASSERT_EQ(plays.size(), 3u);
+        EXPECT_EQ(on, plays[t].start + delay) << t;
+        EXPECT_EQ(off, on + FramesToDuration(plays[t].frames)) << t;
+      } else {
+        const double length_ms = std::chrono::duration<double, std::milli>(off - on).count();
+        EXPECT_NEAR(length_ms, lengths_ms[t], 0.05) << t;
+      }
+      // The window's mark of the sounding character moves on the same tones.
+      const auto sounding = sender_->SoundingAt(on);
+      ASSERT_TRUE(sounding) << t;
+      EXPECT_EQ(sounding->first_char, t == 2 ? 3 : static_cast<std::int64_t>(t)) << t;
+      if (t != 0) {
+        EXPECT_GT(on, events[2 * t - 1].at) << t;
+      }
+    }
+    EXPECT_TRUE(Reports().empty());
+    sender_.reset();  // before the line it tells
+  }
+}
+
+// Stop keys the line up after the tone sounding; the tones written ahead
+// beyond it never key it.
+TEST_F(SendTest, StopLeavesTheKeyUpAfterTheToneInPlay) {
+  FakeKeyLine line(*device_);
+  ASSERT_EQ(sender_->SetKeyLine(&line), SendResult::kDone);
+  device_->write_ahead_us = 2000000;
+  device_->HoldCompletions();  // the clock stays at the first tone's start
+  ASSERT_EQ(sender_->OpenDevice(0, keying_), SendResult::kDone);
+  Send("TTT");
+  ASSERT_TRUE(device_->WaitForPlays(3, milliseconds(5000)));
+  std::thread stopper([&] { sender_->CloseDevice(); });
+  while (device_->cut_at_us.load() < 0) std::this_thread::sleep_for(milliseconds(1));
+  device_->ReleaseCompletions();
+  stopper.join();
+  const auto events = line.Events();
+  ASSERT_EQ(events.size(), 2u);
+  const auto first = device_->Plays().at(0);
+  EXPECT_TRUE(events[0].down);
+  EXPECT_EQ(events[0].at, first.start);
+  EXPECT_FALSE(events[1].down);
+  EXPECT_EQ(events[1].at, first.start + FramesToDuration(first.frames));
+  sender_.reset();
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ void TextFeeder::Start(std::string text) {
 bool TextFeeder::Tick() {
   if (!HandedOver()) {
     const std::size_t n = CharLength(text_, pos_);
-    if (sender_.SendChar(std::string_view(text_).substr(pos_, n)) == 0) {
+    if (sender_.SendChar(std::string_view(text_).substr(pos_, n)) == SendResult::kDone) {
       pos_ += n;
       ++taken_;
     }

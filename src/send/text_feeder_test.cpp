@@ -39,7 +39,7 @@ class FullRingFeederTest : public FeederTest {
 // One character a tick while the ring has room; a refused one is offered
 // again, and the count stands still meanwhile. Line breaks count two.
 TEST_F(FullRingFeederTest, TakesACharacterATickWhileTheRingHasRoom) {
-  ASSERT_EQ(sender_->OpenDevice(0, KeyingCopy{}), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, KeyingCopy{}), SendResult::kDone);
   TextFeeder feeder(*sender_, "HHSE\r\n");
   EXPECT_EQ(feeder.Total(), 6);
   for (const std::int64_t taken : {1, 2, 3, 3, 3}) {  // H, H, S: 13 elements queued
@@ -49,7 +49,7 @@ TEST_F(FullRingFeederTest, TakesACharacterATickWhileTheRingHasRoom) {
   sender_->Start();
   TickUntilPlayed(feeder);
   EXPECT_EQ(feeder.Taken(), 6);
-  ASSERT_EQ(sender_->Drain(), 0);
+  ASSERT_EQ(sender_->Drain(), SendResult::kDone);
   EXPECT_EQ(device_->Plays().size(), 4u + 4 + 3 + 1);  // "E" was keyed, once
 }
 
@@ -57,7 +57,7 @@ TEST_F(FullRingFeederTest, TakesACharacterATickWhileTheRingHasRoom) {
 // an empty text.
 TEST_F(FeederTest, SaysPlayedOnlyOnceTheRingHasPlayedOut) {
   device_->HoldCompletions();  // the dot sounds until released
-  ASSERT_EQ(sender_->OpenDevice(0, KeyingCopy{}), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, KeyingCopy{}), SendResult::kDone);
   TextFeeder feeder(*sender_, "E\r\n");
   for (const std::int64_t taken : {1, 2, 3}) {
     EXPECT_FALSE(feeder.Tick());
@@ -67,13 +67,13 @@ TEST_F(FeederTest, SaysPlayedOnlyOnceTheRingHasPlayedOut) {
   EXPECT_FALSE(feeder.Tick());
   device_->ReleaseCompletions();
   TickUntilPlayed(feeder);
-  ASSERT_EQ(sender_->Drain(), 0);
+  ASSERT_EQ(sender_->Drain(), SendResult::kDone);
 
-  ASSERT_EQ(sender_->OpenDevice(0, KeyingCopy{}), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, KeyingCopy{}), SendResult::kDone);
   feeder.Start("");
   EXPECT_TRUE(feeder.Tick());
   EXPECT_EQ(feeder.Total(), 0);
-  ASSERT_EQ(sender_->Drain(), 0);
+  ASSERT_EQ(sender_->Drain(), SendResult::kDone);
 }
 
 // Stop, then Play again: the text starts over from its first character. A
@@ -82,16 +82,16 @@ TEST_F(FeederTest, StartsOverAndWaitsForAnOpenDevice) {
   TextFeeder feeder(*sender_, "TE");
   EXPECT_FALSE(feeder.Tick());
   EXPECT_EQ(feeder.Taken(), 0);
-  ASSERT_EQ(sender_->OpenDevice(0, KeyingCopy{}), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, KeyingCopy{}), SendResult::kDone);
   EXPECT_FALSE(feeder.Tick());
   EXPECT_EQ(feeder.Taken(), 1);
-  ASSERT_EQ(sender_->CloseDevice(), 0);
+  ASSERT_EQ(sender_->CloseDevice(), SendResult::kDone);
   const std::size_t before = device_->Plays().size();
 
-  ASSERT_EQ(sender_->OpenDevice(0, KeyingCopy{}), 0);
+  ASSERT_EQ(sender_->OpenDevice(0, KeyingCopy{}), SendResult::kDone);
   feeder.Start("TE");
   TickUntilPlayed(feeder);
-  ASSERT_EQ(sender_->Drain(), 0);
+  ASSERT_EQ(sender_->Drain(), SendResult::kDone);
   const auto plays = device_->Plays();
   ASSERT_EQ(plays.size(), before + 2);  // T and E
   EXPECT_GT(plays[before].frames, plays[before + 1].frames);  // a dash, then a dot

@@ -98,8 +98,16 @@ TimePoint VirtualDevice::Now() const {
 }
 
 void VirtualDevice::SleepUntil(TimePoint when) {
-  std::lock_guard<std::mutex> l(mu_);
-  AdvanceTo(when);
+  {
+    std::lock_guard<std::mutex> l(mu_);
+    AdvanceTo(when);
+  }
+  cv_.notify_all();
+}
+
+void VirtualDevice::WaitUntil(TimePoint when, DeviceClock::duration at_most) {
+  std::unique_lock<std::mutex> l(mu_);
+  cv_.wait_for(l, at_most, [&] { return now_ >= when || stop_; });
 }
 
 void VirtualDevice::AdvanceTo(TimePoint t) {

@@ -39,6 +39,7 @@ class VirtualDevice : public AudioDevice {
   std::string ErrorText(int code) const override;
   TimePoint Now() const override;
   void SleepUntil(TimePoint when) override;
+  void WaitUntil(TimePoint when, DeviceClock::duration at_most) override;
   std::uint64_t Underruns() const override { return underruns.load(); }
   std::optional<DeviceClock::duration> OutputDelay() const override {
     if (output_delay_us.load() < 0) return std::nullopt;
