@@ -14,12 +14,15 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 printf 'K1ABC\n' > one-call.txt
+# The first run records into a data folder of its own, never the user's.
+export XDG_DATA_HOME="$work/first-data"
 
 # answers LINE: four answers, each typed once its call has surely sounded
 # (an answer waiting before its call ends would start the next call with no
-# gap, and the two calls' tones would run together in the recording).
+# gap, and the two calls' tones would run together in the recording). The
+# longest call of these runs, OM8SYW at 18 WPM, sounds for about 5.5 s.
 answers() {
-  for _ in 1 2 3 4; do sleep 4.5; echo "$1"; done
+  for _ in 1 2 3 4; do sleep 7; echo "$1"; done
 }
 
 # take ANSWER [--every CALL] -- RUN-ARGS: the run with its answers on
