@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <random>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,6 +28,7 @@
 #include "dialogs/range_spin_box.h"
 #include "drills/drill_keying.h"
 #include "model/keying.h"
+#include "model/seed.h"
 #include "model/settings_names.h"
 #include "model/text.h"
 #include "practice/lessons.h"
@@ -488,7 +488,7 @@ void DrillPage::StartRun() {
     return;
   }
   const std::uint64_t seed = next_seed_ ? *std::exchange(next_seed_, std::nullopt)
-                                        : std::random_device()();
+                                        : DrawSeed();
   run_.emplace(RunCallsFrom(pool, kRunCalls, seed), settings);
   answered_ = false;
   call_sent_ = false;
@@ -622,7 +622,7 @@ void DrillPage::StartRecognition() {
   s.limit_ms = rec_limit_->value();
   s.adapt = rec_adapt_->isChecked();
   const std::uint64_t seed = next_seed_ ? *std::exchange(next_seed_, std::nullopt)
-                                        : std::random_device()();
+                                        : DrawSeed();
   RecognitionSet set = RecognitionChars();
   std::vector<double> weights = RecognitionWeights(set, session_.Stats());
   recognition_.emplace(std::move(set.chars), s, rec_speed_->value(), seed, std::move(weights));

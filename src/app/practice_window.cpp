@@ -13,7 +13,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScreen>
@@ -35,6 +34,7 @@
 #include "dialogs/buddy_label.h"
 #include "dialogs/prompts.h"
 #include "dialogs/session_chart.h"
+#include "model/seed.h"
 #include "model/settings_names.h"
 #include "model/startup.h"
 #include "practice/lessons.h"
@@ -639,7 +639,7 @@ void PracticeWindow::Start() {
   // Leaving a box applies a number still being typed into it, before the
   // text is made with the keying.
   copy_->setFocus();
-  const std::uint64_t seed = next_seed_ ? *next_seed_ : QRandomGenerator::global()->generate64();
+  const std::uint64_t seed = next_seed_ ? *next_seed_ : DrawSeed();
   next_seed_.reset();
   keying_ = workspace_.Keying().Snapshot();
   std::string error;

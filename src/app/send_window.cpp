@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <random>
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -37,6 +36,7 @@
 #include "dialogs/prompts.h"
 #include "dialogs/range_spin_box.h"
 #include "model/atomic_file.h"
+#include "model/seed.h"
 #include "model/settings_names.h"
 #include "practice/lessons.h"
 
@@ -832,7 +832,7 @@ void SendWindow::ModeChanged() {
 }
 
 void SendWindow::NextGroup() {
-  const std::uint64_t seed = next_seed_ ? *next_seed_ : std::random_device{}();
+  const std::uint64_t seed = next_seed_ ? *next_seed_ : DrawSeed();
   next_seed_.reset();
   std::string error;
   if (!echo_.Draw(settings_, workspace_.Table(), seed, &error)) {

@@ -9,7 +9,6 @@
 #include <iostream>
 #include <iterator>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,7 @@
 #include "cli/run_command.h"
 #include "model/atomic_file.h"
 #include "model/code_table.h"
+#include "model/seed.h"
 #include "practice/copy_score.h"
 #include "model/data_folder.h"
 #include "practice/lessons.h"
@@ -215,9 +215,7 @@ int RunLesson(const Options& options) {
     std::printf("%s\n", line.c_str());
     return 0;
   }
-  const std::uint64_t seed = options.seed ? *options.seed
-                                          : (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^
-                                                std::random_device{}();
+  const std::uint64_t seed = options.seed ? *options.seed : DrawSeed();
   // As a practice session makes a lesson's text, without statistics to
   // weigh the characters by.
   const PracticeChoice choice{mode, options.lesson, {}, options.groups, options.group_size};

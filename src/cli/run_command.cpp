@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <ctime>
 #include <iostream>
-#include <random>
 #include <string>
 
 #include "cli/live_send.h"
@@ -13,6 +12,7 @@
 #include "drills/run_scores.h"
 #include "model/data_folder.h"
 #include "model/profile.h"
+#include "model/seed.h"
 #include "send/portaudio_device.h"
 
 namespace vellicord::cli {
@@ -56,7 +56,7 @@ int RunCallsignRun(const Options& options, const CodeTable& table,
     if (!LoadCallFile(call_file, table, &pool, &error, &left_out)) return fail(error);
     if (!left_out.empty()) std::cerr << "vellicord-cli: " << left_out << "\n";
   }
-  const std::uint64_t seed = options.seed ? *options.seed : std::random_device()();
+  const std::uint64_t seed = options.seed ? *options.seed : DrawSeed();
   CallsignRun run(RunCallsFrom(pool, options.count, seed), settings);
 
   FirstFailure failure;
