@@ -29,6 +29,7 @@
 #include "drills/drill_keying.h"
 #include "model/keying.h"
 #include "model/seed.h"
+#include "model/session_stamp.h"
 #include "model/settings_names.h"
 #include "model/text.h"
 #include "practice/lessons.h"
@@ -543,7 +544,7 @@ void DrillPage::AnswerCall() {
 }
 
 void DrillPage::FinishRun() {
-  const RunRecord record{clock_().toString("yyyy-MM-dd HH:mm").toStdString(), run_->Score(),
+  const RunRecord record{SessionStamp(clock_().toSecsSinceEpoch()), run_->Score(),
                          run_->TopSpeed(), run_->Right(), run_->Count()};
   run_.reset();
   std::string error;

@@ -35,6 +35,7 @@
 #include "dialogs/prompts.h"
 #include "dialogs/session_chart.h"
 #include "model/seed.h"
+#include "model/session_stamp.h"
 #include "model/settings_names.h"
 #include "model/startup.h"
 #include "practice/lessons.h"
@@ -749,7 +750,7 @@ void PracticeWindow::Check() {
   std::string error;
   if (session_.CurrentStage() != PracticeSession::Stage::kPlayed) return;
   if (!session_.Check(copy_->toPlainText().toStdString(),
-                      clock_().toString("yyyy-MM-dd HH:mm").toStdString(), &checked, &error)) {
+                      SessionStamp(clock_().toSecsSinceEpoch()), &checked, &error)) {
     Say("Cannot score: " + QString::fromStdString(error) + ".");
     copy_->setFocus();
     return;

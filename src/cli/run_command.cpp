@@ -13,21 +13,13 @@
 #include "model/data_folder.h"
 #include "model/profile.h"
 #include "model/seed.h"
+#include "model/session_stamp.h"
 #include "send/portaudio_device.h"
 
 namespace vellicord::cli {
 namespace {
 
 constexpr int kInterrupted = 130;
-
-std::string Now() {
-  const std::time_t t = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&t, &local);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &local);
-  return buf;
-}
 
 }  // namespace
 
@@ -114,7 +106,7 @@ int RunCallsignRun(const Options& options, const CodeTable& table,
                 run.Count());
     return 0;
   }
-  const RunRecord record{Now(), run.Score(), run.TopSpeed(), run.Right(), run.Count()};
+  const RunRecord record{SessionStamp(std::time(nullptr)), run.Score(), run.TopSpeed(), run.Right(), run.Count()};
   std::printf("Run over: score %d, top speed %d WPM, %d of %d calls right.\n", record.score,
               record.top_wpm, record.right, record.calls);
   // Runs are recorded in the data folder, wherever the command runs.
