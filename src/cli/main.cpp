@@ -126,9 +126,6 @@ SoundFileSettings CompressedSettings(const Options& options, AudioFormat format,
   return s;
 }
 
-// Exit status of a run that Ctrl+C or SIGTERM ended.
-constexpr int kInterruptedExit = 130;
-
 int RunRender(const Options& options) {
   Job job;
   std::string error;
@@ -196,7 +193,7 @@ int RunPlay(const Options& options) {
   if (g_interrupted.load()) {
     std::fprintf(stderr, "stopped after %lld of %lld characters\n",
                  static_cast<long long>(sent.taken), static_cast<long long>(sent.total));
-    return 130;
+    return kInterruptedExit;
   }
   return 0;
 }

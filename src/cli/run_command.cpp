@@ -17,12 +17,6 @@
 #include "send/portaudio_device.h"
 
 namespace vellicord::cli {
-namespace {
-
-constexpr int kInterrupted = 130;
-
-}  // namespace
-
 int RunCallsignRun(const Options& options, const CodeTable& table,
                    const std::atomic<bool>& interrupted) {
   auto fail = [](const std::string& message) {
@@ -99,7 +93,7 @@ int RunCallsignRun(const Options& options, const CodeTable& table,
   if (interrupted) {
     std::printf("\nstopped after %zu of %d calls; not recorded\n", run.Answers().size(),
                 run.Count());
-    return kInterrupted;
+    return kInterruptedExit;
   }
   if (!run.Done()) {
     std::printf("\nthe input ended after %zu of %d calls; not recorded\n", run.Answers().size(),
