@@ -1,7 +1,6 @@
 #include "cli/command_line.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <CLI/CLI.hpp>
 
 #include "model/keying_values.h"
+#include "model/numbers.h"
 #include "practice/lessons.h"
 #include "practice/practice_text.h"
 #include "drills/callsign_run.h"
@@ -93,38 +93,14 @@ std::string Refused(const std::string& takes, const std::string& text) {
   return "takes " + takes + ", not '" + text + "'";
 }
 
-std::optional<double> ParseNumber(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(text.c_str(), &end);
-  if (errno != 0 || *end != '\0' || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
+std::optional<double> ParseNumber(const std::string& text) { return ParseDecimal(text).Optional(); }
 
 // A whole number from min to max, the whole text.
 std::optional<std::int64_t> ParseWhole(const std::string& text, std::int64_t min, std::int64_t max) {
-  if (text.empty() || text.size() > 18) return std::nullopt;
-  std::int64_t v = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + (c - '0');
-  }
-  if (v < min || v > max) return std::nullopt;
-  return v;
+  return vellicord::ParseWhole(text, min, max).Optional();
 }
 
-std::optional<std::uint64_t> ParseSeed(const std::string& text) {
-  if (text.empty() || text.size() > 20) return std::nullopt;
-  std::uint64_t v = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (v > (UINT64_MAX - digit) / 10) return std::nullopt;
-    v = v * 10 + digit;
-  }
-  return v;
-}
+std::optional<std::uint64_t> ParseSeed(const std::string& text) { return ParseUnsigned(text).Optional(); }
 
 
 // A number option in the range flag gives, stored by store.
