@@ -485,17 +485,15 @@ void PracticeWindow::FillChosen() {
   chosen_->clear();
   std::vector<std::string> seen;
   const CodeTable& table = workspace_.Table();
-  for (int c = 0; c < kCategoryCount; ++c) {
-    for (int i = 0; i < table.EntryCount(static_cast<Category>(c)); ++i) {
-      const std::string& token = table.Entry(static_cast<Category>(c), i).token;
-      if (token.empty() || token == " " || std::count(seen.begin(), seen.end(), token)) continue;
-      seen.push_back(token);
-      auto* item = new QListWidgetItem(QString::fromStdString(token), chosen_);
-      item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
-      item->setCheckState(std::count(ticked.begin(), ticked.end(), token) ? Qt::Checked
-                                                                          : Qt::Unchecked);
-    }
-  }
+  table.ForEachEntry([&](Category, const CodeEntry& entry) {
+    const std::string& token = entry.token;
+    if (token.empty() || token == " " || std::count(seen.begin(), seen.end(), token)) return;
+    seen.push_back(token);
+    auto* item = new QListWidgetItem(QString::fromStdString(token), chosen_);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+    item->setCheckState(std::count(ticked.begin(), ticked.end(), token) ? Qt::Checked
+                                                                        : Qt::Unchecked);
+  });
   ShowSoundAlike();
 }
 

@@ -57,9 +57,7 @@ bool ReadInput(const std::string& input, std::string* text, std::string* error) 
 
 bool LoadTable(const Options& options, CodeTable* table, std::string* error) {
   if (table->LoadCodeTable(options.table, error) != kTableOk) return false;
-  for (int c = 0; c < kCategoryCount; ++c) {
-    if (table->EntryCount(static_cast<Category>(c)) > 0) return true;
-  }
+  if (table->HasEntries()) return true;
   *error = "the code table '" + options.table.string() + "' has no entries";
   return false;
 }

@@ -88,11 +88,7 @@ RecognitionSet RecognitionCharacters(const PracticeSession& session, const CodeT
     }
   }
   std::vector<std::string> tokens;
-  for (int c = 0; c < kCategoryCount; ++c) {
-    for (int i = 0; i < table.EntryCount(static_cast<Category>(c)); ++i) {
-      tokens.push_back(table.Entry(static_cast<Category>(c), i).token);
-    }
-  }
+  table.ForEachEntry([&](Category, const CodeEntry& e) { tokens.push_back(e.token); });
   set.chars = keys(tokens);
   set.name = "all " + std::to_string(set.chars.size()) + " single characters of the code table";
   return set;
