@@ -90,15 +90,6 @@ class EffectiveSpinBox : public RangeSpinBox {
 
 }  // namespace
 
-QPoint PlaceBeside(const QRect& main, const QSize& size, const QRect& screen) {
-  int x = main.right() + 1;
-  if (x + size.width() - 1 > screen.right()) x = main.left() - size.width();
-  if (x < screen.left()) x = screen.right() + 1 - size.width();
-  x = std::max(x, screen.left());
-  const int y = std::max(screen.top(), std::min(main.top(), screen.bottom() + 1 - size.height()));
-  return {x, y};
-}
-
 PracticeWindow::PracticeWindow(Workspace& workspace, QWidget* parent)
     : QWidget(parent, Qt::Window),
       workspace_(workspace),
@@ -459,24 +450,14 @@ void PracticeWindow::Open() {
 
 void PracticeWindow::Place() {
   if (!testAttribute(Qt::WA_Resized)) adjustSize();
-  const ProfileFile& settings = workspace_.Settings();
-  const auto top = settings.GetString(kPracticeDisplaySection, kTopKey);
-  const auto left = settings.GetString(kPracticeDisplaySection, kLeftKey);
-  if (top && left) {
-    const QPoint at(static_cast<int>(settings.GetInt(kPracticeDisplaySection, kLeftKey, 0)),
-                    static_cast<int>(settings.GetInt(kPracticeDisplaySection, kTopKey, 0)));
-    // Where it was, unless that screen is gone.
-    if (QGuiApplication::screenAt(at + QPoint(40, 10)) != nullptr) {
-      PlaceFrame(this, at);
-      return;
-    }
+  const std::optional<Opening> opening =
+      ChooseOpening(StoredCorner(workspace_.Settings(), kPracticeDisplaySection), parentWidget());
+  if (!opening) return;
+  if (opening->stored) {
+    PlaceFrame(this, *opening->stored);
+    return;
   }
-  const QWidget* main = parentWidget();
-  QScreen* screen = main ? main->screen() : QGuiApplication::primaryScreen();
-  if (screen == nullptr) return;
-  const QRect area = screen->availableGeometry();
-  const QRect beside_of = main ? main->frameGeometry() : QRect(area.topLeft(), QSize(0, 0));
-  move(PlaceBeside(beside_of, frameGeometry().size(), area));
+  move(PlaceBesideMain(parentWidget(), frameGeometry().size(), opening->area));
 }
 
 void PracticeWindow::FillChosen() {

@@ -64,11 +64,6 @@ class LadderChart;
 class SessionChart;
 class ThresholdChart;
 
-// Where a window of frame size goes beside the main window's frame: to its
-// right, else to its left, else as far right as the screen's available
-// area allows; always within that area as far as the size allows.
-QPoint PlaceBeside(const QRect& main, const QSize& size, const QRect& screen);
-
 class PracticeWindow : public QWidget {
   Q_OBJECT
 

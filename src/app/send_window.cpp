@@ -31,6 +31,7 @@
 #include <QWindow>
 
 #include "app/practice_window.h"
+#include "app/window_placement.h"
 #include "dialogs/chart_style.h"
 #include "dialogs/fist_charts.h"
 #include "dialogs/prompts.h"
@@ -566,21 +567,12 @@ void SendWindow::Open() {
 
 void SendWindow::Place() {
   const ProfileFile& settings = workspace_.Settings();
-  std::optional<QPoint> at;
-  if (settings.GetString(kSendDisplaySection, kTopKey) &&
-      settings.GetString(kSendDisplaySection, kLeftKey)) {
-    at = QPoint(static_cast<int>(settings.GetInt(kSendDisplaySection, kLeftKey, 0)),
-                static_cast<int>(settings.GetInt(kSendDisplaySection, kTopKey, 0)));
-  }
   // Where it was, unless that screen is gone; within the screen, which
   // scrolls the page when it is smaller.
-  QScreen* screen = at ? QGuiApplication::screenAt(*at + QPoint(40, 10)) : nullptr;
-  if (screen == nullptr) {
-    at.reset();
-    screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-  }
-  if (screen == nullptr) return;
-  const QRect area = screen->availableGeometry();
+  const std::optional<Opening> opening =
+      ChooseOpening(StoredCorner(settings, kSendDisplaySection), parentWidget());
+  if (!opening) return;
+  const QRect area = opening->area;
   // As large as it was; else its size, as a window's first size is, at most
   // two thirds of the screen, but not below the page's least.
   const QWidget& page = *scroll_->widget();
@@ -601,13 +593,8 @@ void SendWindow::Place() {
   const QSize borders(margins.left() + margins.right(), margins.top() + margins.bottom());
   resize(size().boundedTo(area.size() - borders));
   const QSize frame = size() + borders;
-  if (!at) {
-    const QRect main =
-        parentWidget() ? parentWidget()->frameGeometry() : QRect(area.topLeft(), QSize(0, 0));
-    at = PlaceBeside(main, frame, area);
-  }
-  move(std::max(area.left(), std::min(at->x(), area.right() + 1 - frame.width())),
-       std::max(area.top(), std::min(at->y(), area.bottom() + 1 - frame.height())));
+  move(WithinArea(opening->stored ? *opening->stored : PlaceBesideMain(parentWidget(), frame, area),
+                  frame, area));
 }
 
 void SendWindow::GrowToPage() {
@@ -618,8 +605,7 @@ void SendWindow::GrowToPage() {
   const QRect area = screen()->availableGeometry();
   const QSize borders = frameGeometry().size() - size();
   resize((size() + more).boundedTo(area.size() - borders));
-  move(std::max(area.left(), std::min(x(), area.right() + 1 - frameGeometry().width())),
-       std::max(area.top(), std::min(y(), area.bottom() + 1 - frameGeometry().height())));
+  move(WithinArea(pos(), frameGeometry().size(), area));
 }
 
 void SendWindow::TakeOutput() {

@@ -1,9 +1,16 @@
 #include "app/window_placement.h"
 
+#include <algorithm>
+
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QObject>
 #include <QTimer>
 #include <QWidget>
+
+#include "model/profile.h"
+#include "model/settings_names.h"
 
 namespace vellicord {
 namespace {
@@ -59,6 +66,48 @@ class FrameWatcher : public QObject {
 };
 
 }  // namespace
+
+QScreen* ScreenShowing(const QPoint& corner) {
+  return QGuiApplication::screenAt(corner + QPoint(40, 10));
+}
+
+std::optional<QPoint> StoredCorner(const ProfileFile& settings, std::string_view section) {
+  if (!settings.GetString(section, kTopKey) || !settings.GetString(section, kLeftKey)) {
+    return std::nullopt;
+  }
+  return QPoint(static_cast<int>(settings.GetInt(section, kLeftKey, 0)),
+                static_cast<int>(settings.GetInt(section, kTopKey, 0)));
+}
+
+std::optional<Opening> ChooseOpening(const std::optional<QPoint>& stored, const QWidget* main) {
+  if (stored) {
+    if (const QScreen* screen = ScreenShowing(*stored)) {
+      return Opening{screen->availableGeometry(), stored};
+    }
+  }
+  const QScreen* screen = main ? main->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return std::nullopt;
+  return Opening{screen->availableGeometry(), std::nullopt};
+}
+
+QPoint PlaceBeside(const QRect& main, const QSize& size, const QRect& screen) {
+  int x = main.right() + 1;
+  if (x + size.width() - 1 > screen.right()) x = main.left() - size.width();
+  if (x < screen.left()) x = screen.right() + 1 - size.width();
+  x = std::max(x, screen.left());
+  const int y = std::max(screen.top(), std::min(main.top(), screen.bottom() + 1 - size.height()));
+  return {x, y};
+}
+
+QPoint PlaceBesideMain(const QWidget* main, const QSize& size, const QRect& screen) {
+  return PlaceBeside(main ? main->frameGeometry() : QRect(screen.topLeft(), QSize(0, 0)), size,
+                     screen);
+}
+
+QPoint WithinArea(const QPoint& at, const QSize& size, const QRect& area) {
+  return {std::max(area.left(), std::min(at.x(), area.right() + 1 - size.width())),
+          std::max(area.top(), std::min(at.y(), area.bottom() + 1 - size.height()))};
+}
 
 std::optional<QPoint> FrameCorrection(const QPoint& wanted, const QRect& frame,
                                       const QRect& inside) {
