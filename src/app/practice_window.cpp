@@ -26,6 +26,7 @@
 
 #include "app/drill_page.h"
 #include "app/window_placement.h"
+#include "app/wording.h"
 #include "dialogs/range_spin_box.h"
 #include "conditions/condition_values.h"
 #include "dialogs/accuracy_chart.h"
@@ -89,6 +90,18 @@ class EffectiveSpinBox : public RangeSpinBox {
 };
 
 }  // namespace
+
+// "; in group 3", "; in groups 3 and 5": a phrase a unit, so that a
+// translation can inflect each.
+QString PracticeWindow::WhereWrong(const std::string& unit, const QStringList& numbers) {
+  const int n = static_cast<int>(numbers.size());
+  const QString list = JoinedList(numbers);
+  if (unit == "calls") return tr("; in call(s) %1", "", n).arg(list);
+  if (unit == "words") return tr("; in word(s) %1", "", n).arg(list);
+  if (unit == "overs") return tr("; in over(s) %1", "", n).arg(list);
+  if (unit == "lines") return tr("; in line(s) %1", "", n).arg(list);
+  return tr("; in group(s) %1", "", n).arg(list);
+}
 
 PracticeWindow::PracticeWindow(Workspace& workspace, QWidget* parent)
     : QWidget(parent, Qt::Window),
@@ -495,8 +508,7 @@ void PracticeWindow::ShowSoundAlike() {
        SoundAlikeGroups(session_.Choice().chosen, workspace_.Table())) {
     QStringList names;
     for (const std::string& token : group) names << QString::fromStdString(token);
-    const QString last = names.takeLast();
-    lines << names.join(", ") + " and " + last + " sound alike: either copy counts.";
+    lines << tr("%1 sound alike: either copy counts.").arg(JoinedList(names));
   }
   chosen_alike_->setText(lines.join("\n"));
   chosen_alike_->setVisible(session_.Choice().mode == PracticeMode::kChosen && !lines.isEmpty());
@@ -858,20 +870,14 @@ void PracticeWindow::ShowResult(const CopyScore& score) {
   result_->setHtml(html);
 
   // Where the errors are, by the same numbers.
-  QString unit = by_line ? QString("lines") : QString::fromUtf8(session_.TextMode().unit);
-  unit.chop(1);  // every unit is a plural in -s
+  const std::string unit = by_line ? "lines" : session_.TextMode().unit;
   QStringList wrong;
   for (std::size_t i = 0; i < groups.size(); ++i) {
     const QString number = QString::number(by_line ? line_of[i] : static_cast<int>(i) + 1);
     if (groups[i].errors > 0 && !wrong.contains(number)) wrong << number;
   }
   QString where;
-  if (!wrong.isEmpty()) {
-    const QString last = wrong.takeLast();
-    where = QStringLiteral("; in %1%2 %3").arg(unit, wrong.isEmpty() ? "" : "s",
-                                                wrong.isEmpty() ? last
-                                                                : wrong.join(", ") + " and " + last);
-  }
+  if (!wrong.isEmpty()) where = WhereWrong(unit, wrong);
   // A text heard under band conditions says so beside its score (an SNR
   // ladder's steps say it in the curve).
   const BandConditions& band = session_.Conditions();
@@ -883,10 +889,8 @@ void PracticeWindow::ShowResult(const CopyScore& score) {
       under += "; counted apart from the lessons copied clean";
     }
   }
-  accuracy_->setText(QStringLiteral("Accuracy %1 % (%2 error%3 in %4 characters%5)%6")
+  accuracy_->setText(tr("Accuracy %1 % (%n error(s) in %2 characters%3)%4", "", score.errors)
                          .arg(QString::fromStdString(FormatAccuracy(score.accuracy)))
-                         .arg(score.errors)
-                         .arg(score.errors == 1 ? "" : "s")
                          .arg(score.sent)
                          .arg(where, under));
 }

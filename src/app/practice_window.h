@@ -125,6 +125,8 @@ class PracticeWindow : public QWidget {
   void ShowConditions();
   void SayCountdown();
   void Place();
+  // Where a copy's errors are, in the text's unit ("groups", "calls", ...).
+  static QString WhereWrong(const std::string& unit, const QStringList& numbers);
   void Check();
   void NextLesson();
   void Replay();

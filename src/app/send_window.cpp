@@ -32,6 +32,7 @@
 
 #include "app/practice_window.h"
 #include "app/window_placement.h"
+#include "app/wording.h"
 #include "dialogs/chart_style.h"
 #include "dialogs/fist_charts.h"
 #include "dialogs/prompts.h"
@@ -875,11 +876,10 @@ void SendWindow::ShowScore(const CopyScore& score) {
   // The verdict stays until the next one; the session's tally beside it.
   group_label_->setText("The next group follows.");
   verdict_->setText(
-      QStringLiteral("Last group: %1 — %2 %<br>This session: %3 %4, %5 characters, %6 %")
+      tr("Last group: %1 — %2 %<br>This session: %n group(s), %3 characters, %4 %", "",
+         echo_.Groups())
           .arg(shown)
           .arg(score.accuracy, 0, 'f', 0)
-          .arg(echo_.Groups())
-          .arg(echo_.Groups() == 1 ? "group" : "groups")
           .arg(echo_.SentCharacters())
           .arg(echo_.Accuracy(), 0, 'f', 0));
   // Into the statistics the receiving practice keeps: its tab shows them.
