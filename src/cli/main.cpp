@@ -403,6 +403,26 @@ int RunKeying(const Options& options) {
   return 0;
 }
 
+int RunRun(const Options& options) {
+  CodeTable table;
+  std::string error;
+  if (!LoadTable(options, &table, &error)) return Fail(error);
+  return RunCallsignRun(options, table, g_interrupted);
+}
+
+// What runs each command: a row a command, by the name its row of the
+// declaration gives it (cli/command_line.cpp).
+struct CommandRun {
+  const char* name;
+  int (*run)(const Options& options);
+};
+constexpr CommandRun kCommandRuns[] = {
+    {"render", RunRender},   {"play", RunPlay},
+    {"lesson", RunLesson},   {"score", RunScore},
+    {"decode-keying", RunDecodeKeying}, {"keying", RunKeying},
+    {"run", RunRun},
+};
+
 }  // namespace
 }  // namespace vellicord::cli
 
@@ -442,15 +462,8 @@ int main(int argc, char** argv) {
       at = end + 1;
     }
   }
-  if (options.command == "render") return RunRender(options);
-  if (options.command == "lesson") return RunLesson(options);
-  if (options.command == "score") return RunScore(options);
-  if (options.command == "decode-keying") return RunDecodeKeying(options);
-  if (options.command == "keying") return RunKeying(options);
-  if (options.command == "run") {
-    vellicord::CodeTable table;
-    if (!LoadTable(options, &table, &error)) return Fail(error);
-    return RunCallsignRun(options, table, g_interrupted);
+  for (const CommandRun& command : kCommandRuns) {
+    if (options.command == command.name) return command.run(options);
   }
-  return RunPlay(options);
+  return Fail("the command '" + options.command + "' is declared but has nothing to run it");
 }
