@@ -231,10 +231,15 @@ std::string OneSpeedAnswersNote(const std::vector<RecognitionSummary>& summary) 
     answers += s.one_speed;
   }
   if (answers == 0) return {};
-  return "* " + tokens + ": " + std::to_string(answers) + " of the recent answers " +
-         (answers == 1 ? "was" : "were") +
-         " given before the characters sounded at the speed the drill shows (each sounded at the "
-         "keying speed)";
+  // A whole sentence for each count, so that a translation can inflect it.
+  if (answers == 1) {
+    return "* " + tokens +
+           ": 1 of the recent answers was given before the characters sounded at the speed the "
+           "drill shows (each sounded at the keying speed)";
+  }
+  return "* " + tokens + ": " + std::to_string(answers) +
+         " of the recent answers were given before the characters sounded at the speed the drill "
+         "shows (each sounded at the keying speed)";
 }
 
 RecognitionBars LayoutRecognitionBars(const std::vector<RecognitionSummary>& summary, int limit_ms,

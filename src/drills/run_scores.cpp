@@ -73,10 +73,13 @@ std::string SerializeRuns(const std::vector<RunRecord>& runs) {
 
 std::string OneSpeedNote(std::size_t marked) {
   if (marked == 0) return {};
-  return std::string("recorded before the calls sounded at the speeds a run shows: every call "
-                     "then sounded at one speed, so ") +
-         (marked == 1 ? "its score and top speed are" : "their scores and top speeds are") +
-         " as shown, not as heard";
+  // A whole sentence for each count, so that a translation can inflect it.
+  if (marked == 1) {
+    return "recorded before the calls sounded at the speeds a run shows: every call then sounded "
+           "at one speed, so its score and top speed are as shown, not as heard";
+  }
+  return "recorded before the calls sounded at the speeds a run shows: every call then sounded at "
+         "one speed, so their scores and top speeds are as shown, not as heard";
 }
 
 bool ParseRuns(std::string_view text, std::vector<RunRecord>* runs, std::string* error,
