@@ -68,19 +68,23 @@ bool TakeInput(const CommandDecl& c, const std::vector<std::string>& operands, O
   return true;
 }
 
+// Two operands, into first and second.
+bool TakeTwo(const CommandDecl& c, const std::vector<std::string>& operands, std::string* first,
+             std::string* second, std::string* error) {
+  if (!Counted(c, operands, error)) return false;
+  *first = operands[0];
+  *second = operands[1];
+  return true;
+}
+
 bool TakeInputAndOutput(const CommandDecl& c, const std::vector<std::string>& operands, Options* o,
                         std::string* error) {
-  if (!Counted(c, operands, error)) return false;
-  o->input = operands[0];
-  o->output = operands[1];
-  return true;
+  return TakeTwo(c, operands, &o->input, &o->output, error);
 }
 
 bool TakeSentAndCopied(const CommandDecl& c, const std::vector<std::string>& operands, Options* o,
                        std::string* error) {
-  if (!Counted(c, operands, error)) return false;
-  o->input = operands[0];
-  o->copied = operands[1];
+  if (!TakeTwo(c, operands, &o->input, &o->copied, error)) return false;
   if (o->input == "-" && o->copied == "-") {
     *error = "score can read only one of SENT and COPIED from standard input";
     return false;
