@@ -9,6 +9,7 @@
 
 #include "conditions/conditions_settings.h"
 #include "fuzz_util.h"
+#include "model/numbers.h"
 #include "model/profile.h"
 #include "model/startup.h"
 #include "model/weight.h"
@@ -83,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < kKeyCount; ++i) {
     before[i] = settings.GetString(kKeys[i].section, kKeys[i].name);
     if (before[i]) {
-      const auto v = ParseLeadingInt(*before[i]);
+      const auto v = ParseLeadingWhole(*before[i]);
       FUZZ_CHECK(!v || (*v >= -4294967295LL && *v <= 4294967295LL), "a number outside 32 bits");
     }
   }

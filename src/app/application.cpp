@@ -4,6 +4,7 @@
 
 #include "app/deferred_device.h"
 #include "app/main_window.h"
+#include "app/wording.h"
 #include "app/workspace.h"
 #include "dialogs/prompts.h"
 #include "send/portaudio_device.h"
@@ -13,6 +14,7 @@ namespace vellicord {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   NameApplication();
+  InstallEnglishPlurals(this);
 }
 
 void NameApplication() {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <random>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,6 +28,8 @@
 #include "dialogs/range_spin_box.h"
 #include "drills/drill_keying.h"
 #include "model/keying.h"
+#include "model/seed.h"
+#include "model/session_stamp.h"
 #include "model/settings_names.h"
 #include "model/text.h"
 #include "practice/lessons.h"
@@ -492,7 +493,7 @@ void DrillPage::StartRun() {
     return;
   }
   const std::uint64_t seed = next_seed_ ? *std::exchange(next_seed_, std::nullopt)
-                                        : std::random_device()();
+                                        : DrawSeed();
   run_.emplace(RunCallsFrom(pool, kRunCalls, seed), settings);
   band_seed_ = seed;
   soundings_ = 0;
@@ -549,7 +550,7 @@ void DrillPage::AnswerCall() {
 }
 
 void DrillPage::FinishRun() {
-  const RunRecord record{clock_().toString("yyyy-MM-dd HH:mm").toStdString(), run_->Score(),
+  const RunRecord record{SessionStamp(clock_().toSecsSinceEpoch()), run_->Score(),
                          run_->TopSpeed(), run_->Right(), run_->Count()};
   run_.reset();
   std::string error;
@@ -640,7 +641,7 @@ void DrillPage::StartRecognition() {
   s.limit_ms = rec_limit_->value();
   s.adapt = rec_adapt_->isChecked();
   const std::uint64_t seed = next_seed_ ? *std::exchange(next_seed_, std::nullopt)
-                                        : std::random_device()();
+                                        : DrawSeed();
   RecognitionSet set = RecognitionChars();
   std::vector<double> weights = RecognitionWeights(set, session_.Stats());
   recognition_.emplace(std::move(set.chars), s, rec_speed_->value(), seed, std::move(weights));

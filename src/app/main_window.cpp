@@ -162,7 +162,7 @@ TFormMain::TFormMain(Workspace& workspace, SidetoneFactory sidetone, QWidget* pa
   const int left =
       static_cast<int>(settings.GetInt(kDisplaySection, kLeftKey, kDefaultPosition.x()));
   // A position saved on a screen that is gone would put the window out of sight.
-  const bool on_screen = QGuiApplication::screenAt(QPoint(left + 40, top + 10)) != nullptr;
+  const bool on_screen = ScreenShowing(QPoint(left, top)) != nullptr;
   PlaceFrame(this, on_screen ? QPoint(left, top) : kDefaultPosition);
 
   changed_ = true;

@@ -13,7 +13,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScreen>
@@ -27,6 +26,7 @@
 
 #include "app/drill_page.h"
 #include "app/window_placement.h"
+#include "app/wording.h"
 #include "dialogs/range_spin_box.h"
 #include "conditions/condition_values.h"
 #include "dialogs/accuracy_chart.h"
@@ -35,6 +35,8 @@
 #include "dialogs/buddy_label.h"
 #include "dialogs/prompts.h"
 #include "dialogs/session_chart.h"
+#include "model/seed.h"
+#include "model/session_stamp.h"
 #include "model/settings_names.h"
 #include "model/startup.h"
 #include "practice/lessons.h"
@@ -103,13 +105,16 @@ constexpr int kFocusMarginPx = 50;
 
 }  // namespace
 
-QPoint PlaceBeside(const QRect& main, const QSize& size, const QRect& screen) {
-  int x = main.right() + 1;
-  if (x + size.width() - 1 > screen.right()) x = main.left() - size.width();
-  if (x < screen.left()) x = screen.right() + 1 - size.width();
-  x = std::max(x, screen.left());
-  const int y = std::max(screen.top(), std::min(main.top(), screen.bottom() + 1 - size.height()));
-  return {x, y};
+// "; in group 3", "; in groups 3 and 5": a phrase a unit, so that a
+// translation can inflect each.
+QString PracticeWindow::WhereWrong(const std::string& unit, const QStringList& numbers) {
+  const int n = static_cast<int>(numbers.size());
+  const QString list = JoinedList(numbers);
+  if (unit == "calls") return tr("; in call(s) %1", "", n).arg(list);
+  if (unit == "words") return tr("; in word(s) %1", "", n).arg(list);
+  if (unit == "overs") return tr("; in over(s) %1", "", n).arg(list);
+  if (unit == "lines") return tr("; in line(s) %1", "", n).arg(list);
+  return tr("; in group(s) %1", "", n).arg(list);
 }
 
 PracticeWindow::PracticeWindow(Workspace& workspace, QWidget* parent)
@@ -489,24 +494,12 @@ void PracticeWindow::Open() {
 }
 
 void PracticeWindow::Place() {
-  const ProfileFile& settings = workspace_.Settings();
-  const auto top = settings.GetString(kPracticeDisplaySection, kTopKey);
-  const auto left = settings.GetString(kPracticeDisplaySection, kLeftKey);
-  std::optional<QPoint> at;
-  if (top && left) {
-    at = QPoint(static_cast<int>(settings.GetInt(kPracticeDisplaySection, kLeftKey, 0)),
-                static_cast<int>(settings.GetInt(kPracticeDisplaySection, kTopKey, 0)));
-  }
+  const std::optional<Opening> opening =
+      ChooseOpening(StoredCorner(workspace_.Settings(), kPracticeDisplaySection), parentWidget());
+  if (!opening) return;
   // Where it was, unless that screen is gone; within the screen, which
   // scrolls the pages when it is smaller.
-  QScreen* screen = at ? QGuiApplication::screenAt(*at + QPoint(40, 10)) : nullptr;
-  const QWidget* main = parentWidget();
-  if (screen == nullptr) {
-    at.reset();
-    screen = main ? main->screen() : QGuiApplication::primaryScreen();
-  }
-  if (screen == nullptr) return;
-  const QRect area = screen->availableGeometry();
+  const QRect area = opening->area;
   const QSize borders = FrameRoom(*this);
   if (!testAttribute(Qt::WA_Resized)) {
     // The least it needs to show the pages unscrolled: theirs and what
@@ -518,12 +511,11 @@ void PracticeWindow::Place() {
   }
   resize(size().boundedTo(area.size() - borders));
   const QSize frame = size() + borders;
-  if (at) {
-    PlaceFrame(this, WithinArea(*at, frame, area));
+  if (opening->stored) {
+    PlaceFrame(this, WithinArea(*opening->stored, frame, area));
     return;
   }
-  const QRect beside_of = main ? main->frameGeometry() : QRect(area.topLeft(), QSize(0, 0));
-  move(PlaceBeside(beside_of, frame, area));
+  move(PlaceBesideMain(parentWidget(), frame, area));
 }
 
 void PracticeWindow::FillChosen() {
@@ -532,17 +524,15 @@ void PracticeWindow::FillChosen() {
   chosen_->clear();
   std::vector<std::string> seen;
   const CodeTable& table = workspace_.Table();
-  for (int c = 0; c < kCategoryCount; ++c) {
-    for (int i = 0; i < table.EntryCount(static_cast<Category>(c)); ++i) {
-      const std::string& token = table.Entry(static_cast<Category>(c), i).token;
-      if (token.empty() || token == " " || std::count(seen.begin(), seen.end(), token)) continue;
-      seen.push_back(token);
-      auto* item = new QListWidgetItem(QString::fromStdString(token), chosen_);
-      item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
-      item->setCheckState(std::count(ticked.begin(), ticked.end(), token) ? Qt::Checked
-                                                                          : Qt::Unchecked);
-    }
-  }
+  table.ForEachEntry([&](Category, const CodeEntry& entry) {
+    const std::string& token = entry.token;
+    if (token.empty() || token == " " || std::count(seen.begin(), seen.end(), token)) return;
+    seen.push_back(token);
+    auto* item = new QListWidgetItem(QString::fromStdString(token), chosen_);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+    item->setCheckState(std::count(ticked.begin(), ticked.end(), token) ? Qt::Checked
+                                                                        : Qt::Unchecked);
+  });
   ShowSoundAlike();
 }
 
@@ -563,8 +553,7 @@ void PracticeWindow::ShowSoundAlike() {
        SoundAlikeGroups(session_.Choice().chosen, workspace_.Table())) {
     QStringList names;
     for (const std::string& token : group) names << QString::fromStdString(token);
-    const QString last = names.takeLast();
-    lines << names.join(", ") + " and " + last + " sound alike: either copy counts.";
+    lines << tr("%1 sound alike: either copy counts.").arg(JoinedList(names));
   }
   chosen_alike_->setText(lines.join("\n"));
   chosen_alike_->setVisible(session_.Choice().mode == PracticeMode::kChosen && !lines.isEmpty());
@@ -705,7 +694,7 @@ void PracticeWindow::Start() {
   // Leaving a box applies a number still being typed into it, before the
   // text is made with the keying.
   copy_->setFocus();
-  const std::uint64_t seed = next_seed_ ? *next_seed_ : QRandomGenerator::global()->generate64();
+  const std::uint64_t seed = next_seed_ ? *next_seed_ : DrawSeed();
   next_seed_.reset();
   keying_ = workspace_.Keying().Snapshot();
   std::string error;
@@ -815,7 +804,7 @@ void PracticeWindow::Check() {
   std::string error;
   if (session_.CurrentStage() != PracticeSession::Stage::kPlayed) return;
   if (!session_.Check(copy_->toPlainText().toStdString(),
-                      clock_().toString("yyyy-MM-dd HH:mm").toStdString(), &checked, &error)) {
+                      SessionStamp(clock_().toSecsSinceEpoch()), &checked, &error)) {
     Say("Cannot score: " + QString::fromStdString(error) + ".");
     copy_->setFocus();
     return;
@@ -944,20 +933,14 @@ void PracticeWindow::ShowResult(const CopyScore& score) {
   result_->setHtml(html);
 
   // Where the errors are, by the same numbers.
-  QString unit = by_line ? QString("lines") : QString::fromUtf8(session_.TextMode().unit);
-  unit.chop(1);  // every unit is a plural in -s
+  const std::string unit = by_line ? "lines" : session_.TextMode().unit;
   QStringList wrong;
   for (std::size_t i = 0; i < groups.size(); ++i) {
     const QString number = QString::number(by_line ? line_of[i] : static_cast<int>(i) + 1);
     if (groups[i].errors > 0 && !wrong.contains(number)) wrong << number;
   }
   QString where;
-  if (!wrong.isEmpty()) {
-    const QString last = wrong.takeLast();
-    where = QStringLiteral("; in %1%2 %3").arg(unit, wrong.isEmpty() ? "" : "s",
-                                                wrong.isEmpty() ? last
-                                                                : wrong.join(", ") + " and " + last);
-  }
+  if (!wrong.isEmpty()) where = WhereWrong(unit, wrong);
   // A text heard under band conditions says so beside its score (an SNR
   // ladder's steps say it in the curve).
   const BandConditions& band = session_.Conditions();
@@ -969,10 +952,8 @@ void PracticeWindow::ShowResult(const CopyScore& score) {
       under += "; counted apart from the lessons copied clean";
     }
   }
-  accuracy_->setText(QStringLiteral("Accuracy %1 % (%2 error%3 in %4 characters%5)%6")
+  accuracy_->setText(tr("Accuracy %1 % (%n error(s) in %2 characters%3)%4", "", score.errors)
                          .arg(QString::fromStdString(FormatAccuracy(score.accuracy)))
-                         .arg(score.errors)
-                         .arg(score.errors == 1 ? "" : "s")
                          .arg(score.sent)
                          .arg(where, under));
 }

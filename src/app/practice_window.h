@@ -65,11 +65,6 @@ class LadderChart;
 class SessionChart;
 class ThresholdChart;
 
-// Where a window of frame size goes beside the main window's frame: to its
-// right, else to its left, else as far right as the screen's available
-// area allows; always within that area as far as the size allows.
-QPoint PlaceBeside(const QRect& main, const QSize& size, const QRect& screen);
-
 class PracticeWindow : public QWidget {
   Q_OBJECT
 
@@ -134,6 +129,8 @@ class PracticeWindow : public QWidget {
   void ShowConditions();
   void SayCountdown();
   void Place();
+  // Where a copy's errors are, in the text's unit ("groups", "calls", ...).
+  static QString WhereWrong(const std::string& unit, const QStringList& numbers);
   void Check();
   void NextLesson();
   void Replay();

@@ -27,6 +27,7 @@
 #include "dialogs/chart_style.h"
 #include "dialogs/session_chart.h"
 #include "practice/lessons.h"
+#include "app/window_placement.h"
 #include "app/window_test_util.h"
 #include "conditions/condition_values.h"
 #include "dialogs/ladder_chart.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <random>
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -33,11 +32,13 @@
 
 #include "app/practice_window.h"
 #include "app/window_placement.h"
+#include "app/wording.h"
 #include "dialogs/chart_style.h"
 #include "dialogs/fist_charts.h"
 #include "dialogs/prompts.h"
 #include "dialogs/range_spin_box.h"
 #include "model/atomic_file.h"
+#include "model/seed.h"
 #include "model/settings_names.h"
 #include "practice/lessons.h"
 
@@ -552,22 +553,14 @@ void SendWindow::Open() {
 
 void SendWindow::Place() {
   const ProfileFile& settings = workspace_.Settings();
-  std::optional<QPoint> at;
-  if (settings.GetString(kSendDisplaySection, kTopKey) &&
-      settings.GetString(kSendDisplaySection, kLeftKey)) {
-    at = QPoint(static_cast<int>(settings.GetInt(kSendDisplaySection, kLeftKey, 0)),
-                static_cast<int>(settings.GetInt(kSendDisplaySection, kTopKey, 0)));
-  }
   // Where it was, unless that screen is gone; within the screen, which
   // scrolls the page when it is smaller.
-  QScreen* screen = at ? QGuiApplication::screenAt(*at + QPoint(40, 10)) : nullptr;
-  if (screen == nullptr) {
-    at.reset();
-    screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-  }
-  if (screen == nullptr) return;
-  const QRect area = screen->availableGeometry();
-  // As large as it was; else as a window with scrolling contents opens.
+  const std::optional<Opening> opening =
+      ChooseOpening(StoredCorner(settings, kSendDisplaySection), parentWidget());
+  if (!opening) return;
+  const QRect area = opening->area;
+  // As large as it was; else its size, as a window's first size is, at most
+  // two thirds of the screen, but not below the page's least.
   const QWidget& page = *scroll_->widget();
   const QSize borders = FrameRoom(*this);
   const QSize first =
@@ -579,12 +572,8 @@ void SendWindow::Place() {
   resize(stored.expandedTo(minimumSizeHint()) == stored ? stored : first);
   resize(size().boundedTo(area.size() - borders));
   const QSize frame = size() + borders;
-  if (!at) {
-    const QRect main =
-        parentWidget() ? parentWidget()->frameGeometry() : QRect(area.topLeft(), QSize(0, 0));
-    at = PlaceBeside(main, frame, area);
-  }
-  move(WithinArea(*at, frame, area));
+  move(WithinArea(opening->stored ? *opening->stored : PlaceBesideMain(parentWidget(), frame, area),
+                  frame, area));
 }
 
 void SendWindow::GrowToPage() {
@@ -808,7 +797,7 @@ void SendWindow::ModeChanged() {
 }
 
 void SendWindow::NextGroup() {
-  const std::uint64_t seed = next_seed_ ? *next_seed_ : std::random_device{}();
+  const std::uint64_t seed = next_seed_ ? *next_seed_ : DrawSeed();
   next_seed_.reset();
   std::string error;
   if (!echo_.Draw(settings_, workspace_.Table(), seed, &error)) {
@@ -865,11 +854,10 @@ void SendWindow::ShowScore(const CopyScore& score) {
   // The verdict stays until the next one; the session's tally beside it.
   group_label_->setText("The next group follows.");
   verdict_->setText(
-      QStringLiteral("Last group: %1 — %2 %<br>This session: %3 %4, %5 characters, %6 %")
+      tr("Last group: %1 — %2 %<br>This session: %n group(s), %3 characters, %4 %", "",
+         echo_.Groups())
           .arg(shown)
           .arg(score.accuracy, 0, 'f', 0)
-          .arg(echo_.Groups())
-          .arg(echo_.Groups() == 1 ? "group" : "groups")
           .arg(echo_.SentCharacters())
           .arg(echo_.Accuracy(), 0, 'f', 0));
   // Into the statistics the receiving practice keeps: its tab shows them.

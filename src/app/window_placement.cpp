@@ -4,12 +4,17 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QObject>
 #include <QScrollArea>
 #include <QStyle>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+
+#include "model/profile.h"
+#include "model/settings_names.h"
 
 namespace vellicord {
 namespace {
@@ -66,6 +71,48 @@ class FrameWatcher : public QObject {
 
 }  // namespace
 
+QScreen* ScreenShowing(const QPoint& corner) {
+  return QGuiApplication::screenAt(corner + QPoint(40, 10));
+}
+
+std::optional<QPoint> StoredCorner(const ProfileFile& settings, std::string_view section) {
+  if (!settings.GetString(section, kTopKey) || !settings.GetString(section, kLeftKey)) {
+    return std::nullopt;
+  }
+  return QPoint(static_cast<int>(settings.GetInt(section, kLeftKey, 0)),
+                static_cast<int>(settings.GetInt(section, kTopKey, 0)));
+}
+
+std::optional<Opening> ChooseOpening(const std::optional<QPoint>& stored, const QWidget* main) {
+  if (stored) {
+    if (const QScreen* screen = ScreenShowing(*stored)) {
+      return Opening{screen->availableGeometry(), stored};
+    }
+  }
+  const QScreen* screen = main ? main->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return std::nullopt;
+  return Opening{screen->availableGeometry(), std::nullopt};
+}
+
+QPoint PlaceBeside(const QRect& main, const QSize& size, const QRect& screen) {
+  int x = main.right() + 1;
+  if (x + size.width() - 1 > screen.right()) x = main.left() - size.width();
+  if (x < screen.left()) x = screen.right() + 1 - size.width();
+  x = std::max(x, screen.left());
+  const int y = std::max(screen.top(), std::min(main.top(), screen.bottom() + 1 - size.height()));
+  return {x, y};
+}
+
+QPoint PlaceBesideMain(const QWidget* main, const QSize& size, const QRect& screen) {
+  return PlaceBeside(main ? main->frameGeometry() : QRect(screen.topLeft(), QSize(0, 0)), size,
+                     screen);
+}
+
+QPoint WithinArea(const QPoint& at, const QSize& size, const QRect& area) {
+  return {std::max(area.left(), std::min(at.x(), area.right() + 1 - size.width())),
+          std::max(area.top(), std::min(at.y(), area.bottom() + 1 - size.height()))};
+}
+
 std::optional<QPoint> FrameCorrection(const QPoint& wanted, const QRect& frame,
                                       const QRect& inside) {
   if (frame == inside || frame.topLeft() == wanted) return std::nullopt;
@@ -91,11 +138,6 @@ QSize FrameRoom(const QWidget& window) {
                        border);
   }
   return {margins.left() + margins.right(), margins.top() + margins.bottom()};
-}
-
-QPoint WithinArea(const QPoint& at, const QSize& frame, const QRect& area) {
-  return {std::max(area.left(), std::min(at.x(), area.right() + 1 - frame.width())),
-          std::max(area.top(), std::min(at.y(), area.bottom() + 1 - frame.height()))};
 }
 
 QMetaObject::Connection FollowFocus(QScrollArea* scroll, int margin_px) {

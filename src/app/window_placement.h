@@ -1,5 +1,10 @@
-// Where a window opens: a stored position is the top-left corner of the
-// window's frame, and that is where the frame must land. Qt asks the window
+// Where a window opens. The main window opens at its stored place; the
+// practice window and the sending page at theirs, else beside the main
+// window; a stored place that no screen shows any more (a screen taken away)
+// counts as none.
+//
+// A stored position is the top-left corner of the window's frame, and that
+// is where the frame must land. Qt asks the window
 // manager for the frame there, but some managers put the window's inside
 // there instead and draw the frame around it, so each run would open a
 // frame's width further up and left and store that. PlaceFrame checks once
@@ -8,6 +13,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include <QMetaObject>
 #include <QPoint>
@@ -15,10 +21,41 @@
 #include <QSize>
 #include <QVBoxLayout>
 
+class QScreen;
 class QScrollArea;
 class QWidget;
 
 namespace vellicord {
+
+class ProfileFile;
+
+// The screen that shows a window whose frame's top-left is at corner (its
+// title bar, a little in from the corner), or nullptr when none does.
+QScreen* ScreenShowing(const QPoint& corner);
+
+// The frame corner stored in a section's Top and Left keys; nullopt unless
+// both are there.
+std::optional<QPoint> StoredCorner(const ProfileFile& settings, std::string_view section);
+
+// Where a window opens: its stored corner and the screen that shows it, or,
+// with no stored corner or none shown, no corner and the main window's
+// screen (the primary one without a main window). nullopt without a screen.
+struct Opening {
+  QRect area;                   // the screen's available area
+  std::optional<QPoint> stored;  // the frame corner to open at
+};
+std::optional<Opening> ChooseOpening(const std::optional<QPoint>& stored, const QWidget* main);
+
+// Where a window of frame size goes beside the main window's frame: to its
+// right, else to its left, else as far right as the screen's available
+// area allows; always within that area as far as the size allows.
+QPoint PlaceBeside(const QRect& main, const QSize& size, const QRect& screen);
+// The same beside main's frame (the area's corner without a main window).
+QPoint PlaceBesideMain(const QWidget* main, const QSize& size, const QRect& screen);
+
+// The frame corner nearest to at that keeps a frame of size within area
+// (its top-left within, where the frame is larger).
+QPoint WithinArea(const QPoint& at, const QSize& size, const QRect& area);
 
 // Where to move a window's frame once the manager has placed it, so that
 // the frame's top-left is at wanted: nullopt when it is there already, or
@@ -52,10 +89,6 @@ class PageColumn : public QVBoxLayout {
 // The room the window manager's frame takes around window, width and height:
 // once shown, the frame's; before, room for a title bar and borders.
 QSize FrameRoom(const QWidget& window);
-
-// The top-left corner nearest to at for a frame of the size frame that lies
-// within area (at area's top-left when the frame is larger).
-QPoint WithinArea(const QPoint& at, const QSize& frame, const QRect& area);
 
 // Scrolls scroll's contents so that a control of them taking the focus (by
 // Tab, a shortcut or a click) is in sight with margin_px around it: its

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "model/profile.h"
+#include "test_util.h"
+
 namespace vellicord {
 namespace {
 
@@ -50,12 +53,34 @@ TEST(OpeningSize, AsTheContentsAskWithinTheScreen) {
   }
 }
 
-TEST(WithinArea, MovesAFrameOntoTheAreaOnlyAsFarAsNeeded) {
-  const QRect area(0, 30, 960, 510);
-  EXPECT_EQ(WithinArea({37, 60}, {700, 400}, area), QPoint(37, 60));
-  EXPECT_EQ(WithinArea({500, 300}, {700, 400}, area), QPoint(260, 140));
-  EXPECT_EQ(WithinArea({-50, 0}, {700, 400}, area), QPoint(0, 30));
-  EXPECT_EQ(WithinArea({200, 200}, {1000, 600}, area), QPoint(0, 30)) << "larger: its top-left";
+// A place kept from an earlier run may be off the screen now (a smaller
+// screen, a larger scale): the frame is moved the least that keeps it on.
+TEST(WithinArea, KeepsTheFrameOnTheScreen) {
+  const QRect area(0, 0, 1920, 1080);
+  const QSize frame(600, 500);
+  const struct {
+    QPoint at;
+    QPoint to;
+  } cases[] = {
+      {{100, 100}, {100, 100}},
+      {{1500, 700}, {1320, 580}},
+      {{-50, -20}, {0, 0}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WithinArea(c.at, frame, area), c.to);
+  // An area that starts below a panel.
+  EXPECT_EQ(WithinArea({-50, 0}, {700, 400}, QRect(0, 30, 960, 510)), QPoint(0, 30));
+  // A frame larger than the screen keeps its title bar in reach.
+  EXPECT_EQ(WithinArea({300, 300}, {2500, 1500}, area), QPoint(0, 0));
+}
+
+// Only a corner with both keys counts as stored.
+TEST(StoredCorner, NeedsTopAndLeft) {
+  testing::TempDir dir;
+  testing::WriteFile(dir / "v.ini", "[Both]\r\nTop=30\r\nLeft=40\r\n[TopOnly]\r\nTop=30\r\n");
+  const ProfileFile settings(dir / "v.ini");
+  EXPECT_EQ(StoredCorner(settings, "Both"), QPoint(40, 30));
+  EXPECT_EQ(StoredCorner(settings, "TopOnly"), std::nullopt);
+  EXPECT_EQ(StoredCorner(settings, "None"), std::nullopt);
 }
 
 }  // namespace

@@ -163,6 +163,27 @@ TEST(CliRunTest, RecordsRunsInTheDataFolderWhereverItRuns) {
   }
 }
 
+// Every command the declaration names reaches the function that runs it:
+// each is given operands that parse; one that reads a file is given one
+// that is not there, so it fails on its own terms, and lesson and keying
+// print what they make.
+TEST_F(CliTest, EveryDeclaredCommandRuns) {
+  for (const cli::DeclaredCommand& command : cli::DeclaredCommandLine().commands) {
+    std::string args = command.name;
+    if (command.name == "lesson") {
+      args += " 2 --groups 1";
+    } else if (command.name == "run") {
+      args += " --calls missing.txt";
+    } else {
+      for (std::size_t i = 0; i < command.operands.size(); ++i) args += " missing" + std::to_string(i);
+    }
+    const CliRun r = RunCli(dir_, args);
+    EXPECT_EQ(r.output.find("nothing to run it"), std::string::npos) << args << ": " << r.output;
+    const bool reads_a_file = command.operand_files || command.name == "run";
+    EXPECT_EQ(r.exit_code, reads_a_file ? 1 : 0) << args << ": " << r.output;
+  }
+}
+
 TEST_F(CliTest, RendersParisAtTheDefaults) {
   WriteFile(dir_ / "in.txt", "PARIS ");
   CliRun r = RunCli(dir_, "render in.txt out.wav");

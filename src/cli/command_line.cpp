@@ -1,7 +1,6 @@
 #include "cli/command_line.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <CLI/CLI.hpp>
 
 #include "model/keying_values.h"
+#include "model/numbers.h"
 #include "practice/lessons.h"
 #include "practice/practice_text.h"
 #include "drills/callsign_run.h"
@@ -32,6 +32,15 @@ enum CommandBit : unsigned {
 };
 constexpr unsigned kKeyingCommands = kRender | kPlay | kRun;
 
+struct CommandDecl;
+
+// How a command takes what follows its options into the options; false
+// with *error saying why when they do not fit.
+using OperandRule = bool (*)(const CommandDecl& command, const std::vector<std::string>& operands,
+                             Options* o, std::string* error);
+
+// A command: a row. The options it takes are those whose commands name its
+// bit; the function that runs it is main's row of the same name.
 struct CommandDecl {
   const char* name;
   CommandBit bit;
@@ -39,7 +48,85 @@ struct CommandDecl {
   const char* summary;
   std::vector<const char*> operands;  // what follows the options, in order
   bool operand_files;                 // the operands name files
+  OperandRule take_operands;
 };
+
+// The operands the row names, one for one; else "render needs INPUT and
+// OUTPUT".
+bool Counted(const CommandDecl& c, const std::vector<std::string>& operands, std::string* error) {
+  if (operands.size() == c.operands.size()) return true;
+  *error = std::string(c.name) + " needs";
+  for (std::size_t i = 0; i < c.operands.size(); ++i) {
+    *error += std::string(i == 0 ? " " : " and ") + c.operands[i];
+  }
+  *error += " (see --help)";
+  return false;
+}
+
+bool TakeInput(const CommandDecl& c, const std::vector<std::string>& operands, Options* o,
+               std::string* error) {
+  if (!Counted(c, operands, error)) return false;
+  o->input = operands[0];
+  return true;
+}
+
+// Two operands, into first and second.
+bool TakeTwo(const CommandDecl& c, const std::vector<std::string>& operands, std::string* first,
+             std::string* second, std::string* error) {
+  if (!Counted(c, operands, error)) return false;
+  *first = operands[0];
+  *second = operands[1];
+  return true;
+}
+
+bool TakeInputAndOutput(const CommandDecl& c, const std::vector<std::string>& operands, Options* o,
+                        std::string* error) {
+  return TakeTwo(c, operands, &o->input, &o->output, error);
+}
+
+bool TakeSentAndCopied(const CommandDecl& c, const std::vector<std::string>& operands, Options* o,
+                       std::string* error) {
+  if (!TakeTwo(c, operands, &o->input, &o->copied, error)) return false;
+  if (o->input == "-" && o->copied == "-") {
+    *error = "score can read only one of SENT and COPIED from standard input";
+    return false;
+  }
+  return true;
+}
+
+bool TakeLesson(const CommandDecl&, const std::vector<std::string>& operands, Options* o,
+                std::string* error) {
+  if (o->list) {
+    if (!operands.empty()) {
+      *error = "lesson --list takes no lesson number (see --help)";
+      return false;
+    }
+    return true;
+  }
+  if (operands.empty()) {
+    *error = "lesson needs a lesson number N, or --list (see --help)";
+    return false;
+  }
+  if (operands.size() > 1) {
+    *error = "lesson takes one lesson number, not also '" + operands[1] + "' (see --help)";
+    return false;
+  }
+  const auto n = ParseWhole(operands[0], 0, 1000);
+  if (!n) {
+    *error = "lesson takes a lesson number from " + std::to_string(kFirstLesson) + ", not '" +
+             operands[0] + "'";
+    return false;
+  }
+  o->lesson = static_cast<int>(*n);
+  return true;
+}
+
+bool TakeNothing(const CommandDecl& c, const std::vector<std::string>& operands, Options*,
+                 std::string* error) {
+  if (operands.empty()) return true;
+  *error = std::string(c.name) + " takes no operand, not '" + operands[0] + "' (see --help)";
+  return false;
+}
 
 const std::vector<CommandDecl>& Commands() {
   static const std::vector<CommandDecl> commands = {
@@ -47,37 +134,37 @@ const std::vector<CommandDecl>& Commands() {
        "writes the text of INPUT keyed in Morse code as an audio file OUTPUT; its extension, or "
        "--format, names the format: .wav (16-bit stereo, 44.1 kHz), .ogg (Vorbis), .opus, .flac, "
        ".mp3 (all mono)",
-       {"INPUT", "OUTPUT"}, true},
+       {"INPUT", "OUTPUT"}, true, TakeInputAndOutput},
       {"play", kPlay, "play [options] INPUT",
-       "keys the text of INPUT live on the default sound output", {"INPUT"}, true},
+       "keys the text of INPUT live on the default sound output", {"INPUT"}, true, TakeInput},
       {"lesson", kLesson, "lesson --list [--wabun]\n       lesson N [options]",
        "'lesson --list' prints the Koch order (--wabun: the kana order); 'lesson N' prints "
        "practice groups drawn from its first N characters, the newest more often",
-       {"N"}, false},
+       {"N"}, false, TakeLesson},
       {"score", kScore, "score [options] SENT COPIED",
        "compares a copy with the text sent (files, - for standard input): accuracy, errors, "
        "and per character how often it was right and what it was taken for; characters the "
        "code table keys alike count as one",
-       {"SENT", "COPIED"}, true},
+       {"SENT", "COPIED"}, true, TakeSentAndCopied},
       {"decode-keying", kDecodeKeying, "decode-keying [options] FILE",
        "decodes key timings (FILE, - for standard input: a key-down a line as DOWN_MS UP_MS, "
        "in ms from any origin) into text, following the hand's speed; --json adds the fist "
        "measured",
-       {"FILE"}, true},
+       {"FILE"}, true, TakeInput},
       {"decode-audio", kDecodeAudio, "decode-audio [options] FILE",
        "decodes the Morse code heard in an audio file (any format libsndfile reads; - for "
        "standard input; the first channel) into text, finding the pitch (unless --pitch gives "
        "it) and the speed; --json adds the pitch, speed, SNR and each character's time",
-       {"FILE"}, true},
+       {"FILE"}, true, TakeInput},
       {"keying", kKeying, "keying [options] TEXT",
        "prints the key timings of TEXT (- for standard input) keyed at the keying values, as "
        "decode-keying reads them",
-       {"TEXT"}, false},
+       {"TEXT"}, false, TakeInput},
       {"run", kRun, "run [options]",
        "a callsign run: calls played live one at a time, each call copied right raising the "
        "speed a step and each one missed lowering it; type the call and Enter (an empty line "
        "repeats it once, for half its points); the score goes into the best runs' table",
-       {}, false},
+       {}, false, TakeNothing},
   };
   return commands;
 }
@@ -100,38 +187,14 @@ std::string Refused(const std::string& takes, const std::string& text) {
   return "takes " + takes + ", not '" + text + "'";
 }
 
-std::optional<double> ParseNumber(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(text.c_str(), &end);
-  if (errno != 0 || *end != '\0' || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
+std::optional<double> ParseNumber(const std::string& text) { return ParseDecimal(text).Optional(); }
 
 // A whole number from min to max, the whole text.
 std::optional<std::int64_t> ParseWhole(const std::string& text, std::int64_t min, std::int64_t max) {
-  if (text.empty() || text.size() > 18) return std::nullopt;
-  std::int64_t v = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + (c - '0');
-  }
-  if (v < min || v > max) return std::nullopt;
-  return v;
+  return vellicord::ParseWhole(text, min, max).Optional();
 }
 
-std::optional<std::uint64_t> ParseSeed(const std::string& text) {
-  if (text.empty() || text.size() > 20) return std::nullopt;
-  std::uint64_t v = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (v > (UINT64_MAX - digit) / 10) return std::nullopt;
-    v = v * 10 + digit;
-  }
-  return v;
-}
+std::optional<std::uint64_t> ParseSeed(const std::string& text) { return ParseUnsigned(text).Optional(); }
 
 
 // A number option in the range flag gives, stored by store.
@@ -545,62 +608,6 @@ std::pair<std::string, std::string> NameAndReason(const std::string& what) {
   return {what.substr(0, colon), what.substr(colon + 2)};
 }
 
-// The operands of the command chosen, checked by its rule.
-bool TakeOperands(const CommandDecl& c, const std::vector<std::string>& operands, Options* o,
-                  std::string* error) {
-  const std::string name = c.name;
-  if (name == "lesson") {
-    if (o->list) {
-      if (!operands.empty()) {
-        *error = "lesson --list takes no lesson number (see --help)";
-        return false;
-      }
-      return true;
-    }
-    if (operands.empty()) {
-      *error = "lesson needs a lesson number N, or --list (see --help)";
-      return false;
-    }
-    if (operands.size() > 1) {
-      *error = "lesson takes one lesson number, not also '" + operands[1] + "' (see --help)";
-      return false;
-    }
-    const auto n = ParseWhole(operands[0], 0, 1000);
-    if (!n) {
-      *error = "lesson takes a lesson number from " + std::to_string(kFirstLesson) + ", not '" +
-               operands[0] + "'";
-      return false;
-    }
-    o->lesson = static_cast<int>(*n);
-    return true;
-  }
-  if (name == "run") {
-    if (!operands.empty()) {
-      *error = "run takes no operand, not '" + operands[0] + "' (see --help)";
-      return false;
-    }
-    return true;
-  }
-  if (operands.size() != c.operands.size()) {
-    *error = name + " needs";
-    for (std::size_t i = 0; i < c.operands.size(); ++i) {
-      *error += std::string(i == 0 ? " " : " and ") + c.operands[i];
-    }
-    *error += " (see --help)";
-    return false;
-  }
-  o->input = operands[0];
-  if (name == "render") o->output = operands[1];
-  if (name == "score") {
-    o->copied = operands[1];
-    if (o->input == "-" && o->copied == "-") {
-      *error = "score can read only one of SENT and COPIED from standard input";
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 bool ParseOptions(const std::vector<std::string>& args, Options* out, std::string* error) {
@@ -679,7 +686,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* out, std::strin
   }
   std::vector<std::string> operands = parser.operands[chosen_index];
   for (const std::string& extra : parser.app.remaining()) operands.push_back(extra);
-  if (!TakeOperands(*chosen, operands, &o, error)) return false;
+  if (!chosen->take_operands(*chosen, operands, &o, error)) return false;
   *out = o;
   return true;
 }

@@ -12,6 +12,9 @@
 
 namespace vellicord::cli {
 
+// Exit status of a command that Ctrl+C or SIGTERM ended.
+inline constexpr int kInterruptedExit = 130;
+
 // The first of the sender's device failures ("label + reason"): the sender's
 // worker reports them, the main thread asks. Any thread.
 class FirstFailure {

@@ -9,7 +9,6 @@
 #include <iostream>
 #include <iterator>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -23,6 +22,7 @@
 #include "cli/sound_input.h"
 #include "model/atomic_file.h"
 #include "model/code_table.h"
+#include "model/seed.h"
 #include "practice/copy_score.h"
 #include "model/data_folder.h"
 #include "practice/lessons.h"
@@ -59,9 +59,7 @@ bool ReadInput(const std::string& input, std::string* text, std::string* error) 
 
 bool LoadTable(const Options& options, CodeTable* table, std::string* error) {
   if (table->LoadCodeTable(options.table, error) != kTableOk) return false;
-  for (int c = 0; c < kCategoryCount; ++c) {
-    if (table->EntryCount(static_cast<Category>(c)) > 0) return true;
-  }
+  if (table->HasEntries()) return true;
   *error = "the code table '" + options.table.string() + "' has no entries";
   return false;
 }
@@ -127,9 +125,6 @@ SoundFileSettings CompressedSettings(const Options& options, AudioFormat format,
   s.comment = AudioComment(job.values);
   return s;
 }
-
-// Exit status of a run that Ctrl+C or SIGTERM ended.
-constexpr int kInterruptedExit = 130;
 
 int RunRender(const Options& options) {
   Job job;
@@ -198,7 +193,7 @@ int RunPlay(const Options& options) {
   if (g_interrupted.load()) {
     std::fprintf(stderr, "stopped after %lld of %lld characters\n",
                  static_cast<long long>(sent.taken), static_cast<long long>(sent.total));
-    return 130;
+    return kInterruptedExit;
   }
   return 0;
 }
@@ -217,9 +212,7 @@ int RunLesson(const Options& options) {
     std::printf("%s\n", line.c_str());
     return 0;
   }
-  const std::uint64_t seed = options.seed ? *options.seed
-                                          : (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^
-                                                std::random_device{}();
+  const std::uint64_t seed = options.seed ? *options.seed : DrawSeed();
   // As a practice session makes a lesson's text, without statistics to
   // weigh the characters by.
   const PracticeChoice choice{mode, options.lesson, {}, options.groups, options.group_size};
@@ -463,6 +456,27 @@ int RunKeying(const Options& options) {
   return 0;
 }
 
+int RunRun(const Options& options) {
+  CodeTable table;
+  std::string error;
+  if (!LoadTable(options, &table, &error)) return Fail(error);
+  return RunCallsignRun(options, table, g_interrupted);
+}
+
+// What runs each command: a row a command, by the name its row of the
+// declaration gives it (cli/command_line.cpp).
+struct CommandRun {
+  const char* name;
+  int (*run)(const Options& options);
+};
+constexpr CommandRun kCommandRuns[] = {
+    {"render", RunRender},   {"play", RunPlay},
+    {"lesson", RunLesson},   {"score", RunScore},
+    {"decode-keying", RunDecodeKeying}, {"decode-audio", RunDecodeAudio},
+    {"keying", RunKeying},
+    {"run", RunRun},
+};
+
 }  // namespace
 }  // namespace vellicord::cli
 
@@ -502,16 +516,8 @@ int main(int argc, char** argv) {
       at = end + 1;
     }
   }
-  if (options.command == "render") return RunRender(options);
-  if (options.command == "lesson") return RunLesson(options);
-  if (options.command == "score") return RunScore(options);
-  if (options.command == "decode-keying") return RunDecodeKeying(options);
-  if (options.command == "decode-audio") return RunDecodeAudio(options);
-  if (options.command == "keying") return RunKeying(options);
-  if (options.command == "run") {
-    vellicord::CodeTable table;
-    if (!LoadTable(options, &table, &error)) return Fail(error);
-    return RunCallsignRun(options, table, g_interrupted);
+  for (const CommandRun& command : kCommandRuns) {
+    if (options.command == command.name) return command.run(options);
   }
-  return RunPlay(options);
+  return Fail("the command '" + options.command + "' is declared but has nothing to run it");
 }

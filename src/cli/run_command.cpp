@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <ctime>
 #include <iostream>
-#include <random>
 #include <string>
 
 #include "cli/live_send.h"
@@ -13,25 +12,12 @@
 #include "drills/run_scores.h"
 #include "model/data_folder.h"
 #include "model/profile.h"
+#include "model/seed.h"
+#include "model/session_stamp.h"
 #include "practice/practice_session.h"
 #include "send/portaudio_device.h"
 
 namespace vellicord::cli {
-namespace {
-
-constexpr int kInterrupted = 130;
-
-std::string Now() {
-  const std::time_t t = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&t, &local);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &local);
-  return buf;
-}
-
-}  // namespace
-
 int RunCallsignRun(const Options& options, const CodeTable& table,
                    const std::atomic<bool>& interrupted) {
   auto fail = [](const std::string& message) {
@@ -57,7 +43,7 @@ int RunCallsignRun(const Options& options, const CodeTable& table,
     if (!LoadCallFile(call_file, table, &pool, &error, &left_out)) return fail(error);
     if (!left_out.empty()) std::cerr << "vellicord-cli: " << left_out << "\n";
   }
-  const std::uint64_t seed = options.seed ? *options.seed : std::random_device()();
+  const std::uint64_t seed = options.seed ? *options.seed : DrawSeed();
   CallsignRun run(RunCallsFrom(pool, options.count, seed), settings);
 
   FirstFailure failure;
@@ -112,14 +98,14 @@ int RunCallsignRun(const Options& options, const CodeTable& table,
   if (interrupted) {
     std::printf("\nstopped after %zu of %d calls; not recorded\n", run.Answers().size(),
                 run.Count());
-    return kInterrupted;
+    return kInterruptedExit;
   }
   if (!run.Done()) {
     std::printf("\nthe input ended after %zu of %d calls; not recorded\n", run.Answers().size(),
                 run.Count());
     return 0;
   }
-  const RunRecord record{Now(), run.Score(), run.TopSpeed(), run.Right(), run.Count()};
+  const RunRecord record{SessionStamp(std::time(nullptr)), run.Score(), run.TopSpeed(), run.Right(), run.Count()};
   std::printf("Run over: score %d, top speed %d WPM, %d of %d calls right.\n", record.score,
               record.top_wpm, record.right, record.calls);
   // Runs are recorded in the data folder, wherever the command runs.

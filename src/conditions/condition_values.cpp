@@ -1,4 +1,5 @@
 #include "conditions/condition_values.h"
+#include "model/numbers.h"
 
 #include <algorithm>
 #include <charconv>
@@ -87,20 +88,11 @@ std::string FormatConditionNumber(double v) {
 }
 
 std::optional<double> ParseConditionNumber(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  double v = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) {
-    return std::nullopt;
-  }
-  return v;
+  return ParseDecimal(text).Optional();
 }
 
 std::optional<std::uint64_t> ParseConditionSeed(std::string_view text) {
-  std::uint64_t v = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return v;
+  return ParseUnsigned(text).Optional();
 }
 
 }  // namespace vellicord

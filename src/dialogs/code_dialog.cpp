@@ -70,14 +70,14 @@ TDialogMorseCode::TDialogMorseCode(CodeTable& table, std::filesystem::path file,
   page_control_ = new QTabWidget(this);
   page_control_->setObjectName("PageControlMorseCode");
   page_control_->setUsesScrollButtons(false);
-  for (int c = 0; c < kCategoryCount; ++c) {
-    models_[c] = new CodeTableModel(table_, static_cast<Category>(c), this);
+  ForEachCategory([&](Category category, int c) {
+    models_[c] = new CodeTableModel(table_, category, this);
     grids_[c] = MakeGrid(models_[c], page_control_);
     grids_[c]->setObjectName(kSheets[c].grid);
     page_control_->addTab(grids_[c], kSheets[c].caption);
     connect(models_[c], &CodeTableModel::CellRefused, this, &TDialogMorseCode::ShowRefusal);
     connect(models_[c], &CodeTableModel::CellAccepted, this, [this] { ShowRefusal({}); });
-  }
+  });
 
   refusal_ = new QLabel(this);
   refusal_->setObjectName("LabelRefusal");

@@ -50,11 +50,11 @@ TDialogGenText::TDialogGenText(const CodeTable& table, QPlainTextEdit& memo, QWi
   auto* group1 = new QGroupBox("Use in the text", this);
   group1->setObjectName("GroupBox1");
   auto* categories = new QVBoxLayout(group1);
-  for (int c = 0; c < kCategoryCount; ++c) {
+  ForEachCategory([&](Category, int c) {
     category_boxes_[c] = new QCheckBox(QString::fromUtf8(kCategoryCaptions[c]), group1);
     category_boxes_[c]->setObjectName(QString("CheckBox%1").arg(c + 1));
     categories->addWidget(category_boxes_[c]);
-  }
+  });
   categories->addStretch();
   category_boxes_[0]->setChecked(true);
 
@@ -104,7 +104,7 @@ TDialogGenText::~TDialogGenText() { hide(); }
 
 GenChoices TDialogGenText::Choices() const {
   GenChoices choices;
-  for (int c = 0; c < kCategoryCount; ++c) choices.ticked[c] = category_boxes_[c]->isChecked();
+  ForEachCategory([&](Category, int c) { choices.ticked[c] = category_boxes_[c]->isChecked(); });
   choices.exact_groups = check_box6_->isChecked();
   return choices;
 }

@@ -81,11 +81,15 @@ bool LoadCallFile(const std::filesystem::path& path, const CodeTable& table,
              first_left_out + "')";
     return false;
   }
-  const std::string note =
-      left_out == 0 ? std::string()
-                    : std::to_string(left_out) + (left_out == 1 ? " call" : " calls") + " of '" +
-                          path.string() + "' left out: the code table does not key " +
-                          (left_out == 1 ? "it" : "them") + " (the first: '" + first_left_out + "')";
+  // A whole sentence for each count, so that a translation can inflect it.
+  const std::string first = " (the first: '" + first_left_out + "')";
+  std::string note;
+  if (left_out == 1) {
+    note = "1 call of '" + path.string() + "' left out: the code table does not key it" + first;
+  } else if (left_out > 1) {
+    note = std::to_string(left_out) + " calls of '" + path.string() +
+           "' left out: the code table does not key them" + first;
+  }
   if (skipped) *skipped = note;
   *calls = std::move(keyed);
   return true;

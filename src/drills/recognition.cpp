@@ -88,11 +88,7 @@ RecognitionSet RecognitionCharacters(const PracticeSession& session, const CodeT
     }
   }
   std::vector<std::string> tokens;
-  for (int c = 0; c < kCategoryCount; ++c) {
-    for (int i = 0; i < table.EntryCount(static_cast<Category>(c)); ++i) {
-      tokens.push_back(table.Entry(static_cast<Category>(c), i).token);
-    }
-  }
+  table.ForEachEntry([&](Category, const CodeEntry& e) { tokens.push_back(e.token); });
   set.chars = keys(tokens);
   set.name = "all " + std::to_string(set.chars.size()) + " single characters of the code table";
   return set;
@@ -235,10 +231,15 @@ std::string OneSpeedAnswersNote(const std::vector<RecognitionSummary>& summary) 
     answers += s.one_speed;
   }
   if (answers == 0) return {};
-  return "* " + tokens + ": " + std::to_string(answers) + " of the recent answers " +
-         (answers == 1 ? "was" : "were") +
-         " given before the characters sounded at the speed the drill shows (each sounded at the "
-         "keying speed)";
+  // A whole sentence for each count, so that a translation can inflect it.
+  if (answers == 1) {
+    return "* " + tokens +
+           ": 1 of the recent answers was given before the characters sounded at the speed the "
+           "drill shows (each sounded at the keying speed)";
+  }
+  return "* " + tokens + ": " + std::to_string(answers) +
+         " of the recent answers were given before the characters sounded at the speed the drill "
+         "shows (each sounded at the keying speed)";
 }
 
 RecognitionBars LayoutRecognitionBars(const std::vector<RecognitionSummary>& summary, int limit_ms,

@@ -1,10 +1,10 @@
 #include "drills/run_scores.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "model/atomic_file.h"
 #include "model/keying.h"
+#include "model/numbers.h"
 
 namespace vellicord {
 namespace {
@@ -15,11 +15,11 @@ constexpr std::string_view kOneSpeedHeader = "Vellicord runs 1";
 constexpr std::string_view kOneSpeedMark = "one-speed";
 constexpr std::uint64_t kMaxRunsFileBytes = 4ull << 20;
 
-bool ParseWhole(std::string_view text, int max, int* value) {
-  if (text.empty()) return false;
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, *value);
-  return ec == std::errc() && ptr == end && *value >= 0 && *value <= max;
+bool ParseField(std::string_view text, int max, int* value) {
+  const ParsedNumber<std::int64_t> parsed = ParseWhole(text, 0, max);
+  if (!parsed) return false;
+  *value = static_cast<int>(*parsed);
+  return true;
 }
 
 // "YYYY-MM-DD HH:MM", digits where digits go.
@@ -46,9 +46,9 @@ bool ParseRunLine(std::string_view line, RunRecord* run) {
   if (n == 7 && f[6] != kOneSpeedMark) return false;
   run->one_speed = n == 7;
   // A score is at most every call at the top speed with the longest calls.
-  return n >= 6 && f[0] == "RUN" && IsStamp(f[1]) && ParseWhole(f[2], 100000000, &run->score) &&
-         ParseWhole(f[3], kMaxSpeedWpm, &run->top_wpm) && ParseWhole(f[5], 1000000, &run->calls) &&
-         ParseWhole(f[4], run->calls, &run->right) && (run->when = std::string(f[1]), true);
+  return n >= 6 && f[0] == "RUN" && IsStamp(f[1]) && ParseField(f[2], 100000000, &run->score) &&
+         ParseField(f[3], kMaxSpeedWpm, &run->top_wpm) && ParseField(f[5], 1000000, &run->calls) &&
+         ParseField(f[4], run->calls, &run->right) && (run->when = std::string(f[1]), true);
 }
 
 bool Better(const RunRecord& a, const RunRecord& b) {
@@ -73,10 +73,13 @@ std::string SerializeRuns(const std::vector<RunRecord>& runs) {
 
 std::string OneSpeedNote(std::size_t marked) {
   if (marked == 0) return {};
-  return std::string("recorded before the calls sounded at the speeds a run shows: every call "
-                     "then sounded at one speed, so ") +
-         (marked == 1 ? "its score and top speed are" : "their scores and top speeds are") +
-         " as shown, not as heard";
+  // A whole sentence for each count, so that a translation can inflect it.
+  if (marked == 1) {
+    return "recorded before the calls sounded at the speeds a run shows: every call then sounded "
+           "at one speed, so its score and top speed are as shown, not as heard";
+  }
+  return "recorded before the calls sounded at the speeds a run shows: every call then sounded at "
+         "one speed, so their scores and top speeds are as shown, not as heard";
 }
 
 bool ParseRuns(std::string_view text, std::vector<RunRecord>* runs, std::string* error,

@@ -1,11 +1,11 @@
 #include "keying/key_timings.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <optional>
 
 #include "model/keyer.h"
+#include "model/numbers.h"
 
 namespace vellicord {
 namespace {
@@ -14,13 +14,6 @@ constexpr double kLargestMs = 1e12;
 constexpr std::size_t kQuotedChars = 40;  // of a refused line
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::optional<double> Number(std::string_view field) {
-  double v = 0;
-  const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), v);
-  if (ec != std::errc() || end != field.data() + field.size() || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
 
 std::string Ms(double v) {
   char buf[48];
@@ -64,8 +57,8 @@ bool ParseKeyTimings(std::string_view text, std::vector<KeySpan>* spans, std::st
     std::optional<double> down;
     std::optional<double> up;
     if (fields.size() == 2) {
-      down = Number(fields[0]);
-      up = Number(fields[1]);
+      down = ParseDecimal(fields[0]).Optional();
+      up = ParseDecimal(fields[1]).Optional();
     }
     if (!down || !up) {
       *error = where + Quoted(line) + " is not two numbers DOWN_MS UP_MS";

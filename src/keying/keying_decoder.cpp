@@ -91,10 +91,9 @@ KeyingDecoder::KeyingDecoder(const CodeTable& table, DecodeAlphabet alphabet, De
   static_assert(std::size(kOrder) == kCategoryCount);
   for (const Category category : kOrder) {
     auto& map = category == Category::Wabun ? wabun_ : latin_;
-    for (int i = 0; i < table.EntryCount(category); ++i) {
-      const CodeEntry& e = table.Entry(category, i);
+    table.ForEachEntry(category, [&](const CodeEntry& e) {
       if (IsCode(e.code) && !e.token.empty()) map.emplace(e.code, e.token);
-    }
+    });
   }
   Reset();
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "model/numbers.h"
+
 namespace vellicord {
 namespace {
 
@@ -16,7 +18,7 @@ static_assert(InEnumOrder(kEchoSourceNames), "kEchoSourceNames is in the order o
 static_assert(InEnumOrder(kKeyerModeNames), "kKeyerModeNames is in the order of KeyerMode");
 
 std::optional<int> Whole(std::string_view text) {
-  const std::optional<std::int64_t> v = ParseLeadingInt(text);
+  const std::optional<std::int64_t> v = ParseLeadingWhole(text);
   if (!v) return std::nullopt;
   return static_cast<int>(*v);  // saturated to the 32-bit range
 }

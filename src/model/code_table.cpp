@@ -119,6 +119,12 @@ int CodeTable::EntryCount(Category c) const { return static_cast<int>(Rows(c).si
 
 const CodeEntry& CodeTable::Entry(Category c, int i) const { return Rows(c).at(i); }
 
+bool CodeTable::HasEntries() const {
+  bool any = false;
+  ForEachCategory([&](Category c, int) { any = any || EntryCount(c) > 0; });
+  return any;
+}
+
 void CodeTable::AddEntry(Category c, CodeEntry entry) {
   auto& rows = Rows(c);
   rows.insert(rows.end() - 1, std::move(entry));

@@ -21,6 +21,13 @@ namespace vellicord {
 enum class Category { Letter = 0, Figure, Punctuation, Special, Wabun };
 inline constexpr int kCategoryCount = 5;
 
+// Calls visit(category, index) for each category in the table's order, the
+// index running from 0 to kCategoryCount - 1 (for arrays kept per category).
+template <typename Visit>
+constexpr void ForEachCategory(Visit&& visit) {
+  for (int index = 0; index < kCategoryCount; ++index) visit(static_cast<Category>(index), index);
+}
+
 struct CodeEntry {
   std::string token;  // a character, or a bracketed group such as [AR]
   std::string code;   // "." for a dot, "-" for a dash
@@ -59,6 +66,21 @@ class CodeTable {
   int EntryCount(Category c) const;
   const CodeEntry& Entry(Category c, int i) const;
   void AddEntry(Category c, CodeEntry entry);  // appends before the trailing row
+  // Calls visit(entry) for each entry of one category, in order.
+  template <typename Visit>
+  void ForEachEntry(Category c, Visit&& visit) const {
+    const std::vector<CodeEntry>& rows = Rows(c);
+    for (std::size_t i = 0; i + 1 < rows.size(); ++i) visit(rows[i]);
+  }
+  // Calls visit(category, entry) for every entry, category by category in
+  // the table's order.
+  template <typename Visit>
+  void ForEachEntry(Visit&& visit) const {
+    ForEachCategory([&](Category c, int) {
+      ForEachEntry(c, [&](const CodeEntry& e) { visit(c, e); });
+    });
+  }
+  bool HasEntries() const;
 
   // Rows as the editor shows them, the trailing row included.
   int RowCount(Category c) const;

@@ -23,6 +23,24 @@ CodeTable Load(const std::string& bytes, int* result = nullptr) {
   return table;
 }
 
+// The visit goes category by category in the table's order, each
+// category's entries in order, and never reaches the editor's trailing row.
+TEST(CodeTableTest, ForEachEntryVisitsEntriesInOrder) {
+  CodeTable table;
+  table.AddEntry(Category::Wabun, {"\xE3\x82\xA4", ".-"});
+  table.AddEntry(Category::Letter, {"A", ".-"});
+  table.AddEntry(Category::Letter, {"B", "-..."});
+  table.AddEntry(Category::Special, {"[AR]", ".-.-."});
+  std::vector<std::pair<Category, std::string>> seen;
+  table.ForEachEntry([&](Category c, const CodeEntry& e) { seen.emplace_back(c, e.token); });
+  const std::vector<std::pair<Category, std::string>> expected = {
+      {Category::Letter, "A"}, {Category::Letter, "B"}, {Category::Special, "[AR]"},
+      {Category::Wabun, "\xE3\x82\xA4"}};
+  EXPECT_EQ(seen, expected);
+  EXPECT_TRUE(table.HasEntries());
+  EXPECT_FALSE(CodeTable().HasEntries());
+}
+
 TEST(CodeTableTest, FindCodeRules) {
   CodeTable t;
   t.AddEntry(Category::Letter, {"A", ".-"});

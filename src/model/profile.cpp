@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/atomic_file.h"
+#include "model/numbers.h"
 
 namespace vellicord {
 namespace {
@@ -77,23 +78,6 @@ long FindSection(const std::vector<std::string>& lines, std::string_view section
 
 }  // namespace
 
-std::optional<std::int64_t> ParseLeadingInt(std::string_view text) {
-  text = Trim(text);
-  bool negative = false;
-  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text.front()))) return std::nullopt;
-  constexpr std::int64_t kLimit = std::numeric_limits<std::uint32_t>::max();
-  std::int64_t value = 0;
-  for (char c : text) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) break;
-    value = std::min(kLimit, value * 10 + (c - '0'));
-  }
-  return negative ? -value : value;
-}
-
 std::optional<std::string> ProfileFile::GetString(std::string_view section,
                                                   std::string_view key) const {
   std::string bytes;
@@ -116,7 +100,7 @@ std::int64_t ProfileFile::GetInt(std::string_view section, std::string_view key,
                                  std::int64_t def) const {
   auto text = GetString(section, key);
   if (!text) return def;
-  return ParseLeadingInt(*text).value_or(def);
+  return ParseLeadingWhole(*text).value_or(def);
 }
 
 bool ProfileFile::WriteString(std::string_view section, std::string_view key,

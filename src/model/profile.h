@@ -61,8 +61,4 @@ class ProfileFile {
   Listeners<const std::string&> write_failed_;
 };
 
-// Parses a whole number at the start of text as GetInt does; nullopt when
-// there is none.
-std::optional<std::int64_t> ParseLeadingInt(std::string_view text);
-
 }  // namespace vellicord

@@ -18,11 +18,11 @@ const char* const kCategoryNames[kCategoryCount] = {"Letters", "Digits", "Punctu
 
 std::string NothingToDraw(const std::array<bool, kCategoryCount>& selected) {
   std::string names;
-  for (int c = 0; c < kCategoryCount; ++c) {
-    if (!selected[c]) continue;
+  ForEachCategory([&](Category, int c) {
+    if (!selected[c]) return;
     if (!names.empty()) names += ", ";
     names += kCategoryNames[c];
-  }
+  });
   if (names.empty()) return "No text was generated: no category is ticked.";
   return "No text was generated: the code table has no entries in the chosen categories (" +
          names + ").";
@@ -61,11 +61,11 @@ GeneratedText GenerateText(const CodeTable& table, const GenChoices& choices, in
   // Entries each category offers: its first 100, none when not selected.
   std::array<int, kCategoryCount> offered{};
   bool any = false;
-  for (int c = 0; c < kCategoryCount; ++c) {
-    if (!selected[c]) continue;
-    offered[c] = std::min(table.EntryCount(static_cast<Category>(c)), kSlotsPerCategory);
+  ForEachCategory([&](Category category, int c) {
+    if (!selected[c]) return;
+    offered[c] = std::min(table.EntryCount(category), kSlotsPerCategory);
     any = any || offered[c] > 0;
-  }
+  });
   GeneratedText result;
   if (!any) {
     result.refusal = NothingToDraw(selected);

@@ -1,13 +1,14 @@
 #include "practice/practice_session.h"
 
 #include <algorithm>
-#include <charconv>
+#include <limits>
 #include <cmath>
 #include <map>
 #include <utility>
 
 #include "model/data_folder.h"
 #include "model/keyer.h"
+#include "model/numbers.h"
 #include "model/settings_names.h"
 #include "model/text.h"
 
@@ -139,9 +140,10 @@ std::vector<LessonHistory> HistoryByLesson(const std::vector<SessionRecord>& ses
       // An SNR ladder measures a threshold, not a lesson's pass.
       if (!mode.lessons || mode.snr_ladder || s.what.rfind(prefix, 0) != 0) continue;
       const std::string number = s.what.substr(prefix.size());
-      int lesson = 0;
-      const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), lesson);
-      if (ec == std::errc() && end == number.data() + number.size() && lesson >= kFirstLesson) {
+      const ParsedNumber<std::int64_t> parsed =
+          ParseWhole(number, kFirstLesson, std::numeric_limits<int>::max());
+      if (parsed) {
+        const int lesson = static_cast<int>(*parsed);
         LessonHistory& h = by_lesson[{row, lesson}];
         h.mode = mode.mode;
         h.lesson = lesson;

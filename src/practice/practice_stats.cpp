@@ -12,6 +12,7 @@
 
 #include "conditions/condition_values.h"
 #include "model/atomic_file.h"
+#include "model/numbers.h"
 
 namespace vellicord {
 namespace {
@@ -78,13 +79,10 @@ class FileWriter {
 int HeaderVersion(std::string_view line) {
   if (line.substr(0, kHeaderStem.size()) != kHeaderStem) return 0;
   const std::string_view digits = line.substr(kHeaderStem.size());
-  int version = 0;
-  const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), version);
-  if (ec != std::errc() || ptr != digits.data() + digits.size() ||
-      std::to_string(version) != digits || version < 1 || version > kNewestVersion) {
-    return 0;
-  }
-  return version;
+  const ParsedNumber<std::int64_t> version = ParseWhole(digits, 1, kNewestVersion);
+  // "2" only, never "02".
+  if (!version || std::to_string(*version) != digits) return 0;
+  return static_cast<int>(*version);
 }
 
 std::string Flatten(std::string text) {
@@ -105,10 +103,10 @@ std::vector<std::string_view> SplitTabs(std::string_view line) {
 }
 
 bool ParseCount(std::string_view text, std::int64_t* value) {
-  if (text.empty()) return false;
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, *value);
-  return ec == std::errc() && ptr == end && *value >= 0;
+  const ParsedNumber<std::int64_t> parsed = ParseWhole(text, 0);
+  if (!parsed) return false;
+  *value = *parsed;
+  return true;
 }
 
 bool ParseAccuracy(std::string_view text, double* value) {

@@ -12,10 +12,13 @@ void Repair(const std::filesystem::path& path, const std::string& bytes,
             const SkippedLines& skipped, const RepairableFormat& format, LoadedFile* result) {
   result->skipped = skipped.count;
   result->set_aside = SetAsideName(path);
-  const std::string lines = skipped.count == 1 ? "1 damaged line" : std::to_string(skipped.count) +
-                                                                        " damaged lines";
-  const std::string said = format.what + " '" + path.string() + "' had " + lines + " (" +
-                           skipped.first + "), skipped; the rest is read";
+  // A whole sentence for each count, so that a translation can inflect it.
+  const std::string file = format.what + " '" + path.string() + "'";
+  const std::string said =
+      skipped.count == 1
+          ? file + " had 1 damaged line (" + skipped.first + "), skipped; the rest is read"
+          : file + " had " + std::to_string(skipped.count) + " damaged lines (" + skipped.first +
+                "), skipped; the rest is read";
   std::string error;
   if (!WriteFileAtomically(result->set_aside, bytes, &error)) {
     result->status = RepairableStatus::kUnusable;
