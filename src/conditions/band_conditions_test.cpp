@@ -18,8 +18,8 @@ TEST(BandConditions, CheckNamesEachSettingOutOfRange) {
     const char* named;
   };
   const Case cases[] = {
-      {[](BandConditions& c) { c.snr_db = -20.5; }, "SNR"},
-      {[](BandConditions& c) { c.snr_db = 40.5; }, "SNR"},
+      {[](BandConditions& c) { c.snr_db = -30.5; }, "SNR"},
+      {[](BandConditions& c) { c.snr_db = 50.5; }, "SNR"},
       {[](BandConditions& c) { c.bandwidth_hz = 99; }, "bandwidth"},
       {[](BandConditions& c) { c.bandwidth_hz = 3001; }, "bandwidth"},
       {[](BandConditions& c) { c.fading_hz = 0.04; }, "fading"},
@@ -27,6 +27,7 @@ TEST(BandConditions, CheckNamesEachSettingOutOfRange) {
       {[](BandConditions& c) { c.static_level = 11; }, "static"},
       {[](BandConditions& c) { c.qrm_stations = -1; }, "stations"},
       {[](BandConditions& c) { c.chirp_hz = 51; }, "chirp"},
+      {[](BandConditions& c) { c.rit_hz = -1001; }, "tuning"},
       {[](BandConditions& c) { c.fist.spread_percent = 41; }, "fist"},
       {[](BandConditions& c) { c.snr_db = 0.0 / 0.0; }, "SNR"},
   };
@@ -38,7 +39,8 @@ TEST(BandConditions, CheckNamesEachSettingOutOfRange) {
     EXPECT_NE(problems[0].find(k.named), std::string::npos) << problems[0];
   }
   BandConditions edges;
-  edges.snr_db = -20;
+  edges.snr_db = -30;
+  edges.rit_hz = kMaxRitHz;
   edges.bandwidth_hz = 3000;
   edges.fading_hz = 30;
   edges.static_level = 10;

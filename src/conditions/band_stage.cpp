@@ -14,6 +14,14 @@ constexpr double kChirpEndTaus = 8;     // after this many time constants the pi
 // Between any two signals: the wanted tone and each other station. Two
 // stations closer than this would be heard, and drawn, as one.
 constexpr double kMinStationSpacingHz = 30;
+// The stations beyond the first two are spread over this much either side
+// of the filter's centre, Hz, and heard through its skirts.
+constexpr double kStationSpreadHz = 1000;
+// Of the stations' paths when the band fades: one in four flutters, and
+// every other one has a direct part of this share of its power at most.
+constexpr double kFlutterLowHz = 3;
+constexpr double kFlutterHighHz = 30;
+constexpr double kMostDirectPower = 0.8;
 
 // The largest output of a tone of unit amplitude at tone_hz keyed down
 // with a linear rise of rise_ms, through the receiver filter, relative to
@@ -59,6 +67,7 @@ std::unique_ptr<BandStage> BandStage::Make(const BandStageSetup& setup, const Co
 
 BandStage::BandStage(const BandStageSetup& setup, const CodeTable& table)
     : setup_(setup),
+      heard_tone_hz_(setup.tone_hz + setup.conditions.rit_hz),
       table_(table),
       filter_(BandAround(setup.tone_hz, setup.conditions.bandwidth_hz), setup.frame_rate),
       noise_(setup.conditions.seed, Stream::kNoise),
@@ -66,11 +75,14 @@ BandStage::BandStage(const BandStageSetup& setup, const CodeTable& table)
   const BandConditions& c = setup.conditions;
   const double fs = setup.frame_rate;
   const ReceiverBand& band = filter_.Band();
-  const double tone_gain = filter_.Gain(setup.tone_hz);
-  const double tone_power = tone_gain * tone_gain / 2;  // as heard, before the fixed gain
-  // The deviation of white noise that has tone_power in the band: its
-  // one-sided density is 2σ²/fs, and the filter passes ∫|H|² of it.
-  const double unit_sigma = std::sqrt(tone_power * fs / (2 * filter_.PowerIntegral(band.low_hz, band.high_hz)));
+  // The wanted tone's gain through the filter, counted by the AGC no lower
+  // than its deepest fade (tuned far off, the AGC does not make the skirt's
+  // whisper loud).
+  const double tone_gain = std::max(filter_.Gain(heard_tone_hz_), kAgcLowestFade);
+  // The deviation of white noise that has the tone's power (1/2, before the
+  // filter) in kSnrReferenceHz: its one-sided density is 2σ²/fs. The
+  // filter then passes ∫|H|² of that density, whatever its width.
+  const double unit_sigma = std::sqrt(0.5 * fs / (2 * kSnrReferenceHz));
   unit_sigma_ = unit_sigma;
   noise_power_gain_ = filter_.NoisePowerGain();
   double noise_power = 0;
@@ -78,7 +90,7 @@ BandStage::BandStage(const BandStageSetup& setup, const CodeTable& table)
     noise_sigma_ = unit_sigma * std::pow(10.0, -*c.snr_db / 20);
     noise_power = noise_sigma_ * noise_sigma_ * noise_power_gain_;
   }
-  tone_.SetFrequency(setup.tone_hz + c.chirp_hz, setup.frame_rate);
+  tone_.SetFrequency(heard_tone_hz_ + c.chirp_hz, setup.frame_rate);
   if (c.fading_hz) {
     fader_.emplace(*c.fading_hz, setup.frame_rate, c.seed, static_cast<std::uint64_t>(Stream::kFading));
   }
@@ -96,22 +108,37 @@ BandStage::BandStage(const BandStageSetup& setup, const CodeTable& table)
         return std::abs(pitch_hz - other.Setup().pitch_hz) < kMinStationSpacingHz;
       });
     };
+    // The first two within the filter, the rest anywhere around it.
+    const double centre = (band.low_hz + band.high_hz) / 2;
+    const double low = i < 2 ? band.low_hz + 0.1 * band.Width()
+                             : std::max(kLowestBandEdgeHz, centre - kStationSpreadHz);
+    const double high = i < 2 ? band.high_hz - 0.1 * band.Width() : centre + kStationSpreadHz;
     for (int tries = 0; tries < 20; ++tries) {
-      s.pitch_hz = pick.Uniform(band.low_hz + 0.1 * band.Width(), band.high_hz - 0.1 * band.Width());
+      s.pitch_hz = pick.Uniform(low, high);
       if (clear(s.pitch_hz)) break;
     }
     // Every other station weaker, the others stronger than the wanted one.
     s.level_db = i % 2 == 0 ? pick.Uniform(-15, -3) : pick.Uniform(1, 6);
-    s.amplitude = tone_gain / filter_.Gain(s.pitch_hz) * std::pow(10.0, s.level_db / 20);
+    s.amplitude = std::pow(10.0, s.level_db / 20);
     s.speed_wpm = setup.speed_wpm * pick.Uniform(0.6, 1.5);
-    stations_.emplace_back(s, table_, c.fading_hz, setup.frame_rate, c.seed, i);
+    if (c.fading_hz) {
+      // Each path its own: slower or faster than the band's by up to twice,
+      // or flutter; half of them with a direct part.
+      s.fading_hz = pick.Below(4) == 0
+                        ? pick.Uniform(kFlutterLowHz, kFlutterHighHz)
+                        : std::clamp(*c.fading_hz * std::exp2(pick.Uniform(-1, 1)), kMinFadingHz, kMaxFadingHz);
+      s.direct_power = pick.Below(2) == 0 ? pick.Uniform(0, kMostDirectPower) : 0;
+    }
+    // Tuning moves every signal alike.
+    s.pitch_hz += c.rit_hz;
+    stations_.emplace_back(s, table_, setup.frame_rate, c.seed, i);
   }
 
   // The AGC follows the wanted station: its peak as heard (with the
   // overshoot of its key-down) times the fading's magnitude, plus the
   // noise's peaks.
   tone_gain_ = tone_gain;
-  tone_peak_ = tone_gain * KeyDownOvershoot(band, setup.tone_hz, setup.rise_ms, setup.frame_rate);
+  tone_peak_ = tone_gain * KeyDownOvershoot(band, heard_tone_hz_, setup.rise_ms, setup.frame_rate);
   noise_rms_ = std::sqrt(noise_power);
   // Held as power, so the decay per frame is squared.
   agc_decay_ = std::exp(-2 / (kAgcDecaySeconds * fs));
@@ -144,7 +171,7 @@ double BandStage::Source(float key) {
       const double t_ms = chirp_frames_ * 1000.0 / setup_.frame_rate;
       const double offset = c.chirp_hz * std::exp(-t_ms / kChirpSettleMs);
       if (t_ms > kChirpEndTaus * kChirpSettleMs) chirping_ = false;
-      tone_.SetFrequency(setup_.tone_hz + (chirping_ ? offset : 0), setup_.frame_rate);
+      tone_.SetFrequency(heard_tone_hz_ + (chirping_ ? offset : 0), setup_.frame_rate);
     }
     ++chirp_frames_;
   }

@@ -80,7 +80,7 @@ TEST(BandStage, TheToneIsAtTheTargetLessWhatTheNoisePeaksTake) {
       SCOPED_TRACE(testing::Message() << snr << " dB in " << bandwidth << " Hz");
       BandConditions c;
       c.bandwidth_hz = bandwidth;
-      c.snr_db = snr;
+      c.snr_db = SnrInReference(snr, bandwidth);  // the sweep is of the SNR as heard
       auto stage = MakeStage(c);
       const std::vector<std::int16_t> out = Output(*stage, key);
       std::vector<float> heard(out.size(), 0.0f);
@@ -365,7 +365,7 @@ TEST(BandStage, StaticCrashesComeAndGo) {
 
 TEST(BandStage, MakeRefusesOutOfRangeSettings) {
   BandConditions c;
-  c.snr_db = 50;
+  c.snr_db = 51;
   std::vector<std::string> problems;
   EXPECT_FALSE(BandStage::Make({c, 800, 20, kFrameRate}, Table(), &problems));
   ASSERT_EQ(problems.size(), 1u);

@@ -332,7 +332,7 @@ TEST(PracticeStatsTest, ADamagedConditionsLineIsSkippedAndItsSessionKept) {
       {"B\tSnr=3\tSnr=3\n", "a conditions line needs KEY=VALUE"},
       {"B\tLoud=3\n", "a conditions line's Loud"},
       {"B\tSnr=abc\n", "a conditions line's Snr"},
-      {"B\tSnr=41\n", "a conditions line's Snr"},
+      {"B\tSnr=51\n", "a conditions line's Snr"},
       {"B\tSnr=nan\n", "a conditions line's Snr"},
       {"B\tBandwidth=off\n", "a conditions line's Bandwidth"},
       {"B\tStatic=3.5\n", "a conditions line's Static"},
