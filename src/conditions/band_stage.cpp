@@ -15,7 +15,7 @@ constexpr double kChirpEndTaus = 8;     // after this many time constants the pi
 // stations closer than this would be heard, and drawn, as one.
 constexpr double kMinStationSpacingHz = 30;
 // The stations beyond the first two are spread over this much either side
-// of the filter's centre, Hz, and heard through its skirts.
+// of the tone's pitch, Hz, and heard through the filter's skirts.
 constexpr double kStationSpreadHz = 1000;
 // Of the stations' paths when the band fades: one in four flutters, and
 // every other one has a direct part of this share of its power at most.
@@ -108,8 +108,9 @@ BandStage::BandStage(const BandStageSetup& setup, const CodeTable& table)
         return std::abs(pitch_hz - other.Setup().pitch_hz) < kMinStationSpacingHz;
       });
     };
-    // The first two within the filter, the rest anywhere around it.
-    const double centre = (band.low_hz + band.high_hz) / 2;
+    // The first two within the filter, the rest anywhere around the pitch
+    // it is set to, whatever its width.
+    const double centre = setup.tone_hz;
     const double low = i < 2 ? band.low_hz + 0.1 * band.Width()
                              : std::max(kLowestBandEdgeHz, centre - kStationSpreadHz);
     const double high = i < 2 ? band.high_hz - 0.1 * band.Width() : centre + kStationSpreadHz;

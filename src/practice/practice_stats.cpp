@@ -223,11 +223,12 @@ constexpr std::string_view kThresholdKey = "Threshold";
 
 // A B line states its SNR and threshold in the session's bandwidth, as
 // the file always has (an older program reads it so); the program holds
-// them in 500 Hz. Read back, a conversion is kept to 1e-9 dB, so that what
-// was written comes back exactly.
-double SnrOnFile(double snr_db, double bandwidth_hz) { return SnrInBandwidth(snr_db, bandwidth_hz); }
+// them in 500 Hz. Each way a conversion is kept to 1e-9 dB, so that what
+// was read is written back as it was.
+double To1e9(double db) { return std::round(db * 1e9) / 1e9; }
+double SnrOnFile(double snr_db, double bandwidth_hz) { return To1e9(SnrInBandwidth(snr_db, bandwidth_hz)); }
 double SnrFromFile(double on_file_db, double bandwidth_hz) {
-  return std::round(SnrInReference(on_file_db, bandwidth_hz) * 1e9) / 1e9;
+  return To1e9(SnrInReference(on_file_db, bandwidth_hz));
 }
 
 std::string FormatThreshold(const LadderThreshold& t) {
