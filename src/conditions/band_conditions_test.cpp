@@ -91,5 +91,36 @@ TEST(BandConditions, NumbersShowWithAPointWhateverTheLocale) {
   EXPECT_EQ(problems[0], "fading bandwidth 0.04 Hz is out of range (0.05 to 30 Hz)");
 }
 
+TEST(BandConditions, TheLineSaysTheFilterWhereItDiffersFromTheSnrsBandAndTheTuning) {
+  struct Case {
+    double bandwidth_hz;
+    double rit_hz;
+    const char* line;
+  };
+  for (const Case& k : {Case{500, 0, "SNR 3 dB in 500 Hz"},
+                        Case{250, 0, "SNR 3 dB in 500 Hz, 250 Hz filter"},
+                        Case{500, 50, "SNR 3 dB in 500 Hz, tuned +50 Hz off"},
+                        Case{2400, -120, "SNR 3 dB in 500 Hz, 2400 Hz filter, tuned -120 Hz off"}}) {
+    BandConditions c;
+    c.snr_db = 3;
+    c.bandwidth_hz = k.bandwidth_hz;
+    c.rit_hz = k.rit_hz;
+    EXPECT_EQ(DescribeConditions(c), k.line);
+  }
+  // Tuning alone changes the sound: the tone moves off the filter's centre.
+  BandConditions tuned;
+  tuned.rit_hz = 30;
+  EXPECT_TRUE(tuned.ChangesSound());
+  EXPECT_EQ(DescribeConditions(tuned), "no noise, 500 Hz filter, tuned +30 Hz off");
+}
+
+TEST(BandConditions, AnSnrInOneBandIsTheSameDensityInAnother) {
+  // 0 dB in 2400 Hz is 6.8 dB less noise density than 0 dB in 500 Hz.
+  EXPECT_NEAR(SnrInReference(0, 2400), 6.81, 0.01);
+  EXPECT_NEAR(SnrInReference(0, 250), -3.01, 0.01);
+  EXPECT_DOUBLE_EQ(SnrInReference(7, kSnrReferenceHz), 7);
+  EXPECT_NEAR(SnrInBandwidth(SnrInReference(-4.2, 1800), 1800), -4.2, 1e-12);
+}
+
 }  // namespace
 }  // namespace vellicord
