@@ -24,19 +24,18 @@ constexpr double kFlutterHighHz = 30;
 constexpr double kMostDirectPower = 0.8;
 
 // The largest output of a tone of unit amplitude at tone_hz keyed down
-// with a linear rise of rise_ms, through the receiver filter, relative to
-// its steady amplitude: the filter's overshoot (up to 11 % for a hard key
-// in a narrow band), over a few phases of the tone at key-down.
-double KeyDownOvershoot(const ReceiverBand& band, double tone_hz, double rise_ms, int frame_rate) {
+// with a linear rise of rise_ms, through the receiver filter: its steady
+// gain with the filter's overshoot (up to 11 % for a hard key in a narrow
+// band), over a few phases of the tone at key-down. Off the filter's
+// centre the key-down's click can pass louder than the steady tone.
+double KeyDownPeak(const ReceiverBand& band, double tone_hz, double rise_ms, int frame_rate) {
   constexpr double kSettleMs = 60;
   constexpr int kPhases = 4;
   const auto frames = static_cast<std::size_t>((rise_ms + kSettleMs) * frame_rate / 1000);
   std::vector<float> x(frames);
   double peak = 0;
-  double gain = 1;
   for (int k = 0; k < kPhases; ++k) {
     ReceiverFilter filter(band, frame_rate);
-    gain = filter.Gain(tone_hz);
     for (std::size_t i = 0; i < frames; ++i) {
       const double t_ms = static_cast<double>(i) * 1000 / frame_rate;
       const double key = rise_ms > 0 ? std::min(1.0, t_ms / rise_ms) : 1.0;
@@ -46,7 +45,7 @@ double KeyDownOvershoot(const ReceiverBand& band, double tone_hz, double rise_ms
     filter.Process(x.data(), static_cast<unsigned>(frames));
     for (float v : x) peak = std::max(peak, static_cast<double>(std::abs(v)));
   }
-  return std::max(1.0, peak / gain);
+  return peak;
 }
 }  // namespace
 
@@ -139,7 +138,7 @@ BandStage::BandStage(const BandStageSetup& setup, const CodeTable& table)
   // overshoot of its key-down) times the fading's magnitude, plus the
   // noise's peaks.
   tone_gain_ = tone_gain;
-  tone_peak_ = tone_gain * KeyDownOvershoot(band, heard_tone_hz_, setup.rise_ms, setup.frame_rate);
+  tone_peak_ = std::max(tone_gain, KeyDownPeak(band, heard_tone_hz_, setup.rise_ms, setup.frame_rate));
   noise_rms_ = std::sqrt(noise_power);
   // Held as power, so the decay per frame is squared.
   agc_decay_ = std::exp(-2 / (kAgcDecaySeconds * fs));

@@ -411,6 +411,21 @@ TEST(BandStage, TuningMovesTheToneOffTheFilterCentre) {
   EXPECT_NEAR(tone_db(60, 500, 860), centred, 1.0);
   EXPECT_LT(tone_db(60, 500, 800), centred - 20) << "nothing left at the old pitch";
   EXPECT_LT(tone_db(400, 250, 1200), centred - 10);
+  // Tuned as far off as it goes through the narrowest filter, the band's
+  // noise is heard no quieter than with the station centred: the key-down's
+  // click on the skirt does not turn the AGC down.
+  const std::vector<float> up(5 * kFrameRate, 0.0f);
+  auto noise_db = [&](double rit_hz) {
+    BandConditions c;
+    c.snr_db = 0;
+    c.bandwidth_hz = kMinBandwidthHz;
+    c.rit_hz = rit_hz;
+    const std::vector<std::int16_t> out = Output(*MakeStage(c), up);
+    double sum = 0;
+    for (std::int16_t v : out) sum += static_cast<double>(v) * v;
+    return 10 * std::log10(sum / static_cast<double>(out.size()));
+  };
+  EXPECT_GE(noise_db(kMaxRitHz), noise_db(0));
 }
 
 TEST(BandStage, EachOtherStationFadesOnItsOwnPath) {
