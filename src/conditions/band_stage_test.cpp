@@ -439,7 +439,8 @@ TEST(BandStage, EachOtherStationFadesOnItsOwnPath) {
     c.qrm_stations = kMaxQrmStations;
     c.fading_hz = 0.3;
     c.seed = seed;
-    for (const OtherStation& s : MakeStage(c)->Stations()) {
+    const auto stage = MakeStage(c);
+    for (const OtherStation& s : stage->Stations()) {
       ASSERT_TRUE(s.Setup().fading_hz);
       const double rate = *s.Setup().fading_hz;
       if (rate >= 3) {
