@@ -43,6 +43,18 @@ class BandConditionsDialogTest : public ::testing::Test {
   BandConditionsDialog dialog_{conditions_};
 };
 
+TEST_F(BandConditionsDialogTest, EveryValueIsNamedForAScreenReader) {
+  // The filter and the tuning among them, and the boxes whose label is a
+  // check box.
+  for (const ConditionValue& v : kConditionValues) {
+    ASSERT_TRUE(Value(v.key)) << v.key;
+    EXPECT_FALSE(Value(v.key)->accessibleName().isEmpty()) << v.key;
+    EXPECT_FALSE(Value(v.key)->accessibleName().contains('&')) << v.key;
+  }
+  EXPECT_EQ(Value(kRitKey)->accessibleName(), "Tuning (RIT)");
+  EXPECT_EQ(Value(kSnrIn500HzKey)->accessibleName(), "Noise, SNR in 500 Hz");
+}
+
 TEST_F(BandConditionsDialogTest, APresetFillsTheControlsAndOkStoresThem) {
   dialog_.show();
   EXPECT_EQ(Preset()->currentText(), "clean");
