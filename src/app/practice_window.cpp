@@ -764,7 +764,7 @@ void PracticeWindow::ShowConditions() {
                 .arg(QString::fromStdString(FormatSnrDb(kLadderTopDb)),
                      QString::fromStdString(FormatSnrDb(kLadderBottomDb)))
                 .arg(kLadderStepDb)
-                .arg(c.bandwidth_hz);
+                .arg(kSnrReferenceHz);
   }
   conditions_->setText(text + " (Sound > Band conditions... in the main window).");
 }

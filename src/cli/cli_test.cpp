@@ -511,7 +511,7 @@ TEST(OptionsTest, BandConditionFlagsParseOrSayWhy) {
       {{"--snr", "-20", "--bandwidth", "3000", "--fading", "0.05", "--static", "10", "--qrm", "6",
         "--chirp", "50", "--fist", "40", "--seed", "18446744073709551615"}, ""},
       {{"--snr", "off", "--fading", "off", "--fist", "bug:0", "--conditions", "weak-and-fading"}, ""},
-      {{"--snr", "40.5"}, "option --snr takes a number from -20 to 40 or 'off', not '40.5'"},
+      {{"--snr", "50.5"}, "option --snr takes a number from -30 to 50 or 'off', not '50.5'"},
       {{"--snr", "6dB"}, "option --snr takes"},
       {{"--bandwidth", "off"}, "option --bandwidth takes a whole number from 100 to 3000, not 'off'"},
       {{"--bandwidth", "99"}, "option --bandwidth takes"},

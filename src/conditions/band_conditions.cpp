@@ -38,10 +38,21 @@ std::string ShownConditionNumber(double v) {
   return std::string(text, end);
 }
 
+double SnrInReference(double snr_db, double bandwidth_hz) {
+  return snr_db + 10 * std::log10(bandwidth_hz / kSnrReferenceHz);
+}
+
+double SnrInBandwidth(double snr_in_reference_db, double bandwidth_hz) {
+  return snr_in_reference_db - 10 * std::log10(bandwidth_hz / kSnrReferenceHz);
+}
+
 std::vector<std::string> BandConditions::Check() const {
   std::vector<std::string> problems;
   if (snr_db && !Within(*snr_db, kMinSnrDb, kMaxSnrDb)) {
     problems.push_back(Format("SNR %g dB is out of range (%g to %g dB)", *snr_db, kMinSnrDb, kMaxSnrDb));
+  }
+  if (!Within(rit_hz, -kMaxRitHz, kMaxRitHz)) {
+    problems.push_back(Format("tuning %g Hz is out of range (%g to %g Hz)", rit_hz, -kMaxRitHz, kMaxRitHz));
   }
   if (!Within(bandwidth_hz, kMinBandwidthHz, kMaxBandwidthHz)) {
     problems.push_back(Format("bandwidth %g Hz is out of range (%g to %g Hz)", bandwidth_hz,
@@ -70,7 +81,7 @@ std::vector<std::string> BandConditions::Check() const {
 }
 
 bool BandConditions::ChangesSound() const {
-  return snr_db || fading_hz || static_level > 0 || qrm_stations > 0 || chirp_hz > 0;
+  return snr_db || fading_hz || static_level > 0 || qrm_stations > 0 || chirp_hz > 0 || rit_hz != 0;
 }
 
 const std::vector<ConditionsPreset>& ConditionsPresets() {
@@ -90,7 +101,7 @@ const std::vector<ConditionsPreset>& ConditionsPresets() {
     contest.qrm_stations = 4;
     contest.fist = {FistKind::kPercent, 5};
     BandConditions noisy;
-    noisy.snr_db = 6;
+    noisy.snr_db = 12.8;  // 6 dB in its 2400 Hz
     noisy.bandwidth_hz = 2400;
     noisy.fading_hz = 0.2;
     noisy.static_level = 7;

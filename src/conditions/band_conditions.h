@@ -13,9 +13,13 @@
 
 namespace vellicord {
 
-// Ranges of the settings.
-inline constexpr double kMinSnrDb = -20;
-inline constexpr double kMaxSnrDb = 40;
+// Ranges of the settings. The SNR is stated in kSnrReferenceHz, so it
+// reaches as far as an SNR of -20 to 40 dB in any receiver bandwidth does.
+inline constexpr double kMinSnrDb = -30;
+inline constexpr double kMaxSnrDb = 50;
+// The band the SNR is stated in, Hz, whatever the receiver's filter: the
+// noise is a density, as the skimmer networks' spots state it.
+inline constexpr double kSnrReferenceHz = 500;
 inline constexpr double kMinBandwidthHz = 100;
 inline constexpr double kMaxBandwidthHz = 3000;
 inline constexpr double kDefaultBandwidthHz = 500;
@@ -27,6 +31,7 @@ inline constexpr double kMaxFadingHz = 30;
 inline constexpr int kMaxStaticLevel = 10;
 inline constexpr int kMaxQrmStations = 6;
 inline constexpr double kMaxChirpHz = 50;
+inline constexpr double kMaxRitHz = 1000;
 inline constexpr double kMaxFistSpreadPercent = 40;
 inline constexpr std::uint64_t kDefaultConditionsSeed = 1;
 
@@ -51,19 +56,27 @@ struct Fist {
 };
 
 struct BandConditions {
-  // White Gaussian noise at this signal-to-noise ratio, dB, with the noise
-  // counted in bandwidth_hz around the tone; none when empty.
+  // White Gaussian noise whose density gives the wanted signal this
+  // signal-to-noise ratio in kSnrReferenceHz, dB; none when empty. The
+  // receiver's filter decides how much of it is heard: in 250 Hz 3 dB
+  // less than in 500.
   std::optional<double> snr_db;
   // The receiver filter's width, Hz: a band-pass centred on the tone (moved
-  // up to start at kLowestBandEdgeHz), and the band the SNR is stated in.
+  // up to start at kLowestBandEdgeHz).
   double bandwidth_hz = kDefaultBandwidthHz;
   // Rayleigh fading of the signals with this fading bandwidth (the two-sigma
   // width of the Doppler spectrum), Hz; none when empty.
   std::optional<double> fading_hz;
   int static_level = 0;   // 0 (none) to kMaxStaticLevel: crashes and bursts
-  int qrm_stations = 0;   // other stations within the filter
+  // Other stations: the first two within the filter, the rest spread over
+  // the band around it and heard through its skirts.
+  int qrm_stations = 0;
   double chirp_hz = 0;    // the wanted tone starts this much high at key-down, Hz
   Fist fist;              // timing; the only one that changes the keying
+  // The receiver tuned this far off the wanted station (its RIT), Hz: every
+  // signal sounds this much higher (lower when negative), and the wanted
+  // one moves off the filter's centre, which stays at the tone's pitch.
+  double rit_hz = 0;
   std::uint64_t seed = kDefaultConditionsSeed;
 
   bool operator==(const BandConditions&) const = default;
@@ -71,12 +84,18 @@ struct BandConditions {
   // One message per setting out of range (naming it, its value and the
   // range); empty when all are in range.
   std::vector<std::string> Check() const;
-  // Something changes the sound (noise, fading, static, other stations or
-  // chirp), so the signal goes through BandStage and its receiver filter.
+  // Something changes the sound (noise, fading, static, other stations,
+  // chirp or tuning), so the signal goes through BandStage and its receiver filter.
   bool ChangesSound() const;
   // Nothing at all is set: the plain path, exactly as without conditions.
   bool IsPlain() const { return !ChangesSound() && fist.kind == FistKind::kSteady; }
 };
+
+// An SNR stated in bandwidth_hz as the same noise density states it in
+// kSnrReferenceHz, and back: the same noise spreads more power over a wider
+// band, so 0 dB in 2400 Hz is 6.8 dB in 500 Hz.
+double SnrInReference(double snr_db, double bandwidth_hz);
+double SnrInBandwidth(double snr_in_reference_db, double bandwidth_hz);
 
 // A change of the noise within one playback: from the text's character
 // first_char on (counted as the sender counts its tokens' characters), the

@@ -337,9 +337,12 @@ TEST(BandPaths, EveryFormatGetsTheSameFramesAndTheLimitCountsThemAll) {
   EXPECT_FALSE(std::filesystem::exists(dir / "out.wav"));
 }
 
-TEST(BandPaths, RenderedSnrIsTheSetOneAcrossBandwidths) {
+TEST(BandPaths, RenderedSnrIn500HzIsTheSetOneWhateverTheFilter) {
   // A render of long dots and spaces (1 s each, ramps of 4 ms), measured
-  // from the file as a listener's instruments would.
+  // from the file as a listener's instruments would: the noise's density
+  // within the filter's band (its power there over the filter's ∫|H|²)
+  // states the SNR in 500 Hz, and the noise heard (over the whole
+  // spectrum, against the tone) is what the filter lets through.
   const CodeTable table = testing::ShippedCodeTable();
   KeyingCopy keying;
   keying.DotLen = keying.MarkSpaceLen = keying.CharSpaceLen = keying.WordSpaceLen = 1000;
@@ -349,15 +352,20 @@ TEST(BandPaths, RenderedSnrIsTheSetOneAcrossBandwidths) {
     double bandwidth_hz;
   };
   // The last case's band would reach below 100 Hz and is moved up.
+  const double snrs[] = {-10.0, 0.0, 10.0, 20.0, 30.0};
+  double heard_noise_db[2][std::size(snrs)] = {};  // 250 and 500 Hz at 800 Hz: noise over tone
   for (const Case& k : {Case{800, 250}, Case{800, 500}, Case{800, 2400}, Case{400, 2400}}) {
     keying.Tone = k.tone_hz;
+    const ReceiverBand band = BandAround(k.tone_hz, k.bandwidth_hz);
+    const ReceiverFilter filter(band, kFrameRate);
     std::string row;
-    for (double snr : {-10.0, 0.0, 10.0, 20.0, 30.0}) {
+    for (std::size_t s = 0; s < std::size(snrs); ++s) {
+      const double snr = snrs[s];
       // The fitted tone power carries the noise within 1/T of the tone:
       // its relative error is √(2·N0 / (P_tone·T)) for T seconds of key-down,
-      // N0 the noise density at the tone (about P_noise / (0.87·B)). Key
-      // down long enough for that to be 0.15 dB (3.5 %), at least 10 s.
-      const double density = std::pow(10, -snr / 10) / (0.87 * k.bandwidth_hz);
+      // N0 the noise density at the tone (P_noise in 500 Hz over 500 Hz).
+      // Key down long enough for that to be 0.15 dB (3.5 %), at least 10 s.
+      const double density = std::pow(10, -snr / 10) / kSnrReferenceHz;
       const int seconds = std::max(10, static_cast<int>(std::ceil(2 * density / (0.035 * 0.035))));
       const std::string text(static_cast<std::size_t>(seconds), 'E');
       BandConditions c;
@@ -381,16 +389,36 @@ TEST(BandPaths, RenderedSnrIsTheSetOneAcrossBandwidths) {
         const std::size_t heard = lead_in + i + latency;
         for (std::size_t d = 0; d < 3 && heard + d < key.size(); ++d) key[heard + d] = 1;
       }
+      const SnrReading r = MeasureSnr(out, key, k.tone_hz, band, kFrameRate);
+      // Both back before the filter: the tone by its gain, the noise by
+      // the share of a white density the filter passes in the band.
+      const double tone_gain = filter.Gain(k.tone_hz);
+      const double density_in = r.noise_power / filter.PowerIntegral(band.low_hz, band.high_hz);
       const double measured =
-          MeasureSnr(out, key, k.tone_hz, BandAround(k.tone_hz, k.bandwidth_hz), kFrameRate).SnrDb();
-      EXPECT_NEAR(measured, snr, 0.5) << k.tone_hz << " Hz tone, " << k.bandwidth_hz << " Hz band";
+          10 * std::log10(r.tone_power / (tone_gain * tone_gain) / (density_in * kSnrReferenceHz));
+      EXPECT_NEAR(measured, snr, 0.5) << k.tone_hz << " Hz tone, " << k.bandwidth_hz << " Hz filter";
+      if (k.tone_hz == 800 && (k.bandwidth_hz == 250 || k.bandwidth_hz == 500)) {
+        const SnrReading all = MeasureSnr(out, key, k.tone_hz, {0, kFrameRate / 2.0}, kFrameRate);
+        heard_noise_db[k.bandwidth_hz == 250 ? 0 : 1][s] = 10 * std::log10(all.noise_power / all.tone_power);
+      }
       char cell[32];
       std::snprintf(cell, sizeof cell, " %+.2f", measured - snr);
       row += cell;
     }
-    std::printf("rendered, tone %4.0f Hz, band %4.0f Hz: measured - set at -10, 0, 10, 20, 30 dB:%s\n",
-                k.tone_hz, k.bandwidth_hz, row.c_str());
+    std::printf("rendered, tone %4.0f Hz, filter %4.0f Hz: SNR in 500 Hz measured - set at -10, 0, "
+                "10, 20, 30 dB:%s\n", k.tone_hz, k.bandwidth_hz, row.c_str());
   }
+  // The same density through half the filter: half the noise heard.
+  std::string row;
+  for (std::size_t s = 0; s < std::size(snrs); ++s) {
+    const double less = heard_noise_db[0][s] - heard_noise_db[1][s];
+    EXPECT_NEAR(less, -3.0, 0.3) << "at " << snrs[s] << " dB";
+    char cell[32];
+    std::snprintf(cell, sizeof cell, " %+.2f", less);
+    row += cell;
+  }
+  std::printf("rendered, tone 800 Hz: noise heard through 250 Hz against 500 Hz at -10, 0, 10, 20, "
+              "30 dB (dB):%s\n", row.c_str());
 }
 
 }  // namespace

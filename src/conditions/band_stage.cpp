@@ -14,21 +14,28 @@ constexpr double kChirpEndTaus = 8;     // after this many time constants the pi
 // Between any two signals: the wanted tone and each other station. Two
 // stations closer than this would be heard, and drawn, as one.
 constexpr double kMinStationSpacingHz = 30;
+// The stations beyond the first two are spread over this much either side
+// of the tone's pitch, Hz, and heard through the filter's skirts.
+constexpr double kStationSpreadHz = 1000;
+// Of the stations' paths when the band fades: one in four flutters, and
+// every other one has a direct part of this share of its power at most.
+constexpr double kFlutterLowHz = 3;
+constexpr double kFlutterHighHz = 30;
+constexpr double kMostDirectPower = 0.8;
 
 // The largest output of a tone of unit amplitude at tone_hz keyed down
-// with a linear rise of rise_ms, through the receiver filter, relative to
-// its steady amplitude: the filter's overshoot (up to 11 % for a hard key
-// in a narrow band), over a few phases of the tone at key-down.
-double KeyDownOvershoot(const ReceiverBand& band, double tone_hz, double rise_ms, int frame_rate) {
+// with a linear rise of rise_ms, through the receiver filter: its steady
+// gain with the filter's overshoot (up to 11 % for a hard key in a narrow
+// band), over a few phases of the tone at key-down. Off the filter's
+// centre the key-down's click can pass louder than the steady tone.
+double KeyDownPeak(const ReceiverBand& band, double tone_hz, double rise_ms, int frame_rate) {
   constexpr double kSettleMs = 60;
   constexpr int kPhases = 4;
   const auto frames = static_cast<std::size_t>((rise_ms + kSettleMs) * frame_rate / 1000);
   std::vector<float> x(frames);
   double peak = 0;
-  double gain = 1;
   for (int k = 0; k < kPhases; ++k) {
     ReceiverFilter filter(band, frame_rate);
-    gain = filter.Gain(tone_hz);
     for (std::size_t i = 0; i < frames; ++i) {
       const double t_ms = static_cast<double>(i) * 1000 / frame_rate;
       const double key = rise_ms > 0 ? std::min(1.0, t_ms / rise_ms) : 1.0;
@@ -38,7 +45,7 @@ double KeyDownOvershoot(const ReceiverBand& band, double tone_hz, double rise_ms
     filter.Process(x.data(), static_cast<unsigned>(frames));
     for (float v : x) peak = std::max(peak, static_cast<double>(std::abs(v)));
   }
-  return std::max(1.0, peak / gain);
+  return peak;
 }
 }  // namespace
 
@@ -59,6 +66,7 @@ std::unique_ptr<BandStage> BandStage::Make(const BandStageSetup& setup, const Co
 
 BandStage::BandStage(const BandStageSetup& setup, const CodeTable& table)
     : setup_(setup),
+      heard_tone_hz_(setup.tone_hz + setup.conditions.rit_hz),
       table_(table),
       filter_(BandAround(setup.tone_hz, setup.conditions.bandwidth_hz), setup.frame_rate),
       noise_(setup.conditions.seed, Stream::kNoise),
@@ -66,11 +74,14 @@ BandStage::BandStage(const BandStageSetup& setup, const CodeTable& table)
   const BandConditions& c = setup.conditions;
   const double fs = setup.frame_rate;
   const ReceiverBand& band = filter_.Band();
-  const double tone_gain = filter_.Gain(setup.tone_hz);
-  const double tone_power = tone_gain * tone_gain / 2;  // as heard, before the fixed gain
-  // The deviation of white noise that has tone_power in the band: its
-  // one-sided density is 2σ²/fs, and the filter passes ∫|H|² of it.
-  const double unit_sigma = std::sqrt(tone_power * fs / (2 * filter_.PowerIntegral(band.low_hz, band.high_hz)));
+  // The wanted tone's gain through the filter, counted by the AGC no lower
+  // than its deepest fade (tuned far off, the AGC does not make the skirt's
+  // whisper loud).
+  const double tone_gain = std::max(filter_.Gain(heard_tone_hz_), kAgcLowestFade);
+  // The deviation of white noise that has the tone's power (1/2, before the
+  // filter) in kSnrReferenceHz: its one-sided density is 2σ²/fs. The
+  // filter then passes ∫|H|² of that density, whatever its width.
+  const double unit_sigma = std::sqrt(0.5 * fs / (2 * kSnrReferenceHz));
   unit_sigma_ = unit_sigma;
   noise_power_gain_ = filter_.NoisePowerGain();
   double noise_power = 0;
@@ -78,7 +89,7 @@ BandStage::BandStage(const BandStageSetup& setup, const CodeTable& table)
     noise_sigma_ = unit_sigma * std::pow(10.0, -*c.snr_db / 20);
     noise_power = noise_sigma_ * noise_sigma_ * noise_power_gain_;
   }
-  tone_.SetFrequency(setup.tone_hz + c.chirp_hz, setup.frame_rate);
+  tone_.SetFrequency(heard_tone_hz_ + c.chirp_hz, setup.frame_rate);
   if (c.fading_hz) {
     fader_.emplace(*c.fading_hz, setup.frame_rate, c.seed, static_cast<std::uint64_t>(Stream::kFading));
   }
@@ -96,22 +107,38 @@ BandStage::BandStage(const BandStageSetup& setup, const CodeTable& table)
         return std::abs(pitch_hz - other.Setup().pitch_hz) < kMinStationSpacingHz;
       });
     };
+    // The first two within the filter, the rest anywhere around the pitch
+    // it is set to, whatever its width.
+    const double centre = setup.tone_hz;
+    const double low = i < 2 ? band.low_hz + 0.1 * band.Width()
+                             : std::max(kLowestBandEdgeHz, centre - kStationSpreadHz);
+    const double high = i < 2 ? band.high_hz - 0.1 * band.Width() : centre + kStationSpreadHz;
     for (int tries = 0; tries < 20; ++tries) {
-      s.pitch_hz = pick.Uniform(band.low_hz + 0.1 * band.Width(), band.high_hz - 0.1 * band.Width());
+      s.pitch_hz = pick.Uniform(low, high);
       if (clear(s.pitch_hz)) break;
     }
     // Every other station weaker, the others stronger than the wanted one.
     s.level_db = i % 2 == 0 ? pick.Uniform(-15, -3) : pick.Uniform(1, 6);
-    s.amplitude = tone_gain / filter_.Gain(s.pitch_hz) * std::pow(10.0, s.level_db / 20);
+    s.amplitude = std::pow(10.0, s.level_db / 20);
     s.speed_wpm = setup.speed_wpm * pick.Uniform(0.6, 1.5);
-    stations_.emplace_back(s, table_, c.fading_hz, setup.frame_rate, c.seed, i);
+    if (c.fading_hz) {
+      // Each path its own: slower or faster than the band's by up to twice,
+      // or flutter; half of them with a direct part.
+      s.fading_hz = pick.Below(4) == 0
+                        ? pick.Uniform(kFlutterLowHz, kFlutterHighHz)
+                        : std::clamp(*c.fading_hz * std::exp2(pick.Uniform(-1, 1)), kMinFadingHz, kMaxFadingHz);
+      s.direct_power = pick.Below(2) == 0 ? pick.Uniform(0, kMostDirectPower) : 0;
+    }
+    // Tuning moves every signal alike.
+    s.pitch_hz += c.rit_hz;
+    stations_.emplace_back(s, table_, setup.frame_rate, c.seed, i);
   }
 
   // The AGC follows the wanted station: its peak as heard (with the
   // overshoot of its key-down) times the fading's magnitude, plus the
   // noise's peaks.
   tone_gain_ = tone_gain;
-  tone_peak_ = tone_gain * KeyDownOvershoot(band, setup.tone_hz, setup.rise_ms, setup.frame_rate);
+  tone_peak_ = std::max(tone_gain, KeyDownPeak(band, heard_tone_hz_, setup.rise_ms, setup.frame_rate));
   noise_rms_ = std::sqrt(noise_power);
   // Held as power, so the decay per frame is squared.
   agc_decay_ = std::exp(-2 / (kAgcDecaySeconds * fs));
@@ -144,7 +171,7 @@ double BandStage::Source(float key) {
       const double t_ms = chirp_frames_ * 1000.0 / setup_.frame_rate;
       const double offset = c.chirp_hz * std::exp(-t_ms / kChirpSettleMs);
       if (t_ms > kChirpEndTaus * kChirpSettleMs) chirping_ = false;
-      tone_.SetFrequency(setup_.tone_hz + (chirping_ ? offset : 0), setup_.frame_rate);
+      tone_.SetFrequency(heard_tone_hz_ + (chirping_ ? offset : 0), setup_.frame_rate);
     }
     ++chirp_frames_;
   }

@@ -8,7 +8,7 @@
 //
 // The chain, a frame at a time:
 //   wanted tone × key × fading  +  other stations  +  static  +  noise
-//   → receiver filter (band-pass, bandwidth_hz around the tone)
+//   → receiver filter (band-pass, bandwidth_hz around tone_hz)
 //   → AGC gain → limiter → 16-bit sample.
 //
 // Level: the AGC follows the wanted station, as a receiver's does once it
@@ -34,8 +34,15 @@
 // and lets it recover with a time constant of kReleaseSeconds; the output
 // is kLookAheadMs late.
 //
-// SNR: P_tone / P_noise, both as heard: P_tone the mean power of the
-// steady key-down tone, P_noise the noise power within the receiver band.
+// SNR: P_tone / (N0 · kSnrReferenceHz), before the filter: P_tone the mean
+// power of the steady key-down tone, N0 the noise's one-sided density. The
+// noise heard is N0 times the filter's ∫|H|², so a narrower filter lets
+// less of it through; static (a wideband source) likewise. Of the other
+// stations the first two sit within the filter, the rest around it and are
+// heard through its skirts; each fades on a path of its own.
+//
+// Tuning (rit_hz) moves every signal by the same amount, and the wanted
+// one off the filter's centre, which stays at tone_hz.
 //
 // Reproducible: the same setup, seed and key envelope give the same
 // samples, whatever the block sizes.
@@ -133,6 +140,7 @@ class BandStage {
   double Source(float key);
 
   BandStageSetup setup_;
+  double heard_tone_hz_;  // the wanted tone as tuned (tone_hz + rit_hz)
   CodeTable table_;  // the other stations' codes
   ReceiverFilter filter_;
   Rng noise_;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "conditions/measure.h"
 #include "conditions/random.h"
@@ -80,7 +81,7 @@ TEST(BandStage, TheToneIsAtTheTargetLessWhatTheNoisePeaksTake) {
       SCOPED_TRACE(testing::Message() << snr << " dB in " << bandwidth << " Hz");
       BandConditions c;
       c.bandwidth_hz = bandwidth;
-      c.snr_db = snr;
+      c.snr_db = SnrInReference(snr, bandwidth);  // the sweep is of the SNR as heard
       auto stage = MakeStage(c);
       const std::vector<std::int16_t> out = Output(*stage, key);
       std::vector<float> heard(out.size(), 0.0f);
@@ -301,7 +302,7 @@ std::vector<int> PiecePeaks(const std::vector<std::int16_t>& out) {
   return peaks;
 }
 
-TEST(BandStage, OtherStationsSitInTheBandAtTheirOwnSpeedsAndLevels) {
+TEST(BandStage, OtherStationsSitInAndAroundTheBandAtTheirOwnSpeedsAndLevels) {
   BandConditions c;
   c.qrm_stations = 4;
   c.seed = 5;
@@ -309,9 +310,12 @@ TEST(BandStage, OtherStationsSitInTheBandAtTheirOwnSpeedsAndLevels) {
   const ReceiverBand band = stage->Filter().Band();
   bool weaker = false;
   bool stronger = false;
-  for (const OtherStation& s : stage->Stations()) {
-    EXPECT_GT(s.Setup().pitch_hz, band.low_hz);
-    EXPECT_LT(s.Setup().pitch_hz, band.high_hz);
+  for (std::size_t i = 0; i < stage->Stations().size(); ++i) {
+    const OtherStation& s = stage->Stations()[i];
+    // The first two within the filter, the rest within 1000 Hz of it.
+    EXPECT_GT(s.Setup().pitch_hz, i < 2 ? band.low_hz : 700 - 1000);
+    EXPECT_LT(s.Setup().pitch_hz, i < 2 ? band.high_hz : 700 + 1000);
+    EXPECT_FALSE(s.Setup().fading_hz) << "the band does not fade";
     EXPECT_GE(std::abs(s.Setup().pitch_hz - 700), 30);
     EXPECT_GE(s.Setup().speed_wpm, 0.6 * 20);
     EXPECT_LE(s.Setup().speed_wpm, 1.5 * 20);
@@ -345,6 +349,117 @@ TEST(BandStage, OtherStationsKeepApartFromEachOther) {
   }
 }
 
+TEST(BandStage, TheFilterDecidesHowMuchOfTheBandIsHeard) {
+  // Key up, without noise (so the AGC's gain is the same): static, a
+  // wideband source, comes through a narrow filter weaker than through a
+  // wide one, and so do the stations around the filter, at their pitches.
+  const std::vector<float> key(30 * kFrameRate, 0.0f);
+  auto render = [&](double bandwidth_hz, int static_level, int stations) {
+    BandConditions c;
+    c.bandwidth_hz = bandwidth_hz;
+    c.static_level = static_level;
+    c.qrm_stations = stations;
+    c.seed = 4;
+    auto stage = MakeStage(c);
+    std::vector<double> pitches;
+    for (const OtherStation& s : stage->Stations()) pitches.push_back(s.Setup().pitch_hz);
+    return std::pair{Output(*stage, key), pitches};
+  };
+  const auto power_db = [](const std::vector<std::int16_t>& out) {
+    double sum = 0;
+    for (std::int16_t v : out) sum += static_cast<double>(v) * v;
+    return 10 * std::log10(sum / static_cast<double>(out.size()) + 1e-9);
+  };
+  const double static_less = power_db(render(250, 2, 0).first) - power_db(render(2400, 2, 0).first);
+  std::printf("static 2 heard through 250 Hz against 2400 Hz: %+.1f dB\n", static_less);
+  EXPECT_LT(static_less, -6);
+
+  // The stations beyond the first two are drawn alike whatever the filter
+  // (unless one had to move away from the first two).
+  const auto [narrow, stations] = render(250, 0, kMaxQrmStations);
+  const auto [wide, same] = render(2400, 0, kMaxQrmStations);
+  int outside = 0;
+  for (std::size_t i = 2; i < stations.size(); ++i) {
+    const double pitch = stations[i];
+    if (pitch != same[i] || std::abs(pitch - 800) < 250) continue;
+    const ReceiverBand around{pitch - 15, pitch + 15};
+    const double less = 10 * std::log10(MeasureSnr(narrow, key, pitch, around, kFrameRate).noise_power /
+                                        MeasureSnr(wide, key, pitch, around, kFrameRate).noise_power);
+    std::printf("station at %.0f Hz heard through 250 Hz against 2400 Hz: %+.1f dB\n", pitch, less);
+    EXPECT_LT(less, -20) << pitch << " Hz";
+    ++outside;
+  }
+  EXPECT_GT(outside, 0);
+}
+
+TEST(BandStage, TuningMovesTheToneOffTheFilterCentre) {
+  // Tuned 60 Hz off, the tone sounds 60 Hz higher, nearly as loud; tuned
+  // 400 Hz off through 250 Hz, it is on the skirt, far down (the AGC makes
+  // up 20 dB of the skirt's 35 at most).
+  const std::vector<float> key = KeyPattern(400, 400, 10, kFrameRate);
+  auto tone_db = [&](double rit_hz, double bandwidth_hz, double at_hz) {
+    BandConditions c;
+    c.rit_hz = rit_hz;
+    c.bandwidth_hz = bandwidth_hz;
+    auto stage = MakeStage(c);
+    const std::vector<std::int16_t> out = Output(*stage, key);
+    std::vector<float> heard(out.size(), 0.0f);
+    std::copy(key.begin(), key.end() - stage->LatencyFrames(), heard.begin() + stage->LatencyFrames());
+    return 10 * std::log10(MeasureSnr(out, heard, at_hz, stage->Filter().Band(), kFrameRate).tone_power + 1e-9);
+  };
+  const double centred = tone_db(0, 500, 800);
+  EXPECT_NEAR(tone_db(60, 500, 860), centred, 1.0);
+  EXPECT_LT(tone_db(60, 500, 800), centred - 20) << "nothing left at the old pitch";
+  EXPECT_LT(tone_db(400, 250, 1200), centred - 10);
+  // Tuned as far off as it goes through the narrowest filter, the band's
+  // noise is heard no quieter than with the station centred: the key-down's
+  // click on the skirt does not turn the AGC down.
+  const std::vector<float> up(5 * kFrameRate, 0.0f);
+  auto noise_db = [&](double rit_hz) {
+    BandConditions c;
+    c.snr_db = 0;
+    c.bandwidth_hz = kMinBandwidthHz;
+    c.rit_hz = rit_hz;
+    const std::vector<std::int16_t> out = Output(*MakeStage(c), up);
+    double sum = 0;
+    for (std::int16_t v : out) sum += static_cast<double>(v) * v;
+    return 10 * std::log10(sum / static_cast<double>(out.size()));
+  };
+  EXPECT_GE(noise_db(kMaxRitHz), noise_db(0));
+}
+
+TEST(BandStage, EachOtherStationFadesOnItsOwnPath) {
+  // When the band fades, each station's rate is its own (some flutter)
+  // and some have a direct part; over a few draws every kind turns up.
+  std::vector<double> rates;
+  int flutter = 0;
+  int direct = 0;
+  for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+    BandConditions c;
+    c.qrm_stations = kMaxQrmStations;
+    c.fading_hz = 0.3;
+    c.seed = seed;
+    const auto stage = MakeStage(c);
+    for (const OtherStation& s : stage->Stations()) {
+      ASSERT_TRUE(s.Setup().fading_hz);
+      const double rate = *s.Setup().fading_hz;
+      if (rate >= 3) {
+        ++flutter;
+        EXPECT_LE(rate, 30);
+      } else {
+        EXPECT_GE(rate, 0.15);
+        EXPECT_LE(rate, 0.6);
+        rates.push_back(rate);
+      }
+      direct += s.Setup().direct_power > 0;
+      EXPECT_LT(s.Setup().direct_power, 1);
+    }
+  }
+  EXPECT_GT(flutter, 0);
+  EXPECT_GT(direct, 0);
+  EXPECT_GT(*std::max_element(rates.begin(), rates.end()), 1.5 * *std::min_element(rates.begin(), rates.end()));
+}
+
 TEST(BandStage, StaticCrashesComeAndGo) {
   // Key up: only static is heard, as loud crashes over silence, more of
   // them at a higher level.
@@ -365,7 +480,7 @@ TEST(BandStage, StaticCrashesComeAndGo) {
 
 TEST(BandStage, MakeRefusesOutOfRangeSettings) {
   BandConditions c;
-  c.snr_db = 50;
+  c.snr_db = 51;
   std::vector<std::string> problems;
   EXPECT_FALSE(BandStage::Make({c, 800, 20, kFrameRate}, Table(), &problems));
   ASSERT_EQ(problems.size(), 1u);

@@ -57,10 +57,14 @@ std::string DescribeConditions(const BandConditions& c) {
   std::vector<std::string> parts;
   const auto number = ShownConditionNumber;
   if (c.snr_db) {
-    parts.push_back("SNR " + number(*c.snr_db) + " dB in " + number(c.bandwidth_hz) + " Hz");
+    // The SNR's band, and the filter when it differs.
+    std::string part = "SNR " + number(*c.snr_db) + " dB in " + number(kSnrReferenceHz) + " Hz";
+    if (c.bandwidth_hz != kSnrReferenceHz) part += ", " + number(c.bandwidth_hz) + " Hz filter";
+    parts.push_back(part);
   } else if (c.ChangesSound()) {
     parts.push_back("no noise, " + number(c.bandwidth_hz) + " Hz filter");
   }
+  if (c.rit_hz != 0) parts.push_back("tuned " + std::string(c.rit_hz > 0 ? "+" : "") + number(c.rit_hz) + " Hz off");
   if (c.fading_hz) parts.push_back("fading " + number(*c.fading_hz) + " Hz");
   if (c.static_level > 0) parts.push_back("static " + std::to_string(c.static_level));
   if (c.qrm_stations > 0) {

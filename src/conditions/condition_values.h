@@ -45,16 +45,22 @@ struct ConditionValue {
 };
 
 inline constexpr ConditionValue kConditionValues[] = {
-    {kSnrKey, "--snr", "DB",
-     "noise: the signal-to-noise ratio in the receiver's bandwidth, dB, or 'off'", "&Noise, SNR",
-     "dB", kMinSnrDb, kMaxSnrDb, 1, 1, true,
+    {kSnrIn500HzKey, "--snr", "DB",
+     "noise: the signal-to-noise ratio in 500 Hz, dB, or 'off'; the noise heard depends on the "
+     "filter (3 dB less in 250 Hz)",
+     "&Noise, SNR in 500 Hz", "dB", kMinSnrDb, kMaxSnrDb, 1, 1, true,
      [](const BandConditions& c) { return c.snr_db; },
      [](BandConditions& c, std::optional<double> v) { c.snr_db = v; }},
     {kBandwidthKey, "--bandwidth", "HZ",
-     "the receiver filter's width around the tone, and the band the SNR is counted in, Hz",
-     "Receiver &bandwidth", "Hz", kMinBandwidthHz, kMaxBandwidthHz, 50, 0, false,
+     "the receiver filter's width around the tone, Hz", "Receiver &bandwidth", "Hz", kMinBandwidthHz, kMaxBandwidthHz, 50, 0, false,
      [](const BandConditions& c) { return std::optional<double>(c.bandwidth_hz); },
      [](BandConditions& c, std::optional<double> v) { c.bandwidth_hz = v.value_or(kDefaultBandwidthHz); }},
+    {kRitKey, "--rit", "HZ",
+     "the receiver tuned this far off the wanted station (RIT), Hz: it sounds that much higher "
+     "(lower when negative) and off the filter's centre", "T&uning (RIT)", "Hz", -kMaxRitHz,
+     kMaxRitHz, 10, 0, false,
+     [](const BandConditions& c) { return std::optional<double>(c.rit_hz); },
+     [](BandConditions& c, std::optional<double> v) { c.rit_hz = v.value_or(0); }},
     {kFadingKey, "--fading", "HZ",
      "fading (QSB) with this fading bandwidth, Hz: 0.1 to 0.5 is slow fading, above 3 flutter; "
      "or 'off'",

@@ -17,7 +17,9 @@
 
 namespace vellicord {
 
-// The conditions the settings file holds, each brought into its range.
+// The conditions the settings file holds, each brought into its range. A
+// file without SnrIn500Hz has its Snr (in its bandwidth) converted to the
+// same noise density; the SNR is written in both keys.
 // Reads only; the command line uses it as the desktop program does.
 BandConditions ReadConditions(const ProfileFile& settings);
 

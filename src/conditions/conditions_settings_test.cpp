@@ -33,7 +33,8 @@ TEST(ConditionsSettingsTest, AFileWithoutTheSectionIsPlainAndSetWritesOnlyWhatCh
   EXPECT_TRUE(conditions.Set(weak, &error)) << error;
   EXPECT_EQ(changed, 1);
   EXPECT_TRUE(conditions.Apply());
-  EXPECT_EQ(settings.GetString(kConditionsSection, kSnrKey), "3");
+  EXPECT_EQ(settings.GetString(kConditionsSection, kSnrIn500HzKey), "3");
+  EXPECT_EQ(settings.GetString(kConditionsSection, kSnrKey), "3");  // in 500 Hz, for an older program
   EXPECT_EQ(settings.GetString(kConditionsSection, kFadingKey), "0.4");
   EXPECT_EQ(settings.GetString(kConditionsSection, kStaticKey), "2");
   EXPECT_FALSE(settings.GetString(kConditionsSection, kBandwidthKey));  // still the default
@@ -49,6 +50,12 @@ TEST(ConditionsSettingsTest, AFileWithoutTheSectionIsPlainAndSetWritesOnlyWhatCh
   EXPECT_TRUE(conditions.Set(all, &error)) << error;
   EXPECT_EQ(settings.GetString(kConditionsSection, kSnrKey), "off");
   EXPECT_EQ(ConditionsSettings(settings).Values(), all);
+  // The same density in the noisy preset's 2400 Hz is 6.8 dB less SNR:
+  // an older program reads it as it played it.
+  all.snr_db = 12.8;
+  EXPECT_TRUE(conditions.Set(all, &error)) << error;
+  EXPECT_EQ(settings.GetString(kConditionsSection, kSnrKey), "5.99");
+  EXPECT_EQ(ReadConditions(settings), all);
   EXPECT_EQ(ReadConditions(settings), all);
 }
 
@@ -63,7 +70,18 @@ TEST(ConditionsSettingsTest, HandEditedValuesComeIntoRangeOrTakeTheirDefault) {
     return c;
   };
   const Case cases[] = {
+      // A file from before SnrIn500Hz: its SNR was in its bandwidth, and
+      // the same density is 10·log10(bandwidth / 500) more SNR in 500 Hz.
       {"Snr=100", with([](BandConditions& c) { c.snr_db = 40; })},
+      {"Snr=6\nBandwidth=2400", with([](BandConditions& c) { c.snr_db = 12.8, c.bandwidth_hz = 2400; })},
+      {"Bandwidth=100\nSnr=-20", with([](BandConditions& c) { c.snr_db = -27, c.bandwidth_hz = 100; })},
+      {"Snr=off\nBandwidth=2400", with([](BandConditions& c) { c.bandwidth_hz = 2400; })},
+      // The new key holds over the old one.
+      {"SnrIn500Hz=4\nSnr=9\nBandwidth=2400", with([](BandConditions& c) { c.snr_db = 4, c.bandwidth_hz = 2400; })},
+      {"SnrIn500Hz=off\nSnr=9", {}},
+      {"SnrIn500Hz=60", with([](BandConditions& c) { c.snr_db = 50; })},
+      {"Rit=-2000", with([](BandConditions& c) { c.rit_hz = -1000; })},
+      {"Rit=12.4", with([](BandConditions& c) { c.rit_hz = 12; })},
       {"Snr= -12.5 ", with([](BandConditions& c) { c.snr_db = -12.5; })},
       {"Snr=+6", with([](BandConditions& c) { c.snr_db = 6; })},
       {"Snr=loud", {}},

@@ -10,8 +10,12 @@
 //   kBug       0 for dots and for the mark space after a dot (the key makes
 //              them), 1.5 for dashes and the mark space after a dash, 2 for
 //              character and word spaces.
-// No length falls below a tenth of the nominal one. kSteady returns the
-// nominal lengths. Plain value; one thread at a time.
+// No length falls below a tenth of the nominal one. Where s is above 0.3
+// (a normal law would reach that floor within its ±3), the length is the
+// nominal one times a log-normal factor of mean 1 and spread s instead, so
+// that a wide spread still varies the lengths as set (a straight key at
+// 40 % varies its character spaces by 80 %). kSteady returns the nominal
+// lengths. Plain value; one thread at a time.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace vellicord {
@@ -50,19 +51,24 @@ TEST(FistModel, SpreadsEachElementAsItsKindSays) {
     double factor[5];  // expected spread per element, in units of the set spread
     double after_dot;  // for mark spaces after a dot
   };
-  const double set = 0.10;
+  // A spread above 20 % makes a straight key's spaces vary by more than
+  // the floor of a tenth of the nominal length leaves room for in a
+  // normal law: they still vary as set.
+  for (const double set : {0.10, 0.40}) {
   for (const Case& k : {Case{FistKind::kSteady, {0, 0, 0, 0, 0}, 0},
                         Case{FistKind::kPercent, {1, 1, 1, 1, 1}, 1},
                         Case{FistKind::kStraight, {1, 1.5, 1.5, 2, 2}, 1.5},
                         Case{FistKind::kBug, {0, 1.5, -1, 2, 2}, 0}}) {
     const Spread s = Measure({k.kind, set * 100}, 3);
+    SCOPED_TRACE("spread " + std::to_string(set));
     for (int e : {kDot, kDash, kMark, kChar, kWord}) {
       if (k.factor[e] < 0) continue;  // a mix, checked below
       EXPECT_NEAR(s.sd[e], k.factor[e] * set, 0.06 * k.factor[e] * set + 1e-12)
           << "kind " << static_cast<int>(k.kind) << " element " << e;
-      EXPECT_NEAR(s.mean[e], 0, 0.01);
+      EXPECT_NEAR(s.mean[e], 0, 0.01 + 0.02 * k.factor[e] * set);
     }
     EXPECT_NEAR(s.dot_space_sd, k.after_dot * set, 0.06 * k.after_dot * set + 1e-12);
+  }
   }
 }
 

@@ -55,9 +55,8 @@ void StaticCrashes::Crash() {
   until_crash_ = static_cast<std::int64_t>(timing_.Exponential() * mean_gap_s * frame_rate_) + 1;
 }
 
-OtherStation::OtherStation(const StationSetup& setup, const CodeTable& table,
-                           std::optional<double> fading_hz, int frame_rate, std::uint64_t seed,
-                           int index)
+OtherStation::OtherStation(const StationSetup& setup, const CodeTable& table, int frame_rate,
+                           std::uint64_t seed, int index)
     : setup_(setup),
       rng_(seed, StationStream(index)),
       keyer_(table, BlankCode::kExactlyBlank),
@@ -65,7 +64,12 @@ OtherStation::OtherStation(const StationSetup& setup, const CodeTable& table,
       fist_({FistKind::kPercent, rng_.Uniform(2, 10)}, seed, StationStream(index) + 2),
       frame_ms_(1000.0 / frame_rate),
       frame_rate_(frame_rate) {
-  if (fading_hz) fader_.emplace(*fading_hz, frame_rate, seed, StationStream(index) + 1);
+  if (setup.fading_hz) {
+    fader_.emplace(*setup.fading_hz, frame_rate, seed, StationStream(index) + 1);
+    const double direct = std::clamp(setup.direct_power, 0.0, 1.0);
+    direct_ = std::sqrt(direct);
+    scatter_ = std::sqrt(1 - direct);
+  }
   tone_.SetFrequency(setup.pitch_hz, frame_rate);
   keyed_.reserve(kMaxKeyed);
   WriteCall(call_);
@@ -106,7 +110,7 @@ void OtherStation::StartTransmission() {
 }
 
 double OtherStation::Next() {
-  const std::complex<double> h = fader_ ? fader_->Next() : std::complex<double>(1);
+  const std::complex<double> h = fader_ ? direct_ + scatter_ * fader_->Next() : std::complex<double>(1);
   const std::complex<double> z = tone_.Next();
   if (idle_frames_ > 0) {
     if (--idle_frames_ == 0) StartTransmission();

@@ -46,7 +46,9 @@ class Rotator {
 // cluster holds and how loud they are: a crash's noise carries, in the
 // receiver band, a power around (2.2·level − 12) dB relative to the wanted
 // tone (6 dB standard deviation); one crash in seven is a longer, softer
-// burst. unit_sigma is the noise deviation that gives 0 dB in the band.
+// burst. unit_sigma is the deviation of the white noise whose density gives
+// 0 dB in kSnrReferenceHz: a crash is wideband, and the receiver's filter
+// decides how much of it is heard.
 class StaticCrashes {
  public:
   StaticCrashes(int level, double unit_sigma, int frame_rate, std::uint64_t seed);
@@ -76,23 +78,28 @@ class StaticCrashes {
 // The other stations' rise and fall, ms.
 inline constexpr double kStationRampMs = 4;
 
-// Where and how loud another station is, and how fast it sends.
+// Where and how loud another station is, how fast it sends and how its
+// path fades.
 struct StationSetup {
   double pitch_hz = 0;
   double amplitude = 0;  // of its tone before the filter (the wanted tone's is 1)
-  double level_db = 0;   // as heard, relative to the wanted signal
+  double level_db = 0;   // before the filter, relative to the wanted signal
   double speed_wpm = 0;
+  // Its own fading bandwidth, Hz (QSB, or flutter above 3 Hz); none when
+  // empty. Of its mean power, direct_power comes by a steady direct path
+  // (Rician fading, shallower) and the rest is scattered; 0 is Rayleigh.
+  std::optional<double> fading_hz;
+  double direct_power = 0;
 };
 
 // Another station: calls CQ, answers and sends exchanges with generated
 // calls, at its own pitch, speed and level, with pauses between
-// transmissions, its own slightly uneven fist and, when the band fades,
-// its own fading.
+// transmissions, its own slightly uneven fist and its own fading.
 class OtherStation {
  public:
   // table: the stage's own copy, which outlives the station.
-  OtherStation(const StationSetup& setup, const CodeTable& table, std::optional<double> fading_hz,
-               int frame_rate, std::uint64_t seed, int index);
+  OtherStation(const StationSetup& setup, const CodeTable& table, int frame_rate, std::uint64_t seed,
+               int index);
   OtherStation(OtherStation&&) = default;
   double Next();
   const StationSetup& Setup() const { return setup_; }
@@ -112,6 +119,8 @@ class OtherStation {
   FistModel fist_;
   Rotator tone_;
   std::optional<RayleighFader> fader_;
+  double direct_ = 0;   // the direct path's amplitude
+  double scatter_ = 1;  // the scattered paths'
   double frame_ms_;
   int frame_rate_;
   char call_[12] = {};

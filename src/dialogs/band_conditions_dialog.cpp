@@ -38,6 +38,9 @@ QDoubleSpinBox* ValueBox(const ConditionValue& v, QWidget* parent) {
   box->setAlignment(Qt::AlignRight);
   box->setAccelerated(true);
   if (*v.unit) box->setSuffix(QStringLiteral(" ") + v.unit);
+  // Named for a screen reader also where its label is a check box, which
+  // is no buddy.
+  box->setAccessibleName(QString(v.label).remove('&'));
   return box;
 }
 

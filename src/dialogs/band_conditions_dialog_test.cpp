@@ -43,11 +43,23 @@ class BandConditionsDialogTest : public ::testing::Test {
   BandConditionsDialog dialog_{conditions_};
 };
 
+TEST_F(BandConditionsDialogTest, EveryValueIsNamedForAScreenReader) {
+  // The filter and the tuning among them, and the boxes whose label is a
+  // check box.
+  for (const ConditionValue& v : kConditionValues) {
+    ASSERT_TRUE(Value(v.key)) << v.key;
+    EXPECT_FALSE(Value(v.key)->accessibleName().isEmpty()) << v.key;
+    EXPECT_FALSE(Value(v.key)->accessibleName().contains('&')) << v.key;
+  }
+  EXPECT_EQ(Value(kRitKey)->accessibleName(), "Tuning (RIT)");
+  EXPECT_EQ(Value(kSnrIn500HzKey)->accessibleName(), "Noise, SNR in 500 Hz");
+}
+
 TEST_F(BandConditionsDialogTest, APresetFillsTheControlsAndOkStoresThem) {
   dialog_.show();
   EXPECT_EQ(Preset()->currentText(), "clean");
   EXPECT_EQ(dialog_.Shown(), BandConditions{});
-  EXPECT_FALSE(Value(kSnrKey)->isEnabled());  // noise off
+  EXPECT_FALSE(Value(kSnrIn500HzKey)->isEnabled());  // noise off
   EXPECT_FALSE(Value(kFistSpreadKey)->isEnabled());  // a steady fist has no spread
 
   Seed()->setText("77");
@@ -55,8 +67,8 @@ TEST_F(BandConditionsDialogTest, APresetFillsTheControlsAndOkStoresThem) {
   BandConditions expected = *PresetConditions("weak and fading");
   expected.seed = 77;  // a preset keeps the seed
   EXPECT_EQ(dialog_.Shown(), expected);
-  EXPECT_TRUE(On(kSnrKey)->isChecked());
-  EXPECT_EQ(Value(kSnrKey)->value(), 3);
+  EXPECT_TRUE(On(kSnrIn500HzKey)->isChecked());
+  EXPECT_EQ(Value(kSnrIn500HzKey)->value(), 3);
   EXPECT_EQ(Value(kFadingKey)->value(), 0.4);
   Choose("custom");  // no values of its own: the box names the preset the values are
   EXPECT_EQ(Preset()->currentText(), "weak and fading");
@@ -86,14 +98,14 @@ TEST_F(BandConditionsDialogTest, CancelChangesNothingAndTheNextShowingShowsTheOw
   dialog_.show();
   EXPECT_EQ(Preset()->currentText(), "contest");
   EXPECT_EQ(dialog_.Shown(), stored);
-  On(kSnrKey)->setChecked(false);
-  EXPECT_FALSE(Value(kSnrKey)->isEnabled());
+  On(kSnrIn500HzKey)->setChecked(false);
+  EXPECT_FALSE(Value(kSnrIn500HzKey)->isEnabled());
   EXPECT_FALSE(dialog_.Shown().snr_db);
   Click("CancelBtn");
   EXPECT_EQ(conditions_.Values(), stored);
   dialog_.show();
   EXPECT_EQ(dialog_.Shown(), stored);
-  EXPECT_TRUE(Value(kSnrKey)->isEnabled());
+  EXPECT_TRUE(Value(kSnrIn500HzKey)->isEnabled());
 }
 
 // A number typed into a value box is read whole ("1e9" was once read as 19)
@@ -108,9 +120,9 @@ TEST_F(BandConditionsDialogTest, TypedValuesAreReadWholeAndBroughtIntoRange) {
     double value;
     const char* note;
   } cases[] = {
-      {kSnrKey, "1e9", 40, "1e9 is above 40.0 dB, the most this box takes."},
-      {kSnrKey, "-99", -20, "-99 is below -20.0 dB, the least this box takes."},
-      {kSnrKey, "7.5", 7.5, ""},
+      {kSnrIn500HzKey, "1e9", 50, "1e9 is above 50.0 dB, the most this box takes."},
+      {kSnrIn500HzKey, "-99", -30, "-99 is below -30.0 dB, the least this box takes."},
+      {kSnrIn500HzKey, "7.5", 7.5, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " " + c.typed);
@@ -154,7 +166,7 @@ TEST_F(BandConditionsDialogTest, TabGoesDownTheRowsAndEveryControlHasAMnemonicOf
     if ((w->focusPolicy() & Qt::TabFocus) && !name.starts_with("qt_")) order.push_back(name);
     w = w->nextInFocusChain();
   } while (w != Preset());
-  EXPECT_EQ(order, (std::vector<std::string>{"Preset", "SnrOn", "Snr", "Bandwidth", "FadingOn",
+  EXPECT_EQ(order, (std::vector<std::string>{"Preset", "SnrIn500HzOn", "SnrIn500Hz", "Bandwidth", "Rit", "FadingOn",
                                              "Fading", "Static", "OtherStations", "Chirp", "FistKind",
                                              "FistSpread", "Seed", "OKBtn", "CancelBtn"}));
 }

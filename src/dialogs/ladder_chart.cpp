@@ -62,7 +62,7 @@ void LadderChart::PaintContent(QPainter& p) {
                Snr(result_->steps[i].snr_db));
   }
   p.drawText(QRectF(area.x, label_y + m.height() + 2, area.w, m.height()), Qt::AlignHCenter,
-             "SNR (dB) in the receiver's bandwidth");
+             "SNR (dB) in 500 Hz");
 
   // The threshold: a line across the plot where the copy crosses the mark.
   const QColor mark = palette().color(QPalette::Link);

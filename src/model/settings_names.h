@@ -108,7 +108,12 @@ inline constexpr const char* kHeightKey = "Height";
 // out. Without the section, or a key, the conditions are plain (as before
 // band conditions existed).
 inline constexpr const char* kConditionsSection = "CONDITIONS";
-inline constexpr const char* kSnrKey = "Snr";                  // dB, or off
+// The SNR in the receiver's bandwidth, dB, or off: what a file held before
+// the noise became a density, read when SnrIn500Hz is missing and still
+// written beside it for an older program.
+inline constexpr const char* kSnrKey = "Snr";
+inline constexpr const char* kSnrIn500HzKey = "SnrIn500Hz";    // dB, or off
+inline constexpr const char* kRitKey = "Rit";                  // Hz
 inline constexpr const char* kBandwidthKey = "Bandwidth";      // Hz
 inline constexpr const char* kFadingKey = "Fading";            // Hz, or off
 inline constexpr const char* kStaticKey = "Static";            // 0 to 10

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -218,6 +219,16 @@ bool ParseSessionLine(const std::vector<std::string_view>& f, PracticeStats* sta
 
 constexpr std::string_view kThresholdKey = "Threshold";
 
+// A B line states its SNR and threshold in the session's bandwidth, as
+// the file always has (an older program reads it so); the program holds
+// them in 500 Hz. Each way a conversion is kept to 1e-9 dB, so that what
+// was read is written back as it was.
+double To1e9(double db) { return std::round(db * 1e9) / 1e9; }
+double SnrOnFile(double snr_db, double bandwidth_hz) { return To1e9(SnrInBandwidth(snr_db, bandwidth_hz)); }
+double SnrFromFile(double on_file_db, double bandwidth_hz) {
+  return To1e9(SnrInReference(on_file_db, bandwidth_hz));
+}
+
 std::string FormatThreshold(const LadderThreshold& t) {
   const std::string number = FormatConditionNumber(t.snr_db);
   switch (t.kind) {
@@ -251,13 +262,25 @@ std::string SerializeBand(const SessionBand& band) {
     line += key;
     line += "=" + value;
   };
+  const double bandwidth_hz = band.conditions.bandwidth_hz;
   for (const ConditionValue& v : kConditionValues) {
     const std::optional<double> value = v.Of(band.conditions);
+    if (std::string_view(v.key) == kSnrIn500HzKey) {
+      field(kSnrKey, value ? FormatConditionNumber(SnrOnFile(*value, bandwidth_hz)) : "off");
+      continue;
+    }
+    // Tuning came later: written only when set, so that an older program
+    // still reads the lines of the sessions that were not tuned off.
+    if (std::string_view(v.key) == kRitKey && value == 0.0) continue;
     field(v.key, value ? FormatConditionNumber(*value) : "off");
   }
   field(kFistKey, FistWord(band.conditions.fist.kind));
   field(kConditionsSeedKey, std::to_string(band.conditions.seed));
-  if (band.threshold) field(kThresholdKey, FormatThreshold(*band.threshold));
+  if (band.threshold) {
+    LadderThreshold on_file = *band.threshold;
+    on_file.snr_db = SnrOnFile(on_file.snr_db, bandwidth_hz);
+    field(kThresholdKey, FormatThreshold(on_file));
+  }
   return line;
 }
 
@@ -265,6 +288,7 @@ std::string SerializeBand(const SessionBand& band) {
 // out of range, or written otherwise than the file writes them, are damage.
 bool ParseBand(const std::vector<std::string_view>& f, SessionBand* band, std::string* why) {
   std::vector<std::string_view> seen;
+  std::optional<double> snr_on_file;  // converted once the bandwidth is known
   for (std::size_t i = 1; i < f.size(); ++i) {
     const std::size_t eq = f[i].find('=');
     const std::string_view key = f[i].substr(0, eq);
@@ -275,7 +299,13 @@ bool ParseBand(const std::vector<std::string_view>& f, SessionBand* band, std::s
     }
     seen.push_back(key);
     bool ok = false;
-    if (const ConditionValue* v = ConditionValueOfKey(key)) {
+    if (key == kSnrKey) {
+      const std::optional<double> number = ParseConditionNumber(value);
+      ok = value == "off" || number.has_value();
+      snr_on_file = number;
+    } else if (key == kSnrIn500HzKey) {
+      ok = false;  // a B line states its SNR in its bandwidth
+    } else if (const ConditionValue* v = ConditionValueOfKey(key)) {
       if (value == "off") {
         ok = v->can_be_off;
         if (ok) v->set(band->conditions, std::nullopt);
@@ -300,6 +330,15 @@ bool ParseBand(const std::vector<std::string_view>& f, SessionBand* band, std::s
       return false;
     }
   }
+  const double bandwidth_hz = band->conditions.bandwidth_hz;
+  if (snr_on_file) {
+    band->conditions.snr_db = SnrFromFile(*snr_on_file, bandwidth_hz);
+    if (!(*band->conditions.snr_db >= kMinSnrDb && *band->conditions.snr_db <= kMaxSnrDb)) {
+      *why = "a conditions line's Snr is not one of its values";
+      return false;
+    }
+  }
+  if (band->threshold) band->threshold->snr_db = SnrFromFile(band->threshold->snr_db, bandwidth_hz);
   return true;
 }
 

@@ -216,6 +216,32 @@ TEST(PracticeStatsTest, ADamagedLineIsSkippedAndNamed) {
   }
 }
 
+TEST(PracticeStatsTest, AConditionsLineStatesItsSnrInItsBandwidthAndReadsAsTheSameDensity) {
+  // The line keeps the SNR and the threshold in the session's bandwidth,
+  // as it always has; held in 500 Hz, the same noise is 6.8 dB more SNR in
+  // 2400 Hz. Written back, the line is the same; tuning shows only when set.
+  const std::string head = "Vellicord practice 3\nS\t2027-01-03 05:10\tSNR ladder 2\t80.0\t5\t1\n";
+  for (const std::string line :
+       {"B\tSnr=6\tBandwidth=2400\tFading=off\tStatic=0\tOtherStations=0\tChirp=0\tFistSpread=0"
+        "\tFist=steady\tSeed=1\tThreshold=-3.4\n",
+        "B\tSnr=6\tBandwidth=2400\tRit=50\tFading=off\tStatic=0\tOtherStations=0\tChirp=0"
+        "\tFistSpread=0\tFist=steady\tSeed=1\tThreshold=-3.4\n"}) {
+    SCOPED_TRACE(line);
+    PracticeStats stats;
+    std::string error;
+    SkippedLines skipped;
+    ASSERT_TRUE(ParsePracticeStats(head + line, &stats, &error, &skipped)) << error;
+    ASSERT_EQ(skipped.count, 0) << skipped.first;
+    ASSERT_TRUE(stats.sessions[0].band);
+    const SessionBand& band = *stats.sessions[0].band;
+    EXPECT_NEAR(*band.conditions.snr_db, 12.81, 0.01);
+    ASSERT_TRUE(band.threshold);
+    EXPECT_NEAR(band.threshold->snr_db, 3.41, 0.01);
+    EXPECT_EQ(band.conditions.rit_hz, line.find("Rit=50") != std::string::npos ? 50 : 0);
+    EXPECT_EQ(SerializePracticeStats(stats), head + line);
+  }
+}
+
 TEST(PracticeStatsTest, ASessionKeepsItsConditionsAndThresholdInAVersion3File) {
   PracticeStats stats = TwoSessions();
   CopyScore score;
@@ -332,7 +358,7 @@ TEST(PracticeStatsTest, ADamagedConditionsLineIsSkippedAndItsSessionKept) {
       {"B\tSnr=3\tSnr=3\n", "a conditions line needs KEY=VALUE"},
       {"B\tLoud=3\n", "a conditions line's Loud"},
       {"B\tSnr=abc\n", "a conditions line's Snr"},
-      {"B\tSnr=41\n", "a conditions line's Snr"},
+      {"B\tSnr=51\n", "a conditions line's Snr"},
       {"B\tSnr=nan\n", "a conditions line's Snr"},
       {"B\tBandwidth=off\n", "a conditions line's Bandwidth"},
       {"B\tStatic=3.5\n", "a conditions line's Static"},
