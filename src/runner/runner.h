@@ -224,7 +224,6 @@ class Runner {
   std::vector<StationQso> their_logs_;
   std::uint64_t order_ = 0;
   int partner_ = kOperator;
-  int serial_ = 0;           // the callers' serials grow as the run goes on
   int high_speed_wpm_ = 0;   // the next caller's speed in a high-speed test
 };
 
