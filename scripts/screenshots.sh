@@ -11,6 +11,9 @@
 # (the statistics of 45 characters), practice-ladder.png, practice-run.png
 # (a callsign run under way), practice-recognition.png, send-practice.png
 # and send-fist.png (the sending page and its fist measured).
+# SCALE=2 scripts/screenshots.sh OUTDIR takes them at 200 %, on a screen as
+# large in points as the one at 100 % (windows that fit their screen open
+# as they do at 100 %).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 [ $# -ge 1 ] || { usage; exit 2; }
@@ -18,5 +21,13 @@ out="$1"
 shift
 install_missing "${PACKAGES[@]}"
 build build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=1 \
+scale="${SCALE:-1}"
+case "$scale" in 1 | 2) ;; *) echo "SCALE is 1 or 2, not '$scale'" >&2; exit 2 ;; esac
+# Qt's offscreen screen: 800 x 800 points whatever the scale.
+screen="$(mktemp --suffix=.json)"
+trap 'rm -f "$screen"' EXIT
+side=$((800 * scale))
+printf '{ "screens": [ { "name": "shots", "x": 0, "y": 0, "width": %d, "height": %d,
+  "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 } ] }\n' "$side" "$side" > "$screen"
+QT_QPA_PLATFORM="offscreen:configfile=$screen" QT_SCALE_FACTOR="$scale" \
   "$ROOT/build/src/app/vellicord-screenshots" "$out" --table "$ROOT/Vellicord.dat" "$@"
