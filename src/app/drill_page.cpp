@@ -367,24 +367,27 @@ void DrillPage::ShowRow(int row) {
 }
 
 void DrillPage::UpdateActions() {
-  const bool ours = Ours();
-  const bool running = Running();
-  start_->setEnabled(!running && !output_.Busy());
-  stop_->setEnabled(running);
-  what_->setEnabled(!running);
+  const DrillActions can = Actions();
+  start_->setEnabled(can.start);
+  stop_->setEnabled(can.stop);
+  what_->setEnabled(can.settings);
   for (QWidget* w : std::initializer_list<QWidget*>{run_start_, run_step_, run_min_, run_max_,
                                                     choose_calls_, generated_calls_, rec_chars_,
                                                     rec_limit_, rec_adapt_, rec_speed_}) {
-    w->setEnabled(!running);
+    w->setEnabled(can.settings);
   }
   copy_->setEnabled(run_.has_value());
-  repeat_->setEnabled(run_ && run_->CanRepeat() && !answered_ && !ours);
+  repeat_->setEnabled(can.repeat);
+}
+
+DrillActions DrillPage::Actions() const {
+  return turns_.Actions(Running(), output_.Busy(), Ours(), run_ && run_->CanRepeat());
 }
 
 void DrillPage::Say(const QString& text) { status_->setText(text); }
 
 void DrillPage::Start() {
-  if (Running() || output_.Busy()) return;
+  if (!Actions().start) return;
   if (shown_ == Drill::kCallsignRun) {
     StartRun();
   } else {
@@ -430,16 +433,13 @@ void DrillPage::PlaybackState(PlaybackDriver::State state) {
   std::optional<TimePoint> end = playback_.Sender().LastToneEnd();
   if (recognition_ && end) recognition_->SetToneEnd(*end);
   output_.Release(OutputUser::kDrill);
+  const bool pause = turns_.SoundEnded();
   if (std::exchange(sound_failed_, false) || (recognition_ && recognition_->Waiting() && !end)) {
-    answered_ = false;
     Stop();
     Say("The drill stopped: the sound output failed.");
     return;
   }
-  if (answered_) {
-    answered_ = false;
-    next_->start(pause_ms_);
-  }
+  if (pause) next_->start(pause_ms_);
   UpdateActions();
 }
 
@@ -497,8 +497,7 @@ void DrillPage::StartRun() {
   run_.emplace(RunCallsFrom(pool, kRunCalls, seed), settings);
   band_seed_ = seed;
   soundings_ = 0;
-  answered_ = false;
-  call_sent_ = false;
+  turns_.Begin();
   calls_->clear();
   copy_->clear();
   UpdateActions();
@@ -511,22 +510,22 @@ void DrillPage::StartRun() {
 
 void DrillPage::PlayCall() {
   if (!run_ || run_->Done() || Ours()) return;
-  call_sent_ = true;
+  turns_.Sent();
   Play(run_->Current(), run_->Speed());
   ShowRunStatus();
   UpdateActions();
 }
 
 void DrillPage::RepeatCall() {
-  if (!run_ || answered_ || Ours() || !run_->Repeat()) return;
+  if (!run_ || !Actions().repeat || !run_->Repeat()) return;
   PlayCall();
   copy_->setFocus();
 }
 
 void DrillPage::AnswerCall() {
   // Only a call that has been sent can be answered.
-  if (!run_ || answered_ || !call_sent_ || copy_->text().trimmed().isEmpty()) return;
-  call_sent_ = false;
+  if (!run_ || !turns_.CanAnswer() || copy_->text().trimmed().isEmpty()) return;
+  turns_.Answered();
   const RunCall a = run_->Answer(copy_->text().toStdString());
   auto* item = new QListWidgetItem(
       a.right ? QStringLiteral("%1  %2 WPM  +%3").arg(Q(a.call)).arg(a.wpm).arg(a.points)
@@ -541,11 +540,8 @@ void DrillPage::AnswerCall() {
     return;
   }
   ShowRunStatus();
-  if (Ours()) {
-    answered_ = true;  // the next call once this one has sounded
-  } else {
-    next_->start(pause_ms_);
-  }
+  // The next call once this one has sounded.
+  if (turns_.PauseNow(Ours())) next_->start(pause_ms_);
   UpdateActions();
 }
 
@@ -653,7 +649,7 @@ void DrillPage::StartRecognition() {
     return;
   }
   last_trial_.reset();
-  answered_ = false;
+  turns_.Begin();
   disconnect(next_, nullptr, this, nullptr);
   connect(next_, &QTimer::timeout, this, &DrillPage::NextCharacter);
   catcher_->setFocus();
@@ -710,11 +706,7 @@ void DrillPage::ShowTrial(const RecognitionTrial& trial) {
   recognition_->SetWeights(RecognitionWeights(RecognitionChars(), session_.Stats()));
   ShowRecognitionStats();
   // The next character once this one has sounded and a pause has passed.
-  if (Ours()) {
-    answered_ = true;
-  } else {
-    next_->start(pause_ms_);
-  }
+  if (turns_.PauseNow(Ours())) next_->start(pause_ms_);
 }
 
 void DrillPage::ShowRecognitionStats() {

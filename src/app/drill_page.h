@@ -33,6 +33,7 @@
 #include "app/playback_driver.h"
 #include "app/workspace.h"
 #include "drills/callsign_run.h"
+#include "drills/drill_turns.h"
 #include "drills/recognition.h"
 #include "drills/run_scores.h"
 #include "practice/practice_session.h"
@@ -90,7 +91,7 @@ class DrillPage : public QWidget {
   void SetPauseMs(int ms);
   const std::optional<CallsignRun>& Run() const { return run_; }
   // The run's current call has been sent and waits for its copy.
-  bool AwaitingCall() const { return run_ && call_sent_ && !answered_; }
+  bool AwaitingCall() const { return run_ && turns_.CanAnswer(); }
   const std::vector<RunRecord>& Runs() const { return workspace_.Runs().Runs(); }
   const std::optional<RecognitionDrill>& Recognition() const { return recognition_; }
   // The last recognition trial (what the page shows of it).
@@ -112,6 +113,7 @@ class DrillPage : public QWidget {
   QWidget* BuildRecognitionPage();
   void UpdateActions();
   bool Ours() const { return output_.HeldBy(OutputUser::kDrill); }
+  DrillActions Actions() const;  // what the controls allow now
   void Play(const std::string& text, int wpm);
   void PlaybackState(PlaybackDriver::State state);
   void Say(const QString& text);
@@ -158,8 +160,7 @@ class DrillPage : public QWidget {
 
   std::optional<CallsignRun> run_;
   bool sound_failed_ = false;  // a device failure while the drill sounded
-  bool call_sent_ = false;  // the current call has been sent: it may be answered
-  bool answered_ = false;  // the call or character was answered while it sounded
+  DrillTurns turns_;  // when the sounding may be answered, repeated, followed
   std::optional<RecognitionDrill> recognition_;
   std::optional<RecognitionTrial> last_trial_;
   EventStampClock stamp_clock_;

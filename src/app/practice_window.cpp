@@ -180,18 +180,12 @@ PracticeWindow::PracticeWindow(Workspace& workspace, QWidget* parent)
 
   connect(&playback_, &PlaybackDriver::StateChanged, this, &PracticeWindow::PlaybackState);
   connect(&playback_, &PlaybackDriver::Sounding, this, [this](qint64 first_char, qint64) {
-    if (!Ours() || ladder_step_chars_.empty() || first_char < 0) return;
-    const auto after = std::upper_bound(ladder_step_chars_.begin(), ladder_step_chars_.end(), first_char);
-    ladder_step_ = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, after - ladder_step_chars_.begin() - 1));
+    if (Ours()) ladder_.Sounding(first_char);
   });
   connect(&playback_, &PlaybackDriver::Progress, this, [this](const QString& counter) {
     if (!Ours()) return;
-    if (!ladder_step_chars_.empty()) {
-      status_->setText(QStringLiteral("Listening... step %1 of %2 (%3 dB): %4")
-                           .arg(ladder_step_ + 1)
-                           .arg(ladder_step_chars_.size())
-                           .arg(QString::fromStdString(FormatSnrDb(LadderSnrDb(static_cast<int>(ladder_step_)))))
-                           .arg(counter));
+    if (ladder_.Playing()) {
+      status_->setText("Listening... " + QString::fromStdString(ladder_.Describe()) + ": " + counter);
     } else {
       status_->setText("Listening... " + counter);
     }
@@ -738,20 +732,9 @@ void PracticeWindow::PlayText() {
 }
 
 void PracticeWindow::PlayParts() {
-  const std::vector<PracticePart> parts = session_.Parts();
-  ladder_step_chars_.clear();
-  ladder_step_ = 0;
-  if (parts.size() == 1) {
-    playback_.Play(parts.front().text, keying_, parts.front().conditions);
-  } else {
-    // An SNR ladder's steps play as one, so that the band runs on between
-    // them; the noise moves where each step begins.
-    std::vector<std::string> texts;
-    for (const PracticePart& part : parts) texts.push_back(part.text);
-    LadderPlayback ladder = JoinLadderSteps(texts, parts.front().conditions);
-    ladder_step_chars_ = std::move(ladder.step_first_chars);
-    playback_.Play(std::move(ladder.text), keying_, ladder.conditions, std::move(ladder.snr_changes));
-  }
+  PracticePlayback play = session_.Playback();
+  ladder_ = std::move(play.steps);
+  playback_.Play(std::move(play.text), keying_, play.conditions, std::move(play.snr_changes));
   UpdateActions();
 }
 

@@ -153,10 +153,7 @@ class PracticeWindow : public QWidget {
   std::function<QDateTime()> clock_ = [] { return QDateTime::currentDateTime(); };
   std::optional<std::uint64_t> next_seed_;
   KeyingCopy keying_;        // what the text was made for and plays with
-  // An SNR ladder playing: where each step begins in the text played (its
-  // characters), and the step sounding.
-  std::vector<std::int64_t> ladder_step_chars_;
-  std::size_t ladder_step_ = 0;
+  LadderSteps ladder_;  // an SNR ladder playing: the step sounding
   int seconds_to_play_ = 0;  // the start delay still to count down
   bool countdown_driven_ = false;
   bool replaying_ = false;  // the output is ours for a replay

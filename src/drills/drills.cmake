@@ -3,6 +3,7 @@
 target_sources(vellicord_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/callsign_run.cpp
   ${CMAKE_CURRENT_LIST_DIR}/drill_keying.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/drill_turns.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_scores.cpp
   ${CMAKE_CURRENT_LIST_DIR}/recognition.cpp)
 
@@ -10,5 +11,6 @@ target_sources(vellicord_core PRIVATE
 set(VELLICORD_DRILLS_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/callsign_run_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/drill_keying_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/drill_turns_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_scores_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/recognition_test.cpp)

@@ -450,6 +450,16 @@ std::vector<PracticePart> PracticeSession::Parts() const {
   return parts;
 }
 
+PracticePlayback PracticeSession::Playback() const {
+  const std::vector<PracticePart> parts = Parts();
+  if (parts.size() == 1) return {parts.front().text, parts.front().conditions, {}, {}};
+  std::vector<std::string> texts;
+  for (const PracticePart& part : parts) texts.push_back(part.text);
+  LadderPlayback ladder = JoinLadderSteps(texts, parts.front().conditions);
+  return {std::move(ladder.text), ladder.conditions, std::move(ladder.snr_changes),
+          LadderSteps(std::move(ladder.step_first_chars))};
+}
+
 void PracticeSession::Played() {
   if (stage_ == Stage::kPlaying) stage_ = Stage::kPlayed;
 }

@@ -97,6 +97,16 @@ struct PracticePart {
   BandConditions conditions;
 };
 
+// The text as one playback: the whole text under its conditions, or an
+// SNR ladder's steps joined so that the band runs on between them, the
+// noise moving where each step begins, with the steps to follow as it sounds.
+struct PracticePlayback {
+  std::string text;
+  BandConditions conditions;
+  std::vector<SnrChange> snr_changes;
+  LadderSteps steps;  // not Playing() unless a ladder
+};
+
 // Every mode, in the order of the enumeration and the window's list.
 std::span<const PracticeModeInfo> PracticeModes();
 const PracticeModeInfo& ModeInfo(PracticeMode mode);
@@ -276,6 +286,8 @@ class PracticeSession {
   // What to play, in order: the text under its conditions, or an SNR
   // ladder's steps, each under its own SNR.
   std::vector<PracticePart> Parts() const;
+  // The parts as the player takes them (played again the same for Replay).
+  PracticePlayback Playback() const;
   const BandConditions& Conditions() const { return conditions_; }
   Stage CurrentStage() const { return stage_; }
   void Played();   // kPlaying -> kPlayed

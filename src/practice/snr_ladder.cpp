@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "model/text.h"
 
@@ -45,6 +46,21 @@ LadderPlayback JoinLadderSteps(const std::vector<std::string>& step_texts, const
     play.text += step_texts[i];
   }
   return play;
+}
+
+LadderSteps::LadderSteps(std::vector<std::int64_t> step_first_chars)
+    : first_chars_(std::move(step_first_chars)) {}
+
+void LadderSteps::Sounding(std::int64_t first_char) {
+  if (first_chars_.empty() || first_char < 0) return;
+  const auto after = std::upper_bound(first_chars_.begin(), first_chars_.end(), first_char);
+  step_ = static_cast<int>(std::max<std::ptrdiff_t>(0, after - first_chars_.begin() - 1));
+}
+
+std::string LadderSteps::Describe() const {
+  if (!Playing()) return {};
+  return "step " + std::to_string(step_ + 1) + " of " + std::to_string(Steps()) + " (" +
+         FormatSnrDb(SnrDb()) + " dB)";
 }
 
 std::vector<std::string> LadderStepTexts(const std::string& text, int groups_per_step) {

@@ -57,6 +57,30 @@ struct LadderPlayback {
 };
 LadderPlayback JoinLadderSteps(const std::vector<std::string>& step_texts, const BandConditions& base);
 
+// Which step of a playing ladder is sounding, from the characters the
+// player says it has reached: the window shows "step 2 of 11 (+8 dB)" as
+// the noise moves. Keeps no time; its owner feeds it what sounds.
+class LadderSteps {
+ public:
+  LadderSteps() = default;  // no ladder: nothing to say
+  // step_first_chars: where each step begins (LadderPlayback's), rising.
+  explicit LadderSteps(std::vector<std::int64_t> step_first_chars);
+
+  bool Playing() const { return !first_chars_.empty(); }
+  // The token sounding now begins at character first_char; a negative
+  // one (nothing sounded yet) leaves the step as it was.
+  void Sounding(std::int64_t first_char);
+  int Step() const { return step_; }  // 0 is the first
+  int Steps() const { return static_cast<int>(first_chars_.size()); }
+  double SnrDb() const { return LadderSnrDb(step_); }
+  // "step 2 of 11 (+8 dB)"; empty when no ladder plays.
+  std::string Describe() const;
+
+ private:
+  std::vector<std::int64_t> first_chars_;
+  int step_ = 0;
+};
+
 // The ladder's text split into its steps, groups_per_step blank-separated
 // groups each (the last step takes what is left).
 std::vector<std::string> LadderStepTexts(const std::string& text, int groups_per_step);

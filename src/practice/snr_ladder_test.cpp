@@ -49,6 +49,38 @@ TEST(SnrLadderTest, TheStepsPlayAsOneTextWithTheNoiseMovingAtEachStep) {
             (std::vector<SnrChange>{{3, LadderSnrDb(1)}, {9, LadderSnrDb(2)}}));
 }
 
+TEST(SnrLadderTest, TheStepSoundingFollowsTheCharactersReached) {
+  LadderSteps none;
+  EXPECT_FALSE(none.Playing());
+  EXPECT_EQ(none.Describe(), "");
+
+  // Steps begin at characters 0, 3 and 9, as in "ÄB CD EF G".
+  LadderSteps steps({0, 3, 9});
+  const struct {
+    std::int64_t first_char;
+    int step;
+    const char* said;
+  } cases[] = {
+      {-1, 0, "step 1 of 3 (+10 dB)"},  // nothing sounded yet
+      {0, 0, "step 1 of 3 (+10 dB)"},
+      {2, 0, "step 1 of 3 (+10 dB)"},  // the blank before the next step
+      {3, 1, "step 2 of 3 (+8 dB)"},
+      {8, 1, "step 2 of 3 (+8 dB)"},
+      {9, 2, "step 3 of 3 (+6 dB)"},
+      {40, 2, "step 3 of 3 (+6 dB)"},  // the counter past the end
+      {-1, 2, "step 3 of 3 (+6 dB)"},  // a tick without a token keeps the step
+      {4, 1, "step 2 of 3 (+8 dB)"},   // played again from earlier
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first_char);
+    steps.Sounding(c.first_char);
+    EXPECT_TRUE(steps.Playing());
+    EXPECT_EQ(steps.Step(), c.step);
+    EXPECT_EQ(steps.SnrDb(), LadderSnrDb(c.step));
+    EXPECT_EQ(steps.Describe(), c.said);
+  }
+}
+
 TEST(SnrLadderTest, TheThresholdIsWhereTheCopyLastCrossesThePassMark) {
   const struct {
     std::vector<double> accuracies;
@@ -215,6 +247,21 @@ TEST(SnrLadderTest, ASessionPlaysItsStepsAndRecordsTheThresholdWithItsConditions
   ASSERT_TRUE(session.Make(3, KeyingCopy{}, &error, set)) << error;
   const std::vector<PracticePart> parts = session.Parts();
   ASSERT_EQ(parts.size(), static_cast<std::size_t>(kLadderSteps));
+  // Played as one text, the noise moving at each later step.
+  {
+    std::vector<std::string> texts;
+    for (const PracticePart& part : parts) texts.push_back(part.text);
+    const LadderPlayback joined = JoinLadderSteps(texts, parts.front().conditions);
+    const PracticePlayback play = session.Playback();
+    EXPECT_EQ(play.text, joined.text);
+    EXPECT_EQ(play.conditions, LadderStepConditions(set, 0));
+    EXPECT_EQ(play.snr_changes, joined.snr_changes);
+    ASSERT_EQ(play.snr_changes.size(), static_cast<std::size_t>(kLadderSteps - 1));
+    EXPECT_EQ(play.steps.Steps(), kLadderSteps);
+    LadderSteps steps = play.steps;
+    steps.Sounding(play.snr_changes.back().first_char);
+    EXPECT_EQ(steps.SnrDb(), kLadderBottomDb);
+  }
   std::string copy;
   for (int i = 0; i < kLadderSteps; ++i) {
     SCOPED_TRACE(i);
@@ -251,6 +298,11 @@ TEST(SnrLadderTest, ASessionPlaysItsStepsAndRecordsTheThresholdWithItsConditions
   ASSERT_EQ(session.Parts().size(), 1u);
   EXPECT_EQ(session.Parts()[0].text, session.Text());
   EXPECT_EQ(session.Parts()[0].conditions, set);
+  const PracticePlayback whole = session.Playback();
+  EXPECT_EQ(whole.text, session.Text());
+  EXPECT_EQ(whole.conditions, set);
+  EXPECT_TRUE(whole.snr_changes.empty());
+  EXPECT_FALSE(whole.steps.Playing());
   session.Played();
   ASSERT_TRUE(session.Check("K", "2027-01-03 05:40", &checked, &error)) << error;
   EXPECT_FALSE(checked.ladder);
