@@ -30,8 +30,11 @@
 #include "model/keyer.h"
 #include "model/text.h"
 #include "practice/copy_score.h"
+#include "random_words.h"
 
 using namespace vellicord;
+using vellicord::bench::RandomWords;
+using vellicord::bench::TableCharacters;
 
 namespace {
 
@@ -53,25 +56,6 @@ struct Tally {
   }
   double Percent() const { return sent ? 100.0 * static_cast<double>(sent - errors) / sent : 100; }
 };
-
-std::vector<std::string> Characters(const CodeTable& table) {
-  std::vector<std::string> chars;
-  for (const Category c : {Category::Letter, Category::Figure, Category::Punctuation, Category::Special}) {
-    for (int i = 0; i < table.EntryCount(c); ++i) chars.push_back(table.Entry(c, i).token);
-  }
-  return chars;
-}
-
-std::string Words(const std::vector<std::string>& chars, int count, Rng& rng) {
-  std::string text;
-  int made = 0;
-  while (made < count) {
-    if (!text.empty()) text += ' ';
-    const int length = 2 + static_cast<int>(rng.Below(5));
-    for (int i = 0; i < length && made < count; ++i, ++made) text += chars[rng.Below(chars.size())];
-  }
-  return text;
-}
 
 // The key-downs of text keyed by the hand, every length varied by ±25 %;
 // with drift, the speed moves evenly from the hand's to its end speed.
@@ -149,7 +133,7 @@ void EffectiveSpeeds(const CodeTable& table, const std::vector<std::string>& cha
       long blanks_sent = 0, blanks_found = 0;
       for (int done = 0; done < characters; done += kCharactersPerHand) {
         const Hand h{20, 3, 3 * row.keyed_stretch, 7 * row.keyed_stretch, 20};
-        const std::string text = Words(chars, kCharactersPerHand, rng);
+        const std::string text = RandomWords(chars, kCharactersPerHand, rng);
         const std::string decoded = Decode(KeyByHand(text, table, h, false, rng), table, row.start);
         tally.Add(Score(text, decoded, table));
         blanks_sent += Blanks(text);
@@ -176,14 +160,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vellicord-decode-bench: %s\n", error.c_str());
     return 1;
   }
-  const std::vector<std::string> chars = Characters(table);
+  const std::vector<std::string> chars = TableCharacters(
+      table, {Category::Letter, Category::Figure, Category::Punctuation, Category::Special});
   Rng rng(seed, 1);
   Tally own[kBandCount], fixed[kBandCount], drifting[kBandCount], own_all, fixed_all, drifting_all;
   int hands = 0;
   for (int done = 0; done < characters; done += kCharactersPerHand, ++hands) {
     const Hand h{rng.Uniform(10, 35), rng.Uniform(2.5, 4), rng.Uniform(2.5, 4), rng.Uniform(5, 9),
                  rng.Uniform(10, 35)};
-    const std::string text = Words(chars, kCharactersPerHand, rng);
+    const std::string text = RandomWords(chars, kCharactersPerHand, rng);
     const std::vector<KeySpan> spans = KeyByHand(text, table, h, false, rng);
     const std::vector<KeySpan> drifted = KeyByHand(text, table, h, true, rng);
     KeyingParameters set;  // the default ratios at the hand's speed

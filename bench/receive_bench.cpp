@@ -34,9 +34,12 @@
 #include "model/keyer.h"
 #include "model/text.h"
 #include "practice/copy_score.h"
+#include "random_words.h"
 #include "receive/audio_decoder.h"
 
 using namespace vellicord;
+using vellicord::bench::RandomWords;
+using vellicord::bench::TableCharacters;
 
 namespace {
 
@@ -53,25 +56,6 @@ double CpuSeconds() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-std::vector<std::string> Characters(const CodeTable& table) {
-  std::vector<std::string> chars;
-  for (const Category c : {Category::Letter, Category::Figure}) {
-    for (int i = 0; i < table.EntryCount(c); ++i) chars.push_back(table.Entry(c, i).token);
-  }
-  return chars;
-}
-
-std::string Words(const std::vector<std::string>& chars, int count, Rng& rng) {
-  std::string text;
-  int made = 0;
-  while (made < count) {
-    if (!text.empty()) text += ' ';
-    const int length = 2 + static_cast<int>(rng.Below(5));
-    for (int i = 0; i < length && made < count; ++i, ++made) text += chars[rng.Below(chars.size())];
-  }
-  return text;
 }
 
 KeyingCopy KeyingAt(double wpm, double pitch_hz) {
@@ -208,7 +192,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vellicord-receive-bench: %s\n", error.c_str());
     return 1;
   }
-  const std::vector<std::string> chars = Characters(table);
+  const std::vector<std::string> chars =
+      TableCharacters(table, {Category::Letter, Category::Figure});
   const bool peer = HavePeer();
   Rng rng(seed, 7);
   for (const bool fading : {false, true}) {
@@ -223,7 +208,7 @@ int main(int argc, char** argv) {
       std::printf("%5.0f %8s", kSpeeds[s],
                   std::isnan(kIdealDb[s]) ? "-" : (std::to_string(kIdealDb[s]).substr(0, 4)).c_str());
       for (const double snr : kSnrs) {
-        const std::string text = Words(chars, characters, rng);
+        const std::string text = RandomWords(chars, characters, rng);
         const double pitch = rng.Uniform(400, 1000);
         BandConditions c;
         c.snr_db = snr;
