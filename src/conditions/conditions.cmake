@@ -7,7 +7,7 @@ set_target_properties(Liquid::liquid PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES "${LIQUID_INCLUDE_DIR}"
   INTERFACE_LINK_LIBRARIES "${LIQUID_LIBRARY}")
 
-target_sources(vellicord_core PRIVATE
+vellicord_layer(conditions DEPENDS model LINKS PRIVATE Liquid::liquid SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/band_conditions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/band_dsp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/band_keying.cpp
@@ -17,7 +17,6 @@ target_sources(vellicord_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/fist.cpp
   ${CMAKE_CURRENT_LIST_DIR}/interference.cpp
   ${CMAKE_CURRENT_LIST_DIR}/random.cpp)
-target_link_libraries(vellicord_core PRIVATE Liquid::liquid)
 
 # Added to vellicord_tests, which links Liquid::liquid for the measuring tool.
 set(VELLICORD_CONDITIONS_TESTS

@@ -1,7 +1,7 @@
 # Sending practice's core: the paddle keyer, the decoder of a hand's keying,
 # the fist measured, key timings as text, the keying session that joins
 # them, the echo drill and the page's settings. Part of the core; no Qt.
-target_sources(vellicord_core PRIVATE
+vellicord_layer(keying DEPENDS model conditions practice SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/paddle_keyer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/keying_decoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fist_measure.cpp

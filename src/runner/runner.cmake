@@ -1,6 +1,6 @@
 # The runner: callers, contests and the station they call. Part of the
 # core: no Qt, no sound card.
-target_sources(vellicord_core PRIVATE
+vellicord_layer(runner DEPENDS model conditions practice drills SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/callers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/contests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/runner.cpp)
