@@ -71,7 +71,6 @@ bool KeyingSettings::TakeValues(const KeyingParameters& values, std::string* err
 
 void KeyingSettings::Written(bool ok, const std::string& error) {
   if (ok) return;
-  if (first_write_error_.empty()) first_write_error_ = error;
   write_failed_.Notify(error);
 }
 

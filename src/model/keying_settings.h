@@ -76,15 +76,12 @@ class KeyingSettings {
   [[nodiscard]] Subscription OnWriteFailed(std::function<void(const std::string&)> callback) {
     return write_failed_.Add(std::move(callback));
   }
-  // The first failed write at construction, or empty.
-  const std::string& FirstWriteError() const { return first_write_error_; }
 
  private:
   void Written(bool ok, const std::string& error);
 
   ProfileFile& settings_;
   WeightModel weight_;
-  std::string first_write_error_;
   Listeners<> changed_;
   Listeners<const std::string&> write_failed_;
 };
