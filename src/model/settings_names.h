@@ -97,6 +97,23 @@ inline constexpr const char* kSendLessonKey = "Lesson";
 inline constexpr const char* kSendKochKey = "Koch";
 inline constexpr const char* kSendChosenKey = "Chosen";
 
+// [KEYSOURCE]: where the sending page's keys come from besides its own
+// window's keys: Source ("window", "midi", "serial"); the MIDI port
+// ("[alsa:|jack:]PORT") and its adapter's row ("usb", "small"); the serial
+// port's device, the supply lines held high ("DTR,RTS"), the input line of
+// each contact ("CTS", "DSR", "DCD", "RI" or "none") and the debounce time,
+// ms. A file without the section keys with the window's keys only.
+inline constexpr const char* kKeySourceSection = "KEYSOURCE";
+inline constexpr const char* kKeySourceKey = "Source";
+inline constexpr const char* kMidiPortKey = "MidiPort";
+inline constexpr const char* kMidiAdapterKey = "MidiAdapter";
+inline constexpr const char* kSerialPortKey = "SerialPort";
+inline constexpr const char* kSerialSupplyKey = "SerialSupply";
+inline constexpr const char* kSerialStraightKey = "SerialStraight";
+inline constexpr const char* kSerialDotKey = "SerialDot";
+inline constexpr const char* kSerialDashKey = "SerialDash";
+inline constexpr const char* kSerialDebounceKey = "SerialDebounceMs";
+
 // [SENDDISP]: the sending page's position and size, screen pixels (Top,
 // Left, Width, Height).
 inline constexpr const char* kSendDisplaySection = "SENDDISP";
