@@ -9,6 +9,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include "keying/send_settings.h"
+#include "keysource/key_source_settings.h"
+#include "keysource/midi_adapters.h"
 #include "model/keying_values.h"
 #include "model/numbers.h"
 #include "practice/lessons.h"
@@ -121,6 +124,20 @@ bool TakeLesson(const CommandDecl&, const std::vector<std::string>& operands, Op
   return true;
 }
 
+// FILE or TEXT, or none with a live key (--midi, --serial).
+bool TakeInputOrLive(const CommandDecl& c, const std::vector<std::string>& operands, Options* o,
+                     std::string* error) {
+  if (o->midi_port && o->serial_port) {
+    *error = std::string(c.name) + " takes one live key: --midi or --serial, not both";
+    return false;
+  }
+  if (!o->LiveKey()) return TakeInput(c, operands, o, error);
+  if (operands.empty()) return true;
+  *error = std::string(c.name) + " with " + (o->midi_port ? "--midi" : "--serial") +
+           " keys live and takes no " + c.operands[0] + ", not '" + operands[0] + "'";
+  return false;
+}
+
 bool TakeNothing(const CommandDecl& c, const std::vector<std::string>& operands, Options*,
                  std::string* error) {
   if (operands.empty()) return true;
@@ -146,20 +163,24 @@ const std::vector<CommandDecl>& Commands() {
        "and per character how often it was right and what it was taken for; characters the "
        "code table keys alike count as one",
        {"SENT", "COPIED"}, true, TakeSentAndCopied},
-      {"decode-keying", kDecodeKeying, "decode-keying [options] FILE",
+      {"decode-keying", kDecodeKeying,
+       "decode-keying [options] FILE\n       decode-keying [options] --midi PORT | --serial DEVICE",
        "decodes key timings (FILE, - for standard input: a key-down a line as DOWN_MS UP_MS, "
-       "in ms from any origin) into text, following the hand's speed; --json adds the fist "
-       "measured",
-       {"FILE"}, true, TakeInput},
+       "in ms from any origin) into text, following the hand's speed; with --midi or --serial, "
+       "a live key, each character printed as it is decided, until Ctrl+C; --json adds the "
+       "fist measured",
+       {"FILE"}, true, TakeInputOrLive},
       {"decode-audio", kDecodeAudio, "decode-audio [options] FILE",
        "decodes the Morse code heard in an audio file (any format libsndfile reads; - for "
        "standard input; the first channel) into text, finding the pitch (unless --pitch gives "
        "it) and the speed; --json adds the pitch, speed, SNR and each character's time",
        {"FILE"}, true, TakeInput},
-      {"keying", kKeying, "keying [options] TEXT",
+      {"keying", kKeying,
+       "keying [options] TEXT\n       keying [options] --midi PORT | --serial DEVICE",
        "prints the key timings of TEXT (- for standard input) keyed at the keying values, as "
-       "decode-keying reads them",
-       {"TEXT"}, false, TakeInput},
+       "decode-keying reads them; with --midi or --serial, those of a live key as it keys "
+       "them (from its first key-down), until Ctrl+C",
+       {"TEXT"}, false, TakeInputOrLive},
       {"run", kRun, "run [options]",
        "a callsign run: calls played live one at a time, each call copied right raising the "
        "speed a step and each one missed lowering it; type the call and Enter (an empty line "
@@ -319,7 +340,7 @@ const std::vector<OptionDecl>& AllOptions() {
       const KeyingValue& v = kKeyingValues[k];
       std::string help = v.flag.help;
       if (v.flag.Takes(v.default_value)) help += " (default " + FormatNumber(v.default_value) + ")";
-      s.push_back(NumberOption(v.flag, help, kKeyingCommands | kKeying,
+      s.push_back(NumberOption(v.flag, help, kKeyingCommands | kKeying | kDecodeKeying,
                                [k](Options* o, double value) { o->keying[k] = value; }));
     }
     std::vector<std::string> formats;
@@ -460,6 +481,88 @@ const std::vector<OptionDecl>& AllOptions() {
                    if (o) o->seed = v;
                    return {};
                  }});
+    std::vector<std::string> adapters;
+    std::string adapter_list;
+    for (const MidiAdapter& a : MidiAdapters()) {
+      adapters.emplace_back(a.stored);
+      adapter_list += (adapter_list.empty() ? "" : ", ") + adapters.back();
+    }
+    s.push_back({"--midi", "PORT",
+                 "key live from a MIDI adapter: [alsa:|jack:]PORT, a port's number or part of its "
+                 "name (ALSA's without a prefix); 'list' prints the ports",
+                 kDecodeKeying | kKeying, ValueKind::kChoice, {"list"},
+                 [](const std::string& text, Options* o) -> std::string {
+                   if (text.empty()) return Refused("a port", text);
+                   if (o) o->midi_port = text;
+                   return {};
+                 }});
+    s.push_back({"--adapter", "NAME",
+                 "the MIDI adapter's notes: " + adapter_list + " (default " + adapters.front() + ")",
+                 kDecodeKeying | kKeying, ValueKind::kChoice, adapters,
+                 [adapter_list](const std::string& text, Options* o) -> std::string {
+                   if (!MidiAdapterNamed(text)) return Refused(adapter_list, text);
+                   if (o) o->midi_adapter = text;
+                   return {};
+                 }});
+    s.push_back({"--serial", "DEVICE",
+                 "key live from a straight key or paddles on a serial port's modem lines "
+                 "(/dev/ttyUSB0)",
+                 kDecodeKeying | kKeying, ValueKind::kFile, {},
+                 [](const std::string& text, Options* o) -> std::string {
+                   if (text.empty()) return Refused("a device", text);
+                   if (o) o->serial_port = text;
+                   return {};
+                 }});
+    s.push_back({"--serial-lines", "STRAIGHT,DOT,DASH",
+                 "the input line of the straight key, the dot paddle and the dash paddle: CTS, "
+                 "DSR, DCD, RI or none (default DCD,CTS,DSR)",
+                 kDecodeKeying | kKeying, ValueKind::kOther, {},
+                 [](const std::string& text, Options* o) -> std::string {
+                   const std::string takes = "three input lines (CTS, DSR, DCD, RI or none) "
+                                             "separated by commas";
+                   unsigned lines[3] = {};
+                   std::size_t at = 0;
+                   for (int i = 0; i < 3; ++i) {
+                     const std::size_t end = text.find(',', at);
+                     if ((end == std::string::npos) != (i == 2)) return Refused(takes, text);
+                     const std::string name = text.substr(at, end == std::string::npos ? end : end - at);
+                     if (!LinesFromText(name, &lines[i]) || (lines[i] & ~(kLineCts | kLineDsr | kLineDcd | kLineRi)) ||
+                         (lines[i] & (lines[i] - 1)) || (name.empty())) {
+                       return Refused(takes, text);
+                     }
+                     at = end + 1;
+                   }
+                   if (o) std::copy(std::begin(lines), std::end(lines), o->serial_lines.input);
+                   return {};
+                 }});
+    s.push_back({"--supply", "LINES",
+                 "the serial port's lines held high as the keys' supply: DTR, RTS or DTR,RTS "
+                 "(default DTR,RTS)",
+                 kDecodeKeying | kKeying, ValueKind::kChoice, {"DTR", "RTS", "DTR,RTS"},
+                 [](const std::string& text, Options* o) -> std::string {
+                   unsigned lines = 0;
+                   if (!LinesFromText(text, &lines) || lines == 0 || (lines & ~(kLineDtr | kLineRts))) {
+                     return Refused("DTR, RTS or DTR,RTS", text);
+                   }
+                   if (o) o->serial_lines.supply = lines;
+                   return {};
+                 }});
+    std::vector<std::string> keyers;
+    for (const StoredName<KeyerMode>& m : kKeyerModeNames) keyers.emplace_back(m.stored);
+    s.push_back({"--keyer", "MODE",
+                 "what a live key's paddles do: straight, iambic-a or iambic-b (default: the "
+                 "settings file's, else iambic-b)",
+                 kDecodeKeying | kKeying, ValueKind::kChoice, keyers,
+                 [](const std::string& text, Options* o) -> std::string {
+                   for (const StoredName<KeyerMode>& m : kKeyerModeNames) {
+                     if (text != m.stored) continue;
+                     if (o) o->keyer = m.value;
+                     return {};
+                   }
+                   return Refused("straight, iambic-a or iambic-b", text);
+                 }});
+    s.push_back(Switch("--sidetone", "a live key's sidetone on the default sound output",
+                       kDecodeKeying | kKeying, &Options::sidetone));
     s.push_back(Switch("--json", "print the result as a JSON object",
                        kScore | kDecodeKeying | kDecodeAudio, &Options::json));
     return s;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/live_keys.h"
 #include "cli/live_send.h"
 #include "conditions/fist.h"
 #include "keying/fist_measure.h"
@@ -365,6 +366,13 @@ int RunDecodeKeying(const Options& options) {
   if (!LoadTable(options, &table, &error) || !ResolveKeying(options, &keying, &error, &values)) {
     return Fail(error);
   }
+  if (options.LiveKey()) {
+    return RunLiveKeys(options, table, values, /*decode=*/true, g_interrupted,
+                       [](const std::string& text, const KeyingDecoder& decoder) {
+                         return DecodedJson(text, MeasureFist(decoder.History(), SIZE_MAX),
+                                            decoder.UnknownCount());
+                       });
+  }
   if (!ReadInput(options.input, &timings, &error)) {
     Fail(error);
     return g_interrupted.load() ? kInterruptedExit : 1;
@@ -437,9 +445,13 @@ int RunDecodeAudio(const Options& options) {
 int RunKeying(const Options& options) {
   CodeTable table;
   KeyingCopy keying;
+  KeyingParameters values;
   std::string text = options.input, error;
-  if (!LoadTable(options, &table, &error) || !ResolveKeying(options, &keying, &error)) {
+  if (!LoadTable(options, &table, &error) || !ResolveKeying(options, &keying, &error, &values)) {
     return Fail(error);
+  }
+  if (options.LiveKey()) {
+    return RunLiveKeys(options, table, values, /*decode=*/false, g_interrupted, nullptr);
   }
   if (options.input == "-" && !ReadInput(options.input, &text, &error)) {
     Fail(error);

@@ -14,6 +14,8 @@
 #include "model/keying_values.h"
 #include "model/settings_names.h"
 #include "drills/callsign_run.h"
+#include "keying/paddle_keyer.h"
+#include "keysource/serial_key_source.h"
 #include "practice/practice_session.h"
 #include "render/audio_format.h"
 
@@ -69,6 +71,16 @@ struct Options {
   std::optional<AudioFormat> format;
   std::optional<double> quality;     // 0 to 1, lossy formats only
   std::optional<std::string> title;  // the file's title tag
+  // decode-keying, keying: a live key in place of FILE or TEXT, keyed
+  // until Ctrl+C: a MIDI adapter's port ("[alsa:|jack:]PORT", or "list")
+  // and its row of the adapters' table, or a serial port with its lines.
+  std::optional<std::string> midi_port;
+  std::string midi_adapter = "usb";
+  std::optional<std::string> serial_port;
+  SerialKeyLines serial_lines;
+  std::optional<KeyerMode> keyer;  // else the settings file's [SENDING] keyer
+  bool sidetone = false;           // the sidetone on the default sound output
+  bool LiveKey() const { return midi_port || serial_port; }
 };
 
 // The format render writes: --format, else the one the output's extension

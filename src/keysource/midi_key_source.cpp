@@ -1,8 +1,12 @@
 #include "keysource/midi_key_source.h"
 
 #include <RtMidi.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -26,6 +30,29 @@ const char* Prefix(RtMidi::Api api) { return api == RtMidi::UNIX_JACK ? "jack:" 
 
 // RtMidi prints its warnings unless an error callback takes them.
 void Quiet(RtMidiError::Type, const std::string&, void*) {}
+
+// The back ends' libraries (ALSA's, JACK's) and RtMidi's constructors print
+// what they fail at on standard error, before a callback can be set; what
+// failed is said by the error thrown. Runs f with standard error closed.
+template <typename F>
+auto Quietly(F&& f) -> decltype(f()) {
+  std::fflush(stderr);
+  const int saved = ::dup(STDERR_FILENO);
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+  struct Restore {
+    int saved, null;
+    ~Restore() {
+      std::fflush(stderr);
+      if (saved >= 0) {
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+      }
+      if (null >= 0) ::close(null);
+    }
+  } restore{saved, null};
+  return f();
+}
 
 void OnError(RtMidiError::Type type, const std::string& text, void* self) {
   if (type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING) return;
@@ -54,15 +81,15 @@ void SendStartCommand(RtMidi::Api api, const std::string& name,
                       std::span<const std::uint8_t> command) {
   if (command.empty()) return;
   try {
-    RtMidiOut out(api, kClientName);
-    out.setErrorCallback(Quiet);
+    auto out = std::make_unique<RtMidiOut>(api, kClientName);
+    out->setErrorCallback(Quiet);
     // The device's client name: the port's name up to its port part.
     const std::string device = name.substr(0, name.find(':'));
-    for (unsigned i = 0; i < out.getPortCount(); ++i) {
-      if (out.getPortName(i).rfind(device, 0) != 0) continue;
-      out.openPort(i, "keys out");
-      out.sendMessage(command.data(), command.size());
-      out.closePort();
+    for (unsigned i = 0; i < out->getPortCount(); ++i) {
+      if (out->getPortName(i).rfind(device, 0) != 0) continue;
+      out->openPort(i, "keys out");
+      out->sendMessage(command.data(), command.size());
+      out->closePort();
       return;
     }
   } catch (const RtMidiError&) {
@@ -70,16 +97,14 @@ void SendStartCommand(RtMidi::Api api, const std::string& name,
   }
 }
 
-}  // namespace
-
-std::vector<std::string> MidiInputPorts(const std::string& back_end) {
+std::vector<std::string> InputPorts(const std::string& back_end) {
   std::vector<std::string> ports;
   const PortName p = ParsePort(back_end + ":");
   try {
-    RtMidiIn in(p.api, kClientName);
-    in.setErrorCallback(Quiet);
-    for (unsigned i = 0; i < in.getPortCount(); ++i) {
-      const std::string name = in.getPortName(i);
+    auto in = std::make_unique<RtMidiIn>(p.api, kClientName);
+    in->setErrorCallback(Quiet);
+    for (unsigned i = 0; i < in->getPortCount(); ++i) {
+      const std::string name = in->getPortName(i);
       // Our own ports are no key.
       if (name.rfind(kClientName, 0) == 0) continue;
       ports.push_back(Prefix(p.api) + name);
@@ -89,13 +114,23 @@ std::vector<std::string> MidiInputPorts(const std::string& back_end) {
   return ports;
 }
 
+}  // namespace
+
+std::vector<std::string> MidiInputPorts(const std::string& back_end) {
+  return Quietly([&] { return InputPorts(back_end); });
+}
+
+bool MidiKeySource::Start(KeySourceSink sink, std::string* error) {
+  Stop();
+  return Quietly([&] { return Open(std::move(sink), error); });
+}
+
 MidiKeySource::MidiKeySource(std::string port, const MidiAdapter& adapter)
     : port_(std::move(port)), adapter_(adapter) {}
 
 MidiKeySource::~MidiKeySource() { Stop(); }
 
-bool MidiKeySource::Start(KeySourceSink sink, std::string* error) {
-  Stop();
+bool MidiKeySource::Open(KeySourceSink sink, std::string* error) {
   const PortName p = ParsePort(port_);
   try {
     auto in = std::make_unique<RtMidiIn>(p.api, kClientName);
@@ -103,7 +138,9 @@ bool MidiKeySource::Start(KeySourceSink sink, std::string* error) {
     const std::optional<unsigned> index = FindPort(*in, p.port);
     if (!index) {
       *error = "there is no MIDI port \"" + port_ + "\"" +
-               (in->getPortCount() == 0 ? std::string(" (no MIDI input is connected)") : "");
+               (in->getPortCount() == 0
+                    ? std::string(" (no MIDI input at all: is the adapter plugged in, or JACK running?)")
+                    : "");
       return false;
     }
     const std::string name = in->getPortName(*index);

@@ -45,6 +45,8 @@ class MidiKeySource : public KeySource {
   void Failed(const std::string& text);
 
  private:
+  bool Open(KeySourceSink sink, std::string* error);
+
   std::string port_;
   const MidiAdapter& adapter_;
   KeySourceSink sink_;

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# MIDI keys through RtMidi's JACK back end: a dummy JACK server of this
+# run's own, a test client that plays key timings as an adapter's notes,
+# and vellicord-cli decode-keying --midi decoding them live: the USB
+# adapter's straight-key note, and the small adapter's dot paddle with the
+# keyer set to straight keys. Then, where the latency benchmark is built,
+# the note's time to the sidetone's onset in the sound sandbox (figures
+# printed, not judged).
+#
+#   midi_e2e_test.sh VELLICORD_CLI KEY_CLIENT SOURCE_DIR [LATENCY_BENCH]
+#
+# Exit status 77 (skipped) when jackd is not installed.
+set -euo pipefail
+cli="$1" client="$2" root="$3" bench="${4:-}"
+command -v jackd >/dev/null || { echo "jackd not installed (apt-get install jackd2)"; exit 77; }
+
+work="$(mktemp -d)"
+jack_pid=""
+pids=()  # the clients and decoders still running
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  if [ -n "$jack_pid" ]; then kill "$jack_pid" 2>/dev/null || true; wait "$jack_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work"
+cp "$root/Vellicord.dat" .
+: > Vellicord.ini
+
+# A server of this run's own, named apart from any other on the machine.
+export JACK_DEFAULT_SERVER="vellicord-test-$$" JACK_NO_START_SERVER=1
+jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 64 -w 1333 >jackd.log 2>&1 &
+jack_pid=$!
+for _ in $(seq 1 100); do
+  jack_lsp >/dev/null 2>&1 && break
+  kill -0 "$jack_pid" 2>/dev/null || { cat jackd.log; exit 1; }
+  sleep 0.05
+done
+jack_lsp >/dev/null 2>&1 || { echo "jackd did not start"; cat jackd.log; exit 1; }
+
+wait_for() {  # FILE TEXT: until FILE holds TEXT (10 s)
+  for _ in $(seq 1 200); do grep -q "$2" "$1" 2>/dev/null && return 0; sleep 0.05; done
+  echo "timed out waiting for '$2' in $1:"; cat "$1"; return 1
+}
+
+status=0
+decode() {  # TEXT NOTE DECODE-KEYING-OPTIONS...
+  local text="$1" note="$2"
+  shift 2
+  "$cli" keying --wpm 22 "$text" > timings.txt
+  rm -f go client.out decoded.txt decoder.err
+  mkfifo go
+  exec 4<>go
+  "$client" "$note" < timings.txt 3<go > client.out &
+  local client_pid=$!
+  pids+=("$client_pid")
+  wait_for client.out ready
+  "$cli" decode-keying --wpm 22 --midi jack:keytest "$@" > decoded.txt 2> decoder.err &
+  local decoder_pid=$!
+  pids+=("$decoder_pid")
+  wait_for decoder.err "keying from"
+  echo go >&4
+  wait "$client_pid"
+  kill -INT "$decoder_pid"
+  wait "$decoder_pid" || { echo "decode-keying failed:"; cat decoder.err; status=1; }
+  exec 4>&-
+  local got
+  got="$(cat decoded.txt)"
+  if [ "$got" = "$text" ]; then
+    echo "ok: note $note ($*): $got"
+  else
+    echo "FAIL: note $note ($*): decoded '$got', keyed '$text'"
+    cat decoder.err
+    status=1
+  fi
+}
+decode "CQ CQ DE JA1ABC K" 0
+decode "PARIS 73 TEST" 20 --adapter small --keyer straight
+
+if [ -n "$bench" ]; then
+  echo "note to sidetone onset, in the sound sandbox:"
+  "$root/scripts/pulse-sandbox.sh" rec.wav -- "$bench" 30
+  python3 "$root/bench/sidetone_latency.py" rec.wav
+fi
+exit "$status"
