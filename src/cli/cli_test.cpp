@@ -467,7 +467,7 @@ TEST(OptionsTest, PracticeCommandsParseOrSayWhy) {
       {{"lesson", "5", "--group-size", "101"}, "option --group-size takes"},
       {{"lesson", "5", "--seed", "18446744073709551616"}, "option --seed takes"},
       {{"lesson", "5", "--seed"}, "option --seed needs a value"},
-      {{"lesson", "5", "--wpm", "20"}, "option --wpm applies to render, play, keying and run, not to lesson"},
+      {{"lesson", "5", "--wpm", "20"}, "option --wpm applies to render, play, decode-keying, keying and run, not to lesson"},
       {{"lesson", "5", "--json"}, "option --json applies to score, decode-keying and decode-audio, not to lesson"},
       {{"score", "a", "b", "--wabun"}, "option --wabun applies to lesson, decode-keying and decode-audio, not to score"},
       {{"score", "a", "b", "--table", "t.dat"}, ""},
@@ -486,7 +486,7 @@ TEST(OptionsTest, PracticeCommandsParseOrSayWhy) {
       {{"keying", "CQ DE JA1ABC", "--wpm", "20", "--dash-ratio", "3.5"}, ""},
       {{"keying"}, "keying needs TEXT"},
       {{"decode-keying", "a", "b"}, "decode-keying needs FILE"},
-      {{"decode-keying", "a", "--wpm", "20"}, "option --wpm applies to render, play, keying and run, not to decode-keying"},
+      {{"decode-keying", "a", "--wpm", "20"}, ""},
       {{"keying", "E", "--json"}, "option --json applies to score, decode-keying and decode-audio, not to keying"},
       {{"keying", "E", "--fist", "bug:5", "--seed", "3"}, ""},
       {{"decode-keying", "-", "--fist", "5"}, "option --fist applies to render, play, keying and run, not to decode-keying"},
@@ -501,6 +501,39 @@ TEST(OptionsTest, PracticeCommandsParseOrSayWhy) {
   EXPECT_EQ(o.groups, 20);
   EXPECT_EQ(o.seed, 9u);
   EXPECT_TRUE(o.wabun);
+}
+
+TEST(OptionsTest, ALiveKeyTakesThePlaceOfTheFileOrText) {
+  const struct {
+    std::vector<std::string> args;
+    std::string error;  // empty: parses
+  } cases[] = {
+      {{"decode-keying", "--midi", "jack:keytest", "--adapter", "small", "--keyer", "straight"}, ""},
+      {{"keying", "--serial", "/dev/ttyUSB0", "--serial-lines", "none,CTS,DSR", "--supply", "RTS"}, ""},
+      {{"decode-keying", "--midi", "1", "t.txt"},
+       "decode-keying with --midi keys live and takes no FILE, not 't.txt'"},
+      {{"keying", "--serial", "/dev/ttyS0", "CQ"}, "keying with --serial keys live and takes no TEXT"},
+      {{"decode-keying", "--midi", "1", "--serial", "/dev/ttyS0"},
+       "decode-keying takes one live key: --midi or --serial, not both"},
+      {{"decode-keying", "--midi", "1", "--adapter", "other"}, "option --adapter takes usb, small, not 'other'"},
+      {{"decode-keying", "--serial", "/dev/x", "--serial-lines", "CTS,DTR,none"}, "option --serial-lines takes"},
+      {{"decode-keying", "--serial", "/dev/x", "--serial-lines", "CTS,DSR"}, "option --serial-lines takes"},
+      {{"decode-keying", "--serial", "/dev/x", "--serial-lines", "CTS+DSR,DCD,none"}, "option --serial-lines takes"},
+      {{"decode-keying", "--serial", "/dev/x", "--supply", "CTS"}, "option --supply takes DTR, RTS or DTR,RTS"},
+      {{"decode-keying", "--serial", "/dev/x", "--keyer", "bug"}, "option --keyer takes"},
+      {{"play", "t.txt", "--midi", "1"}, "option --midi applies to decode-keying and keying, not to play"},
+  };
+  for (const auto& c : cases) ExpectParsesOrSays(c.args, c.error);
+  cli::Options o;
+  std::string error;
+  ASSERT_TRUE(cli::ParseOptions(
+      {"decode-keying", "--serial", "/dev/ttyUSB1", "--serial-lines", "none,dcd,RI", "--supply", "DTR"},
+      &o, &error));
+  EXPECT_EQ(o.serial_port, "/dev/ttyUSB1");
+  EXPECT_EQ(o.serial_lines.supply, kLineDtr);
+  EXPECT_EQ(o.serial_lines.input[0], 0u);
+  EXPECT_EQ(o.serial_lines.input[1], kLineDcd);
+  EXPECT_EQ(o.serial_lines.input[2], kLineRi);
 }
 
 TEST(OptionsTest, BandConditionFlagsParseOrSayWhy) {
