@@ -37,6 +37,8 @@
 #include "dialogs/fist_charts.h"
 #include "dialogs/prompts.h"
 #include "dialogs/range_spin_box.h"
+#include "keysource/midi_adapters.h"
+#include "keysource/midi_key_source.h"
 #include "model/atomic_file.h"
 #include "model/seed.h"
 #include "model/settings_names.h"
@@ -49,6 +51,11 @@ namespace {
 constexpr int kPollMs = 20;
 // The pause between a scored echo group and the next, ms.
 constexpr int kNextGroupMs = 1500;
+// The input lines a contact may close, as the line boxes offer them.
+constexpr unsigned kInputLines[] = {0, kLineCts, kLineDsr, kLineDcd, kLineRi};
+// The supply's choices.
+constexpr unsigned kSupplies[] = {kLineDtr | kLineRts, kLineDtr, kLineRts};
+
 // The measured count's box shows "the lesson" (kLessonMeasured) at its
 // least value.
 constexpr int kLessonBoxValue = kLeastMeasured - 1;
@@ -192,6 +199,7 @@ SendWindow::SendWindow(Workspace& workspace, SidetoneFactory sidetone, QWidget* 
       sidetone_factory_(std::move(sidetone)),
       clock_(SteadyMs),
       settings_(ReadSendSettings(workspace.Settings())),
+      key_source_settings_(ReadKeySourceSettings(workspace.Settings())),
       keying_(workspace.Table(), workspace.Keying().Values(), settings_.keyer,
               settings_.wabun ? DecodeAlphabet::kWabun : DecodeAlphabet::kLatin),
       echo_(workspace.Folder() / kWordListFileName) {
@@ -234,6 +242,7 @@ SendWindow::~SendWindow() {
   // The keying area lets a held key go as it loses the focus on its way
   // out: by then to a window half destroyed.
   area_->moved = nullptr;
+  key_link_.Stop();
   disconnect(focus_followed_);  // the focus moves as the parts go
   for (QObject* part : findChildren<QObject*>()) part->blockSignals(true);
   if (sidetone_) sidetone_->Stop();
@@ -348,6 +357,7 @@ void SendWindow::Build() {
     label->setBuddy(edit);
     key_form->addRow(label, edit);
   }
+  BuildKeySource(key_form);
 
   auto* settings_row = new QHBoxLayout;
   settings_row->addWidget(lesson, 1);
@@ -458,6 +468,198 @@ void SendWindow::Build() {
   });
 }
 
+void SendWindow::BuildKeySource(QFormLayout* form) {
+  key_form_ = form;
+  key_source_ = new QComboBox;
+  key_source_->setObjectName("KeySource");
+  key_source_->setToolTip("Where the keys come from besides this window's: a MIDI paddle adapter, "
+                          "or a key on a serial port's lines");
+  for (const KeySourceName& n : kKeySourceNames) key_source_->addItem(n.title);
+  auto* source_label = new QLabel("Key &source:");
+  source_label->setBuddy(key_source_);
+  form->addRow(source_label, key_source_);
+
+  midi_port_ = new QComboBox;
+  midi_port_->setObjectName("MidiPort");
+  midi_port_->setEditable(true);
+  midi_port_->setAccessibleName("MIDI port");
+  midi_port_->setToolTip("[alsa:|jack:]PORT: a port's number or part of its name; empty for the "
+                         "first port");
+  midi_port_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  midi_port_->setMinimumContentsLength(16);
+  midi_adapter_ = new QComboBox;
+  midi_adapter_->setObjectName("MidiAdapter");
+  midi_adapter_->setAccessibleName("MIDI adapter");
+  midi_adapter_->setToolTip("Which notes the adapter sends for the straight key and the paddles");
+  for (const MidiAdapter& a : MidiAdapters()) midi_adapter_->addItem(a.title);
+  midi_find_ = new QPushButton("&Find ports");
+  midi_find_->setObjectName("MidiFind");
+  midi_find_->setToolTip("List the MIDI ports there are now (the ALSA sequencer's and JACK's)");
+  midi_row_ = new QWidget;
+  auto* midi = new QHBoxLayout(midi_row_);
+  midi->setContentsMargins(0, 0, 0, 0);
+  midi->addWidget(midi_port_, 2);
+  midi->addWidget(midi_adapter_, 2);
+  midi->addWidget(midi_find_);
+  auto* midi_label = new QLabel("MIDI i&nput:");
+  midi_label->setBuddy(midi_port_);
+  form->addRow(midi_label, midi_row_);
+
+  serial_port_ = new QLineEdit;
+  serial_port_->setObjectName("SerialPort");
+  serial_port_->setAccessibleName("Serial port device");
+  serial_port_->setToolTip("The serial port's device: /dev/ttyUSB0, /dev/ttyS0, ...");
+  serial_row_ = new QWidget;
+  auto* serial = new QHBoxLayout(serial_row_);
+  serial->setContentsMargins(0, 0, 0, 0);
+  serial->addWidget(serial_port_, 2);
+  const char* line_names[] = {"Straight key line", "Dot paddle line", "Dash paddle line"};
+  const char* line_objects[] = {"SerialStraight", "SerialDot", "SerialDash"};
+  for (int i = 0; i < 3; ++i) {
+    serial_lines_[i] = new QComboBox;
+    serial_lines_[i]->setObjectName(line_objects[i]);
+    serial_lines_[i]->setAccessibleName(line_names[i]);
+    serial_lines_[i]->setToolTip(QStringLiteral("%1: the input the contact closes to the supply")
+                                     .arg(line_names[i]));
+    for (unsigned line : kInputLines) {
+      serial_lines_[i]->addItem(line == 0 ? QStringLiteral("%1: none").arg(i == 0 ? "Key" : i == 1 ? "Dot" : "Dash")
+                                          : QStringLiteral("%1: %2")
+                                                .arg(i == 0 ? "Key" : i == 1 ? "Dot" : "Dash",
+                                                     ModemLineName(line)));
+    }
+    serial->addWidget(serial_lines_[i], 1);
+  }
+  serial_supply_ = new QComboBox;
+  serial_supply_->setObjectName("SerialSupply");
+  serial_supply_->setAccessibleName("Supply lines");
+  serial_supply_->setToolTip("The lines held high as the contacts' supply");
+  for (unsigned lines : kSupplies) {
+    serial_supply_->addItem(QStringLiteral("Supply: %1").arg(QString::fromStdString(LinesText(lines)).replace(",", " and ")));
+  }
+  serial->addWidget(serial_supply_, 1);
+  auto* serial_label = new QLabel("Ser&ial port:");
+  serial_label->setBuddy(serial_port_);
+  form->addRow(serial_label, serial_row_);
+
+  key_link_.moved = [this](KeyInput input, bool down, double t_ms) { SourceMoved(input, down, t_ms); };
+  key_link_.said = [this](const QString& text) { Say(text); };
+
+  connect(key_source_, &QComboBox::currentIndexChanged, this, [this](int i) {
+    ChangeKeySource([i](KeySourceSettings& k) { k.kind = static_cast<KeySourceKind>(i); });
+    ShowKeySource();
+  });
+  connect(midi_port_, &QComboBox::activated, this, [this] {
+    ChangeKeySource([t = midi_port_->currentText().trimmed().toStdString()](KeySourceSettings& k) {
+      k.midi_port = t;
+    });
+  });
+  connect(midi_port_->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+    ChangeKeySource([t = midi_port_->currentText().trimmed().toStdString()](KeySourceSettings& k) {
+      k.midi_port = t;
+    });
+  });
+  connect(midi_adapter_, &QComboBox::currentIndexChanged, this, [this](int i) {
+    if (i < 0) return;
+    ChangeKeySource([i](KeySourceSettings& k) {
+      k.midi_adapter = MidiAdapters()[static_cast<std::size_t>(i)].stored;
+    });
+  });
+  connect(midi_find_, &QPushButton::clicked, this, &SendWindow::FillMidiPorts);
+  connect(serial_port_, &QLineEdit::editingFinished, this, [this] {
+    const std::string device = serial_port_->text().trimmed().toStdString();
+    if (device.empty()) {
+      serial_port_->setText(QString::fromStdString(key_source_settings_.serial_port));
+      return;
+    }
+    ChangeKeySource([device](KeySourceSettings& k) { k.serial_port = device; });
+  });
+  for (int i = 0; i < 3; ++i) {
+    connect(serial_lines_[i], &QComboBox::currentIndexChanged, this, [this, i](int n) {
+      if (n < 0) return;
+      ChangeKeySource([i, n](KeySourceSettings& k) { k.serial.input[i] = kInputLines[n]; });
+    });
+  }
+  connect(serial_supply_, &QComboBox::currentIndexChanged, this, [this](int n) {
+    if (n < 0) return;
+    ChangeKeySource([n](KeySourceSettings& k) { k.serial.supply = kSupplies[n]; });
+  });
+}
+
+void SendWindow::ShowKeySource() {
+  const KeySourceSettings& k = key_source_settings_;
+  const QSignalBlocker b1(key_source_), b2(midi_adapter_), b3(serial_supply_), b4(serial_lines_[0]),
+      b5(serial_lines_[1]), b6(serial_lines_[2]), b7(midi_port_);
+  key_source_->setCurrentIndex(static_cast<int>(k.kind));
+  midi_port_->setCurrentText(QString::fromStdString(k.midi_port));
+  for (std::size_t i = 0; i < MidiAdapters().size(); ++i) {
+    if (k.midi_adapter == MidiAdapters()[i].stored) midi_adapter_->setCurrentIndex(static_cast<int>(i));
+  }
+  serial_port_->setText(QString::fromStdString(k.serial_port));
+  for (int i = 0; i < 3; ++i) {
+    for (std::size_t n = 0; n < std::size(kInputLines); ++n) {
+      if (kInputLines[n] == k.serial.input[i]) serial_lines_[i]->setCurrentIndex(static_cast<int>(n));
+    }
+  }
+  for (std::size_t n = 0; n < std::size(kSupplies); ++n) {
+    if (kSupplies[n] == k.serial.supply) serial_supply_->setCurrentIndex(static_cast<int>(n));
+  }
+  key_form_->setRowVisible(midi_row_, k.kind == KeySourceKind::kMidi);
+  key_form_->setRowVisible(serial_row_, k.kind == KeySourceKind::kSerial);
+}
+
+void SendWindow::ChangeKeySource(const std::function<void(KeySourceSettings&)>& change) {
+  const KeySourceSettings was = key_source_settings_;
+  change(key_source_settings_);
+  if (key_source_settings_ == was) return;
+  std::string error;
+  if (!WriteKeySourceSettings(workspace_.Settings(), was, key_source_settings_, &error)) {
+    Say(QString::fromStdString(error));
+  }
+  StartKeySource();
+}
+
+void SendWindow::StartKeySource() {
+  if (!open_) return;
+  // What the old source held is let go with it.
+  if (key_link_.Running()) {
+    Run();
+    keying_.LetGo();
+    Run();
+  }
+  QString error;
+  if (!key_link_.Use(key_source_settings_, &error)) {
+    Say(QStringLiteral("The key source cannot be used: %1. The window's keys still key.").arg(error));
+    return;
+  }
+  if (key_link_.Running()) {
+    Say(QStringLiteral("Keys from %1 as well as this window's.").arg(key_link_.Name()));
+  }
+}
+
+void SendWindow::FillMidiPorts() {
+  const QString current = midi_port_->currentText();
+  const QSignalBlocker blocker(midi_port_);
+  midi_port_->clear();
+  int found = 0;
+  for (const char* back_end : {"alsa", "jack"}) {
+    for (const std::string& port : MidiInputPorts(back_end)) {
+      midi_port_->addItem(QString::fromStdString(port));
+      ++found;
+    }
+  }
+  midi_port_->setCurrentText(current);
+  Say(found == 0 ? QStringLiteral("No MIDI port found: is the adapter plugged in (or JACK running)?")
+                 : tr("%n MIDI port(s) found: choose one under MIDI input.", "", found));
+}
+
+void SendWindow::SourceMoved(KeyInput input, bool down, double t_ms) {
+  // The source's times are on the page's clock; on the events' scale they
+  // lie by the offset the window's events have shown, or on the clock
+  // itself until one has.
+  if (!event_offset_ms_) event_offset_ms_ = 0;
+  Moved(input, down, t_ms - *event_offset_ms_);
+}
+
 void SendWindow::ShowSettings() {
   const auto keys_of = [](const std::string& text, std::vector<BoundKey>* keys) {
     std::vector<BoundKey> read;
@@ -493,6 +695,7 @@ void SendWindow::ShowSettings() {
   verdict_->setVisible(settings_.echo);
   dot_memory_->setEnabled(settings_.keyer.mode != KeyerMode::kStraight);
   dash_memory_->setEnabled(settings_.keyer.mode != KeyerMode::kStraight);
+  ShowKeySource();
 }
 
 void SendWindow::ShowSource() {
@@ -546,6 +749,7 @@ void SendWindow::Open() {
   raise();
   activateWindow();
   TakeOutput();
+  if (!key_link_.Running()) StartKeySource();
   poll_timer_->start();
   area_->setFocus(Qt::OtherFocusReason);
   if (Echoing(EchoDrill::State::kOff) && settings_.echo) ModeChanged();
@@ -625,6 +829,8 @@ void SendWindow::closeEvent(QCloseEvent* event) {
     settings.WriteString(kSendDisplaySection, kHeightKey, std::to_string(height()));
   }
   open_ = false;
+  key_link_.Stop();
+  keying_.LetGo();
   keyer_timer_->stop();
   poll_timer_->stop();
   next_timer_->stop();

@@ -41,6 +41,7 @@
 #include <QFrame>
 #include <QWidget>
 
+#include "app/key_source_link.h"
 #include "app/playback_driver.h"
 #include "app/send_keys.h"
 #include "app/workspace.h"
@@ -48,12 +49,14 @@
 #include "keying/fist_measure.h"
 #include "keying/keying_session.h"
 #include "keying/send_settings.h"
+#include "keysource/key_source_settings.h"
 #include "practice/copy_score.h"
 #include "send/output_holder.h"
 #include "send/sidetone.h"
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -121,6 +124,10 @@ class SendWindow : public QWidget {
   void Tick();
   // For tests: the seed of the next echo group (otherwise random).
   void SetNextSeed(std::uint64_t seed) { next_seed_ = seed; }
+  // For tests: how the key source the settings choose is made (otherwise
+  // MakeKeySource); its times are on the page's clock.
+  void SetKeySourceFactory(KeySourceFactory make) { key_link_.SetFactory(std::move(make)); }
+  const KeySourceLink& KeySourceInUse() const { return key_link_; }
 
   KeyingArea& Area() { return *area_; }
   QString DecodedText() const;
@@ -152,6 +159,16 @@ class SendWindow : public QWidget {
   void KeyerChanged();
   void KeysEdited(QLineEdit* edit, std::vector<BoundKey>* keys,
                   std::string SendSettings::*stored);
+  // The key source's row of the Key box, and its controls from the settings.
+  void BuildKeySource(QFormLayout* form);
+  void ShowKeySource();
+  // Changes the key source's settings, writes what changed and starts the
+  // source they choose (while the page is open).
+  void ChangeKeySource(const std::function<void(KeySourceSettings&)>& change);
+  void StartKeySource();
+  void FillMidiPorts();
+  // A key source's movement, at t_ms on the page's clock.
+  void SourceMoved(KeyInput input, bool down, double t_ms);
   void TakeOutput();
   void OutputChanged();
   void Moved(KeyInput input, bool down, double event_ms);
@@ -198,6 +215,7 @@ class SendWindow : public QWidget {
   SidetoneTone tone_;
   std::unique_ptr<SidetoneOutput> sidetone_;
   SendSettings settings_;  // as the settings file holds them
+  KeySourceSettings key_source_settings_;  // likewise
   KeyingSession keying_;
   EchoDrill echo_;  // its tally since the page opened
 
@@ -219,6 +237,16 @@ class SendWindow : public QWidget {
   QLineEdit* straight_keys_;
   QLineEdit* dot_keys_;
   QLineEdit* dash_keys_;
+  QFormLayout* key_form_;
+  QComboBox* key_source_;
+  QComboBox* midi_port_;
+  QComboBox* midi_adapter_;
+  QPushButton* midi_find_;
+  QLineEdit* serial_port_;
+  QComboBox* serial_lines_[3];  // the straight key's, the dot paddle's, the dash paddle's
+  QComboBox* serial_supply_;
+  QWidget* midi_row_;
+  QWidget* serial_row_;
   QSpinBox* measured_;
   KeyingArea* area_;
   QLabel* group_label_;
@@ -236,6 +264,7 @@ class SendWindow : public QWidget {
   QScrollArea* scroll_;
   QMetaObject::Connection focus_followed_;  // scrolls the focus into sight
 
+  KeySourceLink key_link_;  // stopped before the controls go
   Subscription keying_changed_;
   OutputHolder::Subscription output_changed_;  // last: gone before the controls
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <thread>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -450,6 +451,163 @@ TEST_F(SendPageTest, ThePageOpensWhereItWasWithinTheScreenAndEscClosesIt) {
   workspace_->Settings().WriteString(kSendDisplaySection, kTopKey, "5000");
   window_->SendPage().Open();
   EXPECT_TRUE(on_screen(window_->SendPage()));
+}
+
+
+// A key source that keys what a test gives it, from a thread of its own as
+// a device's would; the test sees what the page asked of it.
+struct FakeSources {
+  std::vector<KeySourceSettings> made;
+  KeySourceSink sink;
+  bool running = false;
+  std::string fail_start;
+
+  KeySourceFactory Factory() {
+    return [this](const KeySourceSettings& s, std::string*) -> std::unique_ptr<KeySource> {
+      if (s.kind == KeySourceKind::kWindow) return nullptr;
+      made.push_back(s);
+      return std::make_unique<Source>(this);
+    };
+  }
+  // Gives the movements from another thread and waits until it has.
+  void Give(const std::vector<KeySourceEdge>& edges, const std::string& failure = {}) {
+    std::thread device([&] {
+      for (const KeySourceEdge& e : edges) sink.moved(e);
+      if (!failure.empty()) sink.failed(failure);
+    });
+    device.join();
+  }
+
+  struct Source : KeySource {
+    explicit Source(FakeSources* f) : fake(f) {}
+    bool Start(KeySourceSink s, std::string* error) override {
+      if (!fake->fail_start.empty()) {
+        *error = fake->fail_start;
+        return false;
+      }
+      fake->sink = std::move(s);
+      fake->running = true;
+      return true;
+    }
+    void Stop() override { fake->running = false; }
+    std::string Name() const override { return "the test's adapter"; }
+    FakeSources* fake;
+  };
+};
+
+// The page keys with a source beside the window's keys: its movements, at
+// their own times on the page's clock, are keyed and decoded as the
+// window's are, whichever thread they came from.
+TEST_F(SendPageTest, AKeySourcesMovementsKeyThePageAtTheirOwnTimes) {
+  Open();
+  FakeSources fake;
+  page_->SetKeySourceFactory(fake.Factory());
+  SetKeyer("Iambic B");
+  page_->findChild<QComboBox*>("KeySource")->setCurrentText("MIDI adapter");
+  ASSERT_TRUE(fake.running);
+  EXPECT_TRUE(page_->findChild<QLabel*>("SendStatus")->text().contains("the test's adapter"));
+  // The straight key, then the paddles: keyed long before the page handles them.
+  const std::vector<KeySpan> spans = Timings("CQ DE", 20);
+  std::vector<KeySourceEdge> edges;
+  const double origin = now_ms_;
+  for (const KeySpan& s : spans) {
+    edges.push_back({KeyInput::kStraight, true, origin + s.down_ms});
+    edges.push_back({KeyInput::kStraight, false, origin + s.up_ms});
+  }
+  KeyingParameters p = workspace_->Keying().Values();
+  p.Speed = 20;
+  p.ComputeLengths();
+  const double paddles_at = origin + spans.back().up_ms + 2000;
+  for (const PaddleEvent& e : KeyTextPaddles("JA1ABC", workspace_->Table(), KeyingCopy::From(p))) {
+    edges.push_back({e.input, e.press, paddles_at + e.t_ms});
+  }
+  workspace_->Keying().SetSpeed(20);
+  now_ms_ = paddles_at + 5000;
+  fake.Give(edges);
+  EXPECT_TRUE(Soon([&] { return page_->DecodedText().trimmed() == "CQ DE JA1ABC"; }))
+      << page_->DecodedText().toStdString();
+  At(now_ms_ + 1000);
+  EXPECT_EQ(page_->DecodedText().trimmed().toStdString(), "CQ DE JA1ABC");
+  EXPECT_NEAR(page_->Fist().wpm, 20, 0.5);
+  EXPECT_FALSE(page_->Tone().KeyDown());
+  // Closing the page stops the source; opening it starts it again.
+  page_->close();
+  EXPECT_FALSE(fake.running);
+  page_->Open();
+  EXPECT_TRUE(fake.running);
+}
+
+// A device gone mid-run (a serial adapter unplugged with the key down): the
+// key is released, the page says why, and the window's keys go on keying.
+TEST_F(SendPageTest, AKeySourceThatFailsReleasesTheKeyAndSaysWhy) {
+  Open();
+  FakeSources fake;
+  page_->SetKeySourceFactory(fake.Factory());
+  SetKeyer("Straight key");
+  page_->findChild<QComboBox*>("KeySource")->setCurrentText("Serial port's lines");
+  ASSERT_EQ(fake.made.size(), 1u);
+  EXPECT_EQ(fake.made[0].kind, KeySourceKind::kSerial);
+  EXPECT_EQ(fake.made[0].serial_port, "/dev/ttyUSB0");
+  fake.Give({{KeyInput::kDot, true, now_ms_}});
+  At(now_ms_ + 30);
+  EXPECT_TRUE(Soon([&] { return page_->Tone().KeyDown(); }));
+  fake.Give({{KeyInput::kDot, false, now_ms_ + 40}},
+            "The serial port /dev/ttyUSB0 stopped answering (Input/output error; unplugged?): "
+            "the key is released.");
+  auto* status = page_->findChild<QLabel*>("SendStatus");
+  EXPECT_TRUE(Soon([&] { return status->text().contains("stopped answering"); }));
+  EXPECT_FALSE(page_->KeySourceInUse().Running());
+  At(now_ms_ + 100);
+  EXPECT_FALSE(page_->Tone().KeyDown());
+  Key(true, Qt::Key_Space, 0, now_ms_);
+  At(now_ms_ + 10);
+  EXPECT_TRUE(page_->Tone().KeyDown());
+  // A source that cannot start says so, and the window's keys still key.
+  fake.fail_start = "the serial port /dev/ttyUSB9 cannot be opened: No such file or directory";
+  auto* device = page_->findChild<QLineEdit*>("SerialPort");
+  device->setText("/dev/ttyUSB9");
+  emit device->editingFinished();
+  EXPECT_TRUE(status->text().contains("/dev/ttyUSB9 cannot be opened")) << status->text().toStdString();
+  EXPECT_TRUE(status->text().contains("window's keys still key"));
+}
+
+// The source and its details are kept in a section of their own; a file
+// without it keys with the window's keys only, and shows no device's row.
+TEST_F(SendPageTest, TheKeySourceIsChosenOnThePageAndStored) {
+  Open();
+  auto* kind = page_->findChild<QComboBox*>("KeySource");
+  EXPECT_EQ(kind->currentText(), "This window's keys only");
+  EXPECT_FALSE(page_->findChild<QWidget*>("MidiPort")->isVisibleTo(page_));
+  EXPECT_FALSE(page_->findChild<QWidget*>("SerialPort")->isVisibleTo(page_));
+  EXPECT_FALSE(page_->KeySourceInUse().Running());
+  EXPECT_FALSE(workspace_->Settings().GetString(kKeySourceSection, kKeySourceKey));
+  FakeSources fake;
+  page_->SetKeySourceFactory(fake.Factory());
+  kind->setCurrentText("Serial port's lines");
+  EXPECT_TRUE(page_->findChild<QWidget*>("SerialPort")->isVisibleTo(page_));
+  page_->findChild<QComboBox*>("SerialStraight")->setCurrentText("Key: none");
+  page_->findChild<QComboBox*>("SerialDot")->setCurrentText("Dot: DCD");
+  page_->findChild<QComboBox*>("SerialSupply")->setCurrentText("Supply: RTS");
+  kind->setCurrentText("MIDI adapter");
+  page_->findChild<QComboBox*>("MidiAdapter")->setCurrentIndex(1);
+  auto* port = page_->findChild<QComboBox*>("MidiPort");
+  port->setCurrentText("jack:keytest");
+  emit port->lineEdit()->editingFinished();
+  ASSERT_FALSE(fake.made.empty());
+  EXPECT_EQ(fake.made.back().midi_port, "jack:keytest");
+  EXPECT_EQ(fake.made.back().midi_adapter, "small");
+  page_->close();
+  MakeWindow();
+  const KeySourceSettings stored = ReadKeySourceSettings(workspace_->Settings());
+  EXPECT_EQ(stored.kind, KeySourceKind::kMidi);
+  EXPECT_EQ(stored.midi_port, "jack:keytest");
+  EXPECT_EQ(stored.serial.input[0], 0u);
+  EXPECT_EQ(stored.serial.input[1], kLineDcd);
+  EXPECT_EQ(stored.serial.supply, kLineRts);
+  SendWindow& again = window_->SendPage();
+  EXPECT_EQ(again.findChild<QComboBox*>("KeySource")->currentText(), "MIDI adapter");
+  EXPECT_EQ(again.findChild<QComboBox*>("MidiPort")->currentText(), "jack:keytest");
+  EXPECT_EQ(again.findChild<QComboBox*>("SerialDot")->currentText(), "Dot: DCD");
 }
 
 }  // namespace
