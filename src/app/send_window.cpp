@@ -341,6 +341,7 @@ void SendWindow::Build() {
   lesson_form->addRow(source_label, source_row);
 
   auto* key = new QGroupBox("Key");
+  key->setObjectName("KeyBox");
   auto* key_form = new QFormLayout(key);
   auto* keyer_label = new QLabel("&Keyer:");
   keyer_label->setBuddy(keyer_mode_);
@@ -509,10 +510,12 @@ void SendWindow::BuildKeySource(QFormLayout* form) {
   serial_port_->setObjectName("SerialPort");
   serial_port_->setAccessibleName("Serial port device");
   serial_port_->setToolTip("The serial port's device: /dev/ttyUSB0, /dev/ttyS0, ...");
+  serial_port_->setMinimumWidth(serial_port_->fontMetrics().horizontalAdvance("/dev/ttyUSB0") * 3 / 2);
+  // The device and the supply above, each contact's line below.
   serial_row_ = new QWidget;
-  auto* serial = new QHBoxLayout(serial_row_);
+  auto* serial = new QGridLayout(serial_row_);
   serial->setContentsMargins(0, 0, 0, 0);
-  serial->addWidget(serial_port_, 2);
+  serial->addWidget(serial_port_, 0, 0, 1, 2);
   const char* line_names[] = {"Straight key line", "Dot paddle line", "Dash paddle line"};
   const char* line_objects[] = {"SerialStraight", "SerialDot", "SerialDash"};
   for (int i = 0; i < 3; ++i) {
@@ -527,7 +530,7 @@ void SendWindow::BuildKeySource(QFormLayout* form) {
                                                 .arg(i == 0 ? "Key" : i == 1 ? "Dot" : "Dash",
                                                      ModemLineName(line)));
     }
-    serial->addWidget(serial_lines_[i], 1);
+    serial->addWidget(serial_lines_[i], 1, i);
   }
   serial_supply_ = new QComboBox;
   serial_supply_->setObjectName("SerialSupply");
@@ -536,7 +539,7 @@ void SendWindow::BuildKeySource(QFormLayout* form) {
   for (unsigned lines : kSupplies) {
     serial_supply_->addItem(QStringLiteral("Supply: %1").arg(QString::fromStdString(LinesText(lines)).replace(",", " and ")));
   }
-  serial->addWidget(serial_supply_, 1);
+  serial->addWidget(serial_supply_, 0, 2);
   auto* serial_label = new QLabel("Ser&ial port:");
   serial_label->setBuddy(serial_port_);
   form->addRow(serial_label, serial_row_);

@@ -482,5 +482,10 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
   ok = save(send, "send-practice.png") && ok;
   ok = save(*send.findChild<QGroupBox*>("FistBox"), "send-fist.png") && ok;
+  // The Key box with a key on a serial port's lines (the port this machine
+  // may not have: the status line says so, the box shows the same).
+  send.findChild<QComboBox*>("KeySource")->setCurrentText("Serial port's lines");
+  QApplication::processEvents();
+  ok = save(*send.findChild<QGroupBox*>("KeyBox"), "send-keys.png") && ok;
   return ok ? 0 : 1;
 }
