@@ -11,7 +11,8 @@
 // note's time to the keyer's key-down, and the note's stamp as the source
 // laid it on the monotonic clock, against the time it was sent.
 //
-//   vellicord-midi-latency-bench [PRESSES]   (default 40)
+//   vellicord-midi-latency-bench [PRESSES] [FRAMES_PER_CALLBACK] [LATENCY_MS]
+//     defaults: 40 presses; the sidetone's own stream settings
 #include <RtMidi.h>
 
 #include <algorithm>
@@ -63,11 +64,14 @@ void PrintFigures(const char* what, std::vector<double> v) {
 
 int main(int argc, char** argv) {
   const int presses = argc > 1 ? std::atoi(argv[1]) : 40;
+  SidetoneStreamSettings settings;
+  if (argc > 2) settings.frames_per_callback = std::strtoul(argv[2], nullptr, 10);
+  if (argc > 3) settings.latency_s = std::atof(argv[3]) / 1000;
   std::atomic<std::int64_t> press_ns{0};
   int click_left = 0;
   SidetoneTone tone;
   tone.SetKeying(KeyingCopy{});
-  PortAudioSidetone sidetone;
+  PortAudioSidetone sidetone(settings);
   sidetone.SetAfterRender([&](std::int16_t* out, std::size_t frames, Steady::time_point first) {
     std::size_t from = 0;
     const std::int64_t press = press_ns.load(std::memory_order_acquire);
@@ -147,7 +151,8 @@ int main(int argc, char** argv) {
   done = true;
   run.join();
   source.Stop();
-  std::printf("presses %d, stream latency reported %.1f ms\n", presses, sidetone.LatencyMs());
+  std::printf("presses %d, frames per callback %lu, stream latency reported %.1f ms\n", presses,
+              settings.frames_per_callback, sidetone.LatencyMs());
   PrintFigures("note sent to the keyer's key-down", to_keyer);
   PrintFigures("note's stamp on the clock less the time it was sent", stamp_error);
   sidetone.Stop();

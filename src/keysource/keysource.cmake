@@ -31,7 +31,7 @@ if(VELLICORD_BUILD_TESTS)
   target_link_libraries(vellicord-midi-key-client PRIVATE vellicord_keying PkgConfig::RTMIDI)
   add_test(NAME MidiEndToEnd
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/midi_e2e_test.sh $<TARGET_FILE:vellicord-cli>
-      $<TARGET_FILE:vellicord-midi-key-client> ${PROJECT_SOURCE_DIR}
+      $<TARGET_FILE:vellicord-midi-key-client> ${PROJECT_SOURCE_DIR} $<TARGET_FILE:vellicord>
       $<$<TARGET_EXISTS:vellicord-midi-latency-bench>:$<TARGET_FILE:vellicord-midi-latency-bench>>)
   set_tests_properties(MidiEndToEnd PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE SKIP_RETURN_CODE 77)
 endif()

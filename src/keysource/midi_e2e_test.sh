@@ -3,16 +3,20 @@
 # run's own, a test client that plays key timings as an adapter's notes,
 # and vellicord-cli decode-keying --midi decoding them live: the USB
 # adapter's straight-key note, and the small adapter's dot paddle with the
-# keyer set to straight keys. Then, where the latency benchmark is built,
+# keyer set to straight keys; then the desktop program's sending page under
+# Xvfb, its key source the test client, reporting what it decoded (as
+# send_e2e_test.sh reads it). Then, where the latency benchmark is built,
 # the note's time to the sidetone's onset in the sound sandbox (figures
 # printed, not judged).
 #
-#   midi_e2e_test.sh VELLICORD_CLI KEY_CLIENT SOURCE_DIR [LATENCY_BENCH]
+#   midi_e2e_test.sh VELLICORD_CLI KEY_CLIENT SOURCE_DIR VELLICORD [LATENCY_BENCH]
 #
-# Exit status 77 (skipped) when jackd is not installed.
+# Exit status 77 (skipped) when jackd, xvfb-run or xdotool is not installed.
 set -euo pipefail
-cli="$1" client="$2" root="$3" bench="${4:-}"
-command -v jackd >/dev/null || { echo "jackd not installed (apt-get install jackd2)"; exit 77; }
+cli="$1" client="$2" root="$3" app="$4" bench="${5:-}"
+for tool in jackd xvfb-run xdotool; do
+  command -v "$tool" >/dev/null || { echo "SKIP: '$tool' not found (apt-get install jackd2 xvfb xdotool)"; exit 77; }
+done
 
 work="$(mktemp -d)"
 jack_pid=""
@@ -77,6 +81,47 @@ decode() {  # TEXT NOTE DECODE-KEYING-OPTIONS...
 }
 decode "CQ CQ DE JA1ABC K" 0
 decode "PARIS 73 TEST" 20 --adapter small --keyer straight
+
+# The sending page, keyed by the client's straight-key note (the straight
+# key keys in every keyer mode).
+page() {  # TEXT
+  local text="$1" home="$work/page"
+  mkdir -p "$home/vellicord"
+  printf '[WAIGHT]\r\nSpeed=2200\r\n[KEYSOURCE]\r\nSource=midi\r\nMidiPort=jack:keytest\r\n' \
+    > "$home/vellicord/Vellicord.ini"
+  "$cli" keying --wpm 22 "$text" > timings.txt
+  rm -f go client.out
+  mkfifo go
+  exec 4<>go
+  "$client" 0 < timings.txt 3<go > client.out &
+  local client_pid=$!
+  pids+=("$client_pid")
+  wait_for client.out ready
+  XDG_DATA_HOME="$home" VELLICORD_SEND_REPORT="$home/report.txt" \
+    xvfb-run -a -s "-screen 0 1600x1200x24" bash -c '
+      set -e
+      "$0" >/dev/null 2>&1 &
+      app_pid=$!
+      trap "kill $app_pid 2>/dev/null || true; wait $app_pid 2>/dev/null || true" EXIT
+      main=$(timeout 30 xdotool search --sync --onlyvisible --name "^Vellicord")
+      timeout 10 xdotool windowfocus --sync "$main" key --clearmodifiers ctrl+t
+      timeout 30 xdotool search --sync --onlyvisible --name "^Send practice$" >/dev/null
+      sleep 1
+      echo go >&4
+      while kill -0 "$1" 2>/dev/null; do sleep 0.1; done
+      sleep 1.5
+    ' "$app" "$client_pid"
+  exec 4>&-
+  local got
+  got="$(sed -n 's/^text //p' "$home/report.txt" 2>/dev/null || true)"
+  if [ "$got" = "$text" ]; then
+    echo "ok: the sending page: $got"
+  else
+    echo "FAIL: the sending page decoded '$got', keyed '$text'"
+    status=1
+  fi
+}
+page "CQ DE JA1ABC"
 
 if [ -n "$bench" ]; then
   echo "note to sidetone onset, in the sound sandbox:"
