@@ -636,6 +636,8 @@ void SendWindow::StartKeySource() {
   }
   if (key_link_.Running()) {
     Say(QStringLiteral("Keys from %1 as well as this window's.").arg(key_link_.Name()));
+  } else if (sidetone_) {
+    Say(ReadyText());
   }
 }
 
