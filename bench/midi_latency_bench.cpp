@@ -151,6 +151,10 @@ int main(int argc, char** argv) {
   done = true;
   run.join();
   source.Stop();
+  // As the test client: RtMidi 5.0's JACK output is closed and let settle
+  // before it goes.
+  adapter->closePort();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   std::printf("presses %d, frames per callback %lu, stream latency reported %.1f ms\n", presses,
               settings.frames_per_callback, sidetone.LatencyMs());
   PrintFigures("note sent to the keyer's key-down", to_keyer);

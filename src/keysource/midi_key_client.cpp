@@ -57,6 +57,11 @@ int main(int argc, char** argv) {
       out.sendMessage(off, sizeof off);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // RtMidi 5.0's JACK output frees its buffer before it closes its client,
+    // while JACK's process thread may still read it: closed first, the
+    // process thread has no port to read for, and a cycle begun is let end.
+    out.closePort();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   } catch (const RtMidiError& e) {
     std::cerr << "vellicord-midi-key-client: " << e.getMessage() << "\n";
     return 1;

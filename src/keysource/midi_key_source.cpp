@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <optional>
 #include <span>
 
@@ -75,6 +77,15 @@ std::optional<unsigned> FindPort(RtMidi& midi, const std::string& port) {
   return std::nullopt;
 }
 
+// RtMidi 5.0's JACK output frees its buffer before it closes its client,
+// while JACK's process thread may still read it: closed first, its port
+// gone, the process thread reads nothing; a cycle begun before is let end
+// (JACK's cycles are at most a few tens of ms).
+void CloseJackOutput(RtMidi::Api api, RtMidiOut& out) {
+  out.closePort();
+  if (api == RtMidi::UNIX_JACK) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
 // Sends the adapter's start command to its output port of the same name,
 // where there is one.
 void SendStartCommand(RtMidi::Api api, const std::string& name,
@@ -89,7 +100,7 @@ void SendStartCommand(RtMidi::Api api, const std::string& name,
       if (out->getPortName(i).rfind(device, 0) != 0) continue;
       out->openPort(i, "keys out");
       out->sendMessage(command.data(), command.size());
-      out->closePort();
+      CloseJackOutput(api, *out);
       return;
     }
   } catch (const RtMidiError&) {

@@ -10,7 +10,8 @@
 // monotonic clock by the least delay seen.
 //
 // Threads: as KeySource; the sink runs on RtMidi's input thread (ALSA) or
-// JACK's process thread.
+// JACK's process thread. Start may wait 50 ms for JACK after sending the
+// adapter's start command.
 #pragma once
 
 #include <memory>
