@@ -125,7 +125,7 @@ page "CQ DE JA1ABC"
 
 if [ -n "$bench" ]; then
   echo "note to sidetone onset, in the sound sandbox:"
-  "$root/scripts/pulse-sandbox.sh" rec.wav -- "$bench" 30
+  "$root/scripts/pulse-sandbox.sh" rec.wav -- "$bench" 20
   python3 "$root/bench/sidetone_latency.py" rec.wav
 fi
 exit "$status"
