@@ -654,7 +654,7 @@ void SendWindow::FillMidiPorts() {
   }
   midi_port_->setCurrentText(current);
   Say(found == 0 ? QStringLiteral("No MIDI port found: is the adapter plugged in (or JACK running)?")
-                 : tr("%n MIDI port(s) found: choose one under MIDI input.", "", found));
+                 : QStringLiteral("MIDI ports found: %1; choose one under MIDI input.").arg(found));
 }
 
 void SendWindow::SourceMoved(KeyInput input, bool down, double t_ms) {
