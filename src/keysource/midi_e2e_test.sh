@@ -3,7 +3,8 @@
 # run's own, a test client that plays key timings as an adapter's notes,
 # and vellicord-cli decode-keying --midi decoding them live: the USB
 # adapter's straight-key note, and the small adapter's dot paddle with the
-# keyer set to straight keys; then the desktop program's sending page under
+# keyer set to straight keys; keying --midi, its timings decoded from the
+# file it printed; then the desktop program's sending page under
 # Xvfb, its key source the test client, reporting what it decoded (as
 # send_e2e_test.sh reads it). Then, where the latency benchmark is built,
 # the note's time to the sidetone's onset in the sound sandbox (figures
@@ -34,7 +35,11 @@ cp "$root/Vellicord.dat" .
 
 # A server of this run's own, named apart from any other on the machine.
 export JACK_DEFAULT_SERVER="vellicord-test-$$" JACK_NO_START_SERVER=1
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 64 -w 1333 >jackd.log 2>&1 &
+# The server, the client and the decoder at real-time priority where the
+# system grants it, so that a busy machine does not change the keying.
+rt=()
+if chrt -f 1 true 2>/dev/null; then rt=(chrt -f 1); fi
+jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 64 -w 1333 >jackd.log 2>&1 &
 jack_pid=$!
 for _ in $(seq 1 100); do
   jack_lsp >/dev/null 2>&1 && break
@@ -49,18 +54,19 @@ wait_for() {  # FILE TEXT: until FILE holds TEXT (10 s)
 }
 
 status=0
-decode() {  # TEXT NOTE DECODE-KEYING-OPTIONS...
-  local text="$1" note="$2"
+decode() {  # TEXT NOTE [keying] DECODE-KEYING-OPTIONS...
+  local text="$1" note="$2" command=decode-keying
   shift 2
+  if [ "${1:-}" = keying ]; then command=keying; shift; fi
   "$cli" keying --wpm 22 "$text" > timings.txt
   rm -f go client.out decoded.txt decoder.err
   mkfifo go
   exec 4<>go
-  "$client" "$note" < timings.txt 3<go > client.out &
+  "${rt[@]}" "$client" "$note" < timings.txt 3<go > client.out &
   local client_pid=$!
   pids+=("$client_pid")
   wait_for client.out ready
-  "$cli" decode-keying --wpm 22 --midi jack:keytest "$@" > decoded.txt 2> decoder.err &
+  "${rt[@]}" "$cli" "$command" --wpm 22 --midi jack:keytest "$@" > decoded.txt 2> decoder.err &
   local decoder_pid=$!
   pids+=("$decoder_pid")
   wait_for decoder.err "keying from"
@@ -70,17 +76,23 @@ decode() {  # TEXT NOTE DECODE-KEYING-OPTIONS...
   wait "$decoder_pid" || { echo "decode-keying failed:"; cat decoder.err; status=1; }
   exec 4>&-
   local got
-  got="$(cat decoded.txt)"
-  if [ "$got" = "$text" ]; then
-    echo "ok: note $note ($*): $got"
+  if [ "$command" = keying ]; then
+    # The timings keyed live, decoded from the file.
+    got="$("$cli" decode-keying --wpm 22 decoded.txt)"
   else
-    echo "FAIL: note $note ($*): decoded '$got', keyed '$text'"
+    got="$(cat decoded.txt)"
+  fi
+  if [ "$got" = "$text" ]; then
+    echo "ok: note $note ($command $*): $got"
+  else
+    echo "FAIL: note $note ($command $*): decoded '$got', keyed '$text'"
     cat decoder.err
     status=1
   fi
 }
 decode "CQ CQ DE JA1ABC K" 0
 decode "PARIS 73 TEST" 20 --adapter small --keyer straight
+decode "TEST DE JA1ABC" 0 keying
 
 # The sending page, keyed by the client's straight-key note (the straight
 # key keys in every keyer mode).
@@ -93,7 +105,7 @@ page() {  # TEXT
   rm -f go client.out
   mkfifo go
   exec 4<>go
-  "$client" 0 < timings.txt 3<go > client.out &
+  "${rt[@]}" "$client" 0 < timings.txt 3<go > client.out &
   local client_pid=$!
   pids+=("$client_pid")
   wait_for client.out ready
