@@ -65,14 +65,18 @@ void OnMessage(double since_last_s, std::vector<unsigned char>* message, void* s
   if (message) static_cast<MidiKeySource*>(self)->Message(since_last_s, *message);
 }
 
-// The port's number among ports, by number or by a part of its name.
+// The port's number among ports, by number or by a part of its name; the
+// first adapter's when none is named.
 std::optional<unsigned> FindPort(RtMidi& midi, const std::string& port) {
   const unsigned count = midi.getPortCount();
   char* end = nullptr;
   const unsigned long n = std::strtoul(port.c_str(), &end, 10);
   if (!port.empty() && end && *end == '\0' && n < count) return static_cast<unsigned>(n);
   for (unsigned i = 0; i < count; ++i) {
-    if (midi.getPortName(i).find(port) != std::string::npos) return i;
+    const std::string name = midi.getPortName(i);
+    // No port named: the first adapter's, not the sequencer's own loop back.
+    if (port.empty() && name.rfind("Midi Through", 0) == 0) continue;
+    if (name.find(port) != std::string::npos) return i;
   }
   return std::nullopt;
 }

@@ -1,7 +1,8 @@
 // A MIDI paddle adapter as a key source, through RtMidi (the ALSA
 // sequencer, or JACK). The port is named as "[alsa:|jack:]PORT": PORT is a
 // port's number in the back end's list, or text its name contains (the
-// first such port); without a prefix, the ALSA sequencer's ports.
+// first such port; empty, the first but the ALSA sequencer's own "Midi
+// Through"); without a prefix, the ALSA sequencer's ports.
 //
 // Each note is stamped with the back end's event time: RtMidi gives the
 // time since the previous message (the ALSA sequencer's real-time stamp of
