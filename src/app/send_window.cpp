@@ -485,7 +485,7 @@ void SendWindow::BuildKeySource(QFormLayout* form) {
   midi_port_->setEditable(true);
   midi_port_->setAccessibleName("MIDI port");
   midi_port_->setToolTip("[alsa:|jack:]PORT: a port's number or part of its name; empty for the "
-                         "first port");
+                         "first adapter's");
   midi_port_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   midi_port_->setMinimumContentsLength(16);
   midi_adapter_ = new QComboBox;
