@@ -34,19 +34,26 @@ cp "$root/Vellicord.dat" .
 : > Vellicord.ini
 
 # A server of this run's own, named apart from any other on the machine.
-export JACK_DEFAULT_SERVER="vellicord-test-$$" JACK_NO_START_SERVER=1
 # The server, the client and the decoder at real-time priority where the
 # system grants it, so that a busy machine does not change the keying.
 rt=()
 if chrt -f 1 true 2>/dev/null; then rt=(chrt -f 1); fi
-jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 64 -w 1333 >jackd.log 2>&1 &
-jack_pid=$!
-for _ in $(seq 1 100); do
-  jack_lsp >/dev/null 2>&1 && break
-  kill -0 "$jack_pid" 2>/dev/null || { cat jackd.log; exit 1; }
-  sleep 0.05
-done
-jack_lsp >/dev/null 2>&1 || { echo "jackd did not start"; cat jackd.log; exit 1; }
+export JACK_DEFAULT_SERVER="vellicord-test-$$" JACK_NO_START_SERVER=1
+start_jack() {  # FRAMES: a cycle of FRAMES at 48 kHz
+  if [ -n "$jack_pid" ]; then kill "$jack_pid"; wait "$jack_pid" 2>/dev/null || true; jack_pid=""; fi
+  jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p "$1" -w $(($1 * 1000000 / 48000)) >jackd.log 2>&1 &
+  jack_pid=$!
+  for _ in $(seq 1 100); do
+    jack_lsp >/dev/null 2>&1 && return 0
+    kill -0 "$jack_pid" 2>/dev/null || { cat jackd.log; exit 1; }
+    sleep 0.05
+  done
+  echo "jackd did not start"; cat jackd.log; exit 1
+}
+# RtMidi stamps a JACK note with the time of the cycle it came in, and a
+# client that misses a cycle on a busy machine loses its events: for the
+# keying decoded, cycles of 5.3 ms, which a shared machine keeps.
+start_jack 256
 
 wait_for() {  # FILE TEXT: until FILE holds TEXT (10 s)
   for _ in $(seq 1 200); do grep -q "$2" "$1" 2>/dev/null && return 0; sleep 0.05; done
@@ -136,6 +143,8 @@ page() {  # TEXT
 page "CQ DE JA1ABC"
 
 if [ -n "$bench" ]; then
+  # For the figures, cycles of 1.3 ms, as bench/midi_latency_bench.sh.
+  start_jack 64
   echo "note to sidetone onset, in the sound sandbox:"
   "$root/scripts/pulse-sandbox.sh" rec.wav -- "$bench" 20
   python3 "$root/bench/sidetone_latency.py" rec.wav
