@@ -114,6 +114,8 @@ bool SerialModemLines::Open(unsigned supply, std::string* error) {
     return false;
   }
   fd_ = fd;
+  poll_ = false;
+  last_lines_ = FromTiocm(bits);
   return true;
 }
 
@@ -130,6 +132,7 @@ bool SerialModemLines::Read(unsigned* lines, std::string* error) {
     return false;
   }
   *lines = FromTiocm(bits);
+  last_lines_ = *lines;
   return true;
 }
 
@@ -141,17 +144,33 @@ ModemLines::Wake SerialModemLines::WaitChange(unsigned watched, unsigned* lines,
     waiter_->waiting.store(false);
     return Wake::kInterrupted;
   }
-  const int rc = ioctl(fd_, TIOCMIWAIT, ToTiocm(watched));
-  const int err = errno;
-  *t_ms = MonotonicMs();
-  waiter_->waiting.store(false);
-  if (waiter_->interrupted.load()) return Wake::kInterrupted;
-  if (rc != 0) {
+  if (!poll_) {
+    const unsigned before = last_lines_;
+    const int rc = ioctl(fd_, TIOCMIWAIT, ToTiocm(watched));
+    const int err = errno;
+    *t_ms = MonotonicMs();
+    waiter_->waiting.store(false);
+    if (waiter_->interrupted.load()) return Wake::kInterrupted;
+    if (rc == 0) return Read(lines, error) ? Wake::kChanged : Wake::kFailed;
     if (err == EINTR) return Wake::kInterrupted;
-    *error = Reason(err);
-    return Wake::kFailed;
+    if (err != EINVAL && err != ENOTTY && err != ENOSYS) {
+      *error = Reason(err);
+      return Wake::kFailed;
+    }
+    poll_ = true;
+    last_lines_ = before;
   }
-  return Read(lines, error) ? Wake::kChanged : Wake::kFailed;
+  waiter_->waiting.store(false);
+  // Read until a watched line differs from what was last read.
+  const unsigned before = last_lines_;
+  for (;;) {
+    if (!SleepUntil(MonotonicMs() + kPollMs)) return Wake::kInterrupted;
+    if (!Read(lines, error)) return Wake::kFailed;
+    if ((*lines ^ before) & watched) {
+      *t_ms = MonotonicMs();
+      return Wake::kChanged;
+    }
+  }
 }
 
 bool SerialModemLines::SleepUntil(double t_ms) {

@@ -57,7 +57,9 @@ class ModemLines {
 };
 
 // The real port: TIOCMIWAIT, woken for Interrupt by a signal to the
-// waiting thread (an empty handler for SIGRTMIN + 4, installed once).
+// waiting thread (an empty handler for SIGRTMIN + 4, installed once). A
+// driver that cannot wait for its lines (TIOCMIWAIT refused) has them read
+// every kPollMs instead.
 class SerialModemLines : public ModemLines {
  public:
   explicit SerialModemLines(std::string device);
@@ -75,8 +77,12 @@ class SerialModemLines : public ModemLines {
 
  private:
   struct Waiter;
+  static constexpr double kPollMs = 1;
+
   std::string device_;
   int fd_ = -1;
+  bool poll_ = false;        // the driver refused TIOCMIWAIT
+  unsigned last_lines_ = 0;  // as last read
   std::unique_ptr<Waiter> waiter_;
 };
 
