@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "app/wording.h"
 #include "app/workspace.h"
+#include "dialogs/accessibility.h"
 #include "dialogs/prompts.h"
 #include "send/portaudio_device.h"
 #include "send/portaudio_sidetone.h"
@@ -15,6 +16,7 @@ namespace vellicord {
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   NameApplication();
   InstallEnglishPlurals(this);
+  InstallAccessibility();
 }
 
 void NameApplication() {

@@ -110,6 +110,7 @@ TFormMain::TFormMain(Workspace& workspace, SidetoneFactory sidetone, QWidget* pa
   memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   memo_->setMinimumSize(32, 32);
   memo_->setTabChangesFocus(true);  // Tab moves on to the speed box
+  memo_->setAccessibleName("Text to send");
   memo_->setPlainText(kSampleText);
   setCentralWidget(memo_);
 
@@ -291,6 +292,7 @@ void TFormMain::CreateToolBar() {
   speed_->setObjectName("CSpinEditSpeed");
   speed_->setRange(kMinSpeedWpm, kMaxSpeedWpm);
   speed_->setToolTip("Speed (words per minute)");
+  speed_->setAccessibleName("Speed (WPM)");
   label_cpm_ = new QLabel("WPM[60CPM]");
   label_cpm_->setObjectName("LabelCPM");
   // Wide enough for the widest text, so the boxes do not move as it changes.
@@ -300,6 +302,7 @@ void TFormMain::CreateToolBar() {
   tone_->setRange(kMinToneHz, kMaxToneHz);
   tone_->setSingleStep(kToneStepHz);
   tone_->setToolTip("Tone (Hz)");
+  tone_->setAccessibleName("Tone (Hz)");
   auto* label_hz = new QLabel("Hz");
   label_hz->setObjectName("LabelHz");
   for (QWidget* w : std::initializer_list<QWidget*>{speed_, label_cpm_, tone_, label_hz}) {

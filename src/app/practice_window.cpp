@@ -175,6 +175,7 @@ PracticeWindow::PracticeWindow(Workspace& workspace, QWidget* parent)
   FollowFocus(practice_scroll_, kFocusMarginPx);
   tabs_->addTab(practice_scroll_, "&Practice");
   tabs_->addTab(stats, "Stat&istics");
+  tabs_->setAccessibleName("Practice and statistics");
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs_);
 
@@ -252,6 +253,8 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   length_unit_->setObjectName("PracticeLengthUnit");
   length_unit_->addItems({"by count", "minutes"});
   length_unit_->setAccessibleName("Length unit");
+  // On Linux a combo box reads as its value; the description says what it is.
+  length_unit_->setAccessibleDescription("The length's unit: a count of groups, or minutes");
   start_delay_ = new RangeSpinBox;
   start_delay_->setObjectName("PracticeStartDelay");
   start_delay_->setRange(0, kMaxStartDelay);
@@ -433,6 +436,7 @@ void PracticeWindow::BuildStatsTab(QWidget* tab) {
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setFocusPolicy(Qt::NoFocus);  // the chart in it takes the focus
     area->setMinimumHeight(chart->minimumSizeHint().height() +
                            area->horizontalScrollBar()->sizeHint().height());
     return area;
@@ -463,6 +467,7 @@ void PracticeWindow::BuildStatsTab(QWidget* tab) {
   scroll->setObjectName("PracticeStatsScroll");
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
+  scroll->setFocusPolicy(Qt::NoFocus);  // no stop of its own on the way round
   scroll->setWidget(page);
   auto* outer = new QVBoxLayout(tab);
   outer->setContentsMargins(0, 0, 0, 0);

@@ -88,8 +88,14 @@ void KeyingArea::ShowFocus() {
   label_->setText(hasFocus() ? "Your keys go here: key with the keys set above, or with the left "
                                "(dot) and right (dash) mouse buttons."
                              : "Click here or Tab to this area to key (the click keys nothing).");
-  setAccessibleDescription(label_->text());
+  setAccessibleDescription(ContentText());
   update();
+}
+
+QString KeyingArea::ContentText() const {
+  return QStringLiteral("The straight key: %1. The dot paddle: %2. The dash paddle: %3. "
+                        "The mouse's left button keys a dot, its right button a dash.")
+      .arg(KeysText(keys.straight), KeysText(keys.dot), KeysText(keys.dash));
 }
 
 void KeyingArea::paintEvent(QPaintEvent* e) {
@@ -472,6 +478,7 @@ void SendWindow::ShowSettings() {
   straight_keys_->setText(KeysText(area_->keys.straight));
   dot_keys_->setText(KeysText(area_->keys.dot));
   dash_keys_->setText(KeysText(area_->keys.dash));
+  area_->KeysChanged();
 
   const QSignalBlocker b1(keyer_mode_), b2(dot_memory_), b3(dash_memory_), b4(wabun_),
       b5(measured_), b6(mode_), b7(source_), b8(koch_);
@@ -530,6 +537,7 @@ void SendWindow::KeysEdited(QLineEdit* edit, std::vector<BoundKey>* keys,
     return;
   }
   *keys = std::move(parsed);
+  area_->KeysChanged();
   edit->setText(KeysText(*keys));
   Change([&](SendSettings& s) { s.*stored = KeysText(*keys).toStdString(); });
 }

@@ -44,6 +44,7 @@
 #include "app/playback_driver.h"
 #include "app/send_keys.h"
 #include "app/workspace.h"
+#include "dialogs/accessibility.h"
 #include "keying/echo_drill.h"
 #include "keying/fist_measure.h"
 #include "keying/keying_session.h"
@@ -69,11 +70,17 @@ class TimingStripChart;
 
 // The area that takes the key: focus it (click, or Tab to it) and key. The
 // click that focuses it keys nothing; it is framed while it has the focus.
-class KeyingArea : public QFrame {
+// To a screen reader it is a canvas named "Keying area" whose words say
+// which keys key it.
+class KeyingArea : public QFrame, public AccessibleContent {
   Q_OBJECT
 
  public:
   explicit KeyingArea(QWidget* parent = nullptr);
+  QAccessible::Role ContentRole() const override { return QAccessible::Canvas; }
+  QString ContentText() const override;
+  // To be called when the keys change: the words follow.
+  void KeysChanged() { ShowFocus(); }
   // An input moved: down or up, at the event's own time (ms).
   std::function<void(KeyInput input, bool down, double t_ms)> moved;
   SendKeys keys = SendKeys::Defaults();

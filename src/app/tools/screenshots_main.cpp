@@ -14,6 +14,9 @@
 // QT_SCALE_FACTOR gives (scripts/screenshots.sh sets 1),
 // for the speed, ratios, ramps and tone given (run offscreen). With
 // --text FILE the main window shows that file instead of the sample text.
+// With --tour it writes no picture but stops at each one, for the test that
+// reads every window as a screen reader does (access_e2e_test.py): it prints
+// "SCENE name<TAB>window's name" and goes on when a line comes in on stdin.
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -23,6 +26,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,6 +34,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QSocketNotifier>
 #include <QTextCursor>
 #include <QPushButton>
 #include <QSpinBox>
@@ -191,6 +196,31 @@ bool Await(F done) {
   return done();
 }
 
+// On a tour, each picture of a window is a stop instead (a picture of a
+// part is passed by): the scene's name and its window's title on a line,
+// then the event loop runs until a line comes in on stdin (the reader has
+// looked at the window by then).
+bool Pause(QWidget& widget, const char* name) {
+  if (!widget.isWindow()) return true;
+  const QString scene = QString(name).remove(".png");
+  // The window as a screen reader names it: its caption, unless it has an
+  // accessible name.
+  const QWidget* window = widget.window();
+  const QString title =
+      window->accessibleName().isEmpty() ? window->windowTitle() : window->accessibleName();
+  std::printf("SCENE %s\t%s\n", scene.toUtf8().constData(), title.toUtf8().constData());
+  std::fflush(stdout);
+  QSocketNotifier input(0, QSocketNotifier::Read);
+  QEventLoop loop;
+  QObject::connect(&input, &QSocketNotifier::activated, &loop, [&] {
+    input.setEnabled(false);
+    loop.quit();
+  });
+  loop.exec();
+  char line[256];
+  return std::fgets(line, sizeof line, stdin) != nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -199,9 +229,12 @@ int main(int argc, char** argv) {
   const fs::path out = argv[1];
   std::vector<std::string> args = {"render", "-", "unused.wav"};
   std::optional<fs::path> text_file;
+  bool tour = false;
   for (int i = 2; i < argc; ++i) {
     if (std::string(argv[i]) == "--text" && i + 1 < argc) {
       text_file = argv[++i];
+    } else if (std::string(argv[i]) == "--tour") {
+      tour = true;
     } else {
       args.push_back(argv[i]);
     }
@@ -236,6 +269,7 @@ int main(int argc, char** argv) {
   window.show();
   QApplication::processEvents();
   auto save = [&](QWidget& widget, const char* name) {
+    if (tour) return Pause(widget, name);
     const fs::path file = out / name;
     if (!widget.grab().save(QString::fromStdString(file.string()))) {
       std::fprintf(stderr, "vellicord-screenshots: cannot write %s\n", file.c_str());
