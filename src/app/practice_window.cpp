@@ -27,6 +27,7 @@
 #include "app/drill_page.h"
 #include "app/window_placement.h"
 #include "app/wording.h"
+#include "dialogs/announcer.h"
 #include "dialogs/range_spin_box.h"
 #include "conditions/condition_values.h"
 #include "dialogs/accuracy_chart.h"
@@ -300,6 +301,9 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   result_->setReadOnly(true);
   result_->setAccessibleName("The sent text and your copy, aligned");
   result_->setTabChangesFocus(true);
+  // A caret that the arrow keys move, so that a screen reader reads the
+  // result line by line.
+  result_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   accuracy_ = new QLabel;
   accuracy_->setObjectName("PracticeAccuracy");
   accuracy_->setWordWrap(true);  // a ladder's threshold and where the errors are
@@ -809,35 +813,45 @@ void PracticeWindow::Check() {
   Remember();  // a lesson gone on to
 
   const int lesson = session_.Choice().lesson;
+  QString verdict;
   switch (checked.verdict) {
     case PracticeSession::Verdict::kAdvanced:
-      Say(QStringLiteral("%1 % or more: on to lesson %2.").arg(kPassPercent).arg(lesson));
+      verdict = QStringLiteral("%1 % or more: on to lesson %2.").arg(kPassPercent).arg(lesson);
       break;
     case PracticeSession::Verdict::kNextOpen:
-      Say(QStringLiteral("%1 % or more: lesson %2 is open (Next lesson).")
-              .arg(kPassPercent)
-              .arg(lesson + 1));
+      verdict = QStringLiteral("%1 % or more: lesson %2 is open (Next lesson).")
+                    .arg(kPassPercent)
+                    .arg(lesson + 1);
       break;
     case PracticeSession::Verdict::kAgain:
-      Say(QStringLiteral("Below %1 %: practise lesson %2 again.").arg(kPassPercent).arg(lesson));
+      verdict =
+          QStringLiteral("Below %1 %: practise lesson %2 again.").arg(kPassPercent).arg(lesson);
       break;
     case PracticeSession::Verdict::kLastPassed:
-      Say(QStringLiteral("%1 % or more in lesson %2, the last one: to go further, raise the "
-                         "speed or lower the effective speed.")
-              .arg(kPassPercent)
-              .arg(lesson));
+      verdict = QStringLiteral(
+                    "%1 % or more in lesson %2, the last one: to go further, raise the "
+                    "speed or lower the effective speed.")
+                    .arg(kPassPercent)
+                    .arg(lesson);
       break;
     case PracticeSession::Verdict::kScored:
       if (checked.ladder) {
-        Say(QStringLiteral("Threshold %1: your copy crosses %2 % there (the curve shows each "
-                           "step).")
-                .arg(QString::fromStdString(DescribeThreshold(checked.ladder->threshold)))
-                .arg(kPassPercent));
+        verdict = QStringLiteral(
+                      "Threshold %1: your copy crosses %2 % there (the curve shows each "
+                      "step).")
+                      .arg(QString::fromStdString(DescribeThreshold(checked.ladder->threshold)))
+                      .arg(kPassPercent);
       } else {
-        Say("Scored.");
+        verdict = "Scored.";
       }
       break;
   }
+  status_->setText(verdict);
+  // The result is read from its view: the focus goes there, to the start of
+  // its first line, and the score and the verdict are announced.
+  result_->moveCursor(QTextCursor::Start);
+  result_->setFocus(Qt::OtherFocusReason);
+  ui::Announcer::Announce(result_, accuracy_->text() + " " + verdict);
   UpdateActions();
   emit Scored(checked.score.accuracy);
 }
@@ -1024,7 +1038,10 @@ void PracticeWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
 }
 
-void PracticeWindow::Say(const QString& text) { status_->setText(text); }
+void PracticeWindow::Say(const QString& text) {
+  status_->setText(text);
+  ui::Announcer::Announce(this, text);
+}
 
 void PracticeWindow::Tell(const QString& text) {
   ui::Prompts::Current().Message(this, QMessageBox::Warning, "Vellicord practice", text);

@@ -182,6 +182,28 @@ TEST_F(PracticeTest, ALessonPlaysHiddenAndACopyWithTwoErrorsScoresEighty) {
   EXPECT_EQ(practice_->Stats().chars.at(copy[0] == 'K' ? "M" : "K").taken_for.size(), 1u);
 }
 
+// A check's result is read where it is: the focus goes to the result view,
+// its caret at the start and moved line by line by the arrow keys, and the
+// score and the verdict are announced.
+TEST_F(PracticeTest, ACheckTakesTheFocusToTheResultAndAnnouncesIt) {
+  Start();
+  Type(Find<QSpinBox>("PracticeGroups"), "2");
+  PressStart();
+  ASSERT_TRUE(Soon([&] { return Idle(); }));
+  QTest::keyClicks(Find<QPlainTextEdit>("PracticeCopy"),
+                   QString::fromStdString(practice_->SentText()));
+  testing::HeardAnnouncements heard;
+  PressCheck();
+  auto* result = Find<QTextEdit>("PracticeResult");
+  ASSERT_TRUE(Soon([&] { return result->hasFocus(); }));
+  EXPECT_EQ(result->textCursor().position(), 0);
+  QTest::keyClick(result, Qt::Key_Down);
+  EXPECT_EQ(result->textCursor().blockNumber(), 1);
+  ASSERT_FALSE(heard.said.empty());
+  EXPECT_EQ(heard.said.back(), Find<QLabel>("PracticeAccuracy")->text() + " " + Status());
+  EXPECT_TRUE(Status().contains("90 % or more")) << Status().toStdString();
+}
+
 std::size_t FramesPlayed(const VirtualDevice& device) {
   std::size_t frames = 0;
   for (const VirtualDevice::Play& play : device.Plays()) frames += play.frames;

@@ -186,6 +186,9 @@ class SendWindow : public QWidget {
   // A group's score, the session's tally; recorded in the statistics.
   void ShowScore(const CopyScore& score);
   void Say(const QString& text);
+  // Tells a screen reader what was just decoded: each character, or each
+  // word as it ends.
+  void AnnounceDecoded(const std::vector<DecodedChar>& chars);
   // The status line's text once the page can key, for the mode chosen.
   QString ReadyText() const;
   // With VELLICORD_SEND_REPORT naming a file, the decoded text and the fist
@@ -223,6 +226,8 @@ class SendWindow : public QWidget {
   QCheckBox* dot_memory_;
   QCheckBox* dash_memory_;
   QCheckBox* wabun_;
+  QCheckBox* announce_words_;
+  QString word_heard_;  // the word being decoded, to be announced whole
   QLineEdit* straight_keys_;
   QLineEdit* dot_keys_;
   QLineEdit* dash_keys_;

@@ -189,7 +189,7 @@ void ReportShownValue(QSlider* slider, double per_position, int decimals) {
 }
 
 void SayPartFocused(QWidget* widget, int index) {
-  if (!widget->hasFocus() || index < 0 || !QAccessible::isActive()) return;
+  if (!widget->hasFocus() || index < 0) return;
   QAccessibleEvent event(widget, QAccessible::Focus);
   event.setChild(index);
   QAccessible::updateAccessibility(&event);

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QPainter>
 #include <QPainterPath>
+#include <QString>
 
 #include "practice/practice_charts.h"
 
@@ -16,6 +17,12 @@ inline const QColor kRightColour(0x1a, 0x7f, 0x37);
 inline const QColor kWrongColour(0xcf, 0x22, 0x2e);
 // A character's bar below the pass mark: weak, not wrong.
 inline const QColor kBelowPassColour(0xbc, 0x4c, 0x00);
+
+// What a percent below the pass mark says besides its colour: " (below 90
+// %)", or nothing.
+inline QString BelowPassWords(double percent) {
+  return percent < kPassPercent ? QStringLiteral(" (below %1 %)").arg(kPassPercent) : QString();
+}
 
 // A plot's line through its points (anything with x and y), two pixels wide.
 template <typename Points>

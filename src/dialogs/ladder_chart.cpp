@@ -9,6 +9,11 @@ namespace {
 
 QString Snr(double db) { return QString::fromStdString(FormatSnrDb(db)); }
 
+QString StepWords(const LadderStepScore& s) {
+  return QStringLiteral("%1 dB: %2 %").arg(Snr(s.snr_db)).arg(s.accuracy, 0, 'f', 0) +
+         BelowPassWords(s.accuracy);
+}
+
 }  // namespace
 
 LadderChart::LadderChart(QWidget* parent)
@@ -28,10 +33,21 @@ QString LadderChart::ContentText() const {
   if (IsEmpty()) return QStringLiteral("No ladder yet");
   QStringList steps;
   for (const LadderStepScore& s : result_->steps) {
-    steps << QStringLiteral("%1 dB: %2 %").arg(Snr(s.snr_db)).arg(s.accuracy, 0, 'f', 0);
+    steps << StepWords(s);
   }
   return QStringLiteral("Threshold %1; %2")
       .arg(QString::fromStdString(DescribeThreshold(result_->threshold)), steps.join(", "));
+}
+
+std::vector<PaintedChart::Part> LadderChart::Parts() const {
+  std::vector<Part> parts;
+  if (IsEmpty()) return parts;
+  const LadderCurve curve = LayoutLadderCurve(*result_, PlotArea());
+  for (std::size_t i = 0; i < curve.points.size() && i < result_->steps.size(); ++i) {
+    const LadderStepScore& s = result_->steps[i];
+    parts.push_back({StepWords(s), AroundPoint(curve.points[i].x, curve.points[i].y)});
+  }
+  return parts;
 }
 
 ChartRect LadderChart::PlotArea() const {
@@ -109,6 +125,19 @@ QString ThresholdChart::ContentText() const {
       .arg(shown_.size())
       .arg(QString::fromStdString(last.when),
            QString::fromStdString(DescribeThreshold(*last.band->threshold)));
+}
+
+std::vector<PaintedChart::Part> ThresholdChart::Parts() const {
+  std::vector<Part> parts;
+  if (IsEmpty()) return parts;
+  for (const ThresholdPoint& pt : LayoutThresholdPlot(shown_, PlotArea())) {
+    const SessionRecord& s = shown_[pt.session];
+    parts.push_back({QStringLiteral("%1: %2").arg(
+                         QString::fromStdString(s.when),
+                         QString::fromStdString(DescribeThreshold(*s.band->threshold))),
+                     AroundPoint(pt.x, pt.y)});
+  }
+  return parts;
 }
 
 ChartRect ThresholdChart::PlotArea() const {

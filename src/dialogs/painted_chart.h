@@ -60,6 +60,8 @@ class PaintedChart : public QWidget, public AccessibleContent {
   };
   // The chart's parts in reading order; none for a chart read only whole.
   virtual std::vector<Part> Parts() const { return {}; }
+  // A point's part: the square it is drawn in, with room around it.
+  static QRectF AroundPoint(double x, double y) { return {x - 5, y - 5, 10, 10}; }
 
   int PartCount() const final { return static_cast<int>(Parts().size()); }
   QString PartText(int index) const final;

@@ -321,7 +321,9 @@ int main(int argc, char** argv) {
          waited.elapsed() < 5000) {
     QApplication::processEvents();
   }
-  ok = save(window, "main-window-saving.png") && window.Saver().Busy() && ok;
+  // Still saving as the picture is taken (a tour's stop may outlast the save).
+  const bool saving = window.Saver().Busy();
+  ok = save(window, "main-window-saving.png") && saving && ok;
   window.Saver().CancelAndWait();
   for (const auto& shown : prompts.messages) {
     std::fprintf(stderr, "vellicord-screenshots: %s\n", shown.text.toLocal8Bit().constData());
@@ -379,6 +381,16 @@ int main(int argc, char** argv) {
   ok = save(practice, "practice-result.png") && ok;
   practice.findChild<QTabWidget*>("PracticeTabs")->setCurrentIndex(1);
   QApplication::processEvents();
+  if (tour) {
+    // A screen reader's user goes along the bars: the accuracy chart's
+    // first two.
+    auto* chart = practice.findChild<QWidget*>("AccuracyChart");
+    chart->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 2; ++i) {
+      QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+      QApplication::sendEvent(chart, &right);
+    }
+  }
   ok = save(practice, "practice-stats.png") && ok;
 
   // A QSO's result, by line: one character taken for another in the second.
