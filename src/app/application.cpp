@@ -7,6 +7,7 @@
 #include "app/wording.h"
 #include "app/workspace.h"
 #include "dialogs/accessibility.h"
+#include "dialogs/contrast.h"
 #include "dialogs/prompts.h"
 #include "send/portaudio_device.h"
 #include "send/portaudio_sidetone.h"
@@ -17,6 +18,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   NameApplication();
   InstallEnglishPlurals(this);
   InstallAccessibility();
+  FollowDesktopContrast();
 }
 
 void NameApplication() {

@@ -535,7 +535,7 @@ void DrillPage::AnswerCall() {
       a.right ? QStringLiteral("%1  %2 WPM  +%3").arg(Q(a.call)).arg(a.wpm).arg(a.points)
               : QStringLiteral("%1  %2 WPM  wrong: %3").arg(Q(a.call)).arg(a.wpm).arg(Q(a.copied)),
       nullptr);
-  item->setForeground(a.right ? kRightColour : kWrongColour);
+  item->setForeground(a.right ? RightColour() : WrongColour());
   calls_->insertItem(0, item);
   ui::Announcer::Announce(this, item->text());
   copy_->clear();

@@ -62,11 +62,11 @@ QString Cell(const std::string& token, bool right, int width) {
     span = QStringLiteral("<span style=\"color:%1\">·</span>").arg(kGap);
   } else if (right) {
     span = QStringLiteral("<span style=\"color:%1\">%2</span>")
-               .arg(kRightColour.name(), Escaped(token));
+               .arg(RightColour().name(), Escaped(token));
   } else {
     span = QStringLiteral("<span style=\"color:%1;font-weight:bold;text-decoration:underline\">"
                           "%2</span>")
-               .arg(kWrongColour.name(), Escaped(token));
+               .arg(WrongColour().name(), Escaped(token));
   }
   const int shown = token.empty() ? 1 : static_cast<int>(QString::fromStdString(token).size());
   return span + QString(std::max(0, width - shown), ' ');
@@ -849,8 +849,8 @@ void PracticeWindow::Check() {
   status_->setText(verdict);
   // The result is read from its view: the focus goes there, to the start of
   // its first line, and the score and the verdict are announced.
-  result_->moveCursor(QTextCursor::Start);
   result_->setFocus(Qt::OtherFocusReason);
+  result_->moveCursor(QTextCursor::Start);
   ui::Announcer::Announce(result_, accuracy_->text() + " " + verdict);
   UpdateActions();
   emit Scored(checked.score.accuracy);

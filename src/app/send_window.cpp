@@ -870,10 +870,10 @@ void SendWindow::ShowScore(const CopyScore& score) {
     shown += QString(right ? "<span style=\"color:%1\">%2</span>"
                            : "<span style=\"color:%1;font-weight:bold;"
                              "text-decoration:underline\">%2</span>")
-                 .arg((right ? kRightColour : kWrongColour).name(), token);
+                 .arg((right ? RightColour() : WrongColour()).name(), token);
     if (!right && !t.copied.empty() && !t.sent.empty()) {
       shown += QStringLiteral("<span style=\"color:%1\">(%2)</span>")
-                   .arg(kWrongColour.name(), QString::fromStdString(t.copied).toHtmlEscaped());
+                   .arg(WrongColour().name(), QString::fromStdString(t.copied).toHtmlEscaped());
     }
   }
   // The verdict stays until the next one; the session's tally beside it.

@@ -111,13 +111,14 @@ void AccuracyChart::PaintContent(QPainter& p) {
     p.drawText(QPointF(x, m.ascent()), words);
     const double swatch = m.ascent() * 0.8;
     x -= swatch + 4;
-    p.fillRect(QRectF(x, m.ascent() - swatch, swatch, swatch), pass ? kRightColour : kBelowPassColour);
+    PaintPercentBar(p, QRectF(x, m.ascent() - swatch, swatch, swatch), pass,
+                    palette().color(QPalette::Base));
     x -= m.horizontalAdvance("   ");
   }
   for (std::size_t i = 0; i < layout.bars.size(); ++i) {
     const AccuracyBar& bar = layout.bars[i];
-    p.fillRect(QRectF(bar.rect.x, bar.rect.y, bar.rect.w, bar.rect.h),
-               bar.accuracy >= kPassPercent ? kRightColour : kBelowPassColour);
+    PaintPercentBar(p, ToQRectF(bar.rect), bar.accuracy >= kPassPercent,
+                    palette().color(QPalette::Base));
     const LabelPlace& label = layout.labels[i];
     if (!label.shown) continue;
     const double top = area.y + area.h + 2 + label.row * m.height();

@@ -8,6 +8,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "dialogs/announcer.h"
 #include "dialogs/cell_edit_delegate.h"
 #include "dialogs/code_grid.h"
 #include "dialogs/code_table_model.h"
@@ -116,6 +117,7 @@ TDialogMorseCode::~TDialogMorseCode() { hide(); }
 void TDialogMorseCode::ShowRefusal(const QString& reason) {
   refusal_->setText(reason);
   refusal_->setVisible(!reason.isEmpty());
+  ui::Announcer::Announce(this, reason);
 }
 
 void TDialogMorseCode::ButtonOKClick() {

@@ -141,7 +141,7 @@ void RunPlotChart::PaintContent(QPainter& p) {
     p.setBrush(Qt::NoBrush);
   };
   line(plot.score, score, Qt::SolidLine);
-  line(plot.speed, kRightColour, Qt::DashLine);
+  line(plot.speed, RightColour(), Qt::DashLine);
   p.setPen(text);
   double y = area.y + area.h + 3;
   for (const QString& line : LegendLines(area.w)) {
@@ -231,7 +231,8 @@ void RecognitionChart::PaintContent(QPainter& p) {
   for (std::size_t i = 0; i < bars.accuracy.size(); ++i) {
     const AccuracyBar& a = bars.accuracy[i];
     const AccuracyBar& r = bars.reaction[i];
-    p.fillRect(ToQRectF(a.rect), a.accuracy >= kPassPercent ? kRightColour : kWrongColour);
+    PaintPercentBar(p, ToQRectF(a.rect), a.accuracy >= kPassPercent,
+                    palette().color(QPalette::Base));
     p.fillRect(ToQRectF(r.rect), palette().color(QPalette::Highlight));
     const double centre = a.rect.x + a.rect.w / 2;
     p.setPen(text);

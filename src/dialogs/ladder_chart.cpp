@@ -93,11 +93,18 @@ void LadderChart::PaintContent(QPainter& p) {
   p.drawText(QRectF(said_x, 2, said_w, m.height()), Qt::AlignCenter, said);
 
   PaintPlotLine(p, curve.points, palette().color(QPalette::Highlight));
-  // Dots coloured by whether the step was copied at the mark.
+  // A step copied at the mark is a round dot, one below it a square, each
+  // in its colour.
   p.setPen(Qt::NoPen);
   for (std::size_t i = 0; i < curve.points.size(); ++i) {
-    p.setBrush(result_->steps[i].accuracy >= kPassPercent ? kRightColour : kWrongColour);
-    p.drawEllipse(QPointF(curve.points[i].x, curve.points[i].y), 4, 4);
+    const QPointF at(curve.points[i].x, curve.points[i].y);
+    if (result_->steps[i].accuracy >= kPassPercent) {
+      p.setBrush(RightColour());
+      p.drawEllipse(at, 4, 4);
+    } else {
+      p.setBrush(WrongColour());
+      p.drawRect(QRectF(at.x() - 4, at.y() - 4, 8, 8));
+    }
   }
 }
 
