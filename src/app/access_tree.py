@@ -10,9 +10,10 @@ import time
 
 import pyatspi
 
+# The items of a table, a list or a chart, which repeat their texts by nature.
+ITEM_ROLES = {"table cell", "list item", "tree item", "column header", "row header"}
 # The roles a painted widget may have: its own (a chart, a canvas) or, with
 # none given, what a plain widget gets.
-ITEM_ROLES = {"table cell", "list item", "tree item", "column header", "row header"}
 PAINTED_ROLES = {"chart", "canvas", "image", "filler", "unknown", "panel", "frame", "drawing area"}
 
 
@@ -153,9 +154,9 @@ def faults(window):
                 problems.append("%s says %s where its panel shows %s" % (label, said, panel.name))
     seen = {}
     for obj in controls:
-        # A table's cells and a list's items repeat their texts by nature; a
-        # row of tabs reads as the tab it is on.
-        if obj.getRoleName() in ITEM_ROLES or any(c is not None and c.name == obj.name for c in obj):
+        # A row of tabs reads as the tab it is on.
+        reads_as_child = any(c is not None and c.name == obj.name for c in obj)
+        if obj.getRoleName() in ITEM_ROLES or reads_as_child:
             continue
         if obj.name.strip():
             seen.setdefault(obj.name.strip(), []).append(obj.getRoleName())

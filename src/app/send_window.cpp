@@ -34,9 +34,9 @@
 #include "app/practice_window.h"
 #include "app/window_placement.h"
 #include "app/wording.h"
+#include "dialogs/announcer.h"
 #include "dialogs/chart_style.h"
 #include "dialogs/fist_charts.h"
-#include "dialogs/announcer.h"
 #include "dialogs/prompts.h"
 #include "dialogs/range_spin_box.h"
 #include "model/atomic_file.h"
@@ -491,8 +491,8 @@ void SendWindow::ShowSettings() {
   dash_keys_->setText(KeysText(area_->keys.dash));
   area_->KeysChanged();
 
-  const QSignalBlocker b1(keyer_mode_), b2(dot_memory_), b3(dash_memory_), b4(wabun_), b9(announce_words_),
-      b5(measured_), b6(mode_), b7(source_), b8(koch_);
+  const QSignalBlocker b1(keyer_mode_), b2(dot_memory_), b3(dash_memory_), b4(wabun_),
+      b5(measured_), b6(mode_), b7(source_), b8(koch_), b9(announce_words_);
   keyer_mode_->setCurrentIndex(static_cast<int>(settings_.keyer.mode));
   dot_memory_->setChecked(settings_.keyer.dot_memory);
   dash_memory_->setChecked(settings_.keyer.dash_memory);
