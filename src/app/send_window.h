@@ -44,13 +44,13 @@
 #include "app/playback_driver.h"
 #include "app/send_keys.h"
 #include "app/workspace.h"
-#include "keying/echo_drill.h"
-#include "keying/fist_measure.h"
-#include "keying/keying_session.h"
-#include "keying/send_settings.h"
+#include "sending/echo_drill.h"
+#include "sending/fist_measure.h"
+#include "sending/keying_session.h"
+#include "sending/send_settings.h"
 #include "practice/copy_score.h"
-#include "send/output_holder.h"
-#include "send/sidetone.h"
+#include "playback/output_holder.h"
+#include "playback/sidetone.h"
 
 class QCheckBox;
 class QComboBox;

@@ -45,7 +45,7 @@
 #include "app/send_window.h"
 #include "conditions/band_conditions.h"
 #include "conditions/fist.h"
-#include "keying/key_timings.h"
+#include "sending/key_timings.h"
 #include "app/workspace.h"
 #include "cli/command_line.h"
 #include "dialogs/about_box.h"
@@ -58,7 +58,7 @@
 #include "practice/practice_stats.h"
 #include "model/startup.h"
 #include "model/text_file.h"
-#include "send/virtual_device.h"
+#include "playback/virtual_device.h"
 
 namespace {
 
