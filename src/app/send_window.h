@@ -16,8 +16,8 @@
 // follows.
 //
 // A view over core objects: the keying session (keyer, decoder and fist),
-// the echo drill and the page's settings (src/keying), the sidetone
-// (src/send) and the workspace's practice statistics. Key times are the
+// the echo drill and the page's settings (src/sending), the sidetone
+// (src/playback) and the workspace's practice statistics. Key times are the
 // events' own timestamps (ms), mapped onto the window's clock by the
 // smallest delay seen, so a window busy for a while still hands the keyer
 // and the decoder the times the keys moved. Auto-repeated key events are
