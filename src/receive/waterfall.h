@@ -1,0 +1,73 @@
+// The waterfall: the audio's spectrum over the band a listener tunes
+// (kLowHz to kHighHz), a row every kRowMs, for the Listen window to paint and
+// to say where a click falls.
+//
+// Each row is the mean of the short spectra (liquid's spectral periodogram:
+// a Hann window of the FFT's length, a new transform every quarter of it)
+// whose windows end within the row, in dB per column; a column is one bin
+// of the FFT, about kBinHz wide. The shade of a value is its height over the
+// noise floor, tracked as a low percentile of the rows, across kRangeDb.
+//
+// Values that own a liquid object (moved, not copied); one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace vellicord {
+
+struct WaterfallRow {
+  double start_ms = 0;     // of the audio, from its first sample
+  std::vector<float> db;   // a value per column, lowest pitch first
+};
+
+class Waterfall {
+ public:
+  static constexpr double kLowHz = 200;
+  static constexpr double kHighHz = 3000;
+  static constexpr double kRowMs = 40;
+  static constexpr double kBinHz = 12;     // at most
+  static constexpr float kRangeDb = 40;    // from the floor to full shade
+  // The share of a row's columns below the noise floor.
+  static constexpr double kFloorShare = 0.3;
+
+  // sample_rate: 8,000 to 192,000 frames a second (the caller checks).
+  explicit Waterfall(int sample_rate);
+  Waterfall(Waterfall&&) noexcept;
+  Waterfall& operator=(Waterfall&&) noexcept;
+  ~Waterfall();
+
+  void Feed(std::span<const float> samples);
+  // The rows completed since the last call, oldest first.
+  std::vector<WaterfallRow> TakeRows();
+
+  int Columns() const { return columns_; }
+  double ColumnHz(int column) const;        // the pitch at a column's centre
+  int ColumnAt(double pitch_hz) const;      // the nearest column, within range
+  // 0 (at or below the floor) to 1 (kRangeDb above it, or more).
+  float Shade(float db) const;
+  std::optional<float> FloorDb() const { return floor_db_; }
+
+ private:
+  struct Spectrogram;
+  void EndRow();
+
+  int rate_ = 0;
+  unsigned nfft_ = 0;
+  int first_bin_ = 0;
+  int columns_ = 0;
+  std::int64_t row_frames_ = 0;
+  std::int64_t fed_ = 0;          // frames since the start
+  std::int64_t row_start_ = 0;    // the running row's first frame
+  std::unique_ptr<Spectrogram> spectrogram_;
+  std::vector<float> psd_;        // scratch: a whole spectrum, dB
+  std::vector<float> sorted_;     // scratch
+  std::vector<float> block_;      // scratch: liquid takes a writable buffer
+  std::optional<float> floor_db_;
+  std::vector<WaterfallRow> rows_;
+};
+
+}  // namespace vellicord
