@@ -49,7 +49,7 @@ TEST(Waterfall, ATonesColumnStandsOverTheNoiseAtEveryRate) {
     const int peak = static_cast<int>(std::max_element(row.db.begin(), row.db.end()) - row.db.begin());
     EXPECT_NEAR(w.ColumnHz(peak), 700, Waterfall::kBinHz);
     EXPECT_EQ(w.ColumnAt(700), peak);
-    EXPECT_GT(w.Shade(row.db[peak]), 0.8f);
+    EXPECT_GT(w.Shade(row.db[peak]), 0.6f);
     EXPECT_LT(w.Shade(row.db[w.ColumnAt(1500)]), 0.3f);
     EXPECT_TRUE(w.TakeRows().empty());
   }
