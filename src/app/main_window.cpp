@@ -27,6 +27,7 @@
 #include "app/icons.h"
 #include "app/memo_text.h"
 #include "app/practice_window.h"
+#include "app/listen_window.h"
 #include "app/send_window.h"
 #include "app/window_placement.h"
 #include "dialogs/range_spin_box.h"
@@ -229,6 +230,8 @@ void TFormMain::CreateActions() {
   practice_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
   send_action_ = AddCommand(sound, "SendPractice", "Se&nd practice...");
   send_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+  listen_action_ = AddCommand(sound, "Listen", "&Listen...");
+  listen_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
 
   QMenu* help = menuBar()->addMenu("&Help");
   help->setObjectName("Help");
@@ -261,6 +264,7 @@ void TFormMain::CreateActions() {
   connect(stop_, &QAction::triggered, &player_, &PlaybackDriver::Stop);
   connect(practice_action_, &QAction::triggered, this, [this] { practice_->Open(); });
   connect(send_action_, &QAction::triggered, this, [this] { send_->Open(); });
+  connect(listen_action_, &QAction::triggered, this, [this] { listen_->Open(); });
   connect(readme, &QAction::triggered, this,
           [this] { OpenLink(QUrl::fromLocalFile(QString::fromStdString(workspace_.ReadMePath()))); });
   connect(website, &QAction::triggered, this, [this] { OpenLink(QUrl(links_.web_site)); });
@@ -337,6 +341,7 @@ void TFormMain::FormCreate() {
   conditions_dialog_ = new BandConditionsDialog(ws.Conditions(), this);
   practice_ = std::make_unique<PracticeWindow>(ws, this);
   send_ = std::make_unique<SendWindow>(ws, sidetone_, this);
+  listen_ = std::make_unique<ListenWindow>(ws, this);
   output_changed_ = ws.Output().Observe([this] { UpdateActions(); });
 
   {
@@ -651,6 +656,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
   saver_->CancelAndWait();
   practice_->close();  // stops a text of its own that still plays
   send_->close();      // and the sending page its sidetone
+  listen_->close();    // and the Listen window its decoding
   ProfileFile& settings = workspace_.Settings();
   std::string unsaid;  // a window that goes tells nothing
   settings.WriteString(kDisplaySection, kTopKey, std::to_string(pos().y()), &unsaid);

@@ -35,6 +35,7 @@ namespace vellicord {
 class BandConditionsDialog;
 class EditCommands;
 class PracticeWindow;
+class ListenWindow;
 class SendWindow;
 class TAboutBox;
 class TDialogGenText;
@@ -70,6 +71,7 @@ class TFormMain : public QMainWindow {
   BandConditionsDialog& DialogBandConditions() { return *conditions_dialog_; }
   PracticeWindow& Practice() { return *practice_; }
   SendWindow& SendPage() { return *send_; }
+  ListenWindow& ListenPage() { return *listen_; }
 
   // A test option: called with the card-clock time of each move of the mark
   // of the sounding character (first_char counted in the text played).
@@ -144,6 +146,7 @@ class TFormMain : public QMainWindow {
   QAction* conditions_ = nullptr;
   QAction* practice_action_ = nullptr;
   QAction* send_action_ = nullptr;
+  QAction* listen_action_ = nullptr;
   QAction* cancel_shortcut_ = nullptr;
   QList<QAction*> help_;
 
@@ -160,6 +163,7 @@ class TFormMain : public QMainWindow {
   std::unique_ptr<PracticeWindow> practice_;
   SidetoneFactory sidetone_;
   std::unique_ptr<SendWindow> send_;
+  std::unique_ptr<ListenWindow> listen_;
   // The window follows the keying settings until it goes (first of all).
   Subscription keying_changed_;
   Subscription keying_write_failed_;

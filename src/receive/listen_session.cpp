@@ -2,28 +2,55 @@
 
 #include <utility>
 
+#include "receive/pitch_finder.h"
+
 namespace vellicord {
 
 ListenSession::ListenSession(const CodeTable& table, const ListenSetup& setup)
     : table_(table), setup_(setup), waterfall_(setup.sample_rate) {
-  decoder_ = std::make_unique<AudioDecoder>(
-      table_, ReceiveSetup{setup_.sample_rate, setup_.pitch_hz, setup_.alphabet});
+  if (setup_.pitch_hz) {
+    pick_hz_ = setup_.pitch_hz;  // a pitch picked before the audio began
+  } else {
+    decoder_ = std::make_unique<AudioDecoder>(
+        table_, ReceiveSetup{setup_.sample_rate, std::nullopt, setup_.alphabet});
+  }
 }
 
 void ListenSession::Feed(std::span<const float> samples) {
   waterfall_.Feed(samples);
-  decoder_->Feed(samples);
   fed_ += static_cast<std::int64_t>(samples.size());
+  if (!decoder_) {
+    held_.insert(held_.end(), samples.begin(), samples.end());
+    if (static_cast<double>(held_.size()) < AudioDecoder::kPitchSeconds * setup_.sample_rate) return;
+    StartPicked();
+  } else {
+    decoder_->Feed(samples);
+  }
   Add(decoder_->Poll());
 }
 
-void ListenSession::Finish() { Add(decoder_->Finish()); }
-
-void ListenSession::Follow(double pitch_hz) {
-  Add(decoder_->Finish());
-  setup_.pitch_hz = pitch_hz;
+void ListenSession::StartPicked() {
+  const std::optional<double> found =
+      FindPitch(held_, setup_.sample_rate, {*pick_hz_ - kPickSpanHz, *pick_hz_ + kPickSpanHz});
+  setup_.pitch_hz = found.value_or(*pick_hz_);
+  pick_hz_.reset();
   decoder_ = std::make_unique<AudioDecoder>(
       table_, ReceiveSetup{setup_.sample_rate, setup_.pitch_hz, setup_.alphabet});
+  decoder_->Feed(held_);
+  held_.clear();
+  held_.shrink_to_fit();
+}
+
+void ListenSession::Finish() {
+  if (!decoder_) StartPicked();
+  Add(decoder_->Finish());
+}
+
+void ListenSession::Follow(double pitch_hz) {
+  if (decoder_) Add(decoder_->Finish());
+  decoder_.reset();
+  pick_hz_ = pitch_hz;
+  held_.clear();
   if (!text_.empty() && text_.back() != '\n') {
     // The word space the old signal's end decided is no part of its line.
     while (!text_.empty() && text_.back() == ' ') text_.pop_back();
@@ -48,10 +75,11 @@ std::string ListenSession::TakeText() { return std::exchange(pending_, std::stri
 
 HeardSignal ListenSession::Signal() const {
   HeardSignal s;
+  s.text = line_;
+  if (!decoder_) return s;  // a pick still held
   s.pitch_hz = decoder_->PitchHz();
   if (const auto dot = decoder_->DotMs()) s.wpm = 1200 / *dot;
   s.snr_db = decoder_->SnrDb();
-  s.text = line_;
   return s;
 }
 

@@ -25,7 +25,7 @@ namespace vellicord {
 
 struct ListenSetup {
   int sample_rate = 44100;  // 8,000 to 192,000 (the caller checks)
-  std::optional<double> pitch_hz;  // the signal to follow; the strongest if none
+  std::optional<double> pitch_hz;  // picked, as by Follow; the strongest if none
   DecodeAlphabet alphabet = DecodeAlphabet::kLatin;
 };
 
@@ -39,6 +39,8 @@ struct HeardSignal {
 
 class ListenSession {
  public:
+  static constexpr double kPickSpanHz = 40;
+
   ListenSession(const CodeTable& table, const ListenSetup& setup);
 
   void Feed(std::span<const float> samples);
@@ -60,11 +62,15 @@ class ListenSession {
 
  private:
   void Add(std::vector<DecodedChar> chars);
+  // The decoder at the strongest pitch near the pick, fed what was held.
+  void StartPicked();
 
   CodeTable table_;
   ListenSetup setup_;
   Waterfall waterfall_;
-  std::unique_ptr<AudioDecoder> decoder_;
+  std::unique_ptr<AudioDecoder> decoder_;  // none while a pick is held
+  std::optional<double> pick_hz_;          // the pitch picked, while held
+  std::vector<float> held_;                // the audio since the pick
   std::int64_t fed_ = 0;
   std::string text_;
   std::string line_;     // the followed signal's text

@@ -49,8 +49,9 @@ TEST(Waterfall, ATonesColumnStandsOverTheNoiseAtEveryRate) {
     const int peak = static_cast<int>(std::max_element(row.db.begin(), row.db.end()) - row.db.begin());
     EXPECT_NEAR(w.ColumnHz(peak), 700, Waterfall::kBinHz);
     EXPECT_EQ(w.ColumnAt(700), peak);
-    EXPECT_GT(w.Shade(row.db[peak]), 0.6f);
-    EXPECT_LT(w.Shade(row.db[w.ColumnAt(1500)]), 0.3f);
+    EXPECT_GT(row.Shade(static_cast<std::size_t>(peak)), 0.6f);
+    EXPECT_LT(row.Shade(static_cast<std::size_t>(w.ColumnAt(1500))), 0.3f);
+    EXPECT_FLOAT_EQ(w.Shade(row.db[peak]), row.Shade(static_cast<std::size_t>(peak)));
     EXPECT_TRUE(w.TakeRows().empty());
   }
 }
@@ -68,11 +69,19 @@ TEST(Waterfall, BadSamplesGiveRowsAndNoFault) {
   for (const WaterfallRow& r : rows)
     for (const float v : r.db) EXPECT_TRUE(std::isfinite(v));
   EXPECT_EQ(w.ColumnAt(10), 0);
+  // A click anywhere on a column picks its pitch; a pitch is drawn there.
+  for (const double hz : {250.0, 700.0, 2950.0}) {
+    const double x = w.XOfPitch(hz, 800);
+    EXPECT_NEAR(w.PitchAtX(x, 800), hz, Waterfall::kBinHz / 2 + 0.01);
+  }
+  EXPECT_EQ(w.PitchAtX(-5, 800), w.ColumnHz(0));
+  EXPECT_EQ(w.PitchAtX(900, 800), w.ColumnHz(w.Columns() - 1));
   EXPECT_EQ(w.ColumnAt(20000), w.Columns() - 1);
 }
 
 // The strongest signal is followed until a pitch is picked; from then the
-// signal there is read, on a line of its own.
+// signal nearest the pick (a waterfall's bin off) is read, on a line of its
+// own.
 TEST(ListenSession, FollowsTheStrongestSignalThenThePitchPicked) {
   const CodeTable table = testing::ShippedCodeTable();
   const int rate = 8000;
@@ -88,7 +97,7 @@ TEST(ListenSession, FollowsTheStrongestSignalThenThePitchPicked) {
   s.Feed(audio.first(weak_start));
   ASSERT_TRUE(s.Signal().pitch_hz.has_value());
   EXPECT_NEAR(*s.Signal().pitch_hz, 700, 15);
-  s.Follow(1300);
+  s.Follow(1312);
   s.Feed(audio.subspan(weak_start));
   s.Finish();
   const std::string text = s.Text();

@@ -70,6 +70,7 @@ void Waterfall::EndRow() {
   // The floor follows a row's noise within a few rows, and a tone across
   // a row never lifts it (it is a low percentile).
   floor_db_ = floor_db_ ? *floor_db_ + 0.2f * (*at - *floor_db_) : *at;
+  row.floor_db = *floor_db_;
   rows_.push_back(std::move(row));
 }
 
@@ -88,9 +89,26 @@ int Waterfall::ColumnAt(double pitch_hz) const {
   return std::clamp(c, 0, columns_ - 1);
 }
 
-float Waterfall::Shade(float db) const {
-  if (!floor_db_) return 0;
-  return std::clamp((db - *floor_db_) / kRangeDb, 0.0f, 1.0f);
+double Waterfall::PitchAtX(double x, double width) const {
+  if (width <= 0) return ColumnHz(0);
+  const int c = static_cast<int>(std::floor(x / width * columns_));
+  return ColumnHz(std::clamp(c, 0, columns_ - 1));
 }
+
+double Waterfall::XOfPitch(double pitch_hz, double width) const {
+  const double bin_hz = static_cast<double>(rate_) / nfft_;
+  // The column's middle: column c spans c to c + 1 of the width's parts.
+  return (pitch_hz / bin_hz - first_bin_ + 0.5) * width / columns_;
+}
+
+namespace {
+float ShadeOver(float db, float floor_db) {
+  return std::clamp((db - floor_db) / kWaterfallRangeDb, 0.0f, 1.0f);
+}
+}  // namespace
+
+float WaterfallRow::Shade(std::size_t column) const { return ShadeOver(db[column], floor_db); }
+
+float Waterfall::Shade(float db) const { return floor_db_ ? ShadeOver(db, *floor_db_) : 0.0f; }
 
 }  // namespace vellicord

@@ -19,9 +19,15 @@
 
 namespace vellicord {
 
+inline constexpr float kWaterfallRangeDb = 40;  // from the floor to full shade
+
 struct WaterfallRow {
   double start_ms = 0;     // of the audio, from its first sample
   std::vector<float> db;   // a value per column, lowest pitch first
+  float floor_db = 0;      // the noise floor as it stood at this row
+
+  // 0 (at or below the row's floor) to 1 (kRangeDb above it, or more).
+  float Shade(std::size_t column) const;
 };
 
 class Waterfall {
@@ -30,7 +36,7 @@ class Waterfall {
   static constexpr double kHighHz = 3000;
   static constexpr double kRowMs = 40;
   static constexpr double kBinHz = 12;     // at most
-  static constexpr float kRangeDb = 40;    // from the floor to full shade
+  static constexpr float kRangeDb = kWaterfallRangeDb;
   // The share of a row's columns below the noise floor.
   static constexpr double kFloorShare = 0.3;
 
@@ -44,10 +50,15 @@ class Waterfall {
   // The rows completed since the last call, oldest first.
   std::vector<WaterfallRow> TakeRows();
 
+  int WaterfallSampleRate() const { return rate_; }
   int Columns() const { return columns_; }
   double ColumnHz(int column) const;        // the pitch at a column's centre
   int ColumnAt(double pitch_hz) const;      // the nearest column, within range
-  // 0 (at or below the floor) to 1 (kRangeDb above it, or more).
+  // The picture's geometry: the columns side by side across width pixels,
+  // the lowest pitch on the left.
+  double PitchAtX(double x, double width) const;
+  double XOfPitch(double pitch_hz, double width) const;
+  // As a row's, over the floor as it stands now.
   float Shade(float db) const;
   std::optional<float> FloorDb() const { return floor_db_; }
 
