@@ -55,7 +55,7 @@ void WaterfallChart::AddRows(const std::vector<WaterfallRow>& rows) {
     const WaterfallRow& row = rows[rows.size() - 1 - static_cast<std::size_t>(i)];
     auto* line = reinterpret_cast<QRgb*>(picture_.scanLine(i));
     for (int c = 0; c < columns && c < static_cast<int>(row.db.size()); ++c)
-      line[c] = ShadeColour(row.Shade(static_cast<std::size_t>(c)));
+      line[c] = ShadeColour(row.shade[static_cast<std::size_t>(c)]);
   }
   rows_ = std::min(kKeptRows, rows_ + static_cast<int>(rows.size()));
   // The strongest pitches of the newest row, a column apart at least, for
@@ -66,7 +66,7 @@ void WaterfallChart::AddRows(const std::vector<WaterfallRow>& rows) {
   std::sort(order.begin(), order.end(), [&](int a, int b) { return newest.db[a] > newest.db[b]; });
   strongest_hz_.clear();
   for (const int c : order) {
-    if (strongest_hz_.size() == 3 || newest.Shade(static_cast<std::size_t>(c)) < 0.5f) break;
+    if (strongest_hz_.size() == 3 || newest.shade[static_cast<std::size_t>(c)] < 0.5f) break;
     const double hz = geometry_->ColumnHz(c);
     if (std::none_of(strongest_hz_.begin(), strongest_hz_.end(),
                      [&](double h) { return std::abs(h - hz) < 3 * Waterfall::kBinHz; }))
@@ -96,7 +96,8 @@ QString WaterfallChart::ContentText() const {
 
 ChartRect WaterfallChart::PlotArea() const {
   const QFontMetrics m = fontMetrics();
-  return Inside(2, 2, 2, m.height() + 8.0);
+  // Room below for the pitches, and on the right for half of the last one.
+  return Inside(2, 2, m.horizontalAdvance("3000") / 2.0 + 2, m.height() + 8.0);
 }
 
 void WaterfallChart::PaintAxes(QPainter& p) {
@@ -116,13 +117,19 @@ void WaterfallChart::PaintContent(QPainter& p) {
   const ChartRect area = PlotArea();
   const QRectF target(area.x, area.y, area.w, area.h);
   p.drawImage(target, picture_, QRectF(0, 0, picture_.width(), std::max(rows_, 1)));
-  const auto mark = [&](double hz, const QColor& colour, Qt::PenStyle style) {
+  // Marks at the top and the bottom edge, so the signal itself stays seen.
+  const double tick = std::min(area.h / 4, fontMetrics().height() * 0.8);
+  const auto mark = [&](double hz, const QColor& colour) {
     const double x = area.x + geometry_->XOfPitch(hz, area.w);
-    p.setPen(QPen(colour, 2, style));
-    p.drawLine(QPointF(x, area.y), QPointF(x, area.y + area.h));
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(colour);
+    const double half = tick / 2;
+    p.drawPolygon(QPolygonF({QPointF(x - half, area.y), QPointF(x + half, area.y), QPointF(x, area.y + tick)}));
+    p.drawPolygon(QPolygonF({QPointF(x - half, area.y + area.h), QPointF(x + half, area.y + area.h),
+                             QPointF(x, area.y + area.h - tick)}));
   };
-  if (hasFocus()) mark(cursor_hz_, Qt::white, Qt::DotLine);
-  if (followed_hz_) mark(*followed_hz_, QColor(0x1a, 0xd0, 0x40), Qt::SolidLine);
+  if (hasFocus()) mark(cursor_hz_, Qt::white);
+  if (followed_hz_) mark(*followed_hz_, QColor(0x1a, 0xd0, 0x40));
 }
 
 void WaterfallChart::mousePressEvent(QMouseEvent* event) {

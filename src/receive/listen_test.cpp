@@ -18,25 +18,29 @@ namespace {
 using testing::KeyedText;
 using testing::KeyingAt;
 
-std::vector<float> Tone(int rate, double hz, double seconds, double amplitude, double noise_sigma) {
+// A tone keyed 200 ms down, 200 ms up, in white noise.
+std::vector<float> KeyedTone(int rate, double hz, double seconds, double amplitude, double noise_sigma) {
   std::vector<float> out(static_cast<std::size_t>(seconds * rate));
   std::mt19937 gen(5);
   std::normal_distribution<double> g(0, noise_sigma);
-  for (std::size_t i = 0; i < out.size(); ++i)
-    out[i] = static_cast<float>(amplitude * std::sin(6.283185307179586 * hz * static_cast<double>(i) / rate) + g(gen));
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const double t = static_cast<double>(i) / rate;
+    const bool down = std::fmod(t, 0.4) < 0.2;
+    out[i] = static_cast<float>((down ? amplitude * std::sin(6.283185307179586 * hz * t) : 0) + g(gen));
+  }
   return out;
 }
 
-// At every rate the receiver takes, a tone in noise is the brightest column
-// of each row, at its pitch, in full shade over a floor the noise sets; the
-// rows come every 40 ms of the audio and span 200 to 3000 Hz.
+// At every rate the receiver takes, a keyed tone in noise is the brightest
+// column of a row while it is down, at its pitch, shaded well over the noise
+// around it; the rows come every 40 ms of the audio and span 200 to 3000 Hz.
 TEST(Waterfall, ATonesColumnStandsOverTheNoiseAtEveryRate) {
   for (const int rate : {8000, 11025, 44100, 48000, 192000}) {
     SCOPED_TRACE(rate);
     Waterfall w(rate);
     EXPECT_LE(w.ColumnHz(0), Waterfall::kLowHz + Waterfall::kBinHz);
     EXPECT_GE(w.ColumnHz(w.Columns() - 1), Waterfall::kHighHz - Waterfall::kBinHz);
-    const std::vector<float> audio = Tone(rate, 700, 2.0, 0.1, 0.05);
+    const std::vector<float> audio = KeyedTone(rate, 700, 2.0, 0.1, 0.05);
     // Fed in odd blocks, as a sound input gives them.
     for (std::size_t at = 0; at < audio.size(); at += 777)
       w.Feed(std::span<const float>(audio).subspan(at, std::min<std::size_t>(777, audio.size() - at)));
@@ -44,14 +48,22 @@ TEST(Waterfall, ATonesColumnStandsOverTheNoiseAtEveryRate) {
     ASSERT_GE(rows.size(), 45u);
     EXPECT_LE(rows.size(), 50u);
     EXPECT_NEAR(rows[1].start_ms - rows[0].start_ms, Waterfall::kRowMs, 0.1);
-    const WaterfallRow& row = rows.back();
+    const auto row_at = [&](double ms) -> const WaterfallRow& {
+      return *std::find_if(rows.begin(), rows.end(), [&](const WaterfallRow& r) { return r.start_ms >= ms; });
+    };
+    // The tone is down from 1.6 to 1.8 s: the row from 1.68 s.
+    const WaterfallRow& row = row_at(1680);
     ASSERT_EQ(static_cast<int>(row.db.size()), w.Columns());
     const int peak = static_cast<int>(std::max_element(row.db.begin(), row.db.end()) - row.db.begin());
     EXPECT_NEAR(w.ColumnHz(peak), 700, Waterfall::kBinHz);
     EXPECT_EQ(w.ColumnAt(700), peak);
-    EXPECT_GT(row.Shade(static_cast<std::size_t>(peak)), 0.6f);
-    EXPECT_LT(row.Shade(static_cast<std::size_t>(w.ColumnAt(1500))), 0.3f);
-    EXPECT_FLOAT_EQ(w.Shade(row.db[peak]), row.Shade(static_cast<std::size_t>(peak)));
+    EXPECT_GT(row.shade[static_cast<std::size_t>(peak)], 0.5f);
+    // The noise, on the whole, dark.
+    double noise = 0;
+    for (int c = w.ColumnAt(1400); c <= w.ColumnAt(1600); ++c) noise += row.shade[static_cast<std::size_t>(c)];
+    EXPECT_LT(noise / (w.ColumnAt(1600) - w.ColumnAt(1400) + 1), 0.15);
+    // Up, the tone's column is as dark as the noise.
+    EXPECT_LT(row_at(1880).shade[static_cast<std::size_t>(peak)], 0.3f);
     EXPECT_TRUE(w.TakeRows().empty());
   }
 }

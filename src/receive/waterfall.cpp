@@ -55,8 +55,12 @@ void Waterfall::EndRow() {
   WaterfallRow row;
   row.start_ms = 1000.0 * static_cast<double>(row_start_) / rate_;
   row_start_ = fed_;
-  // A row before the first window has filled has no spectrum yet.
-  if (spgramf_get_num_transforms(spectrogram_->q) == 0) return;
+  // Until a whole window has been fed, the transforms see the silence the
+  // window starts with: no row.
+  if (fed_ < static_cast<std::int64_t>(nfft_) || spgramf_get_num_transforms(spectrogram_->q) == 0) {
+    spgramf_clear(spectrogram_->q);
+    return;
+  }
   spgramf_get_psd(spectrogram_->q, psd_.data());
   spgramf_clear(spectrogram_->q);
   // Shifted: bin k (0 Hz up) is at nfft/2 + k.
@@ -64,13 +68,14 @@ void Waterfall::EndRow() {
                 psd_.begin() + nfft_ / 2 + first_bin_ + columns_);
   for (float& v : row.db)
     if (!std::isfinite(v)) v = -300;
-  sorted_ = row.db;
-  const auto at = sorted_.begin() + static_cast<std::ptrdiff_t>(kFloorShare * (columns_ - 1));
-  std::nth_element(sorted_.begin(), at, sorted_.end());
-  // The floor follows a row's noise within a few rows, and a tone across
-  // a row never lifts it (it is a low percentile).
-  floor_db_ = floor_db_ ? *floor_db_ + 0.2f * (*at - *floor_db_) : *at;
-  row.floor_db = *floor_db_;
+  if (floors_db_.empty()) floors_db_ = row.db;
+  row.shade.resize(row.db.size());
+  for (std::size_t c = 0; c < row.db.size(); ++c) {
+    float& floor = floors_db_[c];
+    const float v = row.db[c];
+    floor += (v < floor ? kFloorFall : kFloorRise) * (v - floor);
+    row.shade[c] = std::clamp((v - floor - kNoiseRoomDb) / kRangeDb, 0.0f, 1.0f);
+  }
   rows_.push_back(std::move(row));
 }
 
@@ -100,15 +105,5 @@ double Waterfall::XOfPitch(double pitch_hz, double width) const {
   // The column's middle: column c spans c to c + 1 of the width's parts.
   return (pitch_hz / bin_hz - first_bin_ + 0.5) * width / columns_;
 }
-
-namespace {
-float ShadeOver(float db, float floor_db) {
-  return std::clamp((db - floor_db) / kWaterfallRangeDb, 0.0f, 1.0f);
-}
-}  // namespace
-
-float WaterfallRow::Shade(std::size_t column) const { return ShadeOver(db[column], floor_db); }
-
-float Waterfall::Shade(float db) const { return floor_db_ ? ShadeOver(db, *floor_db_) : 0.0f; }
 
 }  // namespace vellicord

@@ -5,8 +5,12 @@
 // Each row is the mean of the short spectra (liquid's spectral periodogram:
 // a Hann window of the FFT's length, a new transform every quarter of it)
 // whose windows end within the row, in dB per column; a column is one bin
-// of the FFT, about kBinHz wide. The shade of a value is its height over the
-// noise floor, tracked as a low percentile of the rows, across kRangeDb.
+// of the FFT, about kBinHz wide. The shade of a value is its height over its
+// column's noise floor, across kRangeDb: each column's floor falls quickly
+// to a value below it and rises slowly toward one above it, so a keyed tone
+// (up half the time) stands out of the noise in its column, a steady carrier
+// fades into it over seconds, and a receiver filter's skirts (noise that
+// differs across the band) are no tone.
 //
 // Values that own a liquid object (moved, not copied); one thread at a time.
 #pragma once
@@ -19,15 +23,12 @@
 
 namespace vellicord {
 
-inline constexpr float kWaterfallRangeDb = 40;  // from the floor to full shade
-
 struct WaterfallRow {
   double start_ms = 0;     // of the audio, from its first sample
   std::vector<float> db;   // a value per column, lowest pitch first
-  float floor_db = 0;      // the noise floor as it stood at this row
-
-  // 0 (at or below the row's floor) to 1 (kRangeDb above it, or more).
-  float Shade(std::size_t column) const;
+  // A value per column: 0 up to kNoiseRoomDb over its floor, 1 kRangeDb
+  // above that or more.
+  std::vector<float> shade;
 };
 
 class Waterfall {
@@ -36,9 +37,13 @@ class Waterfall {
   static constexpr double kHighHz = 3000;
   static constexpr double kRowMs = 40;
   static constexpr double kBinHz = 12;     // at most
-  static constexpr float kRangeDb = kWaterfallRangeDb;
-  // The share of a row's columns below the noise floor.
-  static constexpr double kFloorShare = 0.3;
+  static constexpr float kRangeDb = 30;
+  // How far a column's floor moves toward a row's value a row: below it, and above.
+  static constexpr float kFloorFall = 0.2f;
+  static constexpr float kFloorRise = 0.01f;
+  // The floor so tracked lies under most of the noise: shading starts this
+  // far above it, so that the noise stays dark.
+  static constexpr float kNoiseRoomDb = 8;
 
   // sample_rate: 8,000 to 192,000 frames a second (the caller checks).
   explicit Waterfall(int sample_rate);
@@ -58,9 +63,6 @@ class Waterfall {
   // the lowest pitch on the left.
   double PitchAtX(double x, double width) const;
   double XOfPitch(double pitch_hz, double width) const;
-  // As a row's, over the floor as it stands now.
-  float Shade(float db) const;
-  std::optional<float> FloorDb() const { return floor_db_; }
 
  private:
   struct Spectrogram;
@@ -75,9 +77,8 @@ class Waterfall {
   std::int64_t row_start_ = 0;    // the running row's first frame
   std::unique_ptr<Spectrogram> spectrogram_;
   std::vector<float> psd_;        // scratch: a whole spectrum, dB
-  std::vector<float> sorted_;     // scratch
   std::vector<float> block_;      // scratch: liquid takes a writable buffer
-  std::optional<float> floor_db_;
+  std::vector<float> floors_db_;  // a column's floor; empty before the first row
   std::vector<WaterfallRow> rows_;
 };
 

@@ -42,6 +42,7 @@
 #include "app/main_window.h"
 #include "app/memo_text.h"
 #include "app/practice_window.h"
+#include "app/listen_window.h"
 #include "app/send_window.h"
 #include "conditions/band_conditions.h"
 #include "conditions/fist.h"
@@ -482,5 +483,21 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
   ok = save(send, "send-practice.png") && ok;
   ok = save(*send.findChild<QGroupBox*>("FistBox"), "send-fist.png") && ok;
+  send.close();
+
+  // The Listen window over a recording of a contest's band: the call
+  // followed among other stations.
+  const std::filesystem::path recording = std::filesystem::path(folder.path().toStdString()) / "band.wav";
+  const vellicord::TCWWrite::RenderResult rendered = workspace.Writer().Render(
+      recording, "CQ TEST DE JA1ABC JA1ABC TEST", workspace.Keying().Snapshot(), {}, {}, nullptr,
+      *vellicord::PresetConditions("contest"));
+  if (rendered.outcome != vellicord::TCWWrite::RenderOutcome::kDone) return 1;
+  vellicord::ListenWindow& listen = window.ListenPage();
+  listen.Open();
+  listen.resize(listen.sizeHint().expandedTo(QSize(listen.fontMetrics().horizontalAdvance('M') * 60,
+                                                   listen.fontMetrics().height() * 30)));
+  listen.Decode(recording);
+  Await([&] { return !listen.Busy(); });
+  ok = save(listen, "listen.png") && ok;
   return ok ? 0 : 1;
 }
