@@ -35,37 +35,37 @@ QPushButton* Button(const QString& name, const QString& text, QWidget* parent) {
 ListenWindow::ListenWindow(Workspace& workspace, QWidget* parent)
     : QWidget(parent, Qt::Window), workspace_(workspace) {
   setObjectName("ListenWindow");
-  setWindowTitle("Listen");
+  setWindowTitle(tr("Listen"));
 
-  open_ = Button("ListenOpen", "&Open recording...", this);
-  file_ = new QLabel("No recording", this);
+  open_ = Button("ListenOpen", tr("&Open recording..."), this);
+  file_ = new QLabel(tr("No recording"), this);
   file_->setObjectName("ListenFile");
   file_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  wabun_ = new QCheckBox("&Wabun (kana)", this);
+  wabun_ = new QCheckBox(tr("&Wabun (kana)"), this);
   wabun_->setObjectName("ListenWabun");
-  stop_ = Button("ListenStop", "S&top", this);
+  stop_ = Button("ListenStop", tr("S&top"), this);
   progress_ = new QProgressBar(this);
   progress_->setObjectName("ListenProgress");
-  progress_->setAccessibleName("Decoding progress");
+  progress_->setAccessibleName(tr("Decoding progress"));
   progress_->setRange(0, 1000);
   progress_->setValue(0);
   progress_->setTextVisible(true);
   progress_->setFormat("");
 
   waterfall_ = new WaterfallChart(this);
-  signal_ = new QLabel("Following the strongest signal", this);
+  signal_ = new QLabel(tr("Following the strongest signal"), this);
   signal_->setObjectName("ListenSignal");
-  strongest_ = Button("ListenStrongest", "Follow the st&rongest", this);
+  strongest_ = Button("ListenStrongest", tr("Follow the st&rongest"), this);
 
-  auto* text_label = new QLabel("&Decoded text:", this);
+  auto* text_label = new QLabel(tr("&Decoded text:"), this);
   text_ = new QPlainTextEdit(this);
   text_->setObjectName("ListenText");
   text_->setReadOnly(true);
   text_->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
-  text_->setAccessibleName("Decoded text");
+  text_->setAccessibleName(tr("Decoded text"));
   text_label->setBuddy(text_);
-  copy_ = Button("ListenCopy", "&Copy text", this);
-  save_ = Button("ListenSave", "Sa&ve text...", this);
+  copy_ = Button("ListenCopy", tr("&Copy text"), this);
+  save_ = Button("ListenSave", tr("Sa&ve text..."), this);
   status_ = new QLabel(this);
   status_->setObjectName("ListenStatus");
   status_->setWordWrap(true);
@@ -104,7 +104,7 @@ ListenWindow::ListenWindow(Workspace& workspace, QWidget* parent)
   });
   connect(copy_, &QPushButton::clicked, this, [this] {
     QApplication::clipboard()->setText(Text());
-    Say("The decoded text is on the clipboard.");
+    Say(tr("The decoded text is on the clipboard."));
   });
   connect(save_, &QPushButton::clicked, this, &ListenWindow::SaveText);
   connect(&job_, &ListenJob::Progress, this, &ListenWindow::Progressed);
@@ -126,8 +126,8 @@ void ListenWindow::Open() {
 
 void ListenWindow::ChooseFile() {
   const QString name = ui::Prompts::Current().OpenFileName(
-      this, "Open recording", QString::fromStdString(workspace_.Folder().string()),
-      "Recordings (*.wav *.flac *.ogg *.oga *.opus *.mp3 *.aiff *.aif *.au);;All files (*)");
+      this, tr("Open recording"), QString::fromStdString(workspace_.Folder().string()),
+      tr("Recordings (*.wav *.flac *.ogg *.oga *.opus *.mp3 *.aiff *.aif *.au);;All files (*)"));
   if (name.isEmpty()) return;
   Decode(std::filesystem::path(name.toStdString()));
 }
@@ -140,7 +140,7 @@ void ListenWindow::Decode(const std::filesystem::path& path, std::optional<doubl
   text_->clear();
   status_->clear();
   progress_->setValue(0);
-  progress_->setFormat("Decoding...");
+  progress_->setFormat(tr("Decoding..."));
   waterfall_->SetFollowed(pitch_hz);
   ShowSignal({});
   job_.Start(path, workspace_.Table(), pitch_hz,
@@ -168,13 +168,13 @@ void ListenWindow::TakeMade() {
 
 void ListenWindow::ShowSignal(const HeardSignal& s) {
   // A pick is followed at the strongest tone near it, which the line shows.
-  QString line = pitch_hz_ ? QStringLiteral("Following the signal near %1 Hz").arg(std::lround(*pitch_hz_))
-                           : QStringLiteral("Following the strongest signal");
+  QString line = pitch_hz_ ? tr("Following the signal near %1 Hz").arg(std::lround(*pitch_hz_))
+                           : tr("Following the strongest signal");
   QStringList found;
-  if (s.pitch_hz) found << QStringLiteral("%1 Hz").arg(std::lround(*s.pitch_hz));
-  if (s.wpm) found << QStringLiteral("%1 WPM").arg(std::lround(*s.wpm));
-  if (s.snr_db) found << QStringLiteral("SNR %1 in 500 Hz").arg(Decibels(*s.snr_db));
-  if (!found.isEmpty()) line += QStringLiteral(": ") + found.join(", ");
+  if (s.pitch_hz) found << tr("%1 Hz").arg(std::lround(*s.pitch_hz));
+  if (s.wpm) found << tr("%1 WPM").arg(std::lround(*s.wpm));
+  if (s.snr_db) found << tr("SNR %1 in 500 Hz").arg(Decibels(*s.snr_db));
+  if (!found.isEmpty()) line = tr("%1: %2").arg(line, found.join(tr(", ")));
   signal_->setText(line);
   if (s.pitch_hz) waterfall_->SetFollowed(s.pitch_hz);
 }
@@ -183,7 +183,7 @@ void ListenWindow::Progressed(double done_ms, double total_ms) {
   TakeMade();
   if (total_ms > 0) {
     progress_->setValue(static_cast<int>(std::lround(1000 * std::min(1.0, done_ms / total_ms))));
-    progress_->setFormat(QStringLiteral("Decoding: %1 of %2 s")
+    progress_->setFormat(tr("Decoding: %1 of %2 s")
                              .arg(done_ms / 1000, 0, 'f', 0)
                              .arg(total_ms / 1000, 0, 'f', 0));
   } else {
@@ -197,19 +197,19 @@ void ListenWindow::Finished(ListenJob::Outcome outcome, const QString& error) {
   switch (outcome) {
     case ListenJob::Outcome::kDone:
       progress_->setValue(1000);
-      progress_->setFormat("Decoded");
-      Say(Text().isEmpty() ? QStringLiteral("No Morse was found in the recording.")
-                           : QStringLiteral("The recording is decoded."));
+      progress_->setFormat(tr("Decoded"));
+      Say(Text().isEmpty() ? tr("No Morse was found in the recording.")
+                           : tr("The recording is decoded."));
       break;
     case ListenJob::Outcome::kStopped:
-      progress_->setFormat("Stopped");
-      Say("Stopped: the text so far is shown.");
+      progress_->setFormat(tr("Stopped"));
+      Say(tr("Stopped: the text so far is shown."));
       break;
     case ListenJob::Outcome::kFailed:
       progress_->setValue(0);
       progress_->setFormat("");
       Say(error);
-      ui::Prompts::Current().Message(this, QMessageBox::Warning, "Listen", error);
+      ui::Prompts::Current().Message(this, QMessageBox::Warning, tr("Listen"), error);
       break;
   }
   UpdateControls();
@@ -217,18 +217,18 @@ void ListenWindow::Finished(ListenJob::Outcome outcome, const QString& error) {
 
 void ListenWindow::SaveText() {
   const QString name = ui::Prompts::Current().SaveFileName(
-      this, "Save decoded text", QString::fromStdString(workspace_.Folder().string()),
-      "Text files (*.txt);;All files (*)", "txt");
+      this, tr("Save decoded text"), QString::fromStdString(workspace_.Folder().string()),
+      tr("Text files (*.txt);;All files (*)"), "txt");
   if (name.isEmpty()) return;
   std::string error;
   const std::string bytes = Text().toStdString() + "\n";
   if (!WriteFileAtomically(std::filesystem::path(name.toStdString()), bytes, &error)) {
     Say(QString::fromStdString(error));
-    ui::Prompts::Current().Message(this, QMessageBox::Warning, "Save decoded text",
+    ui::Prompts::Current().Message(this, QMessageBox::Warning, tr("Save decoded text"),
                                    QString::fromStdString(error));
     return;
   }
-  Say(QStringLiteral("Saved %1.").arg(name));
+  Say(tr("Saved %1.").arg(name));
 }
 
 void ListenWindow::Say(const QString& text) { status_->setText(text); }

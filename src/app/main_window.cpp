@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -27,6 +28,7 @@
 #include "app/icons.h"
 #include "app/memo_text.h"
 #include "app/practice_window.h"
+#include "app/language.h"
 #include "app/listen_window.h"
 #include "app/send_window.h"
 #include "app/window_placement.h"
@@ -242,6 +244,8 @@ void TFormMain::CreateActions() {
   help->addSeparator();
   QAction* about = AddCommand(help, "About", "&About");
   help_ = {readme, website, contact, about};
+  help->addSeparator();
+  AddLanguageMenu(*help);
 
   cancel_shortcut_ = new QAction(this);
   cancel_shortcut_->setObjectName("CancelSave");
@@ -543,6 +547,29 @@ void TFormMain::ScrollIntoView(const QTextCursor& cursor) {
 void TFormMain::SetChanged() {
   changed_ = true;
   UpdateStatus();
+}
+
+void TFormMain::AddLanguageMenu(QMenu& help) {
+  QMenu* menu = help.addMenu(tr("&Language"));
+  menu->setObjectName("Language");
+  auto* group = new QActionGroup(menu);
+  const QString stored = StoredLanguage(workspace_.Settings());
+  const auto add = [&](const QString& code, const QString& text) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(QStringLiteral("Language_") + (code.isEmpty() ? QStringLiteral("system") : code));
+    action->setCheckable(true);
+    action->setChecked(code == stored);
+    group->addAction(action);
+    connect(action, &QAction::triggered, this, [this, code, text] {
+      // A failure is said by the settings file's listener.
+      workspace_.Settings().WriteString(kLanguageSection, kLanguageKey, code.toStdString());
+      const QString language = code.isEmpty() ? tr("the system's language") : text;
+      ui::Prompts::Current().Message(this, QMessageBox::Information, tr("Language"),
+                                     tr("Vellicord speaks %1 from its next start.").arg(language));
+    });
+  };
+  add(QString(), tr("The system's"));
+  for (const Language& l : Languages()) add(QLatin1String(l.code), QString::fromUtf8(l.name));
 }
 
 void TFormMain::ShowError(const QString& text) {

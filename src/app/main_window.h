@@ -24,6 +24,7 @@
 #include "playback/sidetone.h"
 
 class QAction;
+class QMenu;
 class QLabel;
 class QPlainTextEdit;
 class QTextCursor;
@@ -99,6 +100,8 @@ class TFormMain : public QMainWindow {
   void UpdateActions();
   void SetChanged();
   void ShowError(const QString& text);
+  // Help > Language: the settings' choice of the windows' language.
+  void AddLanguageMenu(QMenu& help);
 
   void CSpinEditSpeedChange(int value);
   void CSpinEditToneChange(int value);

@@ -19,17 +19,16 @@ QRgb ShadeColour(float shade) {
   return qRgb(c(2.2f * s - 0.6f), c(1.6f * s - 0.2f), c(0.25f + 1.5f * s * (1 - s) + std::max(0.0f, 3 * s - 2)));
 }
 
-QString Hz(double hz) { return QStringLiteral("%1 Hz").arg(std::lround(hz)); }
+QString Hz(double hz) { return WaterfallChart::tr("%1 Hz").arg(std::lround(hz)); }
 
 }  // namespace
 
 WaterfallChart::WaterfallChart(QWidget* parent)
-    : PaintedChart("ListenWaterfall", "Waterfall",
+    : PaintedChart("ListenWaterfall", tr("Waterfall"),
                    {.content_as_tool_tip = false, .hint = {60, 14}, .least = {24, 8}}, parent) {
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::CrossCursor);
-  setToolTip(QStringLiteral("Click a signal to follow it, or move the cursor with Left and Right "
-                            "and press Enter"));
+  setToolTip(tr("Click a signal to follow it, or move the cursor with Left and Right and press Enter"));
   ContentChanged();
 }
 
@@ -82,16 +81,16 @@ void WaterfallChart::SetFollowed(std::optional<double> pitch_hz) {
 }
 
 QString WaterfallChart::ContentText() const {
-  if (IsEmpty()) return QStringLiteral("No audio yet");
+  if (IsEmpty()) return tr("No audio yet");
   // The keys are told last, after what changes.
   QStringList strong;
   for (const double hz : strongest_hz_) strong << Hz(hz);
-  QString text = followed_hz_ ? QStringLiteral("Following %1").arg(Hz(*followed_hz_))
-                              : QStringLiteral("Following the strongest signal");
-  text += QStringLiteral("; cursor at %1").arg(Hz(cursor_hz_));
-  text += strong.isEmpty() ? QStringLiteral("; no signal stands out")
-                           : QStringLiteral("; strongest now: %1").arg(strong.join(", "));
-  return text + QStringLiteral(". Left and Right move the cursor, Enter follows the signal there.");
+  QString text = followed_hz_ ? tr("Following %1").arg(Hz(*followed_hz_))
+                              : tr("Following the strongest signal");
+  text = tr("%1; cursor at %2").arg(text, Hz(cursor_hz_));
+  text = strong.isEmpty() ? tr("%1; no signal stands out").arg(text)
+                          : tr("%1; strongest now: %2").arg(text, strong.join(tr(", ")));
+  return tr("%1. Left and Right move the cursor, Enter follows the signal there.").arg(text);
 }
 
 ChartRect WaterfallChart::PlotArea() const {
