@@ -83,7 +83,7 @@
     </message>
     <message>
         <source>Decoding...</source>
-        <translation>Dekodiert...</translation>
+        <translation>Wird dekodiert...</translation>
     </message>
     <message>
         <source>Following the signal near %1 Hz</source>
@@ -111,7 +111,7 @@
     </message>
     <message>
         <source>Decoding: %1 of %2 s</source>
-        <translation>Dekodiert: %1 von %2 s</translation>
+        <translation>Dekodierung: %1 von %2 s</translation>
     </message>
     <message>
         <source>Decoded</source>

@@ -42,6 +42,7 @@
 #include "app/main_window.h"
 #include "app/memo_text.h"
 #include "app/practice_window.h"
+#include "app/language.h"
 #include "app/listen_window.h"
 #include "app/send_window.h"
 #include "conditions/band_conditions.h"
@@ -200,9 +201,12 @@ int main(int argc, char** argv) {
   const fs::path out = argv[1];
   std::vector<std::string> args = {"render", "-", "unused.wav"};
   std::optional<fs::path> text_file;
+  QString language = "en";
   for (int i = 2; i < argc; ++i) {
     if (std::string(argv[i]) == "--text" && i + 1 < argc) {
       text_file = argv[++i];
+    } else if (std::string(argv[i]) == "--language" && i + 1 < argc) {
+      language = argv[++i];
     } else {
       args.push_back(argv[i]);
     }
@@ -226,6 +230,9 @@ int main(int argc, char** argv) {
     return made;
   });
   ApplyKeyingOptions(options, workspace.Keying());
+  for (const QString& problem : vellicord::InstallTranslations(&app, language)) {
+    return Fail(problem.toStdString());
+  }
   vellicord::TFormMain window(workspace);
   if (text_file) {
     std::string text;
