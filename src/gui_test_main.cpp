@@ -4,7 +4,7 @@
 #include <QApplication>
 
 #include "app/wording.h"
-#include "dialogs/accessibility.h"
+#include "charts/accessibility.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -43,7 +43,7 @@
 #include "practice/copy_score.h"
 #include "practice/practice_session.h"
 #include "practice/practice_stats.h"
-#include "send/output_holder.h"
+#include "playback/output_holder.h"
 
 class QCheckBox;
 class QComboBox;

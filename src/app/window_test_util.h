@@ -15,7 +15,7 @@
 #include "app/workspace.h"
 #include "dialogs/announcer.h"
 #include "dialogs/prompts.h"
-#include "send/virtual_device.h"
+#include "playback/virtual_device.h"
 #include "test_util.h"
 
 namespace vellicord::testing {

@@ -23,7 +23,7 @@
 #include "model/settings_names.h"
 #include "practice/practice_store.h"
 #include "render/cw_write.h"
-#include "send/output_holder.h"
+#include "playback/output_holder.h"
 
 namespace vellicord {
 

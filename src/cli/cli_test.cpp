@@ -12,7 +12,7 @@
 #include <cstdio>
 
 #include "cli/command_line.h"
-#include "keying/key_timings.h"
+#include "sending/key_timings.h"
 #include "practice/copy_score.h"
 #include "test_util.h"
 

@@ -15,11 +15,11 @@
 #include "cli/command_line.h"
 #include "cli/live_send.h"
 #include "conditions/fist.h"
-#include "keying/fist_measure.h"
-#include "keying/key_timings.h"
-#include "keying/keying_decoder.h"
+#include "sending/fist_measure.h"
+#include "sending/key_timings.h"
+#include "sending/keying_decoder.h"
 #include "cli/run_command.h"
-#include "cli/sound_input.h"
+#include "render/sound_input.h"
 #include "model/atomic_file.h"
 #include "model/code_table.h"
 #include "model/seed.h"
@@ -34,8 +34,8 @@
 #include "model/text_file.h"
 #include "render/cw_write.h"
 #include "render/sound_file_writer.h"
-#include "send/cw_send.h"
-#include "send/portaudio_device.h"
+#include "playback/cw_send.h"
+#include "playback/portaudio_device.h"
 
 namespace vellicord::cli {
 namespace {

@@ -3,7 +3,7 @@
 #include <QAccessible>
 #include <QWidget>
 
-#include "dialogs/accessibility.h"
+#include "charts/accessibility.h"
 
 namespace vellicord::ui {
 namespace {

@@ -9,9 +9,9 @@
 #include <QSignalBlocker>
 #include <QSlider>
 
-#include "dialogs/accessibility.h"
+#include "charts/accessibility.h"
+#include "charts/timing_diagram_widget.h"
 #include "dialogs/prompts.h"
-#include "dialogs/timing_diagram_widget.h"
 #include "model/timing_diagram.h"
 
 namespace vellicord {
