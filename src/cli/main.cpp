@@ -34,6 +34,7 @@
 #include "model/text_file.h"
 #include "render/cw_write.h"
 #include "render/sound_file_writer.h"
+#include "speech/speech_engine.h"
 #include "playback/cw_send.h"
 #include "playback/portaudio_device.h"
 
@@ -136,6 +137,21 @@ int RunRender(const Options& options) {
   const std::string& text = job.text;
 
   TCWWrite writer(job.table);
+  // --speak: the voice goes before the file, so that a missing voice names
+  // itself and nothing is written.
+  std::unique_ptr<SpeechEngine> voice;
+  if (!options.speak && (options.speak_delay_ms || options.speak_unit)) {
+    return Fail("--speak-delay and --speak-unit go with --speak");
+  }
+  if (options.speak) {
+    voice = SpeechEngine::Create(&error);
+    if (!voice) return Fail("--speak: " + error);
+    for (const std::string& note : voice->Notes()) std::cerr << "vellicord-cli: " << note << "\n";
+    SpokenAnswers answers{.on = true};
+    answers.delay_ms = options.speak_delay_ms.value_or(answers.delay_ms);
+    answers.unit = options.speak_unit.value_or(answers.unit);
+    writer.SetAnswers(voice.get(), answers);
+  }
   // WAV is the renderer's own file; the others are encoded as it renders.
   const AudioFormat format = OutputFormat(options);
   std::optional<SoundFileSink> compressed;
