@@ -1,6 +1,9 @@
 #include "model/spoken_answers.h"
 
 #include <cctype>
+#include <cmath>
+
+#include "model/tone.h"
 
 namespace vellicord {
 namespace {
@@ -39,6 +42,10 @@ std::string CharName(const std::string& token) {
 }
 
 }  // namespace
+
+std::int64_t AnswerDelayFrames(double delay_ms) {
+  return delay_ms > 0 ? static_cast<std::int64_t>(std::ceil(delay_ms * kFrameRate / 1000)) : 0;
+}
 
 std::optional<SpeakUnit> SpeakUnitFromName(std::string_view stored) {
   for (const SpeakUnitName& n : kSpeakUnitNames) {

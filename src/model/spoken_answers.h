@@ -45,6 +45,10 @@ inline constexpr int kMinSpeakDelayMs = 0;
 inline constexpr int kMaxSpeakDelayMs = 5000;
 inline constexpr int kDefaultSpeakDelayMs = 300;
 
+// The frames of an answer's delay where it is not keyed on the running
+// clock of the text (under band conditions, live and rendered alike).
+std::int64_t AnswerDelayFrames(double delay_ms);
+
 struct SpokenAnswers {
   bool on = false;
   int delay_ms = kDefaultSpeakDelayMs;

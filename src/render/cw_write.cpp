@@ -268,8 +268,7 @@ bool TCWWrite::WriteAnswer(const std::string& said) {
   }
   // The band goes on under the voice, which comes as late as the stage
   // delays the code's sound, so that it follows that sound by the delay.
-  double clock_ms = 0;
-  const std::int64_t lead = StepClock(&clock_ms, delay_ms, kMaxWaveFrames) + band_->LatencyFrames();
+  const std::int64_t lead = AnswerDelayFrames(delay_ms) + band_->LatencyFrames();
   const std::int64_t total = lead + static_cast<std::int64_t>(voice.size());
   for (std::int64_t done = 0; done < total;) {
     const std::int32_t room = Room();
@@ -402,10 +401,9 @@ std::int64_t CountTextFrames(const CodeTable& table, const KeyingCopy& keying,
   // conditions on a clock of its own, with the stage's latency), the voice.
   const auto add_answer = [&](const std::optional<std::string>& said) {
     if (!said) return;
-    double fresh_ms = 0;
-    double* clock_ms = conditions.IsPlain() ? &element_time : &fresh_ms;
-    frames += StepClock(clock_ms, answers.delay_ms, limit + 1 - frames) + latency +
-              static_cast<std::int64_t>(voice->Speak(*said).size());
+    frames += (conditions.IsPlain() ? StepClock(&element_time, answers.delay_ms, limit + 1 - frames)
+                                    : AnswerDelayFrames(answers.delay_ms)) +
+              latency + static_cast<std::int64_t>(voice->Speak(*said).size());
   };
   keyer.Feed(text, [&](Element element, const TextToken& token) {
     if (answering) add_answer(cutter.Before(element, token));
