@@ -56,6 +56,14 @@ struct SpokenAnswers {
   bool operator==(const SpokenAnswers&) const = default;
 };
 
+// A spoken answer as it is played: its delay of silence after the code,
+// then the voice (mono, 44,100 frames/s). Made whole before it is queued
+// and never changed after.
+struct AnswerSound {
+  double delay_ms = 0;
+  std::vector<std::int16_t> voice;
+};
+
 // What synthesises the answers: the spoken form of a text as mono 16-bit
 // samples at 44,100 frames a second, from the voice's first sound to its
 // last (no silence before or after). Empty when nothing can be said. The

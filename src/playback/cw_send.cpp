@@ -229,6 +229,12 @@ void TCWSend::QueueAnswer(const std::optional<std::string>& said) {
   Enqueue({kAnswer, -1, -1, std::move(answer)});
 }
 
+SendResult TCWSend::PutAnswer(std::shared_ptr<const AnswerSound> answer) {
+  if (!device_open_.load(std::memory_order_acquire)) return SendResult::kWrongState;
+  if (answer) Enqueue({kAnswer, -1, -1, std::move(answer)});
+  return SendResult::kDone;
+}
+
 SendResult TCWSend::EndText() {
   if (!device_open_.load(std::memory_order_acquire)) return SendResult::kWrongState;
   if (answering_) QueueAnswer(cutter_.Finish());

@@ -51,6 +51,7 @@
 //   next OpenDevice, which cannot run before the playback has closed.
 // - SetKeyLine, SetAnswers: while the device is closed, the thread that
 //   opens it.
+// - PutAnswer: the thread that calls SendChar.
 // - EndText: the thread that calls SendChar, after its last character. The
 //   voice is called on that thread, in SendChar and EndText.
 // - The worker: Execute and the outputs. The device's completion
@@ -166,6 +167,10 @@ class TCWSend : private ElementRing {
   // answers off: none), which must outlive the sender's use of it. Wrong
   // state while the device is open.
   SendResult SetAnswers(AnswerVoice* voice, const SpokenAnswers& answers);
+  // Queues a voice of its own (a result spoken, not an answer to a code):
+  // played in turn, its delay first. The queueing thread; wrong state when
+  // the device is not open.
+  SendResult PutAnswer(std::shared_ptr<const AnswerSound> answer);
   // The whole text has been offered: the answer of its last unit is queued
   // (a TextFeeder calls it once the text is handed over). Wrong state when
   // the device is not open.

@@ -16,8 +16,8 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
+#include "model/spoken_answers.h"
 #include "playback/audio_device.h"
 #include "playback/key_line.h"
 #include "playback/sounding_log.h"
@@ -32,14 +32,6 @@ inline std::chrono::milliseconds TruncatedMs(double ms) {
 // Element codes of the ring; a spoken answer (kAnswer) comes from the
 // sender's own text only.
 enum ElementCode : std::int8_t { kDot = 1, kDush = 2, kCharSpace = 3, kWordSpace = 4, kAnswer = 5 };
-
-// A spoken answer as the worker plays it: its delay of silence after the
-// code, then the voice (mono, 44,100 frames/s). Made whole before it is
-// queued and never changed after.
-struct AnswerSound {
-  double delay_ms = 0;
-  std::vector<std::int16_t> voice;
-};
 
 // An element of the ring and the span of text of the token it belongs to
 // (first_char < 0: an element of no token, as PutElement queues).
