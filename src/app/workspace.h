@@ -79,6 +79,9 @@ class Workspace {
   // the first call (null with *error saying why when it cannot speak; what
   // it lacks and reads instead in *notes, at the first call only).
   AnswerVoice* Voice(std::string* error = nullptr, std::vector<std::string>* notes = nullptr);
+  // The voice of a text played now: the engine's while spoken answers are
+  // on and it can speak, else none.
+  AnswerVoice* AnswersVoice() { return speech_.answers.on ? Voice() : nullptr; }
   // Speaks with voice instead of the engine from now on (a test's).
   void UseVoice(AnswerVoice* voice) { voice_ = voice; }
   // "Speak results": what the windows announce, spoken when the sound is free.
