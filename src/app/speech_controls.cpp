@@ -40,7 +40,10 @@ SpeechControls::SpeechControls(Workspace& workspace, QWidget* parent)
   note_->hide();
 
   auto* grid = new QGridLayout(this);
-  grid->setContentsMargins(0, 0, 0, 0);
+  // Under the pages, in line with their controls.
+  int left = 0, right = 0, bottom = 0;
+  grid->getContentsMargins(&left, nullptr, &right, &bottom);
+  grid->setContentsMargins(left, 0, right, bottom);
   grid->addWidget(answers_, 0, 0);
   grid->addWidget(unit_, 0, 1);
   grid->addWidget(ui::BuddyLabel("Pause before the voice:", delay_), 0, 2);
