@@ -18,13 +18,14 @@ namespace {
 using testing::ReadFile;
 using testing::Soon;
 
-// A voice whose sound is easy to find in the device's plays.
-constexpr std::int16_t kVoiceLevel = 1234;
+// A voice whose writes are easy to find in the device's plays: no tone
+// is as long.
+constexpr std::size_t kVoiceFrames = 1000;
 class RunVoice : public AnswerVoice {
  public:
   std::vector<std::int16_t> Speak(std::string_view text) override {
     said.emplace_back(text);
-    return std::vector<std::int16_t>(1000, kVoiceLevel);
+    return std::vector<std::int16_t>(kVoiceFrames, 1234);
   }
   std::vector<std::string> said;
 };
@@ -51,7 +52,8 @@ class SpeechControlsTest : public testing::WindowFixture {
   std::pair<int, int> VoiceAndTones(std::size_t first = 0) {
     int voice = 0, tones = 0;
     const auto plays = device_->Plays();
-    for (std::size_t i = first; i < plays.size(); ++i) (plays[i].data[0] == kVoiceLevel ? voice : tones)++;
+    // (A tone's samples are the sender's buffers, gone once it has closed.)
+    for (std::size_t i = first; i < plays.size(); ++i) (plays[i].frames == kVoiceFrames ? voice : tones)++;
     return {voice, tones};
   }
   std::string Speech() {

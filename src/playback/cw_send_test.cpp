@@ -696,6 +696,7 @@ namespace {
 // A voice whose sound is easy to find: a run of one sample value, as long
 // as the text it says.
 constexpr std::int16_t kVoiceLevel = 1234;
+constexpr std::size_t kVoiceFrames = 1100;  // a character said
 class RunVoice : public AnswerVoice {
  public:
   std::vector<std::int16_t> Speak(std::string_view text) override {
@@ -729,7 +730,8 @@ TEST_F(SendTest, AnswersSoundAfterTheirCodeAndTheNextCodeWaitsForThem) {
     for (const auto& p : plays) {
       const double start = std::chrono::duration<double, std::milli>(p.start - plays[0].start).count();
       const double end = start + p.frames * 1000.0 / kFrameRate;
-      const bool is_voice = p.data[0] == kVoiceLevel;
+      // (A tone's samples are the sender's buffers, gone once it has closed.)
+      const bool is_voice = p.frames == kVoiceFrames;
       if (is_voice && !spans.empty() && spans.back().voice && std::abs(spans.back().end - start) < 1e-3) {
         spans.back().end = end;
       } else {
@@ -740,7 +742,7 @@ TEST_F(SendTest, AnswersSoundAfterTheirCodeAndTheNextCodeWaitsForThem) {
     std::string kinds;
     for (const Span& s : spans) kinds += s.voice ? 'v' : 't';
     ASSERT_EQ(kinds, "tttvttvtv");
-    const double voice_ms = 1100 * 1000.0 / kFrameRate;  // one character said
+    const double voice_ms = kVoiceFrames * 1000.0 / kFrameRate;
     for (std::size_t i = 0; i < spans.size(); ++i) {
       if (!spans[i].voice) continue;
       EXPECT_NEAR(spans[i].start - spans[i - 1].end, 250, 1e-3) << "answer at " << i;
