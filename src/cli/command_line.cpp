@@ -346,12 +346,12 @@ const std::vector<OptionDecl>& AllOptions() {
     s.push_back(Switch("--speak",
                        "each character, group or word followed by its spoken form (espeak-ng), "
                        "kana in Japanese: for head copy",
-                       kRender, &Options::speak));
+                       kRender | kPlay, &Options::speak));
     s.push_back({"--speak-delay", "MS",
                  "with --speak: the silence between a code and its spoken form, ms (" +
                      std::to_string(kMinSpeakDelayMs) + " to " + std::to_string(kMaxSpeakDelayMs) +
                      "; default " + std::to_string(kDefaultSpeakDelayMs) + ")",
-                 kRender, ValueKind::kOther, {},
+                 kRender | kPlay, ValueKind::kOther, {},
                  [](const std::string& text, Options* o) -> std::string {
                    const auto v = ParseWhole(text, kMinSpeakDelayMs, kMaxSpeakDelayMs);
                    if (!v) {
@@ -367,7 +367,7 @@ const std::vector<OptionDecl>& AllOptions() {
     s.push_back({"--speak-unit", "char|group|word",
                  "with --speak: what is spoken after its code: each character, each group "
                  "(spelled) or each word (default char)",
-                 kRender, ValueKind::kChoice, units,
+                 kRender | kPlay, ValueKind::kChoice, units,
                  [](const std::string& text, Options* o) -> std::string {
                    const auto unit = SpeakUnitFromName(text);
                    if (!unit) return Refused("char, group or word", text);

@@ -127,6 +127,28 @@ SoundFileSettings CompressedSettings(const Options& options, AudioFormat format,
   return s;
 }
 
+// The spoken answers --speak asks for, and the engine that says them (none
+// without --speak). False once it has said why it cannot speak.
+bool PrepareAnswers(const Options& options, std::unique_ptr<SpeechEngine>* voice,
+                    SpokenAnswers* answers) {
+  if (!options.speak && (options.speak_delay_ms || options.speak_unit)) {
+    Fail("--speak-delay and --speak-unit go with --speak");
+    return false;
+  }
+  if (!options.speak) return true;
+  std::string error;
+  *voice = SpeechEngine::Create(&error);
+  if (!*voice) {
+    Fail("--speak: " + error);
+    return false;
+  }
+  for (const std::string& note : (*voice)->Notes()) std::cerr << "vellicord-cli: " << note << "\n";
+  answers->on = true;
+  answers->delay_ms = options.speak_delay_ms.value_or(answers->delay_ms);
+  answers->unit = options.speak_unit.value_or(answers->unit);
+  return true;
+}
+
 int RunRender(const Options& options) {
   Job job;
   std::string error;
@@ -140,18 +162,9 @@ int RunRender(const Options& options) {
   // --speak: the voice goes before the file, so that a missing voice names
   // itself and nothing is written.
   std::unique_ptr<SpeechEngine> voice;
-  if (!options.speak && (options.speak_delay_ms || options.speak_unit)) {
-    return Fail("--speak-delay and --speak-unit go with --speak");
-  }
-  if (options.speak) {
-    voice = SpeechEngine::Create(&error);
-    if (!voice) return Fail("--speak: " + error);
-    for (const std::string& note : voice->Notes()) std::cerr << "vellicord-cli: " << note << "\n";
-    SpokenAnswers answers{.on = true};
-    answers.delay_ms = options.speak_delay_ms.value_or(answers.delay_ms);
-    answers.unit = options.speak_unit.value_or(answers.unit);
-    writer.SetAnswers(voice.get(), answers);
-  }
+  SpokenAnswers answers;
+  if (!PrepareAnswers(options, &voice, &answers)) return 1;
+  writer.SetAnswers(voice.get(), answers);
   // WAV is the renderer's own file; the others are encoded as it renders.
   const AudioFormat format = OutputFormat(options);
   std::optional<SoundFileSink> compressed;
@@ -183,8 +196,12 @@ int RunPlay(const Options& options) {
 
   // Device failures arrive as "label + reason"; the first one ends the run.
   FirstFailure failure;
+  std::unique_ptr<SpeechEngine> voice;
+  SpokenAnswers answers;
+  if (!PrepareAnswers(options, &voice, &answers)) return 1;
   TCWSend sender(job.table, std::make_unique<PortAudioDevice>(),
                  [&failure](const std::string& message) { failure(message); });
+  sender.SetAnswers(voice.get(), answers);
   sender.OpenDevice(0, job.keying, job.conditions);
   if (failure.Failed()) {
     sender.CloseDevice();
