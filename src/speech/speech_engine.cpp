@@ -113,9 +113,23 @@ std::unique_ptr<SpeechEngine> SpeechEngine::Create(std::string* error, const Spe
   Synthesiser& s = TheSynthesiser();
   std::lock_guard<std::mutex> lock(s.mu);
   const std::string folder = data_folder.string();
+  const auto missing = [&] {
+    *error = "the speech synthesiser espeak-ng could not start: its data (" +
+             (folder.empty() ? std::string("the package espeak-ng-data") : "'" + folder + "'") +
+             ") is missing or unreadable";
+  };
+  // espeak-ng cannot be started again once it has been ended (its lock is
+  // gone), so it is started once, over one data folder, and never ended; a
+  // folder without its phoneme table never starts it.
+  std::error_code ec;
+  if (!folder.empty() && !std::filesystem::is_regular_file(data_folder / "phontab", ec)) {
+    missing();
+    return nullptr;
+  }
   if (s.up && s.data_folder != folder) {
-    espeak_Terminate();
-    s.up = false;
+    *error = "espeak-ng already speaks with the data in " +
+             (s.data_folder.empty() ? std::string("the system's folder") : "'" + s.data_folder + "'");
+    return nullptr;
   }
   if (!s.up) {
     // Without DONT_EXIT the library ends the process when its data is missing.
@@ -123,9 +137,7 @@ std::unique_ptr<SpeechEngine> SpeechEngine::Create(std::string* error, const Spe
                                        folder.empty() ? nullptr : folder.c_str(),
                                        espeakINITIALIZE_DONT_EXIT);
     if (rate <= 0) {
-      *error = "the speech synthesiser espeak-ng could not start: its data (" +
-               (folder.empty() ? std::string("the package espeak-ng-data") : "'" + folder + "'") +
-               ") is missing or unreadable";
+      missing();
       return nullptr;
     }
     espeak_SetSynthCallback(OnSamples);

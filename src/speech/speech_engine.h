@@ -64,7 +64,9 @@ class SpeechEngine final : public AnswerVoice {
   static constexpr int kPeakLevel = 24000;
 
   // The engine over espeak-ng's data folder (the espeak-ng-data folder
-  // itself; empty: the system's).
+  // itself; empty: the system's). espeak-ng is started once for the
+  // process, over the first folder that has its data; a later engine over
+  // another folder is refused.
   // Null with *error saying why when it cannot speak at all.
   static std::unique_ptr<SpeechEngine> Create(std::string* error,
                                               const SpeechVoices& voices = {},
