@@ -56,18 +56,17 @@ constexpr int kSilence = 200;
 // (1 ms).
 constexpr std::size_t kOnsetFrames = kFrameRate / 1000;
 
-// To the program's rate through liquid-dsp's multi-stage resampler; the
-// filter's delay is flushed with silence so that nothing of the end is lost.
-std::vector<std::int16_t> ToFrameRate(const std::vector<short>& in, int rate_hz) {
-  const float r = static_cast<float>(kFrameRate) / static_cast<float>(rate_hz);
-  msresamp_rrrf q = msresamp_rrrf_create(r, 60.0f);
+// To the program's rate through liquid-dsp's multi-stage resampler (reset
+// for each text; its design is made once); the filter's delay is flushed
+// with silence so that nothing of the end is lost.
+std::vector<std::int16_t> ToFrameRate(const std::vector<short>& in, msresamp_rrrf q, float r) {
+  msresamp_rrrf_reset(q);
   const auto flush = static_cast<std::size_t>(std::ceil(msresamp_rrrf_get_delay(q) / r)) + 8;
   std::vector<float> x(in.size() + flush, 0.0f);
   std::transform(in.begin(), in.end(), x.begin(), [](short s) { return static_cast<float>(s); });
   std::vector<float> y(static_cast<std::size_t>(std::ceil(static_cast<float>(x.size()) * r)) + 64);
   unsigned int produced = 0;
   msresamp_rrrf_execute(q, x.data(), static_cast<unsigned int>(x.size()), y.data(), &produced);
-  msresamp_rrrf_destroy(q);
   y.resize(produced);
   // From the first to the last sound, at one level.
   float peak = 0;
@@ -86,7 +85,6 @@ std::vector<std::int16_t> ToFrameRate(const std::vector<short>& in, int rate_hz)
   }
   return out;
 }
-
 
 }  // namespace
 
@@ -146,6 +144,8 @@ std::unique_ptr<SpeechEngine> SpeechEngine::Create(std::string* error, const Spe
     s.rate_hz = rate;
   }
   std::unique_ptr<SpeechEngine> engine(new SpeechEngine(s.rate_hz));
+  engine->rate_ = static_cast<float>(kFrameRate) / static_cast<float>(s.rate_hz);
+  engine->resampler_.reset(msresamp_rrrf_create(engine->rate_, 60.0f));
   if (espeak_SetVoiceByName(voices.english.c_str()) != EE_OK) {
     *error = "espeak-ng has no English voice ('" + voices.english + "')" +
              (folder.empty() ? std::string(": install the package espeak-ng-data")
@@ -160,6 +160,10 @@ std::unique_ptr<SpeechEngine> SpeechEngine::Create(std::string* error, const Spe
     engine->japanese_ = voices.english;
   }
   return engine;
+}
+
+void SpeechEngine::ResamplerDeleter::operator()(msresamp_rrrf_s* q) const {
+  msresamp_rrrf_destroy(q);
 }
 
 const std::string& SpeechEngine::VoiceFor(SpeechLanguage language) const {
@@ -193,7 +197,11 @@ std::vector<std::int16_t> SpeechEngine::Speak(std::string_view text) {
       joined.insert(joined.end(), part.begin(), part.end());
     }
   }
-  std::vector<std::int16_t> frames = ToFrameRate(joined, rate_hz_);
+  std::vector<std::int16_t> frames;
+  {
+    std::lock_guard<std::mutex> lock(resampler_mu_);
+    frames = ToFrameRate(joined, resampler_.get(), rate_);
+  }
   std::lock_guard<std::mutex> lock(cache_mu_);
   if (cached_samples_ + frames.size() > kCacheSamples) {
     cache_.clear();

@@ -37,6 +37,8 @@
 
 #include "model/spoken_answers.h"
 
+struct msresamp_rrrf_s;  // liquid-dsp's resampler
+
 namespace vellicord {
 
 enum class SpeechLanguage : std::int8_t { kEnglish, kJapanese };
@@ -86,6 +88,14 @@ class SpeechEngine final : public AnswerVoice {
   std::vector<std::int16_t> SynthesizeLocked(const std::string& voice, const std::string& text);
 
   int rate_hz_;  // espeak-ng's output rate
+  // To the program's rate: designed once, for each text reset (its own lock:
+  // the synthesiser's is let go before it runs).
+  struct ResamplerDeleter {
+    void operator()(::msresamp_rrrf_s* q) const;
+  };
+  float rate_ = 1;  // the program's rate over espeak-ng's
+  std::mutex resampler_mu_;
+  std::unique_ptr<::msresamp_rrrf_s, ResamplerDeleter> resampler_;
   std::string english_, japanese_;
   std::vector<std::string> notes_;
 
