@@ -18,7 +18,8 @@ PACKAGES=(cmake g++ make pkg-config libgtest-dev portaudio19-dev libasound2-dev
           libasound2-plugins pulseaudio pulseaudio-utils python3
           qt6-base-dev libgl-dev fonts-vlgothic libsndfile1-dev libliquid-dev libcli11-dev
           libespeak-ng-dev espeak-ng-data
-          ccache locales-all xvfb xauth xdotool evilwm openbox)
+          ccache locales-all xvfb xauth xdotool evilwm openbox
+          qt6-tools-dev qt6-l10n-tools qt6-translations-l10n)
 
 # What scripts/package.sh needs besides: the Debian package tools and the
 # validators of the package, its desktop entry and its AppStream file.

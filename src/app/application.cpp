@@ -1,8 +1,11 @@
 #include "app/application.h"
 
+#include <cstdio>
+
 #include <QMessageBox>
 
 #include "app/deferred_device.h"
+#include "app/language.h"
 #include "app/main_window.h"
 #include "app/wording.h"
 #include "app/workspace.h"
@@ -59,6 +62,9 @@ int RunDesktop(const std::filesystem::path& folder, DeviceFactory device) {
   }
   try {
     Workspace workspace(folder, device);
+    // Before the first window, which words itself as it is made.
+    for (const QString& problem : InstallTranslations(qApp, ChosenLanguage(workspace.Settings())))
+      std::fprintf(stderr, "vellicord: %s\n", problem.toLocal8Bit().constData());
     TFormMain window(workspace, [] { return std::make_unique<PortAudioSidetone>(); });
     window.show();
     return QApplication::exec();

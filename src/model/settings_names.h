@@ -45,6 +45,11 @@ inline constexpr const char* kContactKey = "Contact";
 inline constexpr const char* kLiveSection = "LIVE";
 inline constexpr const char* kMarkSoundingKey = "MarkSounding";
 
+// [LANGUAGE]: the windows' language ("de", "en", "ja"); without it, the
+// system's.
+inline constexpr const char* kLanguageSection = "LANGUAGE";
+inline constexpr const char* kLanguageKey = "Language";
+
 // [EXPORT]: the audio format saved last.
 inline constexpr const char* kExportSection = "EXPORT";
 inline constexpr const char* kExportFormatKey = "Format";

@@ -42,6 +42,8 @@
 #include "app/main_window.h"
 #include "app/memo_text.h"
 #include "app/practice_window.h"
+#include "app/language.h"
+#include "app/listen_window.h"
 #include "app/send_window.h"
 #include "conditions/band_conditions.h"
 #include "conditions/fist.h"
@@ -199,9 +201,12 @@ int main(int argc, char** argv) {
   const fs::path out = argv[1];
   std::vector<std::string> args = {"render", "-", "unused.wav"};
   std::optional<fs::path> text_file;
+  QString language = "en";
   for (int i = 2; i < argc; ++i) {
     if (std::string(argv[i]) == "--text" && i + 1 < argc) {
       text_file = argv[++i];
+    } else if (std::string(argv[i]) == "--language" && i + 1 < argc) {
+      language = argv[++i];
     } else {
       args.push_back(argv[i]);
     }
@@ -225,6 +230,9 @@ int main(int argc, char** argv) {
     return made;
   });
   ApplyKeyingOptions(options, workspace.Keying());
+  for (const QString& problem : vellicord::InstallTranslations(&app, language)) {
+    return Fail(problem.toStdString());
+  }
   vellicord::TFormMain window(workspace);
   if (text_file) {
     std::string text;
@@ -482,5 +490,21 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
   ok = save(send, "send-practice.png") && ok;
   ok = save(*send.findChild<QGroupBox*>("FistBox"), "send-fist.png") && ok;
+  send.close();
+
+  // The Listen window over a recording of a contest's band: the call
+  // followed among other stations.
+  const std::filesystem::path recording = std::filesystem::path(folder.path().toStdString()) / "band.wav";
+  const vellicord::TCWWrite::RenderResult rendered = workspace.Writer().Render(
+      recording, "CQ TEST DE JA1ABC JA1ABC TEST", workspace.Keying().Snapshot(), {}, {}, nullptr,
+      *vellicord::PresetConditions("contest"));
+  if (rendered.outcome != vellicord::TCWWrite::RenderOutcome::kDone) return 1;
+  vellicord::ListenWindow& listen = window.ListenPage();
+  listen.Open();
+  listen.resize(listen.sizeHint().expandedTo(QSize(listen.fontMetrics().horizontalAdvance('M') * 60,
+                                                   listen.fontMetrics().height() * 30)));
+  listen.Decode(recording);
+  Await([&] { return !listen.Busy(); });
+  ok = save(listen, "listen.png") && ok;
   return ok ? 0 : 1;
 }
