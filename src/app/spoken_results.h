@@ -4,7 +4,7 @@
 // over Morse. For each it takes the output as a playback does
 // (OutputUser::kSpeech), plays the voice through the player and gives the
 // output back when it has sounded; while anyone else holds the output, the
-// texts wait (the newest few).
+// latest text waits.
 //
 // Say has the shape of an announcer's speaker: an announcing window hands
 // it each text it announces.

@@ -2,9 +2,9 @@
 // verdict) spoken through a voice, when the sound is free: never while
 // Morse sounds. Its owner gives it the texts (Say) and, whenever its sound
 // output may have become free, asks what to play (TakeWhenFree). A text
-// said while the sound is busy waits; of several, the newest kMaxWaiting
-// are kept (a run that announces faster than they can be spoken keeps its
-// latest news).
+// said while the sound is busy waits, and a newer one takes its place: what
+// is spoken once the sound is free is the latest news, not a backlog of
+// what has changed since (a count-down, a status passed).
 //
 // Off by default ("speak results" in the settings): off, Say keeps nothing.
 // Threads: one thread, the owner's (the window's); the voice is called on
@@ -23,7 +23,7 @@ namespace vellicord {
 
 class ResultSpeaker {
  public:
-  static constexpr std::size_t kMaxWaiting = 3;
+  static constexpr std::size_t kMaxWaiting = 1;
 
   // voice: the engine that says the texts (null: none, nothing is said).
   void SetVoice(AnswerVoice* voice) { voice_ = voice; }

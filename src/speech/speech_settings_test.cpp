@@ -58,7 +58,7 @@ class CountingVoice : public AnswerVoice {
   std::vector<std::string> said;
 };
 
-TEST(ResultSpeakerTest, SpeaksOnlyWhenOnAndTheSoundIsFreeKeepingTheLatest) {
+TEST(ResultSpeakerTest, SpeaksOnlyWhenOnAndTheSoundIsFreeAndThenTheLatest) {
   CountingVoice voice;
   ResultSpeaker speaker;
   speaker.SetVoice(&voice);
@@ -75,7 +75,7 @@ TEST(ResultSpeakerTest, SpeaksOnlyWhenOnAndTheSoundIsFreeKeepingTheLatest) {
     EXPECT_EQ(sound->delay_ms, 0);
     spoken.push_back(voice.said.back());
   }
-  EXPECT_EQ(spoken, (std::vector<std::string>{"two", "three", "four"}));
+  EXPECT_EQ(spoken, (std::vector<std::string>{"four"}));
 
   speaker.Say("five");
   speaker.SetOn(false);
