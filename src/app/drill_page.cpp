@@ -428,7 +428,8 @@ void DrillPage::Play(const std::string& text, int wpm) {
   // asked for the same band every session.
   playback_.Play(text, DrillKeying(workspace_.Keying().Values(), wpm),
                  DrillBand(workspace_.Conditions().Snapshot(), session_.SameBand(), band_seed_,
-                           soundings_++));
+                           soundings_++),
+                 {}, workspace_.AnswersVoice(), workspace_.Speech().answers);
 }
 
 void DrillPage::PlaybackState(PlaybackDriver::State state) {

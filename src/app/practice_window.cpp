@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include "app/drill_page.h"
+#include "app/speech_controls.h"
 #include "app/window_placement.h"
 #include "app/wording.h"
 #include "dialogs/announcer.h"
@@ -164,6 +165,8 @@ PracticeWindow::PracticeWindow(Workspace& workspace, QWidget* parent)
   auto* column_layout = new PageColumn(column);
   column_layout->setContentsMargins(0, 0, 0, 0);
   column_layout->addWidget(pages);
+  speech_ = new SpeechControls(workspace_);
+  column_layout->addWidget(speech_);
   practice_scroll_ = new ContentsScroll;
   practice_scroll_->setObjectName("PracticeScroll");
   practice_scroll_->setFrameShape(QFrame::NoFrame);
@@ -743,7 +746,8 @@ void PracticeWindow::PlayText() {
 void PracticeWindow::PlayParts() {
   PracticePlayback play = session_.Playback();
   ladder_ = std::move(play.steps);
-  playback_.Play(std::move(play.text), keying_, play.conditions, std::move(play.snr_changes));
+  playback_.Play(std::move(play.text), keying_, play.conditions, std::move(play.snr_changes),
+                 workspace_.AnswersVoice(), workspace_.Speech().answers);
   UpdateActions();
 }
 

@@ -34,6 +34,7 @@
 #include "model/text_file.h"
 #include "render/cw_write.h"
 #include "render/sound_file_writer.h"
+#include "speech/speech_engine.h"
 #include "playback/cw_send.h"
 #include "playback/portaudio_device.h"
 
@@ -126,6 +127,28 @@ SoundFileSettings CompressedSettings(const Options& options, AudioFormat format,
   return s;
 }
 
+// The spoken answers --speak asks for, and the engine that says them (none
+// without --speak). False once it has said why it cannot speak.
+bool PrepareAnswers(const Options& options, std::unique_ptr<SpeechEngine>* voice,
+                    SpokenAnswers* answers) {
+  if (!options.speak && (options.speak_delay_ms || options.speak_unit)) {
+    Fail("--speak-delay and --speak-unit go with --speak");
+    return false;
+  }
+  if (!options.speak) return true;
+  std::string error;
+  *voice = SpeechEngine::Create(&error);
+  if (!*voice) {
+    Fail("--speak: " + error);
+    return false;
+  }
+  for (const std::string& note : (*voice)->Notes()) std::cerr << "vellicord-cli: " << note << "\n";
+  answers->on = true;
+  answers->delay_ms = options.speak_delay_ms.value_or(answers->delay_ms);
+  answers->unit = options.speak_unit.value_or(answers->unit);
+  return true;
+}
+
 int RunRender(const Options& options) {
   Job job;
   std::string error;
@@ -136,6 +159,12 @@ int RunRender(const Options& options) {
   const std::string& text = job.text;
 
   TCWWrite writer(job.table);
+  // --speak: the voice goes before the file, so that a missing voice names
+  // itself and nothing is written.
+  std::unique_ptr<SpeechEngine> voice;
+  SpokenAnswers answers;
+  if (!PrepareAnswers(options, &voice, &answers)) return 1;
+  writer.SetAnswers(voice.get(), answers);
   // WAV is the renderer's own file; the others are encoded as it renders.
   const AudioFormat format = OutputFormat(options);
   std::optional<SoundFileSink> compressed;
@@ -167,8 +196,12 @@ int RunPlay(const Options& options) {
 
   // Device failures arrive as "label + reason"; the first one ends the run.
   FirstFailure failure;
+  std::unique_ptr<SpeechEngine> voice;
+  SpokenAnswers answers;
+  if (!PrepareAnswers(options, &voice, &answers)) return 1;
   TCWSend sender(job.table, std::make_unique<PortAudioDevice>(),
                  [&failure](const std::string& message) { failure(message); });
+  sender.SetAnswers(voice.get(), answers);
   sender.OpenDevice(0, job.keying, job.conditions);
   if (failure.Failed()) {
     sender.CloseDevice();

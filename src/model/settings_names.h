@@ -150,4 +150,14 @@ inline constexpr const char* kLimitKey = "LimitMs";
 inline constexpr const char* kAdaptKey = "Adapt";
 inline constexpr const char* kCharactersKey = "Characters";
 
+// [SPEECH]: spoken answers after the code in the practice modes and drills
+// (Answers 1 or 0, AnswerDelay in ms, AnswerUnit "char", "group" or
+// "word") and whether what the window announces is spoken (SpeakResults 1
+// or 0). Without the section nothing is spoken.
+inline constexpr const char* kSpeechSection = "SPEECH";
+inline constexpr const char* kAnswersKey = "Answers";
+inline constexpr const char* kAnswerDelayKey = "AnswerDelay";
+inline constexpr const char* kAnswerUnitKey = "AnswerUnit";
+inline constexpr const char* kSpeakResultsKey = "SpeakResults";
+
 }  // namespace vellicord

@@ -689,3 +689,115 @@ TEST_F(SendTest, StopLeavesTheKeyUpAfterTheToneInPlay) {
 
 }  // namespace
 }  // namespace vellicord
+
+namespace vellicord {
+namespace {
+
+// A voice whose sound is easy to find: a run of one sample value, as long
+// as the text it says.
+constexpr std::int16_t kVoiceLevel = 1234;
+constexpr std::size_t kVoiceFrames = 1100;  // a character said
+class RunVoice : public AnswerVoice {
+ public:
+  std::vector<std::int16_t> Speak(std::string_view text) override {
+    return std::vector<std::int16_t>(1000 + 100 * text.size(), kVoiceLevel);
+  }
+};
+
+// Live, each answer sounds its delay after its code's last tone, and the
+// next code waits for the voice and then its own gap: as written at once or
+// written ahead.
+TEST_F(SendTest, AnswersSoundAfterTheirCodeAndTheNextCodeWaitsForThem) {
+  for (const long long ahead_us : {0LL, 700000LL}) {
+    SCOPED_TRACE(ahead_us);
+    MakeSender(false);
+    device_->write_ahead_us = ahead_us;
+    RunVoice voice;
+    ASSERT_EQ(sender_->SetAnswers(&voice, {true, 250, SpeakUnit::kChar}), SendResult::kDone);
+    ASSERT_EQ(sender_->OpenDevice(0, keying_), SendResult::kDone);
+    EXPECT_EQ(sender_->SetAnswers(nullptr, {}), SendResult::kWrongState);
+    Send("KM E");
+    ASSERT_EQ(sender_->Drain(), SendResult::kDone);
+
+    // Tones and voices as [start, end) ms since the first play; a voice's
+    // writes joined.
+    struct Span {
+      bool voice;
+      double start, end;
+    };
+    std::vector<Span> spans;
+    const auto plays = device_->Plays();
+    for (const auto& p : plays) {
+      const double start = std::chrono::duration<double, std::milli>(p.start - plays[0].start).count();
+      const double end = start + p.frames * 1000.0 / kFrameRate;
+      // (A tone's samples are the sender's buffers, gone once it has closed.)
+      const bool is_voice = p.frames == kVoiceFrames;
+      if (is_voice && !spans.empty() && spans.back().voice && std::abs(spans.back().end - start) < 1e-3) {
+        spans.back().end = end;
+      } else {
+        spans.push_back({is_voice, start, end});
+      }
+    }
+    // K (3 tones), its answer, M (2), its answer, E (1), its answer.
+    std::string kinds;
+    for (const Span& s : spans) kinds += s.voice ? 'v' : 't';
+    ASSERT_EQ(kinds, "tttvttvtv");
+    const double voice_ms = kVoiceFrames * 1000.0 / kFrameRate;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      if (!spans[i].voice) continue;
+      EXPECT_NEAR(spans[i].start - spans[i - 1].end, 250, 1e-3) << "answer at " << i;
+      EXPECT_NEAR(spans[i].end - spans[i].start, voice_ms, 1e-3);
+    }
+    // After K's answer the character space, after M's the word space.
+    EXPECT_NEAR(spans[4].start - spans[3].end, 300, 1e-3);
+    EXPECT_NEAR(spans[7].start - spans[6].end, 700, 1e-3);
+    EXPECT_TRUE(Reports().empty());
+  }
+}
+
+// Under band conditions the stream with its answers is, sample for sample,
+// what a render with the same answers writes (lead-in and tail included).
+TEST_F(SendTest, UnderConditionsAnswersSoundAsTheRenderWritesThem) {
+  BandConditions noisy;
+  noisy.snr_db = 6;
+  const SpokenAnswers answers{true, 200, SpeakUnit::kGroup};
+  const std::string text = "KM E";
+  RunVoice voice;
+  ASSERT_EQ(sender_->SetAnswers(&voice, answers), SendResult::kDone);
+  ASSERT_EQ(sender_->OpenDevice(0, keying_, noisy), SendResult::kDone);
+  Send(text);
+  ASSERT_EQ(sender_->Drain(), SendResult::kDone);
+  std::vector<std::int16_t> live;
+  for (const auto& p : device_->Plays()) {
+    for (std::size_t i = 0; i < p.frames; ++i) live.push_back(p.data[2 * i]);
+  }
+
+  struct Memory : FrameSink {
+    std::int64_t FrameLimit() const override { return kMaxWaveFrames; }
+    std::string TooLongMessage(const std::string&) const override { return {}; }
+    bool Begin(const std::filesystem::path&) override { return true; }
+    bool TakeFrames(const std::int16_t* s, std::size_t n) override {
+      frames.insert(frames.end(), s, s + n);
+      return true;
+    }
+    bool Finish() override { return true; }
+    void Abandon() override {}
+    std::string SinkError() const override { return {}; }
+    std::vector<std::int16_t> frames;
+  } sink;
+  TCWWrite writer(table_);
+  writer.SetAnswers(&voice, answers);
+  ASSERT_EQ(writer.Render("x.wav", text, keying_, {}, {}, &sink, noisy).outcome,
+            TCWWrite::RenderOutcome::kDone);
+  ASSERT_EQ(live.size(), sink.frames.size());
+  EXPECT_TRUE(live == sink.frames);
+  // And the answers are in both: two groups said, delay and voice each.
+  EXPECT_EQ(CountTextFrames(table_, keying_, text, kMaxWaveFrames, noisy) +
+                2 * (AnswerDelayFrames(answers.delay_ms) + BandStage::LatencyFramesAt(kFrameRate)) +
+                1000 + 100 * 3 + 1000 + 100 * 1,
+            static_cast<std::int64_t>(live.size()));
+  EXPECT_TRUE(Reports().empty());
+}
+
+}  // namespace
+}  // namespace vellicord
