@@ -11,6 +11,7 @@
 #include "app/workspace.h"
 #include "charts/accessibility.h"
 #include "charts/contrast.h"
+#include "dialogs/announcer.h"
 #include "dialogs/prompts.h"
 #include "playback/portaudio_device.h"
 #include "playback/portaudio_sidetone.h"
@@ -69,6 +70,12 @@ int RunDesktop(const std::filesystem::path& folder, DeviceFactory device) {
     // Before the first window, which words itself as it is made.
     for (const QString& problem : InstallTranslations(qApp, ChosenLanguage(workspace.Settings())))
       std::fprintf(stderr, "vellicord: %s\n", problem.toLocal8Bit().constData());
+    // What the windows announce is also spoken, when "Speak results" is on;
+    // the speaker goes before the workspace it speaks through.
+    ui::Announcer::SetSpeaker([&workspace](const QString& text) { workspace.Results().Say(text); });
+    struct SpeakerReset {
+      ~SpeakerReset() { ui::Announcer::SetSpeaker({}); }
+    } speaker_reset;
     TFormMain window(workspace, [] { return std::make_unique<PortAudioSidetone>(); });
     window.show();
     return QApplication::exec();

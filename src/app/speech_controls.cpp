@@ -22,6 +22,8 @@ SpeechControls::SpeechControls(Workspace& workspace, QWidget* parent)
   unit_ = new QComboBox;
   unit_->setObjectName("SpeechUnit");
   unit_->setAccessibleName("Spoken answers' unit");
+  // A combo box is read by its value: the description says what it chooses.
+  unit_->setAccessibleDescription("What is spoken after its code: each character, group or word");
   for (const SpeakUnitName& n : kSpeakUnitNames) unit_->addItem(n.title);
   delay_ = new RangeSpinBox;
   delay_->setObjectName("SpeechDelay");
