@@ -1,0 +1,214 @@
+// The skimmer: stations keyed at their own pitches and speeds, mixed, in
+// white noise; each found and decoded apart.
+#include "receive/skimmer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "model/keyer.h"
+#include "test_util.h"
+
+namespace vellicord {
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+struct Station {
+  std::string text;
+  double wpm = 20;
+  double pitch_hz = 700;
+  double amplitude = 0.3;
+  double start_s = 1;
+  double drift_hz_per_s = 0;
+};
+
+struct Keyed {
+  std::vector<float> audio;
+  // Each station's key-downs, ms.
+  std::vector<std::vector<KeySpan>> marks;
+};
+
+// The stations keyed (a 3 ms ramp) and mixed at rate, the audio seconds
+// long (at least until the last has ended, and a second more), in white
+// noise whose power in 500 Hz is noise_db under full scale's sine.
+Keyed Mix(const std::vector<Station>& stations, int rate, double noise_db = -120, double seconds = 0) {
+  const CodeTable table = testing::ShippedCodeTable();
+  Keyed out;
+  std::vector<std::vector<std::pair<double, double>>> spans;
+  double end_s = seconds;
+  for (const Station& s : stations) {
+    const double dot = 1200 / s.wpm;
+    KeyingCopy k;
+    k.DotLen = dot;
+    k.DushLen = 3 * dot;
+    k.MarkSpaceLen = dot;
+    k.CharSpaceLen = 3 * dot;
+    k.WordSpaceLen = 7 * dot;
+    double t = 1000 * s.start_s;
+    std::vector<KeySpan> marks;
+    Keyer keyer(table, BlankCode::kExactlyBlank);
+    keyer.Feed(s.text, [&](Element e, const TextToken&) {
+      const double length = ElementLength(k, e);
+      if (IsMark(e)) marks.push_back({t, t + length});
+      t += length;
+      return true;
+    });
+    end_s = std::max(end_s, t / 1000 + 1);
+    out.marks.push_back(std::move(marks));
+  }
+  out.audio.assign(static_cast<std::size_t>(end_s * rate), 0.0f);
+  for (std::size_t i = 0; i < stations.size(); ++i) {
+    const Station& s = stations[i];
+    double phase = 0;
+    std::size_t next = 0;
+    for (const KeySpan& m : out.marks[i]) {
+      const auto first = static_cast<std::size_t>(m.down_ms * rate / 1000);
+      const auto last = static_cast<std::size_t>(m.up_ms * rate / 1000);
+      for (std::size_t n = std::max(first, next); n < last && n < out.audio.size(); ++n) {
+        const double t_ms = 1000.0 * static_cast<double>(n) / rate;
+        const double env = std::clamp(std::min(t_ms - m.down_ms, m.up_ms - t_ms) / 3, 0.0, 1.0);
+        phase = kTwoPi * (s.pitch_hz * t_ms / 1000 +
+                          0.5 * s.drift_hz_per_s * std::pow(t_ms / 1000 - s.start_s, 2));
+        out.audio[n] += static_cast<float>(s.amplitude * env * std::sin(phase));
+      }
+      next = last;
+    }
+  }
+  // A full-scale sine has power 1/2; the noise's power in 500 Hz of the
+  // rate / 2 it spans.
+  const double sigma = std::sqrt(0.5 * std::pow(10.0, noise_db / 10) * rate / 1000);
+  std::mt19937 gen(7);
+  std::normal_distribution<double> g(0, sigma);
+  for (float& x : out.audio) x += static_cast<float>(g(gen));
+  return out;
+}
+
+// A station's amplitude for an SNR in 500 Hz over noise at noise_db.
+double AmplitudeFor(double snr_db, double noise_db) { return std::pow(10.0, (snr_db + noise_db) / 20); }
+
+struct Heard {
+  SkimmedSignal signal;
+  std::string text;
+  std::vector<DecodedChar> chars;
+};
+
+// The audio through a skimmer in blocks, each signal's text without the
+// word spaces at its ends.
+std::vector<Heard> Skim(const std::vector<float>& audio, int rate, std::size_t block = 4096) {
+  Skimmer skimmer(testing::ShippedCodeTable(), rate);
+  std::map<int, std::vector<DecodedChar>> chars;
+  const auto take = [&](std::vector<SkimmedChars> got) {
+    for (SkimmedChars& s : got) {
+      for (DecodedChar& c : s.chars) chars[s.id].push_back(std::move(c));
+    }
+  };
+  for (std::size_t i = 0; i < audio.size(); i += block) {
+    skimmer.Feed(std::span<const float>(audio).subspan(i, std::min(block, audio.size() - i)));
+    take(skimmer.Poll());
+  }
+  take(skimmer.Finish());
+  std::vector<Heard> out;
+  for (const SkimmedSignal& s : skimmer.Signals()) {
+    Heard h{s, "", chars[s.id]};
+    for (const DecodedChar& c : h.chars) h.text += c.text;
+    const auto first = h.text.find_first_not_of(' ');
+    h.text = first == std::string::npos ? "" : h.text.substr(first, h.text.find_last_not_of(' ') - first + 1);
+    out.push_back(std::move(h));
+  }
+  return out;
+}
+
+// The signals that decoded any text.
+std::vector<Heard> WithText(std::vector<Heard> heard) {
+  std::erase_if(heard, [](const Heard& h) { return h.text.empty(); });
+  return heard;
+}
+
+TEST(SkimmerTest, TwoSignals100HzApartAreDecodedApart) {
+  const Keyed keyed = Mix({{"CQ CQ DE DL1ABC DL1ABC K", 20, 700, 0.3, 1},
+                           {"QRZ TEST K7XY K7XY", 28, 800, 0.3, 1.5}},
+                          8000, -30);
+  const std::vector<Heard> heard = WithText(Skim(keyed.audio, 8000));
+  ASSERT_EQ(heard.size(), 2u);
+  std::vector<Heard> by_pitch = heard;
+  std::sort(by_pitch.begin(), by_pitch.end(), [](const Heard& a, const Heard& b) { return a.signal.pitch_hz < b.signal.pitch_hz; });
+  EXPECT_NEAR(by_pitch[0].signal.pitch_hz, 700, 3);
+  EXPECT_EQ(by_pitch[0].text, "CQ CQ DE DL1ABC DL1ABC K");
+  EXPECT_NEAR(by_pitch[1].signal.pitch_hz, 800, 3);
+  EXPECT_EQ(by_pitch[1].text, "QRZ TEST K7XY K7XY");
+  ASSERT_TRUE(by_pitch[0].signal.wpm && by_pitch[1].signal.wpm);
+  EXPECT_NEAR(*by_pitch[0].signal.wpm, 20, 2);
+  EXPECT_NEAR(*by_pitch[1].signal.wpm, 28, 2.8);
+}
+
+// Any rate the input may have: the pitch found, the text, and the
+// characters' times on the audio's own clock.
+TEST(SkimmerTest, EveryRateGivesThePitchTextAndTimes) {
+  for (const int rate : {8000, 11025, 22050, 44100, 48000, 96000, 192000}) {
+    SCOPED_TRACE(rate);
+    const Keyed keyed = Mix({{"VVV DE JA1ZZZ", 25, 1234.5, 0.3, 0.7}}, rate, -30);
+    const std::vector<Heard> heard = WithText(Skim(keyed.audio, rate));
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_NEAR(heard[0].signal.pitch_hz, 1234.5, 3);
+    EXPECT_EQ(heard[0].text, "VVV DE JA1ZZZ");
+    std::vector<KeySpan> got;
+    for (const DecodedChar& c : heard[0].chars) got.insert(got.end(), c.marks.begin(), c.marks.end());
+    ASSERT_EQ(got.size(), keyed.marks[0].size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_NEAR(got[i].down_ms, keyed.marks[0][i].down_ms, 12) << i;
+      EXPECT_NEAR(got[i].up_ms, keyed.marks[0][i].up_ms, 12) << i;
+    }
+  }
+}
+
+TEST(SkimmerTest, NoiseAloneIsNoSignal) {
+  const Keyed keyed = Mix({}, 8000, -20, 40);
+  EXPECT_TRUE(WithText(Skim(keyed.audio, 8000)).empty());
+}
+
+// A strong fast station's keying spreads its power over its neighbours'
+// channels; that is no station of its own.
+TEST(SkimmerTest, AStrongStationIsOneSignal) {
+  const Keyed keyed = Mix({{"CQ TEST DE OH2XX OH2XX TEST", 40, 900, AmplitudeFor(30, -40), 1}}, 8000, -40);
+  const std::vector<Heard> heard = Skim(keyed.audio, 8000);
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0].text, "CQ TEST DE OH2XX OH2XX TEST");
+}
+
+TEST(SkimmerTest, FollowsADriftingStation) {
+  // 1.5 Hz a second: 45 Hz over the transmission.
+  const Keyed keyed = Mix({{"CQ CQ CQ DE SM5ABC SM5ABC SM5ABC PSE K CQ CQ DE SM5ABC K", 18, 600, 0.3, 1, 1.5}},
+                          8000, -30);
+  const std::vector<Heard> heard = WithText(Skim(keyed.audio, 8000));
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0].text, "CQ CQ CQ DE SM5ABC SM5ABC SM5ABC PSE K CQ CQ DE SM5ABC K");
+  EXPECT_GT(heard[0].signal.pitch_hz, 630);
+}
+
+// Its SNR in 500 Hz, as the band conditions state it.
+TEST(SkimmerTest, StatesTheSignalOverTheNoise) {
+  for (const double snr : {3.0, 10.0, 20.0}) {
+    SCOPED_TRACE(snr);
+    const Keyed keyed = Mix({{"TEST DE G4ABC G4ABC TEST", 22, 650, AmplitudeFor(snr, -40), 1}}, 8000, -40);
+    const std::vector<Heard> heard = WithText(Skim(keyed.audio, 8000));
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_NEAR(heard[0].signal.snr_db, snr, 2);
+  }
+}
+
+// Audio too short for a signal to stand a second is still heard at its end.
+TEST(SkimmerTest, AShortRecordingIsDecoded) {
+  const Keyed keyed = Mix({{"TNX", 30, 700, 0.3, 0.2}}, 44100, -40);
+  const std::vector<Heard> heard = WithText(Skim(keyed.audio, 44100));
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0].text, "TNX");
+}
+
+}  // namespace
+}  // namespace vellicord
