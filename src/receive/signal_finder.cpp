@@ -84,7 +84,7 @@ void SignalFinder::FindPeaks() {
     const bool sideband = std::any_of(kept.begin(), kept.end(), [&](const Peak& q) {
       const double d = std::abs(q.pitch_hz - p.pitch_hz);
       const double spread = std::pow(3.141592653589793 * d * kFastestDotMs / 1000, 2);
-      return d < kMaskHz && q.level > p.level * spread * std::pow(10.0, -kMaskMarginDb / 10);
+      return q.level > p.level * spread * std::pow(10.0, -kMaskMarginDb / 10);
     });
     if (!sideband) kept.push_back(p);
   }

@@ -10,9 +10,10 @@
 // channels where a parabola through the log of the three channels' mean
 // powers peaks. Keying spreads a station's power either side of its pitch,
 // falling as 1 / (π × distance × dot)² (the spectrum of a dot); a peak
-// within kMaskHz of a stronger one, and weaker than that by more than the
-// fastest dot's (kFastestDotMs) sidebands less kMaskMarginDb, is the
-// stronger's sidebands, not a station. Rounds are judged from a full
+// weaker than a stronger one by less than the fastest dot's
+// (kFastestDotMs) sidebands at that distance, less kMaskMarginDb, is the
+// stronger's sidebands, not a station (a clean strong signal's reach far:
+// at 50 dB over the noise, a dot's sidebands stand over it 500 Hz away). Rounds are judged from a full
 // window on (at the end of the audio, from what there is).
 //
 // A peak no signal follows becomes a candidate; a candidate seen in every
@@ -55,7 +56,6 @@ class SignalFinder {
   static constexpr int kRoundFrames = 4;
   static constexpr double kQuartileShare = 0.2877;  // -ln(3/4)
   static constexpr double kFoundDb = 8;
-  static constexpr double kMaskHz = 500;
   static constexpr double kFastestDotMs = 20;  // 60 WPM
   static constexpr double kMaskMarginDb = 6;
   static constexpr double kFollowHz = 20;

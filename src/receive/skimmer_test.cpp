@@ -172,13 +172,23 @@ TEST(SkimmerTest, NoiseAloneIsNoSignal) {
   EXPECT_TRUE(WithText(Skim(keyed.audio, 8000)).empty());
 }
 
-// A strong fast station's keying spreads its power over its neighbours'
-// channels; that is no station of its own.
-TEST(SkimmerTest, AStrongStationIsOneSignal) {
-  const Keyed keyed = Mix({{"CQ TEST DE OH2XX OH2XX TEST", 40, 900, AmplitudeFor(30, -40), 1}}, 8000, -40);
-  const std::vector<Heard> heard = Skim(keyed.audio, 8000);
-  ASSERT_EQ(heard.size(), 1u);
-  EXPECT_EQ(heard[0].text, "CQ TEST DE OH2XX OH2XX TEST");
+// A strong station's keying spreads its power over other channels, the
+// farther the cleaner and stronger it is; that is no station of its own,
+// while a real one 6 dB weaker 300 Hz away is.
+TEST(SkimmerTest, AStrongStationsSidebandsAreNoStation) {
+  struct Case {
+    double snr_db, wpm;
+    bool second;
+  };
+  for (const Case& c : {Case{30, 40, false}, Case{55, 25, false}, Case{20, 30, true}}) {
+    SCOPED_TRACE(c.snr_db);
+    std::vector<Station> stations = {{"CQ TEST DE OH2XX OH2XX TEST", c.wpm, 900, AmplitudeFor(c.snr_db, -60), 1}};
+    if (c.second) stations.push_back({"5NN 599 TU", 24, 1200, AmplitudeFor(c.snr_db - 6, -60), 2});
+    const std::vector<Heard> heard = Skim(Mix(stations, 8000, -60).audio, 8000);
+    ASSERT_EQ(heard.size(), stations.size());
+    EXPECT_EQ(heard[0].text, "CQ TEST DE OH2XX OH2XX TEST");
+    if (c.second) EXPECT_EQ(heard[1].text, "5NN 599 TU");
+  }
 }
 
 TEST(SkimmerTest, FollowsADriftingStation) {
