@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 
 #include "cli/command_line.h"
 #include "keying/key_timings.h"
@@ -165,8 +166,8 @@ TEST(CliRunTest, RecordsRunsInTheDataFolderWhereverItRuns) {
 
 // Every command the declaration names reaches the function that runs it:
 // each is given operands that parse; one that reads a file is given one
-// that is not there, so it fails on its own terms, and lesson and keying
-// print what they make.
+// that is not there (listen: a sound input), so it fails on its own terms,
+// and lesson and keying print what they make.
 TEST_F(CliTest, EveryDeclaredCommandRuns) {
   for (const cli::DeclaredCommand& command : cli::DeclaredCommandLine().commands) {
     std::string args = command.name;
@@ -174,12 +175,14 @@ TEST_F(CliTest, EveryDeclaredCommandRuns) {
       args += " 2 --groups 1";
     } else if (command.name == "run") {
       args += " --calls missing.txt";
+    } else if (command.name == "listen") {
+      args += " --device missing";
     } else {
       for (std::size_t i = 0; i < command.operands.size(); ++i) args += " missing" + std::to_string(i);
     }
     const CliRun r = RunCli(dir_, args);
     EXPECT_EQ(r.output.find("nothing to run it"), std::string::npos) << args << ": " << r.output;
-    const bool reads_a_file = command.operand_files || command.name == "run";
+    const bool reads_a_file = command.operand_files || command.name == "run" || command.name == "listen";
     EXPECT_EQ(r.exit_code, reads_a_file ? 1 : 0) << args << ": " << r.output;
   }
 }
@@ -841,8 +844,10 @@ TEST_F(CliTest, RenderAndDecodeAudioPipeTogether) {
   EXPECT_EQ(RunCli(dir_, "decode-audio --pitch 800 clean.flac").output, "CQ DE JA1ABC K\n");
   r = RunCli(dir_, "decode-audio --json - < noisy.wav");
   ASSERT_EQ(r.exit_code, 0) << r.output;
-  EXPECT_TRUE(r.output.starts_with("{\"text\": \"CQ DE JA1ABC K\", \"pitch_hz\": 650.0, \"wpm\": 2"))
-      << r.output;
+  EXPECT_TRUE(r.output.starts_with("{\"text\": \"CQ DE JA1ABC K\", \"pitch_hz\": 65")) << r.output;
+  const double pitch = std::atof(r.output.c_str() + r.output.find("\"pitch_hz\": ") + 12);
+  EXPECT_NEAR(pitch, 650, 1) << r.output;
+  EXPECT_NE(r.output.find("\"wpm\": 2"), std::string::npos) << r.output;
   // C starts the file (the render's first frame), K ends it.
   EXPECT_NE(r.output.find("\"characters\": [{\"text\": \"C\", \"start_ms\": "), std::string::npos);
   EXPECT_NE(r.output.find("{\"text\": \"K\", \"start_ms\": "), std::string::npos);

@@ -15,8 +15,13 @@ std::string LiveListener::Run(AudioSource& source, const std::atomic<bool>& stop
     if (got.empty() || !callbacks.heard) return;
     const std::vector<SkimmedSignal> signals = skimmer.Signals();
     for (SkimmedChars& s : got) {
+      HeardChars heard;
+      heard.signal.id = s.id;
       const auto it = std::find_if(signals.begin(), signals.end(), [&](const SkimmedSignal& x) { return x.id == s.id; });
-      callbacks.heard({it != signals.end() ? *it : SkimmedSignal{.id = s.id}, std::move(s.chars), source.NowMs()});
+      if (it != signals.end()) heard.signal = *it;
+      heard.chars = std::move(s.chars);
+      heard.shown_ms = source.NowMs();
+      callbacks.heard(heard);
     }
   };
   std::string error;

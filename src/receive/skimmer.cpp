@@ -10,6 +10,7 @@ constexpr double kTwoPi = 6.283185307179586;
 // A drift smaller than this is the finder's own wobble, and not followed.
 constexpr double kLeastDriftHz = 2;
 constexpr double kBandSampleMs = 1000.0 / kBandRate;
+constexpr std::size_t kSpeedCharacters = 64;
 }  // namespace
 
 struct Skimmer::Decoding {
@@ -19,6 +20,7 @@ struct Skimmer::Decoding {
   std::unique_ptr<AudioDecoder> decoder;
   BandSample rotor{1, 0};
   std::int64_t turns = 0;
+  std::deque<double> dots_ms;  // of the latest characters
 };
 
 Skimmer::Skimmer(const CodeTable& table, int sample_rate, DecodeAlphabet alphabet)
@@ -93,10 +95,18 @@ void Skimmer::Start(int id) {
 
 void Skimmer::Take(Decoding& d, std::vector<DecodedChar> chars) {
   if (chars.empty()) return;
-  // The speed the latest character was judged by, and the levels as they
-  // stand while characters come (over the silence after, they mean little).
+  // The speed: the median of the dots the latest characters were judged
+  // by; the levels as they stand while characters come (over the silence
+  // after a signal, they mean little).
   for (const DecodedChar& c : chars) {
-    if (!c.IsWordSpace() && c.dot_ms > 0) d.signal.wpm = 1200 / c.dot_ms;
+    if (c.IsWordSpace() || c.dot_ms <= 0) continue;
+    d.dots_ms.push_back(c.dot_ms);
+    if (d.dots_ms.size() > kSpeedCharacters) d.dots_ms.pop_front();
+  }
+  if (!d.dots_ms.empty()) {
+    std::vector<double> dots(d.dots_ms.begin(), d.dots_ms.end());
+    std::nth_element(dots.begin(), dots.begin() + static_cast<std::ptrdiff_t>(dots.size() / 2), dots.end());
+    d.signal.wpm = 1200 / dots[dots.size() / 2];
   }
   if (d.decoder) {
     if (const auto snr = d.decoder->SnrDb()) d.signal.snr_db = *snr;
@@ -120,6 +130,10 @@ void Skimmer::End(int id) {
     Take(*d, d->decoder->Finish());
     d->decoder.reset();
     d->signal.ended = true;
+    // Said by Poll even when nothing was left to decide.
+    if (std::none_of(ready_.begin(), ready_.end(), [&](const SkimmedChars& s) { return s.id == id; })) {
+      ready_.push_back({id, {}});
+    }
   }
 }
 

@@ -34,13 +34,14 @@ namespace vellicord {
 struct SkimmedSignal {
   int id = 0;                    // from 1, in the order found
   double pitch_hz = 0;           // as followed
-  std::optional<double> wpm;     // the decoder's speed, once it has one
+  std::optional<double> wpm;     // the speed its latest characters were decoded at
   double snr_db = 0;             // over the noise in 500 Hz: the decoder's, else the finder's
   double found_ms = 0;           // when it was found
   bool ended = false;            // no longer heard; its decoder is done
 };
 
-// Characters of one signal, decided since the last Poll.
+// Characters of one signal, decided since the last Poll (none when the
+// signal has just ended with nothing left to decide).
 struct SkimmedChars {
   int id = 0;
   std::vector<DecodedChar> chars;

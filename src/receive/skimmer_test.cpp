@@ -187,7 +187,9 @@ TEST(SkimmerTest, AStrongStationsSidebandsAreNoStation) {
     const std::vector<Heard> heard = Skim(Mix(stations, 8000, -60).audio, 8000);
     ASSERT_EQ(heard.size(), stations.size());
     EXPECT_EQ(heard[0].text, "CQ TEST DE OH2XX OH2XX TEST");
-    if (c.second) EXPECT_EQ(heard[1].text, "5NN 599 TU");
+    if (c.second) {
+      EXPECT_EQ(heard[1].text, "5NN 599 TU");
+    }
   }
 }
 
