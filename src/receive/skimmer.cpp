@@ -33,8 +33,16 @@ double Skimmer::FedMs() const { return 1000.0 * static_cast<double>(fed_samples_
 
 void Skimmer::Feed(std::span<const float> samples) {
   fed_samples_ += static_cast<std::int64_t>(samples.size());
+  // One sample that is no number would stay in every filter's state for
+  // good: it counts as 0, and none as larger than the decoder takes.
+  clean_.resize(samples.size());
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    clean_[i] = std::isfinite(samples[i])
+                    ? std::clamp(samples[i], -AudioDecoder::kLargestSample, AudioDecoder::kLargestSample)
+                    : 0.0f;
+  }
   band_.clear();
-  input_.Process(samples, &band_);
+  input_.Process(clean_, &band_);
   if (band_.empty()) return;
   band_samples_ += static_cast<std::int64_t>(band_.size());
   history_.insert(history_.end(), band_.begin(), band_.end());

@@ -56,7 +56,8 @@ class Skimmer {
   Skimmer(Skimmer&&) noexcept;
   Skimmer& operator=(Skimmer&&) noexcept;
 
-  // Samples at full scale 1.
+  // Samples at full scale 1; a non-finite one counts as 0, and none as
+  // larger than AudioDecoder::kLargestSample.
   void Feed(std::span<const float> samples);
   // The characters decided since the last call, by signal in the order found.
   std::vector<SkimmedChars> Poll();
@@ -86,6 +87,7 @@ class Skimmer {
   std::deque<BandSample> history_;   // the latest band samples
   std::vector<BandSample> band_;     // scratch
   std::vector<ChannelPower> channels_;  // scratch
+  std::vector<float> clean_;         // scratch: the samples fed, made safe
   std::vector<float> real_;          // scratch
   std::vector<std::unique_ptr<Decoding>> decodings_;  // in the order found
   std::vector<SkimmedChars> ready_;

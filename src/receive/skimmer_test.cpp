@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <map>
 #include <random>
@@ -142,6 +143,18 @@ TEST(SkimmerTest, StatesTheSignalOverTheNoise) {
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_NEAR(heard[0].signal.snr_db, snr, 2);
   }
+}
+
+// A sample that is no number (a broken file, a driver's glitch) is a
+// moment lost, not the rest of the recording.
+TEST(SkimmerTest, SamplesThatAreNoNumberLoseNothingAfterThem) {
+  Keyed keyed = Mix({{"CQ CQ DE PA3ABC PA3ABC K", 22, 750, 0.3, 1}}, 8000, -40);
+  keyed.audio[800] = std::numeric_limits<float>::quiet_NaN();
+  keyed.audio[1600] = std::numeric_limits<float>::infinity();
+  keyed.audio[2400] = -std::numeric_limits<float>::infinity();
+  const std::vector<Heard> heard = WithText(Skim(keyed.audio, 8000));
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0].text, "CQ CQ DE PA3ABC PA3ABC K");
 }
 
 // Audio too short for a signal to stand a second is still heard at its end.
