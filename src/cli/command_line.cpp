@@ -413,7 +413,8 @@ const std::vector<OptionDecl>& AllOptions() {
                        "the kana: their order instead of the Koch order (lesson), decoded in "
                        "place of the letters of the same code (decode-keying, decode-audio, listen)",
                        kLesson | kDecodeKeying | kDecodeAudio | kListen, &Options::wabun));
-    s.push_back({"--pitch", "HZ", "the tone's pitch, Hz (200 to 3000; default: found)", kDecodeAudio,
+    s.push_back({"--pitch", "HZ", "decode only the tone at this pitch, Hz (200 to 3000; default: every signal found)",
+                 kDecodeAudio,
                  ValueKind::kOther, {},
                  [](const std::string& text, Options* o) -> std::string {
                    const auto v = ParseNumber(text);

@@ -13,12 +13,10 @@ std::string LiveListener::Run(AudioSource& source, const std::atomic<bool>& stop
   std::vector<float> block(kBlockFrames);
   const auto hand_on = [&](std::vector<SkimmedChars> got) {
     if (got.empty() || !callbacks.heard) return;
-    const std::vector<SkimmedSignal> signals = skimmer.Signals();
     for (SkimmedChars& s : got) {
       HeardChars heard;
+      heard.signal = skimmer.Signal(s.id).value_or(SkimmedSignal{});
       heard.signal.id = s.id;
-      const auto it = std::find_if(signals.begin(), signals.end(), [&](const SkimmedSignal& x) { return x.id == s.id; });
-      if (it != signals.end()) heard.signal = *it;
       heard.chars = std::move(s.chars);
       heard.shown_ms = source.NowMs();
       callbacks.heard(heard);

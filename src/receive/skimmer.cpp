@@ -180,6 +180,18 @@ std::vector<SkimmedChars> Skimmer::Finish() {
   return Poll();
 }
 
+std::optional<SkimmedSignal> Skimmer::Signal(int id) const {
+  // Ids are given in the order found, from 1, a decoding each.
+  if (id >= 1 && static_cast<std::size_t>(id) <= decodings_.size() &&
+      decodings_[static_cast<std::size_t>(id - 1)]->signal.id == id) {
+    return decodings_[static_cast<std::size_t>(id - 1)]->signal;
+  }
+  for (const auto& d : decodings_) {
+    if (d->signal.id == id) return d->signal;
+  }
+  return std::nullopt;
+}
+
 std::vector<SkimmedSignal> Skimmer::Signals() const {
   std::vector<SkimmedSignal> out;
   for (const auto& d : decodings_) out.push_back(d->signal);

@@ -66,6 +66,8 @@ class Skimmer {
 
   // Every signal found so far, ended ones too, in the order found.
   std::vector<SkimmedSignal> Signals() const;
+  // The signal of that id, or none.
+  std::optional<SkimmedSignal> Signal(int id) const;
   // How much audio has been fed, ms.
   double FedMs() const;
 
