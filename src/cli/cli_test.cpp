@@ -476,7 +476,7 @@ TEST(OptionsTest, PracticeCommandsParseOrSayWhy) {
       {{"lesson", "5", "--seed"}, "option --seed needs a value"},
       {{"lesson", "5", "--wpm", "20"}, "option --wpm applies to render, play, keying and run, not to lesson"},
       {{"lesson", "5", "--json"}, "option --json applies to score, decode-keying and decode-audio, not to lesson"},
-      {{"score", "a", "b", "--wabun"}, "option --wabun applies to lesson, decode-keying and decode-audio, not to score"},
+      {{"score", "a", "b", "--wabun"}, "option --wabun applies to lesson, decode-keying, decode-audio and listen, not to score"},
       {{"score", "a", "b", "--table", "t.dat"}, ""},
       {{"score", "a", "b", "--settings", "s.ini"}, "option --settings applies to render, play, decode-keying, keying and run"},
       {{"score", "a", "b", "--seed", "1"}, "option --seed applies to render, play, lesson, keying and run, not to score"},

@@ -30,8 +30,9 @@ BandInput::BandInput(int sample_rate) {
   }
   if (std::abs(middle_rate - kBandRate) > 1e-6) {
     const auto rate = static_cast<float>(kBandRate / middle_rate);
-    // The cutoff is a share of the resampler's input rate.
-    auto* r = resamp_rrrf_create(rate, kResamplerSemiLength, static_cast<float>(kBandKeptHz / middle_rate),
+    // The cutoff is a share of the resampler's input rate (below its half,
+    // for a rate under kBandRate).
+    auto* r = resamp_rrrf_create(rate, kResamplerSemiLength, static_cast<float>(std::min(kBandKeptHz, 0.45 * middle_rate) / middle_rate),
                                  kStopBandDb, kFilterBank);
     resampler_ = Liquid(r, {[](void* q) { resamp_rrrf_destroy(static_cast<resamp_rrrf>(q)); }});
     delay_ms_ += 1000.0 * resamp_rrrf_get_delay(r) / middle_rate;
