@@ -98,6 +98,21 @@ TEST(SkimmerTest, EveryRateGivesThePitchTextAndTimes) {
   }
 }
 
+// 200 and 3000 Hz are the band's own; beyond them no signal is taken.
+TEST(SkimmerTest, TheBandEndsAt200And3000Hz) {
+  for (const double pitch : {190.0, 200.0, 3000.0, 3010.0}) {
+    SCOPED_TRACE(pitch);
+    const std::vector<Heard> heard = WithText(Skim(Mix({{"CQ DE W1AW K", 20, pitch, 0.3, 1}}, 8000, -40).audio, 8000));
+    if (pitch < 200 || pitch > 3000) {
+      EXPECT_TRUE(heard.empty());
+      continue;
+    }
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_NEAR(heard[0].signal.pitch_hz, pitch, 1);
+    EXPECT_EQ(heard[0].text, "CQ DE W1AW K");
+  }
+}
+
 TEST(SkimmerTest, NoiseAloneIsNoSignal) {
   const Keyed keyed = Mix({}, 8000, -20, 40);
   EXPECT_TRUE(WithText(Skim(keyed.audio, 8000)).empty());
