@@ -87,8 +87,6 @@ Channelizer::Channelizer()
   hop_.reserve(kHopSamples);
 }
 
-double Channelizer::DelayMs() const { return 1000.0 * kChannels * kBankSemiLength / kBandRate; }
-
 double Channelizer::OffsetHz(std::complex<double> turn) {
   constexpr double kTwoPi = 6.283185307179586;
   return std::arg(turn) / kTwoPi * 1000 / kFrameMs;

@@ -84,8 +84,6 @@ class Channelizer {
   static double PitchHz(int index) { return (kFirstChannel + index) * kChannelSpacingHz; }
   // How far from its channel's middle a tone lies that turns by turn, Hz.
   static double OffsetHz(std::complex<double> turn);
-  // How late a frame is behind the band, ms.
-  double DelayMs() const;
 
  private:
   struct Deleter {
