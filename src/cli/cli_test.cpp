@@ -927,6 +927,14 @@ TEST_F(CliTest, DecodeAudioHearsEverySignalOfAnyFileAndChannel) {
             "vellicord-cli: 'stereo.wav' has 2 channels: there is no channel 3\n");
   EXPECT_EQ(RunCli(dir_, "decode-audio --all --pitch 700 stereo.wav").output,
             "vellicord-cli: decode-audio takes --pitch (one tone) or --all (every signal), not both\n");
+  // A station that pauses longer than the skimmer follows a silent signal
+  // is still one station, its text whole.
+  std::vector<float> twice = Mix({band[0]}, 8000, -40, 36).audio;
+  const std::vector<float> again = Mix({{"TU 73 SK", 22, 703, 0.4, 0.5}}, 8000, -40).audio;
+  twice.insert(twice.end(), again.begin(), again.end());
+  WriteSound(dir_ / "twice.wav", SF_FORMAT_WAV, 8000, {twice});
+  EXPECT_EQ(RunCli(dir_, "decode-audio twice.wav").output, "CQ DE DL1ABC K TU 73 SK\n");
+  EXPECT_EQ(RunCli(dir_, "decode-audio --all twice.wav").output.find('\n'), RunCli(dir_, "decode-audio --all twice.wav").output.size() - 1);
   // Nothing heard: an empty text, and no line at all.
   WriteSound(dir_ / "silence.wav", SF_FORMAT_WAV, 8000, {std::vector<float>(8000 * 5)});
   EXPECT_EQ(RunCli(dir_, "decode-audio silence.wav").output, "\n");

@@ -501,9 +501,38 @@ bool DecodeEverySignal(SoundInput& input, const CodeTable& table, const Options&
     return false;
   }
   take(skimmer.Finish());
+  // A station heard again at its pitch after a pause long enough for the
+  // skimmer to let it go is one station: its texts join, a word apart.
+  const auto marks = [](const std::vector<DecodedChar>& v, bool last) -> std::optional<KeySpan> {
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      const DecodedChar& c = v[last ? v.size() - 1 - i : i];
+      if (!c.marks.empty()) return last ? c.marks.back() : c.marks.front();
+    }
+    return std::nullopt;
+  };
   for (const SkimmedSignal& s : skimmer.Signals()) {
-    SignalText t{s.pitch_hz, s.wpm, s.snr_db, std::move(chars[s.id]), ""};
-    out->push_back(std::move(t));
+    std::vector<DecodedChar>& heard = chars[s.id];
+    const auto first = marks(heard, false);
+    const auto again = std::find_if(out->begin(), out->end(), [&](const SignalText& t) {
+      const auto last = marks(t.chars, true);
+      return std::abs(*t.pitch_hz - s.pitch_hz) <= SignalFinder::kFollowHz && first && last &&
+             last->up_ms < first->down_ms;
+    });
+    if (again == out->end()) {
+      out->push_back({s.pitch_hz, s.wpm, s.snr_db, std::move(heard), ""});
+      continue;
+    }
+    if (again->chars.empty() || !again->chars.back().IsWordSpace()) {
+      DecodedChar space;
+      space.text = " ";
+      again->chars.push_back(space);
+    }
+    auto from = heard.begin();
+    while (from != heard.end() && from->IsWordSpace()) ++from;
+    again->chars.insert(again->chars.end(), std::make_move_iterator(from), std::make_move_iterator(heard.end()));
+    again->pitch_hz = s.pitch_hz;
+    if (s.wpm) again->wpm = s.wpm;
+    again->snr_db = std::max(again->snr_db.value_or(s.snr_db), s.snr_db);
   }
   std::sort(out->begin(), out->end(), [](const SignalText& a, const SignalText& b) { return *a.pitch_hz < *b.pitch_hz; });
   return true;
