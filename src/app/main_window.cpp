@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -27,6 +28,8 @@
 #include "app/icons.h"
 #include "app/memo_text.h"
 #include "app/practice_window.h"
+#include "app/language.h"
+#include "app/listen_window.h"
 #include "app/send_window.h"
 #include "app/window_placement.h"
 #include "dialogs/range_spin_box.h"
@@ -110,6 +113,7 @@ TFormMain::TFormMain(Workspace& workspace, SidetoneFactory sidetone, QWidget* pa
   memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   memo_->setMinimumSize(32, 32);
   memo_->setTabChangesFocus(true);  // Tab moves on to the speed box
+  memo_->setAccessibleName("Text to send");
   memo_->setPlainText(kSampleText);
   setCentralWidget(memo_);
 
@@ -229,6 +233,8 @@ void TFormMain::CreateActions() {
   practice_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
   send_action_ = AddCommand(sound, "SendPractice", "Se&nd practice...");
   send_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+  listen_action_ = AddCommand(sound, "Listen", "&Listen...");
+  listen_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
 
   QMenu* help = menuBar()->addMenu("&Help");
   help->setObjectName("Help");
@@ -239,6 +245,8 @@ void TFormMain::CreateActions() {
   help->addSeparator();
   QAction* about = AddCommand(help, "About", "&About");
   help_ = {readme, website, contact, about};
+  help->addSeparator();
+  AddLanguageMenu(*help);
 
   cancel_shortcut_ = new QAction(this);
   cancel_shortcut_->setObjectName("CancelSave");
@@ -261,6 +269,7 @@ void TFormMain::CreateActions() {
   connect(stop_, &QAction::triggered, &player_, &PlaybackDriver::Stop);
   connect(practice_action_, &QAction::triggered, this, [this] { practice_->Open(); });
   connect(send_action_, &QAction::triggered, this, [this] { send_->Open(); });
+  connect(listen_action_, &QAction::triggered, this, [this] { listen_->Open(); });
   connect(readme, &QAction::triggered, this,
           [this] { OpenLink(QUrl::fromLocalFile(QString::fromStdString(workspace_.ReadMePath()))); });
   connect(website, &QAction::triggered, this, [this] { OpenLink(QUrl(links_.web_site)); });
@@ -291,6 +300,7 @@ void TFormMain::CreateToolBar() {
   speed_->setObjectName("CSpinEditSpeed");
   speed_->setRange(kMinSpeedWpm, kMaxSpeedWpm);
   speed_->setToolTip("Speed (words per minute)");
+  speed_->setAccessibleName("Speed (WPM)");
   label_cpm_ = new QLabel("WPM[60CPM]");
   label_cpm_->setObjectName("LabelCPM");
   // Wide enough for the widest text, so the boxes do not move as it changes.
@@ -300,6 +310,7 @@ void TFormMain::CreateToolBar() {
   tone_->setRange(kMinToneHz, kMaxToneHz);
   tone_->setSingleStep(kToneStepHz);
   tone_->setToolTip("Tone (Hz)");
+  tone_->setAccessibleName("Tone (Hz)");
   auto* label_hz = new QLabel("Hz");
   label_hz->setObjectName("LabelHz");
   for (QWidget* w : std::initializer_list<QWidget*>{speed_, label_cpm_, tone_, label_hz}) {
@@ -337,6 +348,7 @@ void TFormMain::FormCreate() {
   conditions_dialog_ = new BandConditionsDialog(ws.Conditions(), this);
   practice_ = std::make_unique<PracticeWindow>(ws, this);
   send_ = std::make_unique<SendWindow>(ws, sidetone_, this);
+  listen_ = std::make_unique<ListenWindow>(ws, this);
   output_changed_ = ws.Output().Observe([this] { UpdateActions(); });
 
   {
@@ -540,6 +552,29 @@ void TFormMain::SetChanged() {
   UpdateStatus();
 }
 
+void TFormMain::AddLanguageMenu(QMenu& help) {
+  QMenu* menu = help.addMenu(tr("&Language"));
+  menu->setObjectName("Language");
+  auto* group = new QActionGroup(menu);
+  const QString stored = StoredLanguage(workspace_.Settings());
+  const auto add = [&](const QString& code, const QString& text) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(QStringLiteral("Language_") + (code.isEmpty() ? QStringLiteral("system") : code));
+    action->setCheckable(true);
+    action->setChecked(code == stored);
+    group->addAction(action);
+    connect(action, &QAction::triggered, this, [this, code, text] {
+      // A failure is said by the settings file's listener.
+      workspace_.Settings().WriteString(kLanguageSection, kLanguageKey, code.toStdString());
+      const QString language = code.isEmpty() ? tr("the system's language") : text;
+      ui::Prompts::Current().Message(this, QMessageBox::Information, tr("Language"),
+                                     tr("Vellicord speaks %1 from its next start.").arg(language));
+    });
+  };
+  add(QString(), tr("The system's"));
+  for (const Language& l : Languages()) add(QLatin1String(l.code), QString::fromUtf8(l.name));
+}
+
 void TFormMain::ShowError(const QString& text) {
   ui::Prompts::Current().Message(this, QMessageBox::Critical, "Vellicord", text);
 }
@@ -651,6 +686,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
   saver_->CancelAndWait();
   practice_->close();  // stops a text of its own that still plays
   send_->close();      // and the sending page its sidetone
+  listen_->close();    // and the Listen window its decoding
   ProfileFile& settings = workspace_.Settings();
   std::string unsaid;  // a window that goes tells nothing
   settings.WriteString(kDisplaySection, kTopKey, std::to_string(pos().y()), &unsaid);

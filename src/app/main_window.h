@@ -21,9 +21,10 @@
 #include "app/playback_driver.h"
 #include "app/wave_saver.h"
 #include "app/workspace.h"
-#include "send/sidetone.h"
+#include "playback/sidetone.h"
 
 class QAction;
+class QMenu;
 class QLabel;
 class QPlainTextEdit;
 class QTextCursor;
@@ -35,6 +36,7 @@ namespace vellicord {
 class BandConditionsDialog;
 class EditCommands;
 class PracticeWindow;
+class ListenWindow;
 class SendWindow;
 class TAboutBox;
 class TDialogGenText;
@@ -70,6 +72,7 @@ class TFormMain : public QMainWindow {
   BandConditionsDialog& DialogBandConditions() { return *conditions_dialog_; }
   PracticeWindow& Practice() { return *practice_; }
   SendWindow& SendPage() { return *send_; }
+  ListenWindow& ListenPage() { return *listen_; }
 
   // A test option: called with the card-clock time of each move of the mark
   // of the sounding character (first_char counted in the text played).
@@ -97,6 +100,8 @@ class TFormMain : public QMainWindow {
   void UpdateActions();
   void SetChanged();
   void ShowError(const QString& text);
+  // Help > Language: the settings' choice of the windows' language.
+  void AddLanguageMenu(QMenu& help);
 
   void CSpinEditSpeedChange(int value);
   void CSpinEditToneChange(int value);
@@ -144,6 +149,7 @@ class TFormMain : public QMainWindow {
   QAction* conditions_ = nullptr;
   QAction* practice_action_ = nullptr;
   QAction* send_action_ = nullptr;
+  QAction* listen_action_ = nullptr;
   QAction* cancel_shortcut_ = nullptr;
   QList<QAction*> help_;
 
@@ -160,6 +166,7 @@ class TFormMain : public QMainWindow {
   std::unique_ptr<PracticeWindow> practice_;
   SidetoneFactory sidetone_;
   std::unique_ptr<SendWindow> send_;
+  std::unique_ptr<ListenWindow> listen_;
   // The window follows the keying settings until it goes (first of all).
   Subscription keying_changed_;
   Subscription keying_write_failed_;

@@ -34,6 +34,26 @@ Workspace::Workspace(std::filesystem::path folder, const DeviceFactory& device)
       runs_(folder_ / kRunScoresFileName) {
   if (table_.LoadCodeTable(TablePath(), &table_error_) == kTableOk) table_error_.clear();
   player_ = std::make_unique<PlaybackDriver>(table_, device());
+  speech_ = ReadSpeechSettings(settings_);
+  results_ = std::make_unique<SpokenResults>(*player_, output_, [this] { return Voice(); });
+  results_->SetOn(speech_.speak_results);
+}
+
+bool Workspace::SetSpeech(const SpeechSettings& speech, std::string* error) {
+  const SpeechSettings was = speech_;
+  speech_ = speech;
+  if (speech.speak_results != was.speak_results) results_->SetOn(speech.speak_results);
+  return WriteSpeechSettings(settings_, was, speech_, error);
+}
+
+AnswerVoice* Workspace::Voice(std::string* error, std::vector<std::string>* notes) {
+  if (voice_ == nullptr && engine_error_.empty()) {
+    engine_ = SpeechEngine::Create(&engine_error_);
+    voice_ = engine_.get();
+    if (engine_ && notes) *notes = engine_->Notes();
+  }
+  if (voice_ == nullptr && error) *error = engine_error_;
+  return voice_;
 }
 
 }  // namespace vellicord

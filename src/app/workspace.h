@@ -15,6 +15,7 @@
 #include <QString>
 
 #include "app/playback_driver.h"
+#include "app/spoken_results.h"
 #include "conditions/conditions_settings.h"
 #include "drills/run_scores.h"
 #include "model/code_table.h"
@@ -23,7 +24,9 @@
 #include "model/settings_names.h"
 #include "practice/practice_store.h"
 #include "render/cw_write.h"
-#include "send/output_holder.h"
+#include "playback/output_holder.h"
+#include "speech/speech_engine.h"
+#include "speech/speech_settings.h"
 
 namespace vellicord {
 
@@ -67,6 +70,23 @@ class Workspace {
   RunsStore& Runs() { return runs_; }
   PlaybackDriver& Player() { return *player_; }
 
+  // The speech settings ([SPEECH]), as read at start and changed since.
+  const SpeechSettings& Speech() const { return speech_; }
+  // Changes them and writes what changed; false with *error when the file
+  // could not be written (they apply all the same).
+  bool SetSpeech(const SpeechSettings& speech, std::string* error);
+  // The voice of the spoken answers and results: the speech engine, made at
+  // the first call (null with *error saying why when it cannot speak; what
+  // it lacks and reads instead in *notes, at the first call only).
+  AnswerVoice* Voice(std::string* error = nullptr, std::vector<std::string>* notes = nullptr);
+  // The voice of a text played now: the engine's while spoken answers are
+  // on and it can speak, else none.
+  AnswerVoice* AnswersVoice() { return speech_.answers.on ? Voice() : nullptr; }
+  // Speaks with voice instead of the engine from now on (a test's).
+  void UseVoice(AnswerVoice* voice) { voice_ = voice; }
+  // "Speak results": what the windows announce, spoken when the sound is free.
+  SpokenResults& Results() { return *results_; }
+
  private:
   std::filesystem::path folder_;
   ProfileFile settings_;
@@ -80,6 +100,11 @@ class Workspace {
   RunsStore runs_;
   // Plays from the table: goes first, waiting for a job that may read it.
   std::unique_ptr<PlaybackDriver> player_;
+  SpeechSettings speech_;
+  std::unique_ptr<SpeechEngine> engine_;
+  std::string engine_error_;  // why there is none, once tried
+  AnswerVoice* voice_ = nullptr;
+  std::unique_ptr<SpokenResults> results_;  // plays through player_
 };
 
 }  // namespace vellicord

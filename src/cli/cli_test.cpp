@@ -16,7 +16,7 @@
 #include <sndfile.h>
 
 #include "cli/command_line.h"
-#include "keying/key_timings.h"
+#include "sending/key_timings.h"
 #include "practice/copy_score.h"
 #include "receive/keyed_stations.h"
 #include "test_util.h"

@@ -364,6 +364,37 @@ const std::vector<OptionDecl>& AllOptions() {
                              "quality of Ogg, Opus and MP3, 0 (smallest) to 1 (best); default " +
                                  FormatNumber(kDefaultQuality),
                              kRender, [](Options* o, double v) { o->quality = v; }));
+    s.push_back(Switch("--speak",
+                       "each character, group or word followed by its spoken form (espeak-ng), "
+                       "kana in Japanese: for head copy",
+                       kRender | kPlay, &Options::speak));
+    s.push_back({"--speak-delay", "MS",
+                 "with --speak: the silence between a code and its spoken form, ms (" +
+                     std::to_string(kMinSpeakDelayMs) + " to " + std::to_string(kMaxSpeakDelayMs) +
+                     "; default " + std::to_string(kDefaultSpeakDelayMs) + ")",
+                 kRender | kPlay, ValueKind::kOther, {},
+                 [](const std::string& text, Options* o) -> std::string {
+                   const auto v = ParseWhole(text, kMinSpeakDelayMs, kMaxSpeakDelayMs);
+                   if (!v) {
+                     return Refused("a whole number from " + std::to_string(kMinSpeakDelayMs) +
+                                        " to " + std::to_string(kMaxSpeakDelayMs),
+                                    text);
+                   }
+                   if (o) o->speak_delay_ms = static_cast<int>(*v);
+                   return {};
+                 }});
+    std::vector<std::string> units;
+    for (const SpeakUnitName& n : kSpeakUnitNames) units.emplace_back(n.stored);
+    s.push_back({"--speak-unit", "char|group|word",
+                 "with --speak: what is spoken after its code: each character, each group "
+                 "(spelled) or each word (default char)",
+                 kRender | kPlay, ValueKind::kChoice, units,
+                 [](const std::string& text, Options* o) -> std::string {
+                   const auto unit = SpeakUnitFromName(text);
+                   if (!unit) return Refused("char, group or word", text);
+                   if (o) o->speak_unit = *unit;
+                   return {};
+                 }});
     s.push_back({"--title", "TEXT", "the title tag (default: INPUT's name)", kRender,
                  ValueKind::kOther, {},
                  [](const std::string& text, Options* o) -> std::string {

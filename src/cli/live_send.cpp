@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "send/text_feeder.h"
+#include "playback/text_feeder.h"
 
 namespace vellicord::cli {
 

@@ -18,11 +18,11 @@
 #include "cli/command_line.h"
 #include "cli/live_send.h"
 #include "conditions/fist.h"
-#include "keying/fist_measure.h"
-#include "keying/key_timings.h"
-#include "keying/keying_decoder.h"
+#include "sending/fist_measure.h"
+#include "sending/key_timings.h"
+#include "sending/keying_decoder.h"
 #include "cli/run_command.h"
-#include "cli/sound_input.h"
+#include "render/sound_input.h"
 #include "model/atomic_file.h"
 #include "model/code_table.h"
 #include "model/seed.h"
@@ -42,8 +42,9 @@
 #include "model/text_file.h"
 #include "render/cw_write.h"
 #include "render/sound_file_writer.h"
-#include "send/cw_send.h"
-#include "send/portaudio_device.h"
+#include "speech/speech_engine.h"
+#include "playback/cw_send.h"
+#include "playback/portaudio_device.h"
 
 namespace vellicord::cli {
 namespace {
@@ -134,6 +135,28 @@ SoundFileSettings CompressedSettings(const Options& options, AudioFormat format,
   return s;
 }
 
+// The spoken answers --speak asks for, and the engine that says them (none
+// without --speak). False once it has said why it cannot speak.
+bool PrepareAnswers(const Options& options, std::unique_ptr<SpeechEngine>* voice,
+                    SpokenAnswers* answers) {
+  if (!options.speak && (options.speak_delay_ms || options.speak_unit)) {
+    Fail("--speak-delay and --speak-unit go with --speak");
+    return false;
+  }
+  if (!options.speak) return true;
+  std::string error;
+  *voice = SpeechEngine::Create(&error);
+  if (!*voice) {
+    Fail("--speak: " + error);
+    return false;
+  }
+  for (const std::string& note : (*voice)->Notes()) std::cerr << "vellicord-cli: " << note << "\n";
+  answers->on = true;
+  answers->delay_ms = options.speak_delay_ms.value_or(answers->delay_ms);
+  answers->unit = options.speak_unit.value_or(answers->unit);
+  return true;
+}
+
 int RunRender(const Options& options) {
   Job job;
   std::string error;
@@ -144,6 +167,12 @@ int RunRender(const Options& options) {
   const std::string& text = job.text;
 
   TCWWrite writer(job.table);
+  // --speak: the voice goes before the file, so that a missing voice names
+  // itself and nothing is written.
+  std::unique_ptr<SpeechEngine> voice;
+  SpokenAnswers answers;
+  if (!PrepareAnswers(options, &voice, &answers)) return 1;
+  writer.SetAnswers(voice.get(), answers);
   // WAV is the renderer's own file; the others are encoded as it renders.
   const AudioFormat format = OutputFormat(options);
   std::optional<SoundFileSink> compressed;
@@ -175,8 +204,12 @@ int RunPlay(const Options& options) {
 
   // Device failures arrive as "label + reason"; the first one ends the run.
   FirstFailure failure;
+  std::unique_ptr<SpeechEngine> voice;
+  SpokenAnswers answers;
+  if (!PrepareAnswers(options, &voice, &answers)) return 1;
   TCWSend sender(job.table, std::make_unique<PortAudioDevice>(),
                  [&failure](const std::string& message) { failure(message); });
+  sender.SetAnswers(voice.get(), answers);
   sender.OpenDevice(0, job.keying, job.conditions);
   if (failure.Failed()) {
     sender.CloseDevice();
@@ -543,7 +576,7 @@ int RunDecodeAudio(const Options& options) {
   std::string error;
   if (!LoadTable(options, &table, &error)) return Fail(error);
   SoundInput input;
-  if (!input.Open(options.input, options.channel, &error)) return Fail(error);
+  if (!input.Open(options.input, &error, options.channel)) return Fail(error);
   std::vector<SignalText> signals(options.pitch ? 1 : 0);
   const bool read = options.pitch ? DecodeAtPitch(input, table, options, &signals[0], &error)
                                   : DecodeEverySignal(input, table, options, &signals, &error);

@@ -13,6 +13,7 @@
 #include "model/keying.h"
 #include "model/keying_values.h"
 #include "model/settings_names.h"
+#include "model/spoken_answers.h"
 #include "drills/callsign_run.h"
 #include "practice/practice_session.h"
 #include "render/audio_format.h"
@@ -72,6 +73,11 @@ struct Options {
   std::optional<AudioFormat> format;
   std::optional<double> quality;     // 0 to 1, lossy formats only
   std::optional<std::string> title;  // the file's title tag
+  // render --speak: the spoken answers; their delay and unit when given
+  // (only with --speak).
+  bool speak = false;
+  std::optional<int> speak_delay_ms;
+  std::optional<SpeakUnit> speak_unit;
 };
 
 // The format render writes: --format, else the one the output's extension

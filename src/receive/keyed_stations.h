@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "keying/keying_decoder.h"
+#include "sending/keying_decoder.h"
 #include "model/keyer.h"
 #include "test_util.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "keying/keying_decoder.h"
+#include "sending/keying_decoder.h"
 #include "model/code_table.h"
 #include "receive/audio_source.h"
 #include "receive/skimmer.h"

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "send/portaudio_process.h"
+#include "playback/portaudio_process.h"
 
 namespace vellicord {
 namespace {

@@ -22,7 +22,7 @@
 #include <span>
 #include <vector>
 
-#include "keying/keying_decoder.h"
+#include "sending/keying_decoder.h"
 #include "model/code_table.h"
 #include "receive/audio_decoder.h"
 #include "receive/channelizer.h"
