@@ -29,6 +29,7 @@ enum CommandBit : unsigned {
   kKeying = 32,
   kRun = 64,
   kDecodeAudio = 128,
+  kListen = 256,
 };
 constexpr unsigned kKeyingCommands = kRender | kPlay | kRun;
 
@@ -128,6 +129,17 @@ bool TakeNothing(const CommandDecl& c, const std::vector<std::string>& operands,
   return false;
 }
 
+// FILE; --pitch names one tone, --all asks for every signal: not both.
+bool TakeDecodeAudio(const CommandDecl& c, const std::vector<std::string>& operands, Options* o,
+                     std::string* error) {
+  if (!TakeInput(c, operands, o, error)) return false;
+  if (o->pitch && o->all) {
+    *error = "decode-audio takes --pitch (one tone) or --all (every signal), not both";
+    return false;
+  }
+  return true;
+}
+
 const std::vector<CommandDecl>& Commands() {
   static const std::vector<CommandDecl> commands = {
       {"render", kRender, "render [options] INPUT OUTPUT",
@@ -152,14 +164,22 @@ const std::vector<CommandDecl>& Commands() {
        "measured",
        {"FILE"}, true, TakeInput},
       {"decode-audio", kDecodeAudio, "decode-audio [options] FILE",
-       "decodes the Morse code heard in an audio file (any format libsndfile reads; - for "
-       "standard input; the first channel) into text, finding the pitch (unless --pitch gives "
-       "it) and the speed; --json adds the pitch, speed, SNR and each character's time",
-       {"FILE"}, true, TakeInput},
+       "decodes the Morse code heard in an audio file (any format libsndfile reads, 8 to 192 "
+       "kHz; - for standard input) into text: every signal from 200 to 3000 Hz is found and "
+       "decoded at its own speed, and the strongest one's text printed (--all: a line per "
+       "signal with its pitch, speed and SNR, calls marked <LIKE/THIS>; --pitch: only the "
+       "tone at that pitch); --json adds each character's time",
+       {"FILE"}, true, TakeDecodeAudio},
       {"keying", kKeying, "keying [options] TEXT",
        "prints the key timings of TEXT (- for standard input) keyed at the keying values, as "
        "decode-keying reads them",
        {"TEXT"}, false, TakeInput},
+      {"listen", kListen, "listen [options]",
+       "decodes the Morse code heard on the sound input (the default one, or --device) live, "
+       "each character as soon as it is decided, until Ctrl+C: the strongest signal's text "
+       "(--all: every signal's, a line each time another speaks, after its pitch); the input's "
+       "level is shown on standard error",
+       {}, false, TakeNothing},
       {"run", kRun, "run [options]",
        "a callsign run: calls played live one at a time, each call copied right raising the "
        "speed a step and each one missed lowering it; type the call and Enter (an empty line "
@@ -287,7 +307,8 @@ const std::vector<OptionDecl>& AllOptions() {
   static const std::vector<OptionDecl> declared = [] {
     std::vector<OptionDecl> s;
     s.push_back({"--table", "FILE", "code table file",
-                 kRender | kPlay | kLesson | kScore | kDecodeKeying | kDecodeAudio | kKeying | kRun,
+                 kRender | kPlay | kLesson | kScore | kDecodeKeying | kDecodeAudio | kKeying | kRun |
+                     kListen,
                  ValueKind::kFile, {},
                  [](const std::string& text, Options* o) -> std::string {
                    if (o) {
@@ -421,9 +442,10 @@ const std::vector<OptionDecl>& AllOptions() {
     s.push_back(Switch("--list", "print the lesson order instead of groups", kLesson, &Options::list));
     s.push_back(Switch("--wabun",
                        "the kana: their order instead of the Koch order (lesson), decoded in "
-                       "place of the letters of the same code (decode-keying)",
-                       kLesson | kDecodeKeying | kDecodeAudio, &Options::wabun));
-    s.push_back({"--pitch", "HZ", "the tone's pitch, Hz (200 to 3000; default: found)", kDecodeAudio,
+                       "place of the letters of the same code (decode-keying, decode-audio, listen)",
+                       kLesson | kDecodeKeying | kDecodeAudio | kListen, &Options::wabun));
+    s.push_back({"--pitch", "HZ", "decode only the tone at this pitch, Hz (200 to 3000; default: every signal found)",
+                 kDecodeAudio,
                  ValueKind::kOther, {},
                  [](const std::string& text, Options* o) -> std::string {
                    const auto v = ParseNumber(text);
@@ -433,6 +455,24 @@ const std::vector<OptionDecl>& AllOptions() {
                                     text);
                    }
                    if (o) o->pitch = v;
+                   return {};
+                 }});
+    s.push_back(Switch("--all", "every signal found, a line each, not only the strongest",
+                       kDecodeAudio | kListen, &Options::all));
+    s.push_back({"--channel", "N", "the channel of the file decoded, from 1 (default 1)", kDecodeAudio,
+                 ValueKind::kOther, {},
+                 [](const std::string& text, Options* o) -> std::string {
+                   const auto v = ParseWhole(text, 1, 64);
+                   if (!v) return Refused("a whole number from 1 to 64", text);
+                   if (o) o->channel = static_cast<int>(*v);
+                   return {};
+                 }});
+    s.push_back({"--device", "NAME",
+                 "the sound input: its name, or a part of it (default: the system's default input)",
+                 kListen, ValueKind::kOther, {},
+                 [](const std::string& text, Options* o) -> std::string {
+                   if (text.empty()) return Refused("a sound input's name", text);
+                   if (o) o->device = text;
                    return {};
                  }});
     s.push_back({"--groups", "K",

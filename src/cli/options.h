@@ -26,7 +26,7 @@ inline constexpr int kMaxGroupSize = 100;
 
 struct Options {
   // "render", "play", "lesson", "score", "decode-keying", "decode-audio",
-  // "keying", "run", or empty with --help/--version.
+  // "keying", "run", "listen", or empty with --help/--version.
   std::string command;
   // render, play, decode-keying, decode-audio: a file, or "-" for standard input; score:
   // the sent text; keying: the text itself, or "-" for standard input.
@@ -39,6 +39,9 @@ struct Options {
   int lesson = 0;
   bool wabun = false;  // lesson: the kana order; decode-keying, decode-audio: the kana decoded
   std::optional<double> pitch;  // decode-audio: the tone's pitch, Hz; found when empty
+  bool all = false;             // decode-audio, listen: every signal, a line each
+  int channel = 1;              // decode-audio: the file's channel decoded, from 1
+  std::string device;           // listen: the sound input's name; empty: the default
   int groups = kDefaultGroups;
   int group_size = kDefaultGroupSize;  // kRandomGroupSize (0) for --group-size random
   // lesson: the groups'; render, play: the band conditions'; keying: the fist's.

@@ -7,7 +7,7 @@ namespace vellicord {
 
 void SoundInput::Closer::operator()(void* file) const { sf_close(static_cast<SNDFILE*>(file)); }
 
-bool SoundInput::Open(const std::string& path, std::string* error) {
+bool SoundInput::Open(const std::string& path, std::string* error, int channel) {
   name_ = path == "-" ? "standard input" : path;
   SF_INFO info{};
   SNDFILE* file = path == "-" ? sf_open_fd(STDIN_FILENO, SFM_READ, &info, 0)
@@ -25,6 +25,12 @@ bool SoundInput::Open(const std::string& path, std::string* error) {
              " frames a second; decode-audio reads 8000 to 192000";
     return false;
   }
+  if (channel < 1 || channel > channels_) {
+    *error = "'" + name_ + "' has " + std::to_string(channels_) + (channels_ == 1 ? " channel" : " channels") +
+             ": there is no channel " + std::to_string(channel);
+    return false;
+  }
+  channel_ = channel - 1;
   return true;
 }
 
@@ -36,7 +42,9 @@ bool SoundInput::Read(std::span<float> out, std::size_t* frames, std::string* er
     *error = "cannot read '" + name_ + "': " + sf_strerror(file);
     return false;
   }
-  for (sf_count_t i = 0; i < got; ++i) out[static_cast<std::size_t>(i)] = interleaved_[static_cast<std::size_t>(i) * channels_];
+  for (sf_count_t i = 0; i < got; ++i) {
+    out[static_cast<std::size_t>(i)] = interleaved_[static_cast<std::size_t>(i * channels_ + channel_)];
+  }
   *frames = static_cast<std::size_t>(got);
   return true;
 }
