@@ -145,6 +145,34 @@
         <source>Saved %1.</source>
         <translation>%1 gespeichert.</translation>
     </message>
+    <message>
+        <source>Every si&amp;gnal:</source>
+        <translation>Jedes Si&amp;gnal:</translation>
+    </message>
+    <message>
+        <source>Every signal</source>
+        <translation>Jedes Signal</translation>
+    </message>
+    <message>
+        <source>A signal a row: its pitch, speed, SNR and text; Enter follows it</source>
+        <translation>Ein Signal je Zeile: Tonhöhe, Tempo, SNR und Text; Eingabe folgt ihm</translation>
+    </message>
+    <message>
+        <source>Pitch</source>
+        <translation>Tonhöhe</translation>
+    </message>
+    <message>
+        <source>Speed</source>
+        <translation>Tempo</translation>
+    </message>
+    <message>
+        <source>SNR</source>
+        <translation>SNR</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
 </context>
 <context>
     <name>vellicord::PracticeWindow</name>

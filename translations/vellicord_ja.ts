@@ -145,6 +145,34 @@
         <source>Saved %1.</source>
         <translation>%1 を保存しました。</translation>
     </message>
+    <message>
+        <source>Every si&amp;gnal:</source>
+        <translation>すべての信号(&amp;G):</translation>
+    </message>
+    <message>
+        <source>Every signal</source>
+        <translation>すべての信号</translation>
+    </message>
+    <message>
+        <source>A signal a row: its pitch, speed, SNR and text; Enter follows it</source>
+        <translation>1 行に 1 信号: 音の高さ、速さ、SNR、文。Enter で追跡します</translation>
+    </message>
+    <message>
+        <source>Pitch</source>
+        <translation>音の高さ</translation>
+    </message>
+    <message>
+        <source>Speed</source>
+        <translation>速さ</translation>
+    </message>
+    <message>
+        <source>SNR</source>
+        <translation>SNR</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>文</translation>
+    </message>
 </context>
 <context>
     <name>vellicord::PracticeWindow</name>

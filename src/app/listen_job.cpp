@@ -50,6 +50,7 @@ ListenJob::Made ListenJob::Take() {
   Made out = std::move(made_);
   made_ = {};
   made_.signal = out.signal;
+  made_.lines = out.lines;
   fresh_ = false;
   return out;
 }
@@ -70,7 +71,9 @@ ListenJob::Result ListenJob::Run(const std::filesystem::path& path, const CodeTa
   const auto hand_over = [&] {
     std::vector<WaterfallRow> rows = session.TakeRows();
     std::string text = session.TakeText();
+    std::vector<HeardLine> lines = session.Lines();
     std::lock_guard lock(mutex_);
+    made_.lines = std::move(lines);
     for (WaterfallRow& r : rows) made_.rows.push_back(std::move(r));
     made_.text += text;
     made_.signal = session.Signal();

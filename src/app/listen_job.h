@@ -37,6 +37,7 @@ class ListenJob : public QObject {
     std::vector<WaterfallRow> rows;
     std::string text;
     HeardSignal signal;
+    std::vector<HeardLine> lines;       // every signal of the band, as they stand
     std::optional<Waterfall> geometry;  // the first time: the waterfall's columns
   };
 

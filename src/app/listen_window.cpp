@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "charts/waterfall_chart.h"
@@ -57,6 +59,20 @@ ListenWindow::ListenWindow(Workspace& workspace, QWidget* parent)
   signal_->setObjectName("ListenSignal");
   strongest_ = Button("ListenStrongest", tr("Follow the st&rongest"), this);
 
+  auto* lines_label = new QLabel(tr("Every si&gnal:"), this);
+  lines_ = new QTableWidget(0, 4, this);
+  lines_->setObjectName("ListenSignals");
+  lines_->setAccessibleName(tr("Every signal"));
+  lines_->setAccessibleDescription(tr("A signal a row: its pitch, speed, SNR and text; Enter follows it"));
+  lines_->setHorizontalHeaderLabels({tr("Pitch"), tr("Speed"), tr("SNR"), tr("Text")});
+  lines_->horizontalHeader()->setStretchLastSection(true);
+  lines_->verticalHeader()->hide();
+  lines_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  lines_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  lines_->setSelectionMode(QAbstractItemView::SingleSelection);
+  lines_->setTabKeyNavigation(false);
+  lines_label->setBuddy(lines_);
+
   auto* text_label = new QLabel(tr("&Decoded text:"), this);
   text_ = new QPlainTextEdit(this);
   text_->setObjectName("ListenText");
@@ -87,6 +103,8 @@ ListenWindow::ListenWindow(Workspace& workspace, QWidget* parent)
   layout->addWidget(progress_);
   layout->addWidget(waterfall_, 3);
   layout->addLayout(follow);
+  layout->addWidget(lines_label);
+  layout->addWidget(lines_, 2);
   layout->addWidget(text_label);
   layout->addWidget(text_, 2);
   layout->addLayout(bottom);
@@ -102,6 +120,14 @@ ListenWindow::ListenWindow(Workspace& workspace, QWidget* parent)
   connect(waterfall_, &WaterfallChart::PitchPicked, this, [this](double hz) {
     if (path_) Decode(*path_, hz);
   });
+  // A row follows its signal when activated (Enter, a double click) or
+  // clicked.
+  const auto follow_row = [this](int row) {
+    const QTableWidgetItem* pitch = lines_->item(row, 0);
+    if (path_ && pitch) Decode(*path_, pitch->data(Qt::UserRole).toDouble());
+  };
+  connect(lines_, &QTableWidget::cellActivated, this, [follow_row](int row, int) { follow_row(row); });
+  connect(lines_, &QTableWidget::cellClicked, this, [follow_row](int row, int) { follow_row(row); });
   connect(copy_, &QPushButton::clicked, this, [this] {
     QApplication::clipboard()->setText(Text());
     Say(tr("The decoded text is on the clipboard."));
@@ -138,6 +164,7 @@ void ListenWindow::Decode(const std::filesystem::path& path, std::optional<doubl
   file_->setText(QString::fromStdString(path.filename().string()));
   file_->setToolTip(QString::fromStdString(path.string()));
   text_->clear();
+  lines_->setRowCount(0);
   status_->clear();
   progress_->setValue(0);
   progress_->setFormat(tr("Decoding..."));
@@ -163,7 +190,34 @@ void ListenWindow::TakeMade() {
     if (at_end) bar->setValue(bar->maximum());
   }
   ShowSignal(made.signal);
+  ShowLines(made.lines);
   UpdateControls();
+}
+
+void ListenWindow::ShowLines(const std::vector<HeardLine>& lines) {
+  // Only the signals with something to read.
+  int row = 0;
+  for (const HeardLine& l : lines) {
+    if (l.text.empty()) continue;
+    if (row >= lines_->rowCount()) lines_->insertRow(row);
+    const QString cells[] = {
+        tr("%1 Hz").arg(std::lround(l.pitch_hz)),
+        l.wpm ? tr("%1 WPM").arg(std::lround(*l.wpm)) : QString(),
+        Decibels(l.snr_db),
+        QString::fromStdString(l.text),
+    };
+    for (int c = 0; c < 4; ++c) {
+      QTableWidgetItem* item = lines_->item(row, c);
+      if (!item) {
+        item = new QTableWidgetItem;
+        lines_->setItem(row, c, item);
+      }
+      if (item->text() != cells[c]) item->setText(cells[c]);
+    }
+    lines_->item(row, 0)->setData(Qt::UserRole, l.pitch_hz);
+    ++row;
+  }
+  lines_->setRowCount(row);
 }
 
 void ListenWindow::ShowSignal(const HeardSignal& s) {

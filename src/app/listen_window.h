@@ -1,8 +1,9 @@
 // ListenWindow ("Listen", Sound menu): a recording decoded to text. The
 // waterfall shows the band as the file goes by; the signal followed (the
-// strongest, until a pitch is picked on the waterfall) is decoded, its
-// pitch, speed and SNR beside it; the text can be copied and saved.
-// Picking a pitch decodes the recording again, following that pitch.
+// strongest, until a pitch is picked on the waterfall or among the lines of
+// every signal heard) is decoded, its pitch, speed and SNR beside it; the
+// text can be copied and saved. Picking a pitch decodes the recording
+// again, following that pitch.
 //
 // A view of a ListenJob (the worker that reads and decodes) and its
 // ListenSession's rows, text and signal: it keeps no time and plays
@@ -24,6 +25,7 @@ class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QTableWidget;
 
 namespace vellicord {
 
@@ -52,6 +54,7 @@ class ListenWindow : public QWidget {
   void Finished(ListenJob::Outcome outcome, const QString& error);
   void TakeMade();
   void ShowSignal(const HeardSignal& signal);
+  void ShowLines(const std::vector<HeardLine>& lines);
   void SaveText();
   void Say(const QString& text);
   void UpdateControls();
@@ -69,6 +72,7 @@ class ListenWindow : public QWidget {
   WaterfallChart* waterfall_ = nullptr;
   QLabel* signal_ = nullptr;
   QPushButton* strongest_ = nullptr;
+  QTableWidget* lines_ = nullptr;
   QPlainTextEdit* text_ = nullptr;
   QPushButton* copy_ = nullptr;
   QPushButton* save_ = nullptr;

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTableWidget>
 #include <QTest>
 
 #include "app/main_window.h"
@@ -63,6 +64,12 @@ TEST_F(ListenTest, ARecordingIsDecodedAndThePitchPickedIsFollowed) {
   EXPECT_EQ(listen_->Text(), "CQ DE JA1ABC K");
   EXPECT_TRUE(Signal().startsWith("Following the strongest signal: 80")) << Signal().toStdString();
   EXPECT_TRUE(Signal().contains("12 WPM")) << Signal().toStdString();
+  // Every signal heard is a row: its pitch, speed, SNR and text.
+  auto* lines = Find<QTableWidget>("ListenSignals");
+  ASSERT_EQ(lines->rowCount(), 1);
+  EXPECT_EQ(lines->item(0, 0)->text(), "800 Hz");
+  EXPECT_EQ(lines->item(0, 1)->text(), "12 WPM");
+  EXPECT_EQ(lines->item(0, 3)->text(), "CQ DE JA1ABC K");
   auto* waterfall = Find<WaterfallChart>("ListenWaterfall");
   EXPECT_GT(waterfall->RowsShown(), 50);
   EXPECT_TRUE(waterfall->accessibleDescription().contains("Enter follows"));
@@ -93,6 +100,16 @@ TEST_F(ListenTest, ARecordingIsDecodedAndThePitchPickedIsFollowed) {
       << Signal().toStdString();
   EXPECT_EQ(listen_->Text(), "CQ DE JA1ABC K");
   EXPECT_NEAR(*waterfall->Followed(), 800, 1);
+
+  // A row, activated by the keys, follows its signal.
+  QTest::mouseClick(Find<QPushButton>("ListenStrongest"), Qt::LeftButton);
+  ASSERT_TRUE(Done());
+  lines->setFocus();
+  lines->setCurrentCell(0, 0);
+  QTest::keyClick(lines, Qt::Key_Return);
+  ASSERT_TRUE(Done());
+  EXPECT_TRUE(Signal().startsWith("Following the signal near 80")) << Signal().toStdString();
+  EXPECT_EQ(listen_->Text(), "CQ DE JA1ABC K");
 }
 
 // A file that is not audio is named with the reason, and nothing is left

@@ -7,7 +7,10 @@
 namespace vellicord {
 
 ListenSession::ListenSession(const CodeTable& table, const ListenSetup& setup)
-    : table_(table), setup_(setup), waterfall_(setup.sample_rate) {
+    : table_(table),
+      setup_(setup),
+      waterfall_(setup.sample_rate),
+      skimmer_(table, setup.sample_rate, setup.alphabet) {
   if (setup_.pitch_hz) {
     pick_hz_ = setup_.pitch_hz;  // a pitch picked before the audio began
   } else {
@@ -18,6 +21,8 @@ ListenSession::ListenSession(const CodeTable& table, const ListenSetup& setup)
 
 void ListenSession::Feed(std::span<const float> samples) {
   waterfall_.Feed(samples);
+  skimmer_.Feed(samples);
+  AddSkimmed(skimmer_.Poll());
   fed_ += static_cast<std::int64_t>(samples.size());
   if (!decoder_) {
     held_.insert(held_.end(), samples.begin(), samples.end());
@@ -42,6 +47,7 @@ void ListenSession::StartPicked() {
 }
 
 void ListenSession::Finish() {
+  AddSkimmed(skimmer_.Finish());
   if (!decoder_) StartPicked();
   Add(decoder_->Finish());
 }
@@ -69,6 +75,27 @@ void ListenSession::Add(std::vector<DecodedChar> chars) {
     text_ += c.text;
     pending_ += c.text;
   }
+}
+
+void ListenSession::AddSkimmed(std::vector<SkimmedChars> chars) {
+  for (const SkimmedChars& s : chars) {
+    std::string& text = skimmed_text_[s.id];
+    for (const DecodedChar& c : s.chars) {
+      if (c.IsWordSpace() && (text.empty() || text.back() == ' ')) continue;
+      text += c.text;
+    }
+  }
+}
+
+std::vector<HeardLine> ListenSession::Lines() const {
+  std::vector<HeardLine> lines;
+  for (const SkimmedSignal& s : skimmer_.Signals()) {
+    HeardLine line{s.id, s.pitch_hz, s.wpm, s.snr_db, s.ended, {}};
+    if (const auto it = skimmed_text_.find(s.id); it != skimmed_text_.end()) line.text = it->second;
+    while (!line.text.empty() && line.text.back() == ' ') line.text.pop_back();
+    lines.push_back(std::move(line));
+  }
+  return lines;
 }
 
 std::string ListenSession::TakeText() { return std::exchange(pending_, std::string()); }

@@ -93,7 +93,7 @@ TEST(Waterfall, BadSamplesGiveRowsAndNoFault) {
 
 // The strongest signal is followed until a pitch is picked; from then the
 // signal nearest the pick (a waterfall's bin off) is read, on a line of its
-// own.
+// own. Every signal of the band is also a line of the skimmer's.
 TEST(ListenSession, FollowsTheStrongestSignalThenThePitchPicked) {
   const CodeTable table = testing::ShippedCodeTable();
   const int rate = 8000;
@@ -106,11 +106,16 @@ TEST(ListenSession, FollowsTheStrongestSignalThenThePitchPicked) {
 
   ListenSession s(table, {rate, std::nullopt, DecodeAlphabet::kLatin});
   const std::span<const float> audio(strong);
-  s.Feed(audio.first(weak_start));
+  // In blocks, as a file or an input gives them.
+  const auto feed = [&](std::span<const float> part) {
+    for (std::size_t at = 0; at < part.size(); at += 4096)
+      s.Feed(part.subspan(at, std::min<std::size_t>(4096, part.size() - at)));
+  };
+  feed(audio.first(weak_start));
   ASSERT_TRUE(s.Signal().pitch_hz.has_value());
   EXPECT_NEAR(*s.Signal().pitch_hz, 700, 15);
   s.Follow(1312);
-  s.Feed(audio.subspan(weak_start));
+  feed(audio.subspan(weak_start));
   s.Finish();
   const std::string text = s.Text();
   const auto line_break = text.find('\n');
@@ -122,6 +127,14 @@ TEST(ListenSession, FollowsTheStrongestSignalThenThePitchPicked) {
   EXPECT_EQ(s.TakeText(), text);
   EXPECT_EQ(s.TakeText(), "");
   EXPECT_NEAR(s.FedMs(), 1000.0 * static_cast<double>(strong.size()) / rate, 0.2);
+  // Every signal is a line of its own, whichever is followed.
+  const std::vector<HeardLine> lines = s.Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NEAR(lines[0].pitch_hz, 700, 5);
+  EXPECT_EQ(lines[0].text, "CQ DE JA1ABC K");
+  EXPECT_NEAR(lines[1].pitch_hz, 1300, 5);
+  EXPECT_NE(lines[1].text.find("K1XYZ"), std::string::npos) << lines[1].text;
+  EXPECT_NEAR(*lines[1].wpm, 25, 2);
 }
 
 }  // namespace
