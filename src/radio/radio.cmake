@@ -1,0 +1,9 @@
+# Keying out: a serial port's modem lines as a key line, and the cwdaemon
+# protocol's server that loggers drive. Part of the core; no Qt.
+vellicord_layer(radio DEPENDS model conditions playback SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/modem_lines.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/serial_key_line.cpp)
+
+# Added to vellicord_tests.
+set(VELLICORD_RADIO_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/serial_key_line_test.cpp)
