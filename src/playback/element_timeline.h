@@ -27,8 +27,9 @@ inline std::chrono::milliseconds TruncatedMs(double ms) {
   return std::chrono::milliseconds(ms > 0 ? static_cast<long long>(ms) : 0);
 }
 
-// Element codes of the ring.
-enum ElementCode : std::int8_t { kDot = 1, kDush = 2, kCharSpace = 3, kWordSpace = 4 };
+// Element codes of the ring. A half space (half a character space) is never
+// queued by SendChar: a caller that keys a logger's text puts it there.
+enum ElementCode : std::int8_t { kDot = 1, kDush = 2, kCharSpace = 3, kWordSpace = 4, kHalfSpace = 5 };
 
 // An element of the ring and the span of text of the token it belongs to
 // (first_char < 0: an element of no token, as PutElement queues).

@@ -36,6 +36,11 @@ void StreamOutput::TakeLocked(ElementRing& ring) {
           in_play_.code == kCharSpace ? Element::kCharSpace : Element::kWordSpace;
       timeline_.SetPrevMark(false);
       break;
+    case kHalfSpace:
+      // The band's keying knows no half space: the nearest gap it has.
+      next_elements_[next_count_++] = Element::kMarkSpace;
+      timeline_.SetPrevMark(false);
+      break;
     default:
       break;
   }

@@ -2,8 +2,11 @@
 # protocol's server that loggers drive. Part of the core; no Qt.
 vellicord_layer(radio DEPENDS model conditions playback SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/modem_lines.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/serial_key_line.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/serial_key_line.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cwdaemon_protocol.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cwdaemon_server.cpp)
 
 # Added to vellicord_tests.
 set(VELLICORD_RADIO_TESTS
-  ${CMAKE_CURRENT_LIST_DIR}/serial_key_line_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/serial_key_line_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cwdaemon_test.cpp)
