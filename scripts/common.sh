@@ -16,7 +16,7 @@ JOBS="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 PACKAGES=(cmake g++ make pkg-config libgtest-dev portaudio19-dev libasound2-dev
           libasound2-plugins pulseaudio pulseaudio-utils python3
           qt6-base-dev libgl-dev fonts-vlgothic libsndfile1-dev libliquid-dev libcli11-dev
-          ccache locales-all xvfb xauth xdotool evilwm openbox)
+          ccache locales-all xvfb xauth xdotool evilwm openbox libhamlib-dev libhamlib-utils)
 
 # What scripts/package.sh needs besides: the Debian package tools and the
 # validators of the package, its desktop entry and its AppStream file.

@@ -6,7 +6,15 @@ vellicord_layer(radio DEPENDS model conditions playback SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/cwdaemon_protocol.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cwdaemon_server.cpp)
 
+# The radio's own keyer through Hamlib, kept apart so the core needs no rig
+# library.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(HAMLIB REQUIRED IMPORTED_TARGET hamlib)
+vellicord_layer(hamlib FOLDER radio DEPENDS model LINKS PRIVATE PkgConfig::HAMLIB
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/hamlib_keyer.cpp)
+
 # Added to vellicord_tests.
 set(VELLICORD_RADIO_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/serial_key_line_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/cwdaemon_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/cwdaemon_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hamlib_keyer_test.cpp)
