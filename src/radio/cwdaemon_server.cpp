@@ -219,7 +219,8 @@ void CwdaemonServer::Key() {
     l.unlock();
     Play(job, generation);
     const bool keyed = !Aborted(generation);
-    if (keyed && job.reply) Reply("h" + *job.reply, job.client);
+    // As cwdaemon says it: "h", the text, a line end.
+    if (keyed && job.reply) Reply("h" + *job.reply + "\r\n", job.client);
     l.lock();
     playing_ = false;
     if (keyed && !job.tune) ++counts_.texts;

@@ -185,7 +185,7 @@ TEST_F(CwdaemonServerTest, KeysTextAtTheSpeedAskedAndReplies) {
   client_->Send("e~e+e");
   const auto reply = client_->Receive(milliseconds(5000));
   ASSERT_TRUE(reply);
-  EXPECT_EQ(*reply, "hcat");
+  EXPECT_EQ(*reply, "hcat\r\n");
   EXPECT_FALSE(server_->Busy());
   const auto lengths = Lengths();
   ASSERT_EQ(lengths.size(), 3u);
