@@ -22,6 +22,7 @@
 #include "app/wave_saver.h"
 #include "app/workspace.h"
 #include "playback/sidetone.h"
+#include "radio/cwdaemon_server.h"
 
 class QAction;
 class QLabel;
@@ -114,6 +115,10 @@ class TFormMain : public QMainWindow {
   // The mark of the sounding token (first_char < 0: none).
   void MarkSounding(qint64 first_char, qint64 end_char);
   void ScrollIntoView(const QTextCursor& cursor);
+  // The key line the settings give Play (false: it cannot be opened, and
+  // the window has said why; *line is then untouched).
+  bool KeyLineFor(bool play, SerialKeyLine** line);
+  void ServeClick(bool on);
 
   Workspace& workspace_;
   PlaybackDriver& player_;  // the workspace's
@@ -144,6 +149,8 @@ class TFormMain : public QMainWindow {
   QAction* conditions_ = nullptr;
   QAction* practice_action_ = nullptr;
   QAction* send_action_ = nullptr;
+  QAction* key_line_action_ = nullptr;
+  QAction* serve_action_ = nullptr;  // checkable: serve cwdaemon clients
   QAction* cancel_shortcut_ = nullptr;
   QList<QAction*> help_;
 
@@ -156,6 +163,10 @@ class TFormMain : public QMainWindow {
   TAboutBox* about_box_ = nullptr;
   TDialogGenText* gen_text_dialog_ = nullptr;
   BandConditionsDialog* conditions_dialog_ = nullptr;
+  class KeyLineDialog* key_line_dialog_ = nullptr;
+  // While Sound > Serve cwdaemon clients is on: over the player's sender,
+  // which it holds the sound output for.
+  std::unique_ptr<CwdaemonServer> server_;
   // Windows of their own, not modal, over the workspace's player and stores.
   std::unique_ptr<PracticeWindow> practice_;
   SidetoneFactory sidetone_;

@@ -4,7 +4,8 @@ vellicord_layer(radio DEPENDS model conditions playback SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/modem_lines.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serial_key_line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cwdaemon_protocol.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/cwdaemon_server.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/cwdaemon_server.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/key_line_settings.cpp)
 
 # The radio's own keyer through Hamlib, kept apart so the core needs no rig
 # library.
