@@ -40,6 +40,8 @@ KeyLineDialog::KeyLineDialog(ProfileFile& settings, QWidget* parent)
   for_play_->setObjectName("KeyForPlay");
   for_cwdaemon_ = new QCheckBox("c&wdaemon clients key the transmitter");
   for_cwdaemon_->setObjectName("KeyForCwdaemon");
+  for_sending_ = new QCheckBox("Send practice passes my &keying through");
+  for_sending_->setObjectName("KeyForSending");
 
   auto* form = new QFormLayout;
   form->addRow("Serial &port:", port_);
@@ -55,6 +57,7 @@ KeyLineDialog::KeyLineDialog(ProfileFile& settings, QWidget* parent)
   layout->addLayout(form);
   layout->addWidget(for_play_);
   layout->addWidget(for_cwdaemon_);
+  layout->addWidget(for_sending_);
   layout->addWidget(note);
   layout->addWidget(buttons);
   connect(ptt_, &QCheckBox::toggled, lead_, &QWidget::setEnabled);
@@ -78,6 +81,7 @@ void KeyLineDialog::Load() {
   tail_->setEnabled(k.line.ptt);
   for_play_->setChecked(k.for_play);
   for_cwdaemon_->setChecked(k.for_cwdaemon);
+  for_sending_->setChecked(k.for_sending);
 }
 
 WindowKeyLine KeyLineDialog::Values() const {
@@ -89,6 +93,7 @@ WindowKeyLine KeyLineDialog::Values() const {
   k.line.ptt_tail = std::chrono::milliseconds(tail_->value());
   k.for_play = for_play_->isChecked();
   k.for_cwdaemon = for_cwdaemon_->isChecked();
+  k.for_sending = for_sending_->isChecked();
   return k;
 }
 

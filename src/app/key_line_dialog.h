@@ -1,6 +1,7 @@
 // Sound > Key line...: the serial port whose line keys a transmitter, which
 // line keys and which switches the PTT, the PTT's lead and tail, and which
-// of the window's keyings key it (Play, the cwdaemon server). OK writes them
+// of the window's keyings key it (Play, the cwdaemon server, the sending
+// page's own keying). OK writes them
 // into the settings ([KEYLINE]); Cancel leaves them. A view of the settings
 // file's key line; it opens no port. User-interface thread.
 #pragma once
@@ -35,6 +36,7 @@ class KeyLineDialog : public QDialog {
   QSpinBox* tail_;
   QCheckBox* for_play_;
   QCheckBox* for_cwdaemon_;
+  QCheckBox* for_sending_;
 };
 
 }  // namespace vellicord

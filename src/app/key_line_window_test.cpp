@@ -16,7 +16,12 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+
 #include "app/key_line_dialog.h"
+#include "app/send_window.h"
 #include "app/main_window.h"
 #include "app/window_test_util.h"
 #include "radio/fake_modem_lines.h"
@@ -179,6 +184,39 @@ TEST_F(KeyLineWindowTest, ServingCwdaemonClientsHoldsTheOutput) {
   EXPECT_FALSE(serve->isChecked());
   EXPECT_FALSE(workspace_->Output().Busy());
   EXPECT_TRUE(Action("Play")->isEnabled());
+  EXPECT_TRUE(prompts_.messages.empty());
+}
+
+// The sending page passes the learner's own keying through where the
+// settings say so: the key follows the hand within the PTT, and closing the
+// page leaves both lines down, a key held down or not.
+TEST_F(KeyLineWindowTest, TheSendingPagePassesTheKeyingThrough) {
+  Start("[KEYLINE]\r\nPort=/dev/ttyFAKE0\r\nSending=1\r\nPttLeadMs=0\r\nPttTailMs=0\r\n");
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  QTest::keyClick(window_.get(), Qt::Key_T, Qt::ControlModifier);  // Sound > Send practice...
+  SendWindow& page = window_->SendPage();
+  ASSERT_TRUE(page.isVisible());
+  double now_ms = 100000;
+  page.SetClock([&] { return now_ms; });
+  const auto key = [&](bool down, double t_ms) {
+    QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, 0, 0,
+                0, QString(), false);
+    e.setTimestamp(static_cast<quint64>(t_ms));
+    now_ms = t_ms;
+    QApplication::sendEvent(&page.Area(), &e);
+    page.Tick();
+  };
+  key(true, 100000);
+  EXPECT_TRUE(record_.High(ModemLine::kDtr));
+  EXPECT_TRUE(record_.High(ModemLine::kRts));
+  key(false, 100060);
+  EXPECT_FALSE(record_.High(ModemLine::kDtr));
+  key(true, 100120);
+  EXPECT_EQ(KeyDowns(), 2);
+  page.close();  // the key still held
+  EXPECT_FALSE(record_.High(ModemLine::kDtr));
+  EXPECT_FALSE(record_.High(ModemLine::kRts));
   EXPECT_TRUE(prompts_.messages.empty());
 }
 

@@ -21,7 +21,8 @@ bool operator==(const KeyLineSettings& a, const KeyLineSettings& b) {
 }
 
 bool WindowKeyLine::operator==(const WindowKeyLine& o) const {
-  return line == o.line && for_play == o.for_play && for_cwdaemon == o.for_cwdaemon;
+  return line == o.line && for_play == o.for_play && for_cwdaemon == o.for_cwdaemon &&
+         for_sending == o.for_sending;
 }
 
 WindowKeyLine WindowKeyLine::Clamped() const {
@@ -41,6 +42,7 @@ WindowKeyLine ReadWindowKeyLine(const ProfileFile& settings) {
   k.line.ptt_tail = ClampedMs(settings.GetInt(kKeyLineSection, kPttTailKey, kDefaultPttTailMs));
   k.for_play = settings.GetInt(kKeyLineSection, kKeyForPlayKey, 0) != 0;
   k.for_cwdaemon = settings.GetInt(kKeyLineSection, kKeyForCwdaemonKey, 0) != 0;
+  k.for_sending = settings.GetInt(kKeyLineSection, kKeyForSendingKey, 0) != 0;
   return k;
 }
 
@@ -53,6 +55,7 @@ bool WriteWindowKeyLine(ProfileFile& settings, const WindowKeyLine& key_line) {
   ok = ok && settings.WriteString(kKeyLineSection, kPttTailKey, std::to_string(k.line.ptt_tail.count()));
   ok = ok && settings.WriteString(kKeyLineSection, kKeyForPlayKey, k.for_play ? "1" : "0");
   ok = ok && settings.WriteString(kKeyLineSection, kKeyForCwdaemonKey, k.for_cwdaemon ? "1" : "0");
+  ok = ok && settings.WriteString(kKeyLineSection, kKeyForSendingKey, k.for_sending ? "1" : "0");
   return ok;
 }
 

@@ -12,6 +12,7 @@ struct WindowKeyLine {
   KeyLineSettings line;     // line.port empty: none
   bool for_play = false;    // Play keys it
   bool for_cwdaemon = false;  // the cwdaemon server keys it
+  bool for_sending = false;   // the sending page passes the learner's keying through
 
   // The lead and tail held to their range.
   WindowKeyLine Clamped() const;

@@ -5,7 +5,8 @@ vellicord_layer(radio DEPENDS model conditions playback SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/serial_key_line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cwdaemon_protocol.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cwdaemon_server.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/key_line_settings.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/key_line_settings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pass_through.cpp)
 
 # The radio's own keyer through Hamlib, kept apart so the core needs no rig
 # library.
@@ -18,4 +19,5 @@ vellicord_layer(hamlib FOLDER radio DEPENDS model LINKS PRIVATE PkgConfig::HAMLI
 set(VELLICORD_RADIO_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/serial_key_line_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cwdaemon_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/hamlib_keyer_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/hamlib_keyer_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pass_through_test.cpp)
