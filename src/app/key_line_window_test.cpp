@@ -51,7 +51,8 @@ class KeyLineWindowTest : public testing::WindowFixture {
             *error = "the serial port '" + port + "' cannot be opened: No such file or directory";
             return nullptr;
           }
-          return std::make_unique<FakeModemLines>(*device_, record_);
+          // No clock: the port outlives the player's device.
+          return std::make_unique<FakeModemLines>(record_);
         });
     MakeWindow();
   }

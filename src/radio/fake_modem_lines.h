@@ -39,6 +39,8 @@ class FakeModemLines : public ModemLines {
     }
   };
 
+  // Without a clock: the changes are noted at time zero.
+  explicit FakeModemLines(Record& record) : record_(record) {}
   FakeModemLines(const AudioDevice& device, Record& record) : record_(record) {
     std::lock_guard<std::mutex> l(record_.mu);
     record_.device = &device;

@@ -96,7 +96,7 @@ TEST_F(SerialKeyLineTest, EveryEndLeavesTheKeyAndPttOff) {
       EXPECT_EQ(KeyDowns(), 5);
     }
     ExpectKeyedWithinPttAndLeftUp();
-    device_->fail_write = false;
+    if (e == "failed write") device_->fail_write = false;  // the device is gone after closing
   }
 }
 
