@@ -748,6 +748,37 @@ TEST_F(SendTest, PttLeadsAndTailsTheKeying) {
   }
 }
 
+// A gap longer than the tail lets the PTT go off within it, however far
+// ahead the next tone is known: on again its lead before that tone.
+TEST_F(SendTest, PttGoesOffInAGapLongerThanItsTail) {
+  const PttTiming ptt{true, milliseconds(25), milliseconds(150)};
+  for (const long long ahead_us : {0LL, 2000000LL}) {
+    SCOPED_TRACE(ahead_us);
+    MakeSender(false);
+    FakeKeyLine line(*device_, ptt);
+    ASSERT_EQ(sender_->SetKeyLine(&line), SendResult::kDone);
+    device_->output_delay_us = 60000;
+    device_->write_ahead_us = ahead_us;
+    ASSERT_EQ(sender_->OpenDevice(0, keying_), SendResult::kDone);
+    Send("E E");  // a word space of 700 ms
+    ASSERT_EQ(sender_->Drain(), SendResult::kDone);
+    const auto all = line.All();
+    ASSERT_EQ(all.size(), 8u);
+    const FakeKeyLine::Kind kinds[] = {FakeKeyLine::kPttOn, FakeKeyLine::kDown, FakeKeyLine::kUp,
+                                       FakeKeyLine::kPttOff, FakeKeyLine::kPttOn, FakeKeyLine::kDown,
+                                       FakeKeyLine::kUp, FakeKeyLine::kPttOff};
+    for (std::size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i].kind, kinds[i]) << i;
+    EXPECT_EQ(all[3].at - all[2].at, ptt.tail);
+    if (ahead_us > 0) {
+      EXPECT_EQ(all[5].at - all[4].at, ptt.lead);
+    } else {
+      EXPECT_GE(all[5].at - all[4].at, ptt.lead);
+    }
+    EXPECT_EQ(all[7].at - all[6].at, ptt.tail);
+    sender_.reset();
+  }
+}
+
 // Every end of a playback leaves the PTT off: a stop, a device that fails,
 // and the sender closing while it plays (the program's end).
 TEST_F(SendTest, EveryEndLeavesThePttOff) {

@@ -35,12 +35,15 @@ void KeyLineFollower::Reset() {
 }
 
 void KeyLineFollower::Add(const SoundingTone& tone) {
+  const TimePoint now = device_.Now();
   {
     std::lock_guard<std::mutex> l(mu_);
     // A follower that has fallen a whole log behind loses the oldest tone
     // rather than holding up the sender.
     if (added_ - handled_ == static_cast<std::int64_t>(tones_.size())) ++handled_;
-    tones_[static_cast<std::size_t>(added_ % static_cast<std::int64_t>(tones_.size()))] = tone;
+    const auto at = static_cast<std::size_t>(added_ % static_cast<std::int64_t>(tones_.size()));
+    tones_[at] = tone;
+    added_at_[at] = now;
     ++added_;
   }
   cv_.notify_all();
@@ -153,8 +156,9 @@ void KeyLineFollower::Run() {
     }
     cv_.wait(l, [&] { return stop_ || handled_ < added_; });
     if (stop_) return;
-    const SoundingTone tone =
-        tones_[static_cast<std::size_t>(handled_ % static_cast<std::int64_t>(tones_.size()))];
+    const auto at = static_cast<std::size_t>(handled_ % static_cast<std::int64_t>(tones_.size()));
+    const SoundingTone tone = tones_[at];
+    const TimePoint added_at = added_at_[at];
     const std::uint64_t playback = playback_;
     const std::int64_t index = handled_;
     l.unlock();
@@ -175,10 +179,20 @@ void KeyLineFollower::Run() {
     TimePoint down{};
     if (keyed) {
       down = tone.start + *delay + shift_;
+      if (ptt_.used && ptt_on_ && down - ptt_.lead > last_up_ + ptt_.tail &&
+          WaitForClock(last_up_ + ptt_.tail, playback, /*key_down=*/false)) {
+        // A gap longer than the tail, though the next tone is known already:
+        // the PTT goes off within it, as when nothing is known.
+        line_.PttOff(last_up_ + ptt_.tail);
+        std::lock_guard<std::mutex> g(mu_);
+        ptt_on_ = false;
+        shift_ = {};
+        down = tone.start + *delay;
+      }
       if (ptt_.used && !ptt_on_) {
         // Told in time for the lead, the PTT goes on at its time; else as
         // soon as it can, and the keys follow that much later.
-        const bool in_time = device_.Now() < down - ptt_.lead;
+        const bool in_time = added_at < down - ptt_.lead;
         keyed = WaitForClock(down - ptt_.lead, playback, /*key_down=*/true);
         if (keyed) {
           const TimePoint on = in_time ? down - ptt_.lead : device_.Now();

@@ -98,6 +98,9 @@ class KeyLineFollower {
   std::condition_variable cv_;       // a tone added, a cut, the end
   std::condition_variable done_cv_;  // a tone handled
   std::array<SoundingTone, SoundingLog::kCapacity> tones_{};
+  // When each was added, by the device's clock: a tone known before its
+  // PTT's lead was due keeps the lead.
+  std::array<TimePoint, SoundingLog::kCapacity> added_at_{};
   std::int64_t added_ = 0;     // tones added since Reset
   std::int64_t handled_ = 0;   // of them, keyed or dropped
   std::uint64_t playback_ = 0;  // counts Resets

@@ -39,6 +39,7 @@
 
 #include "app/application.h"
 #include "app/drill_page.h"
+#include "app/key_line_dialog.h"
 #include "app/main_window.h"
 #include "app/memo_text.h"
 #include "app/practice_window.h"
@@ -263,6 +264,16 @@ int main(int argc, char** argv) {
   ok = shoot(window.DialogMorseCode(), "code-table.png") && ok;
   ok = shoot(window.DialogGenText(), "generate-text.png") && ok;
   ok = shoot(window.AboutBox(), "about.png") && ok;
+  {
+    // A key line set up as for a transceiver on a USB adapter.
+    vellicord::WindowKeyLine k;
+    k.line.port = "/dev/ttyUSB0";
+    k.for_play = k.for_cwdaemon = true;
+    vellicord::WriteWindowKeyLine(workspace.Settings(), k);
+    vellicord::KeyLineDialog key_line(workspace.Settings(), &window);
+    key_line.Load();
+    ok = shoot(key_line, "key-line.png") && ok;
+  }
   {
     // Shown first: a showing sets the dialog to the workspace's conditions.
     vellicord::BandConditionsDialog& conditions = window.DialogBandConditions();
