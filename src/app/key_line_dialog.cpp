@@ -36,7 +36,7 @@ KeyLineDialog::KeyLineDialog(ProfileFile& settings, QWidget* parent)
   ptt_->setObjectName("KeyLinePtt");
   lead_ = MsBox("PttLead", "PTT lead");
   tail_ = MsBox("PttTail", "PTT tail");
-  for_play_ = new QCheckBox("P&lay keys the transmitter");
+  for_play_ = new QCheckBox("Pla&y keys the transmitter");
   for_play_->setObjectName("KeyForPlay");
   for_cwdaemon_ = new QCheckBox("c&wdaemon clients key the transmitter");
   for_cwdaemon_->setObjectName("KeyForCwdaemon");
@@ -44,7 +44,7 @@ KeyLineDialog::KeyLineDialog(ProfileFile& settings, QWidget* parent)
   for_sending_->setObjectName("KeyForSending");
 
   auto* form = new QFormLayout;
-  form->addRow("Serial &port:", port_);
+  form->addRow("Serial p&ort:", port_);
   form->addRow("&Lines:", key_with_);
   form->addRow(QString(), ptt_);
   form->addRow("PTT l&ead (before the first key down):", lead_);
