@@ -19,6 +19,10 @@ namespace {
 // (the window's send timer's).
 constexpr int kPollMs = 50;
 constexpr std::chrono::milliseconds kTick{10};
+// Texts and tunes waiting to be keyed at most; beyond, a datagram is
+// ignored (and counted), so that a client that floods the port cannot
+// make the server grow.
+constexpr std::size_t kMaxWaiting = 256;
 
 }  // namespace
 
@@ -102,7 +106,9 @@ void CwdaemonServer::Receive() {
 
 void CwdaemonServer::Take(const CwRequest& r, const sockaddr_in& from) {
   std::unique_lock<std::mutex> l(mu_);
-  if (r.kind == CwRequestKind::kInvalid || (r.kind == CwRequestKind::kExit && !settings_.allow_exit)) {
+  const bool queues = r.kind == CwRequestKind::kText || r.kind == CwRequestKind::kTune;
+  if (r.kind == CwRequestKind::kInvalid || (r.kind == CwRequestKind::kExit && !settings_.allow_exit) ||
+      (queues && jobs_.size() >= kMaxWaiting)) {
     ++counts_.ignored;
     return;
   }

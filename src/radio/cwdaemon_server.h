@@ -52,7 +52,7 @@ struct CwdaemonSettings {
 struct CwdaemonCounts {
   std::uint64_t texts = 0;     // texts keyed to their end
   std::uint64_t requests = 0;  // escape requests taken
-  std::uint64_t ignored = 0;   // datagrams that were not the protocol, refused exits
+  std::uint64_t ignored = 0;   // not the protocol, refused exits, texts beyond the queue's room
   std::uint64_t replies = 0;   // "h" replies sent
 };
 

@@ -276,6 +276,21 @@ TEST_F(CwdaemonServerTest, WhatIsNotTheProtocolIsIgnoredAndCounted) {
   EXPECT_EQ(server_->Counts().ignored, 4u);
   EXPECT_FALSE(server_->ExitAsked());
   EXPECT_NEAR(Lengths().at(0), 50, 0.05);  // the speed as it was
+
+  // A flood of texts while one plays: what finds no room is dropped and
+  // counted, and the server stays as large as its queue.
+  device_->HoldCompletions();
+  client_->Send("e");
+  ASSERT_TRUE(device_->WaitForPlays(2, milliseconds(5000)));
+  for (int i = 0; i < 400; ++i) {
+    client_->Send("e");
+    if (i % 20 == 19) std::this_thread::sleep_for(milliseconds(2));  // within the socket's buffer
+  }
+  client_->Send(kEsc + "4");
+  for (int i = 0; i < 500 && device_->cut_at_us.load() < 0; ++i) std::this_thread::sleep_for(milliseconds(2));
+  device_->ReleaseCompletions();
+  WaitIdle();
+  EXPECT_EQ(server_->Counts().ignored, 4u + 400 - 256);
 }
 
 // Where exit is allowed, it is asked of the owner; PTT requests hold the
