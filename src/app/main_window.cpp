@@ -552,7 +552,7 @@ void TFormMain::ServeClick(bool on) {
   CwdaemonSettings settings;
   settings.keying = workspace_.Keying().Values();
   settings.port = ReadCwdaemonPort(workspace_.Settings());
-  server_ = CwdaemonServer::Start(workspace_.Table(), player_.Sender(), line, settings, &error);
+  server_ = CwdaemonServer::Start(player_.Sender(), line, settings, &error);
   if (!server_) {
     ShowError(QString("Cannot serve cwdaemon clients: %1.").arg(QString::fromStdString(error)));
     workspace_.Output().Release(OutputUser::kCwdaemon);

@@ -271,7 +271,7 @@ int RunCwdaemon(const Options& options) {
   settings.allow_exit = options.allow_exit;
   settings.keying = values;
   std::unique_ptr<CwdaemonServer> server =
-      CwdaemonServer::Start(table, sender, line.get(), settings, &error);
+      CwdaemonServer::Start(sender, line.get(), settings, &error);
   if (!server) return Fail(error);
   std::fprintf(stderr, "vellicord-cli: serving cwdaemon clients on %s:%d%s; Ctrl+C ends\n",
                settings.address.c_str(), server->Port(),

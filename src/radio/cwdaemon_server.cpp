@@ -26,8 +26,7 @@ constexpr std::size_t kMaxWaiting = 256;
 
 }  // namespace
 
-std::unique_ptr<CwdaemonServer> CwdaemonServer::Start(const CodeTable& table, TCWSend& sender,
-                                                       SerialKeyLine* line,
+std::unique_ptr<CwdaemonServer> CwdaemonServer::Start(TCWSend& sender, SerialKeyLine* line,
                                                        const CwdaemonSettings& settings,
                                                        std::string* error) {
   const std::string where = settings.address + ":" + std::to_string(settings.port);
@@ -51,12 +50,12 @@ std::unique_ptr<CwdaemonServer> CwdaemonServer::Start(const CodeTable& table, TC
   socklen_t length = sizeof address;
   getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
   return std::unique_ptr<CwdaemonServer>(
-      new CwdaemonServer(table, sender, line, settings, fd, ntohs(address.sin_port)));
+      new CwdaemonServer(sender, line, settings, fd, ntohs(address.sin_port)));
 }
 
-CwdaemonServer::CwdaemonServer(const CodeTable& table, TCWSend& sender, SerialKeyLine* line,
+CwdaemonServer::CwdaemonServer(TCWSend& sender, SerialKeyLine* line,
                                const CwdaemonSettings& settings, int fd, int port)
-    : table_(table), sender_(sender), line_(line), settings_(settings), fd_(fd), port_(port) {
+    : sender_(sender), line_(line), settings_(settings), fd_(fd), port_(port) {
   values_.speed_wpm = std::clamp(settings.keying.Speed, double{kCwdaemonMinSpeedWpm},
                                  double{kCwdaemonMaxSpeedWpm});
   values_.tone_hz = settings.keying.Tone;

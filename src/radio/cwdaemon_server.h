@@ -14,8 +14,9 @@
 //
 // Threads: Start, the destructor and the questions on any one thread; the
 // server has two threads of its own (one receives, one keys, the sender's
-// SendChar thread while it lives). The sender and the key line must
-// outlive it; nothing else may open the sender's device meanwhile.
+// SendChar thread while it lives). The sender (and its code table) and the
+// key line must outlive it; nothing else may open the sender's device
+// meanwhile.
 #pragma once
 
 #include <atomic>
@@ -31,7 +32,6 @@
 
 #include <netinet/in.h>
 
-#include "model/code_table.h"
 #include "model/keying.h"
 #include "playback/cw_send.h"
 #include "radio/cwdaemon_protocol.h"
@@ -60,8 +60,7 @@ class CwdaemonServer {
  public:
   // Binds the socket and starts. Nullptr with *error ("cannot listen on
   // 127.0.0.1:6789: Address already in use") when it cannot.
-  static std::unique_ptr<CwdaemonServer> Start(const CodeTable& table, TCWSend& sender,
-                                               SerialKeyLine* line,
+  static std::unique_ptr<CwdaemonServer> Start(TCWSend& sender, SerialKeyLine* line,
                                                const CwdaemonSettings& settings,
                                                std::string* error);
   // Stops the keying after the tone in play, then the threads.
@@ -92,8 +91,8 @@ class CwdaemonServer {
     bool sound = true;
   };
 
-  CwdaemonServer(const CodeTable& table, TCWSend& sender, SerialKeyLine* line,
-                 const CwdaemonSettings& settings, int fd, int port);
+  CwdaemonServer(TCWSend& sender, SerialKeyLine* line, const CwdaemonSettings& settings, int fd,
+                 int port);
   void Receive();
   void Take(const CwRequest& request, const sockaddr_in& from);
   void Key();
@@ -102,7 +101,6 @@ class CwdaemonServer {
   bool Aborted(std::uint64_t generation) const;
   void Reply(const std::string& text, const sockaddr_in& to);
 
-  const CodeTable& table_;
   TCWSend& sender_;
   SerialKeyLine* const line_;
   const CwdaemonSettings settings_;

@@ -137,7 +137,7 @@ class CwdaemonServerTest : public ::testing::Test {
     settings.allow_exit = allow_exit;
     settings.keying.Speed = 24;
     std::string error;
-    server_ = CwdaemonServer::Start(table_, *sender_, line_.get(), settings, &error);
+    server_ = CwdaemonServer::Start(*sender_, line_.get(), settings, &error);
     ASSERT_TRUE(server_) << error;
     client_ = std::make_unique<Client>(server_->Port());
   }
@@ -318,7 +318,7 @@ TEST_F(CwdaemonServerTest, APortTakenIsRefusedWithTheReason) {
   CwdaemonSettings settings;
   settings.port = server_->Port();
   std::string error;
-  EXPECT_FALSE(CwdaemonServer::Start(table_, *sender_, nullptr, settings, &error));
+  EXPECT_FALSE(CwdaemonServer::Start(*sender_, nullptr, settings, &error));
   EXPECT_EQ(error, "cannot listen on 127.0.0.1:" + std::to_string(settings.port) +
                        ": Address already in use");
 }
