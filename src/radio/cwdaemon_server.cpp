@@ -270,6 +270,15 @@ void CwdaemonServer::Play(const Job& job, std::uint64_t generation) {
         if (!feeder.Tick()) std::this_thread::sleep_for(kTick);
       }
     }
+    // A speed step within a word: the character space after the last
+    // character goes with it, at its speed (the next playback starts with
+    // its first tone).
+    const std::size_t last = end - 1;
+    if (end < job.pieces.size() && job.pieces[last].kind == CwTextPiece::kText &&
+        !job.pieces[last].text.empty() && job.pieces[last].text.back() != ' ' &&
+        !Aborted(generation)) {
+      sender_.PutElement(kCharSpace);
+    }
     at = end;
     if (Aborted(generation)) sender_.CloseDevice();
     sender_.Drain();  // wrong state once an abort has closed it

@@ -194,6 +194,9 @@ TEST_F(CwdaemonServerTest, KeysTextAtTheSpeedAskedAndReplies) {
   EXPECT_NEAR(lengths[2], 1200.0 / 32, 0.05);
   const auto gaps = Gaps();
   EXPECT_NEAR(gaps[0], 60 + 120, 1.0);  // half a character space, then the character space
+  // The step comes within the word: the character space before it is kept,
+  // at the speed it follows (the virtual device opens again at once).
+  EXPECT_NEAR(gaps[1], 120, 1.0);
   client_->Send("e");
   WaitIdle();
   EXPECT_FALSE(client_->Receive(milliseconds(100)));
