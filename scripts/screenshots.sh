@@ -9,8 +9,10 @@
 # practice-result.png (the result by group), practice-stats.png,
 # practice-result-qso.png (a QSO's result, by line), practice-stats-45.png
 # (the statistics of 45 characters), practice-ladder.png, practice-run.png
-# (a callsign run under way), practice-recognition.png, send-practice.png
-# and send-fist.png (the sending page and its fist measured).
+# (a callsign run under way), practice-recognition.png, send-practice.png,
+# send-fist.png (the sending page and its fist measured) and listen.png
+# (the Listen window over a recording of a contest's band).
+# --language de (or ja) takes them in that language.
 # SCALE=2 scripts/screenshots.sh OUTDIR takes them at 200 %, on a screen as
 # large in points as the one at 100 % (windows that fit their screen open
 # as they do at 100 %).

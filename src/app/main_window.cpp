@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -28,6 +29,8 @@
 #include "app/key_line_dialog.h"
 #include "app/memo_text.h"
 #include "app/practice_window.h"
+#include "app/language.h"
+#include "app/listen_window.h"
 #include "app/send_window.h"
 #include "app/window_placement.h"
 #include "dialogs/range_spin_box.h"
@@ -111,6 +114,7 @@ TFormMain::TFormMain(Workspace& workspace, SidetoneFactory sidetone, QWidget* pa
   memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   memo_->setMinimumSize(32, 32);
   memo_->setTabChangesFocus(true);  // Tab moves on to the speed box
+  memo_->setAccessibleName("Text to send");
   memo_->setPlainText(kSampleText);
   setCentralWidget(memo_);
 
@@ -235,6 +239,8 @@ void TFormMain::CreateActions() {
   practice_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
   send_action_ = AddCommand(sound, "SendPractice", "Se&nd practice...");
   send_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+  listen_action_ = AddCommand(sound, "Listen", "&Listen...");
+  listen_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
   sound->addSeparator();
   key_line_action_ = AddCommand(sound, "KeyLine", "&Key line...");
   serve_action_ = AddCommand(sound, "ServeCwdaemon", "Serve c&wdaemon clients");
@@ -249,6 +255,8 @@ void TFormMain::CreateActions() {
   help->addSeparator();
   QAction* about = AddCommand(help, "About", "&About");
   help_ = {readme, website, contact, about};
+  help->addSeparator();
+  AddLanguageMenu(*help);
 
   cancel_shortcut_ = new QAction(this);
   cancel_shortcut_->setObjectName("CancelSave");
@@ -271,6 +279,7 @@ void TFormMain::CreateActions() {
   connect(stop_, &QAction::triggered, &player_, &PlaybackDriver::Stop);
   connect(practice_action_, &QAction::triggered, this, [this] { practice_->Open(); });
   connect(send_action_, &QAction::triggered, this, [this] { send_->Open(); });
+  connect(listen_action_, &QAction::triggered, this, [this] { listen_->Open(); });
   connect(key_line_action_, &QAction::triggered, this, [this] {
     if (!key_line_dialog_) key_line_dialog_ = new KeyLineDialog(workspace_.Settings(), this);
     key_line_dialog_->exec();
@@ -306,6 +315,7 @@ void TFormMain::CreateToolBar() {
   speed_->setObjectName("CSpinEditSpeed");
   speed_->setRange(kMinSpeedWpm, kMaxSpeedWpm);
   speed_->setToolTip("Speed (words per minute)");
+  speed_->setAccessibleName("Speed (WPM)");
   label_cpm_ = new QLabel("WPM[60CPM]");
   label_cpm_->setObjectName("LabelCPM");
   // Wide enough for the widest text, so the boxes do not move as it changes.
@@ -315,6 +325,7 @@ void TFormMain::CreateToolBar() {
   tone_->setRange(kMinToneHz, kMaxToneHz);
   tone_->setSingleStep(kToneStepHz);
   tone_->setToolTip("Tone (Hz)");
+  tone_->setAccessibleName("Tone (Hz)");
   auto* label_hz = new QLabel("Hz");
   label_hz->setObjectName("LabelHz");
   for (QWidget* w : std::initializer_list<QWidget*>{speed_, label_cpm_, tone_, label_hz}) {
@@ -352,6 +363,7 @@ void TFormMain::FormCreate() {
   conditions_dialog_ = new BandConditionsDialog(ws.Conditions(), this);
   practice_ = std::make_unique<PracticeWindow>(ws, this);
   send_ = std::make_unique<SendWindow>(ws, sidetone_, this);
+  listen_ = std::make_unique<ListenWindow>(ws, this);
   output_changed_ = ws.Output().Observe([this] { UpdateActions(); });
 
   {
@@ -608,6 +620,29 @@ void TFormMain::SetChanged() {
   UpdateStatus();
 }
 
+void TFormMain::AddLanguageMenu(QMenu& help) {
+  QMenu* menu = help.addMenu(tr("&Language"));
+  menu->setObjectName("Language");
+  auto* group = new QActionGroup(menu);
+  const QString stored = StoredLanguage(workspace_.Settings());
+  const auto add = [&](const QString& code, const QString& text) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(QStringLiteral("Language_") + (code.isEmpty() ? QStringLiteral("system") : code));
+    action->setCheckable(true);
+    action->setChecked(code == stored);
+    group->addAction(action);
+    connect(action, &QAction::triggered, this, [this, code, text] {
+      // A failure is said by the settings file's listener.
+      workspace_.Settings().WriteString(kLanguageSection, kLanguageKey, code.toStdString());
+      const QString language = code.isEmpty() ? tr("the system's language") : text;
+      ui::Prompts::Current().Message(this, QMessageBox::Information, tr("Language"),
+                                     tr("Vellicord speaks %1 from its next start.").arg(language));
+    });
+  };
+  add(QString(), tr("The system's"));
+  for (const Language& l : Languages()) add(QLatin1String(l.code), QString::fromUtf8(l.name));
+}
+
 void TFormMain::ShowError(const QString& text) {
   ui::Prompts::Current().Message(this, QMessageBox::Critical, "Vellicord", text);
 }
@@ -719,6 +754,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
   saver_->CancelAndWait();
   practice_->close();  // stops a text of its own that still plays
   send_->close();      // and the sending page its sidetone
+  listen_->close();    // and the Listen window its decoding
   ProfileFile& settings = workspace_.Settings();
   std::string unsaid;  // a window that goes tells nothing
   settings.WriteString(kDisplaySection, kTopKey, std::to_string(pos().y()), &unsaid);

@@ -25,6 +25,7 @@
 #include "radio/cwdaemon_server.h"
 
 class QAction;
+class QMenu;
 class QLabel;
 class QPlainTextEdit;
 class QTextCursor;
@@ -36,6 +37,7 @@ namespace vellicord {
 class BandConditionsDialog;
 class EditCommands;
 class PracticeWindow;
+class ListenWindow;
 class SendWindow;
 class TAboutBox;
 class TDialogGenText;
@@ -71,6 +73,7 @@ class TFormMain : public QMainWindow {
   BandConditionsDialog& DialogBandConditions() { return *conditions_dialog_; }
   PracticeWindow& Practice() { return *practice_; }
   SendWindow& SendPage() { return *send_; }
+  ListenWindow& ListenPage() { return *listen_; }
 
   // A test option: called with the card-clock time of each move of the mark
   // of the sounding character (first_char counted in the text played).
@@ -98,6 +101,8 @@ class TFormMain : public QMainWindow {
   void UpdateActions();
   void SetChanged();
   void ShowError(const QString& text);
+  // Help > Language: the settings' choice of the windows' language.
+  void AddLanguageMenu(QMenu& help);
 
   void CSpinEditSpeedChange(int value);
   void CSpinEditToneChange(int value);
@@ -149,6 +154,7 @@ class TFormMain : public QMainWindow {
   QAction* conditions_ = nullptr;
   QAction* practice_action_ = nullptr;
   QAction* send_action_ = nullptr;
+  QAction* listen_action_ = nullptr;
   QAction* key_line_action_ = nullptr;
   QAction* serve_action_ = nullptr;  // checkable: serve cwdaemon clients
   QAction* cancel_shortcut_ = nullptr;
@@ -171,6 +177,7 @@ class TFormMain : public QMainWindow {
   std::unique_ptr<PracticeWindow> practice_;
   SidetoneFactory sidetone_;
   std::unique_ptr<SendWindow> send_;
+  std::unique_ptr<ListenWindow> listen_;
   // The window follows the keying settings until it goes (first of all).
   Subscription keying_changed_;
   Subscription keying_write_failed_;

@@ -16,8 +16,8 @@
 // follows.
 //
 // A view over core objects: the keying session (keyer, decoder and fist),
-// the echo drill and the page's settings (src/keying), the sidetone
-// (src/send) and the workspace's practice statistics. Key times are the
+// the echo drill and the page's settings (src/sending), the sidetone
+// (src/playback) and the workspace's practice statistics. Key times are the
 // events' own timestamps (ms), mapped onto the window's clock by the
 // smallest delay seen, so a window busy for a while still hands the keyer
 // and the decoder the times the keys moved. Auto-repeated key events are
@@ -44,6 +44,7 @@
 #include "app/playback_driver.h"
 #include "app/send_keys.h"
 #include "app/workspace.h"
+#include "charts/accessibility.h"
 #include "sending/echo_drill.h"
 #include "sending/fist_measure.h"
 #include "sending/keying_session.h"
@@ -70,11 +71,17 @@ class TimingStripChart;
 
 // The area that takes the key: focus it (click, or Tab to it) and key. The
 // click that focuses it keys nothing; it is framed while it has the focus.
-class KeyingArea : public QFrame {
+// To a screen reader it is a canvas named "Keying area" whose words say
+// which keys key it.
+class KeyingArea : public QFrame, public AccessibleContent {
   Q_OBJECT
 
  public:
   explicit KeyingArea(QWidget* parent = nullptr);
+  QAccessible::Role ContentRole() const override { return QAccessible::Canvas; }
+  QString ContentText() const override;
+  // To be called when the keys change: the words follow.
+  void KeysChanged() { ShowFocus(); }
   // An input moved: down or up, at the event's own time (ms).
   std::function<void(KeyInput input, bool down, double t_ms)> moved;
   SendKeys keys = SendKeys::Defaults();
@@ -183,6 +190,9 @@ class SendWindow : public QWidget {
   // A group's score, the session's tally; recorded in the statistics.
   void ShowScore(const CopyScore& score);
   void Say(const QString& text);
+  // Tells a screen reader what was just decoded: each character, or each
+  // word as it ends.
+  void AnnounceDecoded(const std::vector<DecodedChar>& chars);
   // The status line's text once the page can key, for the mode chosen.
   QString ReadyText() const;
   // With VELLICORD_SEND_REPORT naming a file, the decoded text and the fist
@@ -225,6 +235,8 @@ class SendWindow : public QWidget {
   QCheckBox* dot_memory_;
   QCheckBox* dash_memory_;
   QCheckBox* wabun_;
+  QCheckBox* announce_words_;
+  QString word_heard_;  // the word being decoded, to be announced whole
   QLineEdit* straight_keys_;
   QLineEdit* dot_keys_;
   QLineEdit* dash_keys_;

@@ -20,7 +20,7 @@
 #include "sending/key_timings.h"
 #include "sending/keying_decoder.h"
 #include "cli/run_command.h"
-#include "cli/sound_input.h"
+#include "render/sound_input.h"
 #include "model/atomic_file.h"
 #include "model/code_table.h"
 #include "model/seed.h"

@@ -45,6 +45,11 @@ inline constexpr const char* kContactKey = "Contact";
 inline constexpr const char* kLiveSection = "LIVE";
 inline constexpr const char* kMarkSoundingKey = "MarkSounding";
 
+// [LANGUAGE]: the windows' language ("de", "en", "ja"); without it, the
+// system's.
+inline constexpr const char* kLanguageSection = "LANGUAGE";
+inline constexpr const char* kLanguageKey = "Language";
+
 // [EXPORT]: the audio format saved last.
 inline constexpr const char* kExportSection = "EXPORT";
 inline constexpr const char* kExportFormatKey = "Format";
@@ -83,7 +88,9 @@ inline constexpr const char* kPracticeSameBandKey = "SameBand";
 // "iambic-a", "iambic-b") and memories (1 or 0), how many characters the fist
 // is measured over, Wabun decoding (1 or 0), and what echo groups are
 // drawn from ("free" for none, "koch", "chosen", "callsigns", "words") with the
-// Koch lesson and the chosen characters (as typed).
+// Koch lesson and the chosen characters (as typed); whether a screen reader
+// is told each decoded word rather than each character (1 or 0; without the
+// key, each character).
 inline constexpr const char* kSendingSection = "SENDING";
 inline constexpr const char* kStraightKeysKey = "StraightKeys";
 inline constexpr const char* kDotKeysKey = "DotKeys";
@@ -96,6 +103,7 @@ inline constexpr const char* kWabunKey = "Wabun";
 inline constexpr const char* kSendLessonKey = "Lesson";
 inline constexpr const char* kSendKochKey = "Koch";
 inline constexpr const char* kSendChosenKey = "Chosen";
+inline constexpr const char* kAnnounceWordsKey = "AnnounceWords";
 
 // [SENDDISP]: the sending page's position and size, screen pixels (Top,
 // Left, Width, Height).

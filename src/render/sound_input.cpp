@@ -1,9 +1,9 @@
-#include "cli/sound_input.h"
+#include "render/sound_input.h"
 
 #include <sndfile.h>
 #include <unistd.h>
 
-namespace vellicord::cli {
+namespace vellicord {
 
 void SoundInput::Closer::operator()(void* file) const { sf_close(static_cast<SNDFILE*>(file)); }
 
@@ -19,6 +19,7 @@ bool SoundInput::Open(const std::string& path, std::string* error) {
   file_.reset(file);
   rate_ = info.samplerate;
   channels_ = info.channels;
+  frames_ = info.frames > 0 && info.frames < SF_COUNT_MAX ? info.frames : 0;
   if (rate_ < 8000 || rate_ > 192000 || channels_ < 1) {
     *error = "'" + name_ + "' has " + std::to_string(rate_) +
              " frames a second; decode-audio reads 8000 to 192000";
@@ -40,4 +41,4 @@ bool SoundInput::Read(std::span<float> out, std::size_t* frames, std::string* er
   return true;
 }
 
-}  // namespace vellicord::cli
+}  // namespace vellicord
