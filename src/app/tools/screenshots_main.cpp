@@ -307,12 +307,14 @@ int main(int argc, char** argv) {
   ok = shoot(window.DialogGenText(), "generate-text.png") && ok;
   ok = shoot(window.AboutBox(), "about.png") && ok;
   {
-    // A key line set up as for a transceiver on a USB adapter.
+    // A key line set up as for a transceiver on a USB adapter, in settings
+    // of its own: the tour's Play keys no port.
+    vellicord::ProfileFile shown(dir / "key-line.ini");
     vellicord::WindowKeyLine k;
     k.line.port = "/dev/ttyUSB0";
     k.for_play = k.for_cwdaemon = true;
-    vellicord::WriteWindowKeyLine(workspace.Settings(), k);
-    vellicord::KeyLineDialog key_line(workspace.Settings(), &window);
+    vellicord::WriteWindowKeyLine(shown, k);
+    vellicord::KeyLineDialog key_line(shown, &window);
     key_line.Load();
     ok = shoot(key_line, "key-line.png") && ok;
   }
