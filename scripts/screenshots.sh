@@ -3,7 +3,7 @@
 #   scripts/screenshots.sh OUTDIR [vellicord-cli keying options]
 # e.g. scripts/screenshots.sh shots --wpm 20 --dash-ratio 3.5
 # gives OUTDIR/main-window.png, weight-dialog.png, timing-diagram.png,
-# code-table.png, generate-text.png, about.png, band-conditions.png,
+# code-table.png, generate-text.png, about.png, key-line.png, band-conditions.png,
 # main-window-saving.png
 # (the main window during a save, with its Cancel button), practice.png,
 # practice-result.png (the result by group), practice-stats.png,

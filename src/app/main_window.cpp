@@ -26,6 +26,7 @@
 #include "app/edit_commands.h"
 #include "app/save_formats.h"
 #include "app/icons.h"
+#include "app/key_line_dialog.h"
 #include "app/memo_text.h"
 #include "app/practice_window.h"
 #include "app/language.h"
@@ -145,6 +146,9 @@ TFormMain::TFormMain(Workspace& workspace, SidetoneFactory sidetone, QWidget* pa
               UpdateActions();
               return;
             }
+            // The practice window and the drills play through the same
+            // sender: the key line is Play's alone.
+            if (workspace_.Output().HeldBy(OutputUser::kPlayback)) player_.Sender().SetKeyLine(nullptr);
             workspace_.Output().Release(OutputUser::kPlayback);
             UpdateStatus();
           });
@@ -190,6 +194,8 @@ TFormMain::~TFormMain() {
   // widgets, the dialogs and the practice window, and the driver and the
   // saver. A value typed but not taken before the window went is dropped.
   for (QObject* part : findChildren<QObject*>()) part->blockSignals(true);
+  // The server keys through the player's sender, which outlives the window.
+  server_.reset();
   saver_->blockSignals(true);
   // The player outlives the window: quiet while the windows go, then no
   // longer heard here.
@@ -235,6 +241,10 @@ void TFormMain::CreateActions() {
   send_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
   listen_action_ = AddCommand(sound, "Listen", "&Listen...");
   listen_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+  sound->addSeparator();
+  key_line_action_ = AddCommand(sound, "KeyLine", "&Key line...");
+  serve_action_ = AddCommand(sound, "ServeCwdaemon", "Serve c&wdaemon clients");
+  serve_action_->setCheckable(true);
 
   QMenu* help = menuBar()->addMenu("&Help");
   help->setObjectName("Help");
@@ -270,6 +280,11 @@ void TFormMain::CreateActions() {
   connect(practice_action_, &QAction::triggered, this, [this] { practice_->Open(); });
   connect(send_action_, &QAction::triggered, this, [this] { send_->Open(); });
   connect(listen_action_, &QAction::triggered, this, [this] { listen_->Open(); });
+  connect(key_line_action_, &QAction::triggered, this, [this] {
+    if (!key_line_dialog_) key_line_dialog_ = new KeyLineDialog(workspace_.Settings(), this);
+    key_line_dialog_->exec();
+  });
+  connect(serve_action_, &QAction::triggered, this, &TFormMain::ServeClick);
   connect(readme, &QAction::triggered, this,
           [this] { OpenLink(QUrl::fromLocalFile(QString::fromStdString(workspace_.ReadMePath()))); });
   connect(website, &QAction::triggered, this, [this] { OpenLink(QUrl(links_.web_site)); });
@@ -440,9 +455,10 @@ void TFormMain::UpdateActions() {
   // Playing here or in the practice window, or saving.
   const bool busy = workspace_.Output().Busy();
   const bool saving = saver_->Busy();
-  for (QAction* a : {open_, generate_, morse_code_, weight_, conditions_, play_}) {
+  for (QAction* a : {open_, generate_, morse_code_, weight_, conditions_, play_, key_line_action_}) {
     a->setEnabled(!busy);
   }
+  serve_action_->setEnabled(!busy || workspace_.Output().HeldBy(OutputUser::kCwdaemon));
   save_->setEnabled(changed_ && !busy);
   // Stop is for this window's playback; the practice window stops its own.
   stop_->setEnabled(workspace_.Output().HeldBy(OutputUser::kPlayback) && player_.CanStop());
@@ -503,10 +519,62 @@ void TFormMain::PlayClick() {
   } else if (caret.position() < length) {
     from = caret.position();
   }
+  SerialKeyLine* line = nullptr;
+  if (!KeyLineFor(/*play=*/true, &line)) {
+    workspace_.Output().Release(OutputUser::kPlayback);
+    return;
+  }
+  player_.Sender().SetKeyLine(line);  // the device is closed while the output was free
   played_ = KeyingPartOf(*memo_, from, to);
   counter_->setText(CounterText(0, static_cast<std::int64_t>(played_.positions.size()) - 1));
   player_.Play(played_.text, workspace_.Keying().Snapshot(),
                   workspace_.Conditions().Snapshot());
+}
+
+bool TFormMain::KeyLineFor(bool play, SerialKeyLine** line) {
+  const WindowKeyLine k = ReadWindowKeyLine(workspace_.Settings());
+  *line = nullptr;
+  if (k.line.port.empty() || !(play ? k.for_play : k.for_cwdaemon)) return true;
+  std::string error;
+  SerialKeyLine* opened = workspace_.KeyLineFor(k.line, &error);
+  if (!opened) {
+    ShowError(QString("Cannot key the transmitter (Sound > Key line...): %1.")
+                  .arg(QString::fromStdString(error)));
+    return false;
+  }
+  *line = opened;
+  return true;
+}
+
+void TFormMain::ServeClick(bool on) {
+  if (!on) {
+    server_.reset();  // the text in play ends after its tone
+    player_.Sender().SetKeyLine(nullptr);
+    statusBar()->clearMessage();
+    workspace_.Output().Release(OutputUser::kCwdaemon);
+    return;
+  }
+  SerialKeyLine* line = nullptr;
+  std::string error;
+  if (!workspace_.Output().Take(OutputUser::kCwdaemon) || !KeyLineFor(/*play=*/false, &line)) {
+    workspace_.Output().Release(OutputUser::kCwdaemon);
+    serve_action_->setChecked(false);
+    return;
+  }
+  CwdaemonSettings settings;
+  settings.keying = workspace_.Keying().Values();
+  settings.port = ReadCwdaemonPort(workspace_.Settings());
+  server_ = CwdaemonServer::Start(player_.Sender(), line, settings, &error);
+  if (!server_) {
+    ShowError(QString("Cannot serve cwdaemon clients: %1.").arg(QString::fromStdString(error)));
+    workspace_.Output().Release(OutputUser::kCwdaemon);
+    serve_action_->setChecked(false);
+    return;
+  }
+  statusBar()->showMessage(QString("Serving cwdaemon clients on %1:%2%3.")
+                               .arg(QString::fromStdString(settings.address))
+                               .arg(server_->Port())
+                               .arg(line ? " with the key line" : ""));
 }
 
 void TFormMain::MarkSounding(qint64 first_char, qint64 end_char) {

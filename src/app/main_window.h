@@ -22,6 +22,7 @@
 #include "app/wave_saver.h"
 #include "app/workspace.h"
 #include "playback/sidetone.h"
+#include "radio/cwdaemon_server.h"
 
 class QAction;
 class QMenu;
@@ -119,6 +120,10 @@ class TFormMain : public QMainWindow {
   // The mark of the sounding token (first_char < 0: none).
   void MarkSounding(qint64 first_char, qint64 end_char);
   void ScrollIntoView(const QTextCursor& cursor);
+  // The key line the settings give Play (false: it cannot be opened, and
+  // the window has said why; *line is then untouched).
+  bool KeyLineFor(bool play, SerialKeyLine** line);
+  void ServeClick(bool on);
 
   Workspace& workspace_;
   PlaybackDriver& player_;  // the workspace's
@@ -150,6 +155,8 @@ class TFormMain : public QMainWindow {
   QAction* practice_action_ = nullptr;
   QAction* send_action_ = nullptr;
   QAction* listen_action_ = nullptr;
+  QAction* key_line_action_ = nullptr;
+  QAction* serve_action_ = nullptr;  // checkable: serve cwdaemon clients
   QAction* cancel_shortcut_ = nullptr;
   QList<QAction*> help_;
 
@@ -162,6 +169,10 @@ class TFormMain : public QMainWindow {
   TAboutBox* about_box_ = nullptr;
   TDialogGenText* gen_text_dialog_ = nullptr;
   BandConditionsDialog* conditions_dialog_ = nullptr;
+  class KeyLineDialog* key_line_dialog_ = nullptr;
+  // While Sound > Serve cwdaemon clients is on: over the player's sender,
+  // which it holds the sound output for.
+  std::unique_ptr<CwdaemonServer> server_;
   // Windows of their own, not modal, over the workspace's player and stores.
   std::unique_ptr<PracticeWindow> practice_;
   SidetoneFactory sidetone_;

@@ -1,5 +1,7 @@
 #include "app/send_window.h"
 
+#include "radio/key_line_settings.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -213,6 +215,10 @@ SendWindow::SendWindow(Workspace& workspace, SidetoneFactory sidetone, QWidget* 
   keyer_timer_->setSingleShot(true);
   keyer_timer_->setTimerType(Qt::PreciseTimer);
   connect(keyer_timer_, &QTimer::timeout, this, &SendWindow::Run);
+  pass_timer_ = new QTimer(this);
+  pass_timer_->setSingleShot(true);
+  pass_timer_->setTimerType(Qt::PreciseTimer);
+  connect(pass_timer_, &QTimer::timeout, this, [this] { PassThroughTo(NowMs()); });
   poll_timer_ = new QTimer(this);
   poll_timer_->setInterval(kPollMs);
   connect(poll_timer_, &QTimer::timeout, this, &SendWindow::Run);
@@ -623,6 +629,28 @@ void SendWindow::TakeOutput() {
   }
   sidetone_ = std::move(out);
   Say(ReadyText());
+  StartPassThrough();
+}
+
+void SendWindow::StartPassThrough() {
+  const WindowKeyLine k = ReadWindowKeyLine(workspace_.Settings());
+  if (pass_ || k.line.port.empty() || !k.for_sending) return;
+  std::string error;
+  SerialKeyLine* line = workspace_.KeyLineFor(k.line, &error);
+  if (!line) {
+    Say(QString::fromStdString("Your keying does not key the transmitter: " + error + "."));
+    return;
+  }
+  pass_ = std::make_unique<PassThrough>(*line);
+}
+
+void SendWindow::PassThroughTo(double t_ms) {
+  if (!pass_) return;
+  pass_->Run(t_ms);
+  pass_timer_->stop();
+  if (const std::optional<double> next = pass_->NextMs()) {
+    pass_timer_->start(std::max(0, static_cast<int>(std::ceil(*next - NowMs()))));
+  }
 }
 
 QString SendWindow::ReadyText() const {
@@ -653,6 +681,8 @@ void SendWindow::closeEvent(QCloseEvent* event) {
   if (sidetone_) sidetone_->Stop();
   sidetone_.reset();
   tone_.SetKeyDown(false);
+  pass_timer_->stop();
+  pass_.reset();  // key up, PTT off
   output_.Release(OutputUser::kSending);
   event->accept();
 }
@@ -687,6 +717,10 @@ void SendWindow::RunTo(double t_ms) {
   if (!event_offset_ms_) return;
   const KeyingSession::Step step = keying_.RunTo(std::min(t_ms, NowMs()));
   if (!step.edges.empty()) tone_.SetKeyDown(step.edges.back().down);
+  if (pass_) {
+    for (const KeyEdge& e : step.edges) pass_->Key(e.down, e.t_ms);
+    PassThroughTo(std::min(t_ms, NowMs()));
+  }
   Decoded(step.decoded);
   keyer_timer_->stop();
   if (const std::optional<double> next = keying_.NextEventMs()) {

@@ -52,6 +52,7 @@
 #include "practice/copy_score.h"
 #include "playback/output_holder.h"
 #include "playback/sidetone.h"
+#include "radio/pass_through.h"
 
 class QCheckBox;
 class QComboBox;
@@ -160,6 +161,9 @@ class SendWindow : public QWidget {
   void KeysEdited(QLineEdit* edit, std::vector<BoundKey>* keys,
                   std::string SendSettings::*stored);
   void TakeOutput();
+  // The pass-through of the learner's keying, where the settings ask for it.
+  void StartPassThrough();
+  void PassThroughTo(double t_ms);
   void OutputChanged();
   void Moved(KeyInput input, bool down, double event_ms);
   double NowMs() const;  // on the events' time scale
@@ -217,6 +221,11 @@ class SendWindow : public QWidget {
 
   QTimer* keyer_timer_;
   QTimer* poll_timer_;
+  // The learner's keying passed through to the key line (Sound > Key
+  // line...), while the page holds the sound output; its timer runs the
+  // edges held for the PTT's lead and the PTT's tail.
+  std::unique_ptr<PassThrough> pass_;
+  QTimer* pass_timer_;
   QTimer* next_timer_;
   QComboBox* mode_;
   QComboBox* source_;

@@ -181,12 +181,15 @@ TEST_F(CliTest, EveryDeclaredCommandRuns) {
       args += " --calls missing.txt";
     } else if (command.name == "listen") {
       args += " --device missing";
+    } else if (command.name == "cwdaemon") {
+      args += " --key-line missing0";  // else it serves until stopped
     } else {
       for (std::size_t i = 0; i < command.operands.size(); ++i) args += " missing" + std::to_string(i);
     }
     const CliRun r = RunCli(dir_, args);
     EXPECT_EQ(r.output.find("nothing to run it"), std::string::npos) << args << ": " << r.output;
-    const bool reads_a_file = command.operand_files || command.name == "run" || command.name == "listen";
+    const bool reads_a_file = command.operand_files || command.name == "run" ||
+                              command.name == "listen" || command.name == "cwdaemon";
     EXPECT_EQ(r.exit_code, reads_a_file ? 1 : 0) << args << ": " << r.output;
   }
 }
@@ -474,11 +477,11 @@ TEST(OptionsTest, PracticeCommandsParseOrSayWhy) {
       {{"lesson", "5", "--group-size", "101"}, "option --group-size takes"},
       {{"lesson", "5", "--seed", "18446744073709551616"}, "option --seed takes"},
       {{"lesson", "5", "--seed"}, "option --seed needs a value"},
-      {{"lesson", "5", "--wpm", "20"}, "option --wpm applies to render, play, keying and run, not to lesson"},
+      {{"lesson", "5", "--wpm", "20"}, "option --wpm applies to render, play, keying, run and cwdaemon, not to lesson"},
       {{"lesson", "5", "--json"}, "option --json applies to score, decode-keying and decode-audio, not to lesson"},
       {{"score", "a", "b", "--wabun"}, "option --wabun applies to lesson, decode-keying, decode-audio and listen, not to score"},
       {{"score", "a", "b", "--table", "t.dat"}, ""},
-      {{"score", "a", "b", "--settings", "s.ini"}, "option --settings applies to render, play, decode-keying, keying and run"},
+      {{"score", "a", "b", "--settings", "s.ini"}, "option --settings applies to render, play, decode-keying, keying, run and cwdaemon"},
       {{"score", "a", "b", "--seed", "1"}, "option --seed applies to render, play, lesson, keying and run, not to score"},
       {{"keying", "E", "--snr", "3"}, "option --snr applies to render, play and run, not to keying"},
       {{"run", "--calls", "calls.txt", "--count", "3", "--seed", "7", "--wpm", "25"}, ""},
@@ -493,7 +496,7 @@ TEST(OptionsTest, PracticeCommandsParseOrSayWhy) {
       {{"keying", "CQ DE JA1ABC", "--wpm", "20", "--dash-ratio", "3.5"}, ""},
       {{"keying"}, "keying needs TEXT"},
       {{"decode-keying", "a", "b"}, "decode-keying needs FILE"},
-      {{"decode-keying", "a", "--wpm", "20"}, "option --wpm applies to render, play, keying and run, not to decode-keying"},
+      {{"decode-keying", "a", "--wpm", "20"}, "option --wpm applies to render, play, keying, run and cwdaemon, not to decode-keying"},
       {{"keying", "E", "--json"}, "option --json applies to score, decode-keying and decode-audio, not to keying"},
       {{"keying", "E", "--fist", "bug:5", "--seed", "3"}, ""},
       {{"decode-keying", "-", "--fist", "5"}, "option --fist applies to render, play, keying and run, not to decode-keying"},
@@ -508,6 +511,57 @@ TEST(OptionsTest, PracticeCommandsParseOrSayWhy) {
   EXPECT_EQ(o.groups, 20);
   EXPECT_EQ(o.seed, 9u);
   EXPECT_TRUE(o.wabun);
+}
+
+TEST(OptionsTest, KeyingOutOptionsParseOrSayWhy) {
+  const struct {
+    std::vector<std::string> args;
+    std::string error;  // empty: parses
+  } cases[] = {
+      {{"play", "t.txt", "--key-line", "/dev/ttyUSB0", "--key-with", "rts", "--ptt-lead", "30",
+        "--ptt-tail", "0"}, ""},
+      {{"run", "--key-line", "/dev/ttyUSB0", "--no-ptt"}, ""},
+      {{"play", "t.txt", "--rigctld", "localhost:4532"}, ""},
+      {{"play", "t.txt", "--rig", "1", "--rig-port", "/dev/ttyUSB0"}, ""},
+      {{"cwdaemon", "--listen", "0.0.0.0", "--port", "6790", "--allow-exit", "--wpm", "30",
+        "--key-line", "/dev/ttyS0"}, ""},
+      {{"play", "t.txt", "--key-with", "cts"}, "option --key-with takes 'dtr' or 'rts', not 'cts'"},
+      {{"play", "t.txt", "--ptt-lead", "1001"}, "option --ptt-lead takes a whole number from 0 to 1000"},
+      {{"play", "t.txt", "--ptt-tail", "-1"}, "option --ptt-tail takes a whole number from 0 to 1000"},
+      {{"play", "t.txt", "--rig", "radio"}, "option --rig takes a Hamlib model number, not 'radio'"},
+      {{"play", "t.txt", "--rigctld", ":4532"}, "option --rigctld takes a host"},
+      {{"cwdaemon", "--port", "0"}, "option --port takes a whole number from 1 to 65535, not '0'"},
+      {{"cwdaemon", "--listen", "localhost"}, "option --listen takes an IPv4 address, not 'localhost'"},
+      {{"cwdaemon", "x"}, "cwdaemon takes no operand, not 'x'"},
+      {{"cwdaemon", "--snr", "3"}, "option --snr applies to render, play and run, not to cwdaemon"},
+      {{"render", "a", "b", "--key-line", "x"}, "option --key-line applies to play, run and cwdaemon, not to render"},
+      {{"run", "--rig", "1"}, "option --rig applies to play, not to run"},
+  };
+  for (const auto& c : cases) ExpectParsesOrSays(c.args, c.error);
+}
+
+// What play and cwdaemon refuse before they key anything, in a line that
+// says why.
+TEST_F(CliTest, KeyingOutsThatCannotBeAreRefused) {
+  WriteFile(dir_ / "in.txt", "PARIS");
+  const struct {
+    const char* args;
+    const char* says;
+  } cases[] = {
+      {"play in.txt --rig 1", "--rig needs --rig-port, the rig's port"},
+      {"play in.txt --rig-port /dev/ttyUSB0", "--rig-port needs --rig, the rig's model"},
+      {"play in.txt --rig 1 --rig-port x --rigctld localhost", "--rig and --rigctld name two rigs"},
+      {"play in.txt --rigctld localhost --key-line /dev/ttyS0", "play keys either the sound output"},
+      {"play in.txt --key-line /dev/null", "the serial port '/dev/null' is not a serial port: "},
+      {"cwdaemon --key-line missing0", "the serial port 'missing0' cannot be opened: No such file"},
+  };
+  for (const auto& c : cases) {
+    const CliRun r = RunCli(dir_, c.args);
+    EXPECT_EQ(r.exit_code, 1) << c.args << ": " << r.output;
+    EXPECT_NE(r.output.find(std::string("vellicord-cli: ") + c.says), std::string::npos)
+        << c.args << ": " << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << c.args << ": " << r.output;
+  }
 }
 
 TEST(OptionsTest, BandConditionFlagsParseOrSayWhy) {

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+#include <arpa/inet.h>
+
 #include <CLI/CLI.hpp>
 
 #include "model/keying_values.h"
@@ -30,8 +32,11 @@ enum CommandBit : unsigned {
   kRun = 64,
   kDecodeAudio = 128,
   kListen = 256,
+  kCwdaemon = 512,
 };
 constexpr unsigned kKeyingCommands = kRender | kPlay | kRun;
+// The commands that key live and may key a transmitter too.
+constexpr unsigned kKeyLineCommands = kPlay | kRun | kCwdaemon;
 
 struct CommandDecl;
 
@@ -185,6 +190,11 @@ const std::vector<CommandDecl>& Commands() {
        "speed a step and each one missed lowering it; type the call and Enter (an empty line "
        "repeats it once, for half its points); the score goes into the best runs' table",
        {}, false, TakeNothing},
+      {"cwdaemon", kCwdaemon, "cwdaemon [options]",
+       "serves cwdaemon's UDP protocol (on 127.0.0.1 unless --listen says otherwise) for "
+       "loggers: their texts keyed live on the default sound output and the key line "
+       "(--key-line), their requests taken (speed, tone, abort, PTT, tune, ...); Ctrl+C ends it",
+       {}, false, TakeNothing},
   };
   return commands;
 }
@@ -308,7 +318,7 @@ const std::vector<OptionDecl>& AllOptions() {
     std::vector<OptionDecl> s;
     s.push_back({"--table", "FILE", "code table file",
                  kRender | kPlay | kLesson | kScore | kDecodeKeying | kDecodeAudio | kKeying | kRun |
-                     kListen,
+                     kListen | kCwdaemon,
                  ValueKind::kFile, {},
                  [](const std::string& text, Options* o) -> std::string {
                    if (o) {
@@ -317,7 +327,8 @@ const std::vector<OptionDecl>& AllOptions() {
                    }
                    return {};
                  }});
-    s.push_back({"--settings", "FILE", "settings file", kKeyingCommands | kDecodeKeying | kKeying,
+    s.push_back({"--settings", "FILE", "settings file",
+                 kKeyingCommands | kDecodeKeying | kKeying | kCwdaemon,
                  ValueKind::kFile, {},
                  [](const std::string& text, Options* o) -> std::string {
                    if (o) {
@@ -329,7 +340,7 @@ const std::vector<OptionDecl>& AllOptions() {
     s.push_back({"--folder", "DIR",
                  "the data folder to use, as the desktop program's --folder: its code table and "
                  "settings (before the working folder's), and run's records",
-                 kRender | kPlay | kLesson | kScore | kDecodeKeying | kKeying | kRun,
+                 kRender | kPlay | kLesson | kScore | kDecodeKeying | kKeying | kRun | kCwdaemon,
                  ValueKind::kFile, {},
                  [](const std::string& text, Options* o) -> std::string {
                    if (text.empty()) return Refused("a folder", text);
@@ -340,7 +351,7 @@ const std::vector<OptionDecl>& AllOptions() {
       const KeyingValue& v = kKeyingValues[k];
       std::string help = v.flag.help;
       if (v.flag.Takes(v.default_value)) help += " (default " + FormatNumber(v.default_value) + ")";
-      s.push_back(NumberOption(v.flag, help, kKeyingCommands | kKeying,
+      s.push_back(NumberOption(v.flag, help, kKeyingCommands | kKeying | kCwdaemon,
                                [k](Options* o, double value) { o->keying[k] = value; }));
     }
     std::vector<std::string> formats;
@@ -531,6 +542,86 @@ const std::vector<OptionDecl>& AllOptions() {
                    if (o) o->seed = v;
                    return {};
                  }});
+    s.push_back({"--key-line", "PORT",
+                 "key a transmitter by a serial port's DTR (RTS with --key-with rts) as the tones "
+                 "sound, the other line its PTT (default: no key line)",
+                 kKeyLineCommands, ValueKind::kFile, {},
+                 [](const std::string& text, Options* o) -> std::string {
+                   if (text.empty()) return Refused("a serial port", text);
+                   if (o) o->key_line = text;
+                   return {};
+                 }});
+    s.push_back({"--key-with", "dtr|rts", "the key line's line that keys (default dtr)",
+                 kKeyLineCommands, ValueKind::kChoice, {"dtr", "rts"},
+                 [](const std::string& text, Options* o) -> std::string {
+                   const auto line = ModemLineFromWord(text);
+                   if (!line) return Refused("'dtr' or 'rts'", text);
+                   if (o) o->key_with_rts = *line == ModemLine::kRts;
+                   return {};
+                 }});
+    s.push_back(Switch("--no-ptt", "the key line switches no PTT", kKeyLineCommands, &Options::no_ptt));
+    const auto ptt_ms = [](const char* name, const char* help, int def, int Options::*field) {
+      return OptionDecl{name, "MS",
+                        std::string(help) + " (0 to " + std::to_string(kMaxPttMs) + "; default " +
+                            std::to_string(def) + ")",
+                        kKeyLineCommands, ValueKind::kOther, {},
+                        [field](const std::string& text, Options* o) -> std::string {
+                          const auto v = ParseWhole(text, 0, kMaxPttMs);
+                          if (!v) return Refused("a whole number from 0 to " + std::to_string(kMaxPttMs), text);
+                          if (o) o->*field = static_cast<int>(*v);
+                          return {};
+                        }};
+    };
+    s.push_back(ptt_ms("--ptt-lead", "the PTT on before the first key down, ms", kDefaultPttLeadMs,
+                       &Options::ptt_lead_ms));
+    s.push_back(ptt_ms("--ptt-tail", "the PTT held after the last key up, ms", kDefaultPttTailMs,
+                       &Options::ptt_tail_ms));
+    s.push_back({"--rig", "MODEL",
+                 "key by the radio's own keyer through Hamlib: the rig's model number (rigctl -l "
+                 "lists them), with --rig-port; the sound output stays silent",
+                 kPlay, ValueKind::kOther, {},
+                 [](const std::string& text, Options* o) -> std::string {
+                   const auto v = ParseWhole(text, 1, 99999999);
+                   if (!v) return Refused("a Hamlib model number", text);
+                   if (o) o->rig_model = static_cast<int>(*v);
+                   return {};
+                 }});
+    s.push_back({"--rig-port", "PORT", "the rig's port for --rig (/dev/ttyUSB0)", kPlay,
+                 ValueKind::kFile, {},
+                 [](const std::string& text, Options* o) -> std::string {
+                   if (text.empty()) return Refused("a port", text);
+                   if (o) o->rig_port = text;
+                   return {};
+                 }});
+    s.push_back({"--rigctld", "HOST[:PORT]",
+                 "key by the radio's own keyer through a running rigctld (port 4532 unless given)",
+                 kPlay, ValueKind::kOther, {},
+                 [](const std::string& text, Options* o) -> std::string {
+                   if (text.empty() || text.front() == ':') return Refused("a host, with :PORT if not 4532", text);
+                   if (o) o->rigctld = text;
+                   return {};
+                 }});
+    s.push_back({"--port", "N",
+                 "the UDP port to listen on (default " + std::to_string(kCwdaemonPort) + ")",
+                 kCwdaemon, ValueKind::kOther, {},
+                 [](const std::string& text, Options* o) -> std::string {
+                   const auto v = ParseWhole(text, 1, 65535);
+                   if (!v) return Refused("a whole number from 1 to 65535", text);
+                   if (o) o->listen_port = static_cast<int>(*v);
+                   return {};
+                 }});
+    s.push_back({"--listen", "ADDRESS",
+                 "the IPv4 address to listen on (default 127.0.0.1, this machine only; 0.0.0.0 "
+                 "for every network)",
+                 kCwdaemon, ValueKind::kOther, {},
+                 [](const std::string& text, Options* o) -> std::string {
+                   in_addr a{};
+                   if (inet_pton(AF_INET, text.c_str(), &a) != 1) return Refused("an IPv4 address", text);
+                   if (o) o->listen_address = text;
+                   return {};
+                 }});
+    s.push_back(Switch("--allow-exit", "a client's exit request ends the server (else refused)",
+                       kCwdaemon, &Options::allow_exit));
     s.push_back(Switch("--json", "print the result as a JSON object",
                        kScore | kDecodeKeying | kDecodeAudio, &Options::json));
     return s;

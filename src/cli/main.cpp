@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/command_line.h"
@@ -45,6 +46,9 @@
 #include "speech/speech_engine.h"
 #include "playback/cw_send.h"
 #include "playback/portaudio_device.h"
+#include "radio/cwdaemon_server.h"
+#include "radio/hamlib_keyer.h"
+#include "radio/serial_key_line.h"
 
 namespace vellicord::cli {
 namespace {
@@ -194,15 +198,61 @@ int RunRender(const Options& options) {
   return 0;
 }
 
+// Hands the text to the radio's own keyer through Hamlib, a word at a time
+// (waiting for each where the rig can tell), so that Ctrl+C stops it soon.
+int PlayOnRig(const Options& options, const Job& job) {
+  if (options.key_line) {
+    return Fail("play keys either the sound output with its key line, or the rig (--rig, "
+                "--rigctld), not both");
+  }
+  if (options.rig_model && options.rigctld) return Fail("--rig and --rigctld name two rigs: give one");
+  if (!options.rigctld && options.rig_model.has_value() != options.rig_port.has_value()) {
+    return Fail(options.rig_model ? "--rig needs --rig-port, the rig's port"
+                                  : "--rig-port needs --rig, the rig's model");
+  }
+  if (options.rigctld && options.rig_port) return Fail("--rig-port goes with --rig, not with --rigctld");
+  const HamlibSettings settings = options.rigctld ? RigctldAt(*options.rigctld)
+                                                  : HamlibSettings{*options.rig_model, *options.rig_port};
+  std::string error;
+  std::unique_ptr<HamlibKeyer> rig = HamlibKeyer::Open(settings, &error);
+  if (!rig) return Fail(error);
+  if (std::string e = rig->SetSpeed(static_cast<int>(job.values.Speed + 0.5)); !e.empty()) return Fail(e);
+  std::string word;
+  const auto send_word = [&]() -> std::string {
+    if (word.empty()) return {};
+    std::string e = rig->Send(word + " ");
+    if (e.empty()) e = rig->Wait();
+    word.clear();
+    return e;
+  };
+  for (const char c : job.text + " ") {
+    if (g_interrupted.load()) {
+      rig->Stop();
+      std::fprintf(stderr, "stopped\n");
+      return kInterruptedExit;
+    }
+    if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
+      word += c;
+      continue;
+    }
+    if (std::string e = send_word(); !e.empty()) return Fail(e);
+  }
+  return 0;
+}
+
 // Sends the text live, one character per 10 ms tick as the desktop program's
 // playback does, then waits for everything to sound. Ctrl+C stops after the
-// element in play.
+// element in play. With a key line, the line follows the tones as they sound.
 int RunPlay(const Options& options) {
   Job job;
   std::string error;
   if (!PrepareJob(options, &job, &error)) return Fail(error);
+  if (options.rig_model || options.rig_port || options.rigctld) return PlayOnRig(options, job);
+  std::unique_ptr<SerialKeyLine> line;
+  if (!OpenKeyLine(options, &line, &error)) return Fail(error);
 
   // Device failures arrive as "label + reason"; the first one ends the run.
+  // (The sender goes before the key line it tells.)
   FirstFailure failure;
   std::unique_ptr<SpeechEngine> voice;
   SpokenAnswers answers;
@@ -210,6 +260,7 @@ int RunPlay(const Options& options) {
   TCWSend sender(job.table, std::make_unique<PortAudioDevice>(),
                  [&failure](const std::string& message) { failure(message); });
   sender.SetAnswers(voice.get(), answers);
+  if (line) sender.SetKeyLine(line.get());
   sender.OpenDevice(0, job.keying, job.conditions);
   if (failure.Failed()) {
     sender.CloseDevice();
@@ -231,11 +282,55 @@ int RunPlay(const Options& options) {
                  "to keep the rhythm exact\n",
                  static_cast<unsigned long long>(underruns), underruns == 1 ? "" : "s");
   }
+  if (ReportKeyLineFailure(line.get())) return 1;
   if (g_interrupted.load()) {
     std::fprintf(stderr, "stopped after %lld of %lld characters\n",
                  static_cast<long long>(sent.taken), static_cast<long long>(sent.total));
     return kInterruptedExit;
   }
+  return 0;
+}
+
+// Serves cwdaemon's clients until Ctrl+C (or SIGTERM), an exit request where
+// allowed, or a failure of the sound output or the key line.
+int RunCwdaemon(const Options& options) {
+  CodeTable table;
+  KeyingCopy keying;
+  KeyingParameters values;
+  std::string error;
+  if (!LoadTable(options, &table, &error) || !ResolveKeying(options, &keying, &error, &values)) {
+    return Fail(error);
+  }
+  std::unique_ptr<SerialKeyLine> line;
+  if (!OpenKeyLine(options, &line, &error)) return Fail(error);
+  FirstFailure failure;
+  TCWSend sender(table, std::make_unique<PortAudioDevice>(),
+                 [&failure](const std::string& message) { failure(message); });
+  CwdaemonSettings settings;
+  settings.address = options.listen_address;
+  settings.port = options.listen_port;
+  settings.allow_exit = options.allow_exit;
+  settings.keying = values;
+  std::unique_ptr<CwdaemonServer> server =
+      CwdaemonServer::Start(sender, line.get(), settings, &error);
+  if (!server) return Fail(error);
+  std::fprintf(stderr, "vellicord-cli: serving cwdaemon clients on %s:%d%s; Ctrl+C ends\n",
+               settings.address.c_str(), server->Port(),
+               line ? (" with the key line on " + line->PortName()).c_str() : "");
+  while (!g_interrupted.load() && !server->ExitAsked() && !failure.Failed() &&
+         !(line && line->Failure())) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const CwdaemonCounts counts = server->Counts();
+  server.reset();
+  std::fprintf(stderr,
+               "vellicord-cli: %llu texts keyed, %llu requests taken, %llu datagrams ignored (not "
+               "the protocol, or an exit refused)\n",
+               static_cast<unsigned long long>(counts.texts),
+               static_cast<unsigned long long>(counts.requests),
+               static_cast<unsigned long long>(counts.ignored));
+  if (failure.Failed()) return Fail(failure.Message());
+  if (ReportKeyLineFailure(line.get())) return 1;
   return 0;
 }
 
@@ -726,6 +821,7 @@ constexpr CommandRun kCommandRuns[] = {
     {"decode-keying", RunDecodeKeying}, {"decode-audio", RunDecodeAudio},
     {"keying", RunKeying},
     {"run", RunRun},         {"listen", RunListen},
+    {"cwdaemon", RunCwdaemon},
 };
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "model/spoken_answers.h"
 #include "drills/callsign_run.h"
 #include "practice/practice_session.h"
+#include "radio/cwdaemon_protocol.h"
+#include "radio/serial_key_line.h"
 #include "render/audio_format.h"
 
 namespace vellicord::cli {
@@ -26,7 +28,7 @@ inline constexpr int kMaxGroupSize = 100;
 
 struct Options {
   // "render", "play", "lesson", "score", "decode-keying", "decode-audio",
-  // "keying", "run", "listen", or empty with --help/--version.
+  // "keying", "run", "listen", "cwdaemon", or empty with --help/--version.
   std::string command;
   // render, play, decode-keying, decode-audio: a file, or "-" for standard input; score:
   // the sent text; keying: the text itself, or "-" for standard input.
@@ -78,6 +80,22 @@ struct Options {
   bool speak = false;
   std::optional<int> speak_delay_ms;
   std::optional<SpeakUnit> speak_unit;
+  // play, run, cwdaemon: the serial port whose DTR (RTS with key_with_rts)
+  // keys a transmitter, the other line its PTT (none with no_ptt).
+  std::optional<std::string> key_line;
+  bool key_with_rts = false;
+  bool no_ptt = false;
+  int ptt_lead_ms = kDefaultPttLeadMs;
+  int ptt_tail_ms = kDefaultPttTailMs;
+  // play: the radio's own keyer through Hamlib, a rig by model and port, or
+  // a running rigctld by host[:port].
+  std::optional<int> rig_model;
+  std::optional<std::string> rig_port;
+  std::optional<std::string> rigctld;
+  // cwdaemon: where it listens, and whether a client may end it.
+  int listen_port = kCwdaemonPort;
+  std::string listen_address = "127.0.0.1";
+  bool allow_exit = false;
 };
 
 // The format render writes: --format, else the one the output's extension

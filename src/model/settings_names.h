@@ -160,4 +160,23 @@ inline constexpr const char* kAnswerDelayKey = "AnswerDelay";
 inline constexpr const char* kAnswerUnitKey = "AnswerUnit";
 inline constexpr const char* kSpeakResultsKey = "SpeakResults";
 
+// [KEYLINE]: the serial port whose line keys a transmitter (empty: none),
+// the line that keys ("dtr" or "rts"; the other is the PTT), whether it
+// switches a PTT (1) and its lead and tail (ms), and who keys it: Play (1),
+// the cwdaemon server (1), the sending page's own keying (1). Off unless set.
+inline constexpr const char* kKeyLineSection = "KEYLINE";
+inline constexpr const char* kKeyLinePortKey = "Port";
+inline constexpr const char* kKeyWithKey = "KeyWith";
+inline constexpr const char* kPttKey = "Ptt";
+inline constexpr const char* kPttLeadKey = "PttLeadMs";
+inline constexpr const char* kPttTailKey = "PttTailMs";
+inline constexpr const char* kKeyForPlayKey = "Play";
+inline constexpr const char* kKeyForCwdaemonKey = "Cwdaemon";
+inline constexpr const char* kKeyForSendingKey = "Sending";
+
+// [CWDAEMON]: the UDP port Sound > Serve cwdaemon clients listens on
+// (127.0.0.1 only; default 6789).
+inline constexpr const char* kCwdaemonSection = "CWDAEMON";
+inline constexpr const char* kCwdaemonPortKey = "Port";
+
 }  // namespace vellicord

@@ -107,6 +107,11 @@ void BufferOutput::Play(const QueuedElement& element) {
       if (element.answer) PlayAnswer(*element.answer);
       timeline_.SetPrevMark(false);
       break;
+    case kHalfSpace:
+      timeline_.Advance(TruncatedMs(keying_.CharSpaceLen / 2));
+      feed_.SleepUntilDue(timeline_.Cursor());
+      timeline_.SetPrevMark(false);
+      break;
     default:
       break;
   }

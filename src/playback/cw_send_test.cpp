@@ -575,28 +575,43 @@ TEST_F(SendTest, DeadOutputIsReportedOnce) {
   device_->ReleaseCompletions();
 }
 
-// A key line that notes what it is told, and when by the device's clock.
+// A key line that notes what it is told, and when by the device's clock;
+// with a PTT when given its times.
 class FakeKeyLine : public KeyLine {
  public:
+  enum Kind { kUp, kDown, kPttOff, kPttOn };
   struct Event {
     bool down;
     TimePoint at;     // what it was told
     TimePoint heard;  // the device's clock when it was told
+    Kind kind = kUp;
   };
-  explicit FakeKeyLine(const AudioDevice& device) : device_(device) {}
-  void KeyDown(TimePoint at) override { Note(true, at); }
-  void KeyUp(TimePoint at) override { Note(false, at); }
+  explicit FakeKeyLine(const AudioDevice& device, PttTiming ptt = {}) : device_(device), ptt_(ptt) {}
+  void KeyDown(TimePoint at) override { Note(kDown, at); }
+  void KeyUp(TimePoint at) override { Note(kUp, at); }
+  PttTiming Ptt() const override { return ptt_; }
+  void PttOn(TimePoint at) override { Note(kPttOn, at); }
+  void PttOff(TimePoint at) override { Note(kPttOff, at); }
+  // The key's events only.
   std::vector<Event> Events() const {
+    std::vector<Event> keys;
+    for (const Event& e : All()) {
+      if (e.kind == kUp || e.kind == kDown) keys.push_back(e);
+    }
+    return keys;
+  }
+  std::vector<Event> All() const {
     std::lock_guard<std::mutex> l(mu_);
     return events_;
   }
 
  private:
-  void Note(bool down, TimePoint at) {
+  void Note(Kind kind, TimePoint at) {
     std::lock_guard<std::mutex> l(mu_);
-    events_.push_back({down, at, device_.Now()});
+    events_.push_back({kind == kDown, at, device_.Now(), kind});
   }
   const AudioDevice& device_;
+  const PttTiming ptt_;
   mutable std::mutex mu_;
   std::vector<Event> events_;
 };
@@ -685,6 +700,122 @@ TEST_F(SendTest, StopLeavesTheKeyUpAfterTheToneInPlay) {
   EXPECT_FALSE(events[1].down);
   EXPECT_EQ(events[1].at, first.start + FramesToDuration(first.frames));
   sender_.reset();
+}
+
+// With a PTT: it goes on at least its lead before the first key down and
+// off its tail after the last key up, once for the whole text, and Drain
+// returns with it off. Where the lead cannot be kept ahead of the sound (no
+// tone is known that early), the keys follow the sound later by the same
+// amount throughout, so the rhythm is the sound's.
+TEST_F(SendTest, PttLeadsAndTailsTheKeying) {
+  const PttTiming ptt{true, milliseconds(25), milliseconds(800)};  // past a word space
+  const struct {
+    const char* name;
+    long long delay_us, ahead_us;
+  } cases[] = {
+      {"known ahead of the lead", 60000, 700000},
+      {"known too late for the lead", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeSender(false);
+    FakeKeyLine line(*device_, ptt);
+    ASSERT_EQ(sender_->SetKeyLine(&line), SendResult::kDone);
+    device_->output_delay_us = c.delay_us;
+    device_->write_ahead_us = c.ahead_us;
+    ASSERT_EQ(sender_->OpenDevice(0, keying_), SendResult::kDone);
+    Send("TE T");
+    ASSERT_EQ(sender_->Drain(), SendResult::kDone);
+    const auto all = line.All();
+    ASSERT_EQ(all.size(), 8u);
+    EXPECT_EQ(all.front().kind, FakeKeyLine::kPttOn);
+    EXPECT_EQ(all.back().kind, FakeKeyLine::kPttOff);
+    const auto keys = line.Events();
+    EXPECT_GE(keys.front().at - all.front().at, ptt.lead);
+    EXPECT_EQ(all.back().at - keys.back().at, ptt.tail);
+    const auto plays = device_->Plays();
+    ASSERT_EQ(plays.size(), 3u);
+    const DeviceClock::duration shift = keys[0].at - (plays[0].start + std::chrono::microseconds(c.delay_us));
+    EXPECT_GE(shift, DeviceClock::duration::zero());
+    if (c.ahead_us > 0) {
+      EXPECT_EQ(shift, DeviceClock::duration::zero());
+    }
+    for (std::size_t t = 0; t < 3; ++t) {
+      EXPECT_EQ(keys[2 * t].at - plays[t].start, keys[0].at - plays[0].start) << t;
+      EXPECT_EQ(keys[2 * t + 1].at - keys[2 * t].at, FramesToDuration(plays[t].frames)) << t;
+    }
+    sender_.reset();
+  }
+}
+
+// A gap longer than the tail lets the PTT go off within it, however far
+// ahead the next tone is known: on again its lead before that tone.
+TEST_F(SendTest, PttGoesOffInAGapLongerThanItsTail) {
+  const PttTiming ptt{true, milliseconds(25), milliseconds(150)};
+  for (const long long ahead_us : {0LL, 2000000LL}) {
+    SCOPED_TRACE(ahead_us);
+    MakeSender(false);
+    FakeKeyLine line(*device_, ptt);
+    ASSERT_EQ(sender_->SetKeyLine(&line), SendResult::kDone);
+    device_->output_delay_us = 60000;
+    device_->write_ahead_us = ahead_us;
+    ASSERT_EQ(sender_->OpenDevice(0, keying_), SendResult::kDone);
+    Send("E E");  // a word space of 700 ms
+    ASSERT_EQ(sender_->Drain(), SendResult::kDone);
+    const auto all = line.All();
+    ASSERT_EQ(all.size(), 8u);
+    const FakeKeyLine::Kind kinds[] = {FakeKeyLine::kPttOn, FakeKeyLine::kDown, FakeKeyLine::kUp,
+                                       FakeKeyLine::kPttOff, FakeKeyLine::kPttOn, FakeKeyLine::kDown,
+                                       FakeKeyLine::kUp, FakeKeyLine::kPttOff};
+    for (std::size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i].kind, kinds[i]) << i;
+    EXPECT_EQ(all[3].at - all[2].at, ptt.tail);
+    if (ahead_us > 0) {
+      EXPECT_EQ(all[5].at - all[4].at, ptt.lead);
+    } else {
+      EXPECT_GE(all[5].at - all[4].at, ptt.lead);
+    }
+    EXPECT_EQ(all[7].at - all[6].at, ptt.tail);
+    sender_.reset();
+  }
+}
+
+// Every end of a playback leaves the PTT off: a stop, a device that fails,
+// and the sender closing while it plays (the program's end).
+TEST_F(SendTest, EveryEndLeavesThePttOff) {
+  const PttTiming ptt{true, milliseconds(10), milliseconds(300)};
+  for (const char* end : {"stop", "failed write", "closing"}) {
+    SCOPED_TRACE(end);
+    MakeSender(false);
+    FakeKeyLine line(*device_, ptt);
+    ASSERT_EQ(sender_->SetKeyLine(&line), SendResult::kDone);
+    device_->output_delay_us = 20000;
+    ASSERT_EQ(sender_->OpenDevice(0, keying_), SendResult::kDone);
+    const std::string e = end;
+    if (e == "failed write") {
+      Send("T");
+      ASSERT_TRUE(device_->WaitForPlays(1, milliseconds(5000)));
+      device_->fail_write = true;
+      Send("TTT");
+      sender_->Drain();
+    } else {
+      Send("TTTT");
+      ASSERT_TRUE(device_->WaitForPlays(2, milliseconds(5000)));
+      if (e == "stop") sender_->CloseDevice();
+      if (e == "closing") sender_.reset();
+    }
+    sender_.reset();
+    const auto all = line.All();
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.back().kind, FakeKeyLine::kPttOff);
+    int ptt_on = 0, key_down = 0;
+    for (const auto& ev : all) {
+      ptt_on += ev.kind == FakeKeyLine::kPttOn ? 1 : ev.kind == FakeKeyLine::kPttOff ? -1 : 0;
+      key_down += ev.kind == FakeKeyLine::kDown ? 1 : ev.kind == FakeKeyLine::kUp ? -1 : 0;
+      EXPECT_TRUE(key_down == 0 || ptt_on == 1) << "a key down without the PTT";
+    }
+    EXPECT_EQ(ptt_on, 0);
+    EXPECT_EQ(key_down, 0);
+  }
 }
 
 }  // namespace

@@ -46,6 +46,11 @@ void StreamOutput::TakeLocked(ElementRing& ring) {
       }
       timeline_.SetPrevMark(false);
       break;
+    case kHalfSpace:
+      // The band's keying knows no half space: the nearest gap it has.
+      next_elements_[next_count_++] = Element::kMarkSpace;
+      timeline_.SetPrevMark(false);
+      break;
     default:
       break;
   }

@@ -44,6 +44,7 @@
 
 #include "app/application.h"
 #include "app/drill_page.h"
+#include "app/key_line_dialog.h"
 #include "app/main_window.h"
 #include "app/memo_text.h"
 #include "app/practice_window.h"
@@ -305,6 +306,18 @@ int main(int argc, char** argv) {
   ok = shoot(window.DialogMorseCode(), "code-table.png") && ok;
   ok = shoot(window.DialogGenText(), "generate-text.png") && ok;
   ok = shoot(window.AboutBox(), "about.png") && ok;
+  {
+    // A key line set up as for a transceiver on a USB adapter, in settings
+    // of its own: the tour's Play keys no port.
+    vellicord::ProfileFile shown(dir / "key-line.ini");
+    vellicord::WindowKeyLine k;
+    k.line.port = "/dev/ttyUSB0";
+    k.for_play = k.for_cwdaemon = true;
+    vellicord::WriteWindowKeyLine(shown, k);
+    vellicord::KeyLineDialog key_line(shown, &window);
+    key_line.Load();
+    ok = shoot(key_line, "key-line.png") && ok;
+  }
   {
     // Shown first: a showing sets the dialog to the workspace's conditions.
     vellicord::BandConditionsDialog& conditions = window.DialogBandConditions();
