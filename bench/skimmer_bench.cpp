@@ -55,13 +55,7 @@ double CpuSeconds() {
 
 // Keys the station's text from start_ms on, each length varied by the fist.
 void Key(const CodeTable& table, Station& s, double start_ms, Rng& rng) {
-  const double dot = 1200 / s.wpm;
-  KeyingCopy k;
-  k.DotLen = dot;
-  k.DushLen = 3 * dot;
-  k.MarkSpaceLen = dot;
-  k.CharSpaceLen = 3 * dot;
-  k.WordSpaceLen = 7 * dot;
+  const KeyingCopy k = KeyingCopy::Plain(s.wpm);
   double t = start_ms;
   Keyer keyer(table, BlankCode::kExactlyBlank);
   keyer.Feed(s.text, [&](Element e, const TextToken&) {

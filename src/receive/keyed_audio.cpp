@@ -8,17 +8,7 @@
 
 namespace vellicord::testing {
 
-KeyingCopy KeyingAt(double wpm, double pitch_hz) {
-  const double dot = 1200 / wpm;
-  KeyingCopy k;
-  k.Tone = pitch_hz;
-  k.DotLen = dot;
-  k.DushLen = 3 * dot;
-  k.MarkSpaceLen = dot;
-  k.CharSpaceLen = 3 * dot;
-  k.WordSpaceLen = 7 * dot;
-  return k;
-}
+KeyingCopy KeyingAt(double wpm, double pitch_hz) { return KeyingCopy::Plain(wpm, pitch_hz); }
 
 std::vector<float> KeyedText(const CodeTable& table, const std::string& text, const KeyingCopy& k,
                              int rate, double noise_sigma) {

@@ -40,13 +40,7 @@ inline Keyed Mix(const std::vector<Station>& stations, int rate, double noise_db
   std::vector<std::vector<std::pair<double, double>>> spans;
   double end_s = seconds;
   for (const Station& s : stations) {
-    const double dot = 1200 / s.wpm;
-    KeyingCopy k;
-    k.DotLen = dot;
-    k.DushLen = 3 * dot;
-    k.MarkSpaceLen = dot;
-    k.CharSpaceLen = 3 * dot;
-    k.WordSpaceLen = 7 * dot;
+    const KeyingCopy k = KeyingCopy::Plain(s.wpm);
     double t = 1000 * s.start_s;
     std::vector<KeySpan> marks;
     Keyer keyer(table, BlankCode::kExactlyBlank);

@@ -19,13 +19,7 @@ constexpr double kTwoPi = 6.283185307179586;
 // light noise; its last key-up, ms, in *end_ms.
 std::vector<float> Keyed(const std::string& text, double wpm, double pitch_hz, int rate, double* end_ms) {
   const CodeTable table = testing::ShippedCodeTable();
-  const double dot = 1200 / wpm;
-  KeyingCopy k;
-  k.DotLen = dot;
-  k.DushLen = 3 * dot;
-  k.MarkSpaceLen = dot;
-  k.CharSpaceLen = 3 * dot;
-  k.WordSpaceLen = 7 * dot;
+  const KeyingCopy k = KeyingCopy::Plain(wpm);
   std::vector<float> out(static_cast<std::size_t>(rate));
   Keyer keyer(table, BlankCode::kExactlyBlank);
   keyer.Feed(text, [&](Element e, const TextToken&) {
