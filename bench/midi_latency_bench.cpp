@@ -29,8 +29,8 @@
 #include "keysource/live_keyer.h"
 #include "keysource/midi_key_source.h"
 #include "model/tone.h"
-#include "send/portaudio_sidetone.h"
-#include "send/realtime.h"
+#include "playback/portaudio_sidetone.h"
+#include "playback/realtime.h"
 
 using namespace vellicord;
 

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,7 +25,7 @@
 #include "app/practice_window.h"
 #include "app/window_test_util.h"
 #include "conditions/band_conditions.h"
-#include "keying/key_timings.h"
+#include "sending/key_timings.h"
 #include "model/settings_names.h"
 #include "test_util.h"
 
@@ -382,6 +383,25 @@ TEST_F(SendPageTest, TheKeyingAreaTakesTheKeysAndShowsIt) {
   EXPECT_TRUE(area.hasFocus());
 }
 
+// What the page decodes is announced as it comes: each character, or with
+// the setting each word once its word space is heard.
+TEST_F(SendPageTest, DecodedTextIsAnnouncedByCharacterOrByWord) {
+  Open();
+  const auto key = [&](const char* text) {
+    testing::HeardAnnouncements heard;
+    for (const KeySpan& s : Timings(text, 20)) {
+      Key(true, Qt::Key_Space, 0, now_ms_ + s.down_ms);
+      Key(false, Qt::Key_Space, 0, now_ms_ + s.up_ms);
+    }
+    At(now_ms_ + 10000);
+    now_ms_ += 20000;
+    return heard.said;
+  };
+  EXPECT_EQ(key("CQ DE"), (std::vector<QString>{"C", "Q", "D", "E"}));
+  page_->findChild<QCheckBox*>("AnnounceWords")->setChecked(true);
+  EXPECT_EQ(key("CQ DE"), (std::vector<QString>{"CQ", "DE"}));
+}
+
 // Echo: the verdict stays while the next group plays, with the session's
 // tally; the status line does not say "Ready" as the group says "Listen".
 TEST_F(SendPageTest, TheVerdictStaysWithTheSessionsTally) {
@@ -455,43 +475,47 @@ TEST_F(SendPageTest, ThePageOpensWhereItWasWithinTheScreenAndEscClosesIt) {
 
 
 // A key source that keys what a test gives it, from a thread of its own as
-// a device's would; the test sees what the page asked of it.
+// a device's would; the test sees what the page asked of it. The state is
+// shared with the sources made, which the page may stop after the test.
 struct FakeSources {
-  std::vector<KeySourceSettings> made;
-  KeySourceSink sink;
-  bool running = false;
-  std::string fail_start;
+  struct State {
+    std::vector<KeySourceSettings> made;
+    KeySourceSink sink;
+    bool running = false;
+    std::string fail_start;
+  };
+  std::shared_ptr<State> state = std::make_shared<State>();
 
   KeySourceFactory Factory() {
-    return [this](const KeySourceSettings& s, std::string*) -> std::unique_ptr<KeySource> {
+    return [state = state](const KeySourceSettings& s, std::string*) -> std::unique_ptr<KeySource> {
       if (s.kind == KeySourceKind::kWindow) return nullptr;
-      made.push_back(s);
-      return std::make_unique<Source>(this);
+      state->made.push_back(s);
+      return std::make_unique<Source>(state);
     };
   }
   // Gives the movements from another thread and waits until it has.
   void Give(const std::vector<KeySourceEdge>& edges, const std::string& failure = {}) {
     std::thread device([&] {
-      for (const KeySourceEdge& e : edges) sink.moved(e);
-      if (!failure.empty()) sink.failed(failure);
+      for (const KeySourceEdge& e : edges) state->sink.moved(e);
+      if (!failure.empty()) state->sink.failed(failure);
     });
     device.join();
   }
 
   struct Source : KeySource {
-    explicit Source(FakeSources* f) : fake(f) {}
-    bool Start(KeySourceSink s, std::string* error) override {
-      if (!fake->fail_start.empty()) {
-        *error = fake->fail_start;
+    explicit Source(std::shared_ptr<State> s) : state(std::move(s)) {}
+    bool Start(KeySourceSink sink, std::string* error) override {
+      if (!state->fail_start.empty()) {
+        *error = state->fail_start;
         return false;
       }
-      fake->sink = std::move(s);
-      fake->running = true;
+      state->sink = std::move(sink);
+      state->running = true;
       return true;
     }
-    void Stop() override { fake->running = false; }
+    void Stop() override { state->running = false; }
     std::string Name() const override { return "the test's adapter"; }
-    FakeSources* fake;
+    std::shared_ptr<State> state;
   };
 };
 
@@ -504,7 +528,7 @@ TEST_F(SendPageTest, AKeySourcesMovementsKeyThePageAtTheirOwnTimes) {
   page_->SetKeySourceFactory(fake.Factory());
   SetKeyer("Iambic B");
   page_->findChild<QComboBox*>("KeySource")->setCurrentText("MIDI adapter");
-  ASSERT_TRUE(fake.running);
+  ASSERT_TRUE(fake.state->running);
   EXPECT_TRUE(page_->findChild<QLabel*>("SendStatus")->text().contains("the test's adapter"));
   // The straight key, then the paddles: keyed long before the page handles them.
   const std::vector<KeySpan> spans = Timings("CQ DE", 20);
@@ -532,9 +556,9 @@ TEST_F(SendPageTest, AKeySourcesMovementsKeyThePageAtTheirOwnTimes) {
   EXPECT_FALSE(page_->Tone().KeyDown());
   // Closing the page stops the source; opening it starts it again.
   page_->close();
-  EXPECT_FALSE(fake.running);
+  EXPECT_FALSE(fake.state->running);
   page_->Open();
-  EXPECT_TRUE(fake.running);
+  EXPECT_TRUE(fake.state->running);
 }
 
 // A device gone mid-run (a serial adapter unplugged with the key down): the
@@ -545,9 +569,9 @@ TEST_F(SendPageTest, AKeySourceThatFailsReleasesTheKeyAndSaysWhy) {
   page_->SetKeySourceFactory(fake.Factory());
   SetKeyer("Straight key");
   page_->findChild<QComboBox*>("KeySource")->setCurrentText("Serial port's lines");
-  ASSERT_EQ(fake.made.size(), 1u);
-  EXPECT_EQ(fake.made[0].kind, KeySourceKind::kSerial);
-  EXPECT_EQ(fake.made[0].serial_port, "/dev/ttyUSB0");
+  ASSERT_EQ(fake.state->made.size(), 1u);
+  EXPECT_EQ(fake.state->made[0].kind, KeySourceKind::kSerial);
+  EXPECT_EQ(fake.state->made[0].serial_port, "/dev/ttyUSB0");
   fake.Give({{KeyInput::kDot, true, now_ms_}});
   At(now_ms_ + 30);
   EXPECT_TRUE(Soon([&] { return page_->Tone().KeyDown(); }));
@@ -563,7 +587,7 @@ TEST_F(SendPageTest, AKeySourceThatFailsReleasesTheKeyAndSaysWhy) {
   At(now_ms_ + 10);
   EXPECT_TRUE(page_->Tone().KeyDown());
   // A source that cannot start says so, and the window's keys still key.
-  fake.fail_start = "the serial port /dev/ttyUSB9 cannot be opened: No such file or directory";
+  fake.state->fail_start = "the serial port /dev/ttyUSB9 cannot be opened: No such file or directory";
   auto* device = page_->findChild<QLineEdit*>("SerialPort");
   device->setText("/dev/ttyUSB9");
   emit device->editingFinished();
@@ -593,9 +617,9 @@ TEST_F(SendPageTest, TheKeySourceIsChosenOnThePageAndStored) {
   auto* port = page_->findChild<QComboBox*>("MidiPort");
   port->setCurrentText("jack:keytest");
   emit port->lineEdit()->editingFinished();
-  ASSERT_FALSE(fake.made.empty());
-  EXPECT_EQ(fake.made.back().midi_port, "jack:keytest");
-  EXPECT_EQ(fake.made.back().midi_adapter, "small");
+  ASSERT_FALSE(fake.state->made.empty());
+  EXPECT_EQ(fake.state->made.back().midi_port, "jack:keytest");
+  EXPECT_EQ(fake.state->made.back().midi_adapter, "small");
   page_->close();
   MakeWindow();
   const KeySourceSettings stored = ReadKeySourceSettings(workspace_->Settings());

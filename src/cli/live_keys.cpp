@@ -5,13 +5,13 @@
 #include <memory>
 #include <optional>
 
-#include "keying/key_timings.h"
-#include "keying/send_settings.h"
+#include "sending/key_timings.h"
+#include "sending/send_settings.h"
 #include "keysource/live_keyer.h"
 #include "keysource/midi_key_source.h"
 #include "keysource/serial_key_source.h"
 #include "model/profile.h"
-#include "send/portaudio_sidetone.h"
+#include "playback/portaudio_sidetone.h"
 
 namespace vellicord::cli {
 namespace {
@@ -45,7 +45,7 @@ int RunLiveKeys(const Options& options, const CodeTable& table, const KeyingPara
   if (options.midi_port) {
     source = std::make_unique<MidiKeySource>(*options.midi_port, *MidiAdapterNamed(options.midi_adapter));
   } else {
-    source = std::make_unique<SerialKeySource>(std::make_unique<SerialModemLines>(*options.serial_port),
+    source = std::make_unique<SerialKeySource>(std::make_unique<SerialModemInputs>(*options.serial_port),
                                                options.serial_lines);
   }
   SendSettings sending = ReadSendSettings(ProfileFile(options.settings));

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "cli/options.h"
-#include "keying/keying_decoder.h"
+#include "sending/keying_decoder.h"
 #include "model/code_table.h"
 #include "model/keying.h"
 

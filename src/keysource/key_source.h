@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-#include "keying/paddle_keyer.h"
+#include "sending/paddle_keyer.h"
 
 namespace vellicord {
 

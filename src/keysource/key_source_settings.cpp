@@ -83,7 +83,7 @@ const Row kRows[] = {
 std::string LinesText(unsigned lines) {
   std::string text;
   for (unsigned bit = 1; bit <= kLineRts; bit <<= 1) {
-    if (lines & bit) text += std::string(text.empty() ? "" : ",") + ModemLineName(bit);
+    if (lines & bit) text += std::string(text.empty() ? "" : ",") + SerialLineName(bit);
   }
   return text.empty() ? "none" : text;
 }
@@ -96,7 +96,7 @@ bool LinesFromText(std::string_view text, unsigned* lines) {
     if (end == std::string_view::npos) end = text.size();
     const std::string name = Trimmed(text.substr(at, end - at));
     if (!name.empty() && name != "none") {
-      const unsigned line = ModemLineNamed(name);
+      const unsigned line = SerialLineNamed(name);
       if (line == 0) return false;
       parsed |= line;
     }

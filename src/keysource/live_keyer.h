@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "keying/keying_session.h"
+#include "sending/keying_session.h"
 #include "keysource/key_source.h"
-#include "send/sidetone.h"
+#include "playback/sidetone.h"
 
 namespace vellicord {
 

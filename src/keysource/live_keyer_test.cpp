@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "keying/key_timings.h"
+#include "sending/key_timings.h"
 #include "test_util.h"
 
 namespace vellicord {

@@ -19,7 +19,7 @@ std::unique_ptr<KeySource> MakeKeySource(const KeySourceSettings& settings, std:
     }
     case KeySourceKind::kSerial:
       return std::make_unique<SerialKeySource>(
-          std::make_unique<SerialModemLines>(settings.serial_port), settings.serial);
+          std::make_unique<SerialModemInputs>(settings.serial_port), settings.serial);
   }
   return nullptr;
 }

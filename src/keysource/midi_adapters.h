@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "keying/paddle_keyer.h"
+#include "sending/paddle_keyer.h"
 
 namespace vellicord {
 

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "keying/key_timings.h"
+#include "sending/key_timings.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -12,7 +12,7 @@ constexpr const char* kInputNames[] = {"straight key", "dot paddle", "dash paddl
 
 }  // namespace
 
-SerialKeySource::SerialKeySource(std::unique_ptr<ModemLines> lines, SerialKeyLines wiring)
+SerialKeySource::SerialKeySource(std::unique_ptr<ModemInputs> lines, SerialKeyLines wiring)
     : lines_(std::move(lines)), wiring_(wiring) {}
 
 SerialKeySource::~SerialKeySource() { Stop(); }
@@ -41,7 +41,7 @@ bool SerialKeySource::Start(KeySourceSink sink, std::string* error) {
     c.seen = wiring_.input[i] != 0 && (now & wiring_.input[i]) != 0;
     c.armed = !c.seen;
     if (c.seen) {
-      closed += std::string(closed.empty() ? "" : ", ") + ModemLineName(wiring_.input[i]) +
+      closed += std::string(closed.empty() ? "" : ", ") + SerialLineName(wiring_.input[i]) +
                 " (" + kInputNames[i] + ")";
     }
   }
@@ -77,9 +77,9 @@ void SerialKeySource::Run() {
   for (;;) {
     unsigned lines = 0;
     double t = 0;
-    const ModemLines::Wake wake = lines_->WaitChange(watched, &lines, &t, &error);
-    if (wake == ModemLines::Wake::kInterrupted) break;
-    if (wake == ModemLines::Wake::kFailed) {
+    const ModemInputs::Wake wake = lines_->WaitChange(watched, &lines, &t, &error);
+    if (wake == ModemInputs::Wake::kInterrupted) break;
+    if (wake == ModemInputs::Wake::kFailed) {
       Fail(error);
       break;
     }

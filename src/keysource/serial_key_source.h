@@ -23,7 +23,7 @@
 #include <thread>
 
 #include "keysource/key_source.h"
-#include "keysource/modem_lines.h"
+#include "keysource/modem_inputs.h"
 
 namespace vellicord {
 
@@ -37,7 +37,7 @@ struct SerialKeyLines {
 
 class SerialKeySource : public KeySource {
  public:
-  SerialKeySource(std::unique_ptr<ModemLines> lines, SerialKeyLines wiring);
+  SerialKeySource(std::unique_ptr<ModemInputs> lines, SerialKeyLines wiring);
   ~SerialKeySource() override;
   SerialKeySource(const SerialKeySource&) = delete;
   SerialKeySource& operator=(const SerialKeySource&) = delete;
@@ -61,7 +61,7 @@ class SerialKeySource : public KeySource {
   void Give(KeyInput input, bool down, double t_ms);
   void Fail(const std::string& reason);
 
-  std::unique_ptr<ModemLines> lines_;
+  std::unique_ptr<ModemInputs> lines_;
   SerialKeyLines wiring_;
   KeySourceSink sink_;
   std::thread thread_;

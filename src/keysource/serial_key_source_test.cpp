@@ -19,13 +19,13 @@ namespace {
 // its end silently (as the port's lines change while nothing waits on
 // them). Once the script is out, the port fails (unplugged) or waits until
 // interrupted.
-class FakeModemLines : public ModemLines {
+class FakeModemInputs : public ModemInputs {
  public:
   struct Change {
     double t_ms;
     unsigned lines;
   };
-  FakeModemLines(unsigned at_start, std::vector<Change> script, bool unplug_at_end)
+  FakeModemInputs(unsigned at_start, std::vector<Change> script, bool unplug_at_end)
       : lines_(at_start), script_(script.begin(), script.end()), unplug_(unplug_at_end) {}
 
   bool Open(unsigned supply, std::string* error) override {
@@ -143,9 +143,9 @@ constexpr KeyInput kDash = KeyInput::kDash;
 // Plays the script through a source wired as the defaults (straight key
 // DCD, dot CTS, dash DSR; 5 ms debounce) and gives what it heard.
 struct Played {
-  explicit Played(unsigned at_start, std::vector<FakeModemLines::Change> script, bool unplug = false,
+  explicit Played(unsigned at_start, std::vector<FakeModemInputs::Change> script, bool unplug = false,
                SerialKeyLines wiring = {}) {
-    auto fake = std::make_unique<FakeModemLines>(at_start, std::move(script), unplug);
+    auto fake = std::make_unique<FakeModemInputs>(at_start, std::move(script), unplug);
     lines = fake.get();
     source = std::make_unique<SerialKeySource>(std::move(fake), wiring);
     std::string error;
@@ -154,7 +154,7 @@ struct Played {
     source->Stop();
   }
   Heard heard;
-  FakeModemLines* lines;
+  FakeModemInputs* lines;
   std::unique_ptr<SerialKeySource> source;
   bool started = false;
 };
@@ -181,7 +181,7 @@ TEST(SerialKeySourceTest, ContactsMoveAtTheTimesTheirLinesChange) {
 TEST(SerialKeySourceTest, BounceIsNotKeyedAndAShortClosingKeepsItsLength) {
   struct Case {
     const char* what;
-    std::vector<FakeModemLines::Change> script;
+    std::vector<FakeModemInputs::Change> script;
     std::vector<KeySourceEdge> edges;
   };
   const Case cases[] = {
@@ -243,7 +243,7 @@ TEST(SerialKeySourceTest, TheLinesAreWiredAsConfigured) {
 }
 
 TEST(SerialKeySourceTest, APortThatCannotBeOpenedOrHasNoKeyWiredIsRefused) {
-  auto fake = std::make_unique<FakeModemLines>(0, std::vector<FakeModemLines::Change>{}, false);
+  auto fake = std::make_unique<FakeModemInputs>(0, std::vector<FakeModemInputs::Change>{}, false);
   fake->FailOpen();
   SerialKeySource source(std::move(fake), {});
   Heard heard;
@@ -252,7 +252,7 @@ TEST(SerialKeySourceTest, APortThatCannotBeOpenedOrHasNoKeyWiredIsRefused) {
   EXPECT_NE(error.find("/dev/fake"), std::string::npos) << error;
   SerialKeyLines none;
   none.input[0] = none.input[1] = none.input[2] = 0;
-  SerialKeySource unwired(std::make_unique<FakeModemLines>(0, std::vector<FakeModemLines::Change>{}, false),
+  SerialKeySource unwired(std::make_unique<FakeModemInputs>(0, std::vector<FakeModemInputs::Change>{}, false),
                           none);
   EXPECT_FALSE(unwired.Start(heard.Sink(), &error));
   EXPECT_NE(error.find("no input line"), std::string::npos) << error;
@@ -260,8 +260,8 @@ TEST(SerialKeySourceTest, APortThatCannotBeOpenedOrHasNoKeyWiredIsRefused) {
 }
 
 TEST(SerialKeySourceTest, StopEndsAWaitInProgressAtOnce) {
-  auto fake = std::make_unique<FakeModemLines>(0, std::vector<FakeModemLines::Change>{}, false);
-  FakeModemLines* lines = fake.get();
+  auto fake = std::make_unique<FakeModemInputs>(0, std::vector<FakeModemInputs::Change>{}, false);
+  FakeModemInputs* lines = fake.get();
   SerialKeySource source(std::move(fake), {});
   Heard heard;
   std::string error;
@@ -277,9 +277,9 @@ TEST(SerialKeySourceTest, StopEndsAWaitInProgressAtOnce) {
 
 // The real port, as far as this machine has one: a missing device and a
 // terminal without modem lines (a pseudo-terminal) are refused by name.
-TEST(SerialModemLinesTest, APortWithoutModemLinesIsRefusedWithItsName) {
+TEST(SerialModemInputsTest, APortWithoutModemLinesIsRefusedWithItsName) {
   std::string error;
-  SerialModemLines missing("/dev/no-such-serial-port");
+  SerialModemInputs missing("/dev/no-such-serial-port");
   EXPECT_FALSE(missing.Open(kLineDtr, &error));
   EXPECT_NE(error.find("/dev/no-such-serial-port cannot be opened"), std::string::npos) << error;
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -287,7 +287,7 @@ TEST(SerialModemLinesTest, APortWithoutModemLinesIsRefusedWithItsName) {
   ASSERT_EQ(grantpt(master), 0);
   ASSERT_EQ(unlockpt(master), 0);
   const std::string slave = ptsname(master);
-  SerialModemLines pty(slave);
+  SerialModemInputs pty(slave);
   EXPECT_FALSE(pty.Open(kLineDtr, &error));
   EXPECT_NE(error.find(slave + " has no modem lines"), std::string::npos) << error;
   close(master);
