@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include "app/drill_page.h"
+#include "app/runner_page.h"
 #include "app/window_placement.h"
 #include "app/wording.h"
 #include "dialogs/range_spin_box.h"
@@ -174,6 +175,18 @@ PracticeWindow::PracticeWindow(Workspace& workspace, QWidget* parent)
   practice_scroll_->setFocusPolicy(Qt::NoFocus);  // no stop of its own on the way round
   FollowFocus(practice_scroll_, kFocusMarginPx);
   tabs_->addTab(practice_scroll_, "&Practice");
+  // The runner has a page of its own, scrolled as the practice pages are.
+  runner_ = new RunnerPage(workspace_, nullptr);
+  auto* runner_scroll = new ContentsScroll;
+  runner_scroll->setObjectName("RunnerScroll");
+  runner_scroll->setFrameShape(QFrame::NoFrame);
+  runner_scroll->setWidgetResizable(true);
+  runner_scroll->setWidget(runner_);
+  runner_scroll->viewport()->setAutoFillBackground(false);
+  runner_->setAutoFillBackground(false);
+  runner_scroll->setFocusPolicy(Qt::NoFocus);
+  FollowFocus(runner_scroll, kFocusMarginPx);
+  tabs_->addTab(runner_scroll, "R&unner");
   tabs_->addTab(stats, "Stat&istics");
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs_);
@@ -469,6 +482,11 @@ void PracticeWindow::BuildStatsTab(QWidget* tab) {
   outer->addWidget(scroll);
 }
 
+void PracticeWindow::ShowRunner() {
+  Open();
+  tabs_->setCurrentIndex(tabs_->indexOf(runner_->parentWidget()->parentWidget()));
+}
+
 void PracticeWindow::Open() {
   const bool placing = !isVisible();
   if (const std::string said = session_.ReadStats(); !said.empty()) {
@@ -478,6 +496,7 @@ void PracticeWindow::Open() {
   FillChosen();
   ShowChoice();
   ShowStats();
+  runner_->Open();
   OfferFirstLessonSpeeds();
   UpdateActions();  // a lesson passed in an earlier run is open
   if (status_->text().isEmpty()) SayPassedBefore();

@@ -44,7 +44,7 @@ struct RunnerSettings {
   RunMode mode = RunMode::kPileUp;
   std::string contest = "wpx";  // a Contests() id
   int activity = 3;
-  int minutes = kDefaultMinutes;
+  int minutes = kDefaultRunMinutes;
   int wpm = 28;  // the callers' speed
   bool qsk = false;
   bool operator==(const RunnerSettings&) const = default;

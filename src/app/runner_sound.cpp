@@ -1,0 +1,79 @@
+#include "app/runner_sound.h"
+
+#include <algorithm>
+
+namespace vellicord {
+
+QuietRunnerSound::QuietRunnerSound(std::function<double()> now_ms) : clock_(std::move(now_ms)) {}
+
+bool QuietRunnerSound::Start(Runner* run, std::string*) {
+  run_ = run;
+  origin_ms_ = clock_();
+  keying_.clear();
+  heard_.clear();
+  return true;
+}
+
+void QuietRunnerSound::Stop() {
+  if (!run_) return;
+  StopSending();
+  Finish(NowMs());
+  run_ = nullptr;
+}
+
+double QuietRunnerSound::NowMs() const { return run_ ? clock_() - origin_ms_ : 0; }
+
+void QuietRunnerSound::Finish(double now_ms) {
+  while (!keying_.empty() && keying_.front().end_ms <= now_ms) {
+    const Keying k = keying_.front();
+    keying_.erase(keying_.begin());
+    if (!k.text.empty()) run_->Send(k.text, k.start_ms, k.end_ms);
+  }
+}
+
+void QuietRunnerSound::Advance() {
+  if (!run_) return;
+  const double now = NowMs();
+  Finish(now);
+  // Nothing past the start of what the operator still keys: the run hears
+  // that first.
+  const double until = keying_.empty() ? now : std::min(now, keying_.front().start_ms);
+  for (Transmission& t : run_->Due(until)) heard_.push_back(std::move(t));
+}
+
+double QuietRunnerSound::Send(const std::string& text, int wpm) {
+  if (!run_) return 0;
+  const double start = keying_.empty() ? NowMs() : keying_.back().end_ms;
+  const double end = start + run_->KeyedMs(text, wpm);
+  keying_.push_back({text, start, wpm, end});
+  return end;
+}
+
+void QuietRunnerSound::StopSending() {
+  if (!run_ || keying_.empty()) return;
+  const double now = NowMs();
+  std::erase_if(keying_, [&](const Keying& k) { return k.start_ms > now; });
+  if (keying_.empty()) return;
+  // The character sounding is keyed to its end; the rest is not sent.
+  Keying& k = keying_.front();
+  std::size_t keep = 0;
+  while (keep < k.text.size() && k.start_ms + run_->KeyedMs(k.text.substr(0, keep), k.wpm) < now) ++keep;
+  k.text.resize(keep);
+  while (!k.text.empty() && k.text.back() == ' ') k.text.pop_back();
+  k.end_ms = k.start_ms + run_->KeyedMs(k.text, k.wpm);
+}
+
+bool QuietRunnerSound::Sending() const { return run_ && !keying_.empty() && keying_.back().end_ms > NowMs(); }
+
+void QuietRunnerSound::Keyed(const std::string& text, double start_ms, double end_ms) {
+  if (!run_) return;
+  Finish(NowMs());
+  run_->Send(text, start_ms, end_ms);
+}
+
+bool QuietRunnerSound::Replay(double, double, std::string* error) {
+  *error = "this build plays no band: the contact cannot be replayed";
+  return false;
+}
+
+}  // namespace vellicord
