@@ -456,11 +456,16 @@ void RunnerPage::ShowConditions() {
 void RunnerPage::ShowFields() {
   // The fields of the run under way, else of the choice.
   const Contest& row = log_ ? log_->ContestRow() : RowFor(settings_.mode, settings_.contest);
-  for (QLineEdit* f : fields_) f->deleteLater();
   fields_.clear();
   QLayout* box = fields_box_->layout();
   while (QLayoutItem* item = box->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
+    if (QWidget* w = item->widget()) {
+      // Gone at once from the page's children, deleted once idle.
+      w->hide();
+      w->setObjectName({});
+      w->setParent(nullptr);
+      w->deleteLater();
+    }
     delete item;
   }
   for (std::size_t i = 0; i < row.fields.size(); ++i) {
