@@ -247,7 +247,7 @@ void RunnerPage::Build() {
   new QHBoxLayout(fields_box_);
   fields_box_->layout()->setContentsMargins(0, 0, 0, 0);
   entry_layout->addWidget(fields_box_, 3);
-  log_button_ = new QPushButton("Lo&g it");
+  log_button_ = new QPushButton("Log &now");
   log_button_->setObjectName("RunnerLogIt");
   log_button_->setToolTip("Logs the entry line without sending (Ctrl+Enter)");
   entry_layout->addWidget(log_button_);
@@ -287,6 +287,7 @@ void RunnerPage::Build() {
   decoded_->setAccessibleName("Keyed, as decoded");
   decoded_->setWordWrap(true);
   auto* keying_row = new QHBoxLayout;
+  keying_row->addWidget(ui::BuddyLabel("&Key:", area_));
   keying_row->addWidget(area_, 2);
   keying_row->addWidget(decoded_, 3);
   layout->addLayout(keying_row);
@@ -299,13 +300,16 @@ void RunnerPage::Build() {
   log_table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   log_table_->setSelectionMode(QAbstractItemView::SingleSelection);
   log_table_->setMinimumHeight(fontMetrics().height() * 8);
-  layout->addWidget(ui::BuddyLabel("Lo&g (edit a cell to correct it):", log_table_));
-  layout->addWidget(log_table_, 2);
-  auto* under = new QHBoxLayout;
+  auto* log_head = new QHBoxLayout;
+  log_head->addWidget(ui::BuddyLabel("Lo&g (edit a cell to correct it):", log_table_), 1);
   replay_ = new QPushButton("&Replay contact");
   replay_->setObjectName("RunnerReplay");
-  under->addWidget(replay_);
+  log_head->addWidget(replay_);
+  layout->addLayout(log_head);
+  layout->addWidget(log_table_, 2);
+  auto* under = new QHBoxLayout;
   rate_plot_ = new RatePlotView;
+  rate_plot_->setMaximumHeight(fontMetrics().height() * 8);
   under->addWidget(rate_plot_, 2);
   best_ = new QTableWidget(0, 4);
   best_->setObjectName("RunnerBest");
@@ -314,6 +318,7 @@ void RunnerPage::Build() {
   best_->verticalHeader()->setVisible(false);
   best_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   best_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  best_->setMaximumHeight(fontMetrics().height() * 8);
   under->addWidget(best_, 2);
   layout->addLayout(under);
 
@@ -549,6 +554,7 @@ void RunnerPage::Stop() {
   sound_->Stop();
   timer_->stop();
   check_ = log_->Check(run_->TheirLogs());
+  ClearEntry();
 
   RunnerRun record;
   record.when = SessionStamp(clock_().toSecsSinceEpoch());
@@ -616,22 +622,29 @@ void RunnerPage::Transmit(const std::string& text) {
   Say("Sending: " + Q(text));
 }
 
+EntryState RunnerPage::Entry() const {
+  EntryState state;
+  state.call = call_->text().toStdString();
+  state.call_sent = call_sent_;
+  state.exchange_complete = std::all_of(fields_.begin(), fields_.end(),
+                                        [](const QLineEdit* f) { return !f->text().trimmed().isEmpty(); });
+  return state;
+}
+
 void RunnerPage::SendMacro(Macro macro) {
   const std::string text = ExpandMacro(settings_.macros[static_cast<std::size_t>(macro)], Values());
   // The exchange sent names the call it went to.
   if ((macro == Macro::kExchange || macro == Macro::kHisCall) && !call_->text().trimmed().isEmpty()) {
     call_sent_ = Values().call;
   }
+  // TU closes the contact the entry line holds, as Enter would.
+  const bool logs = macro == Macro::kTu && EnterLogs(EnterFor(Entry()));
   Transmit(text);
+  if (logs && run_ && sound_ && sound_->Running()) LogEntry();
 }
 
 void RunnerPage::Enter() {
-  EntryState state;
-  state.call = call_->text().toStdString();
-  state.call_sent = call_sent_;
-  state.exchange_complete = std::all_of(fields_.begin(), fields_.end(),
-                                        [](const QLineEdit* f) { return !f->text().trimmed().isEmpty(); });
-  const EnterAction action = EnterFor(state);
+  const EnterAction action = EnterFor(Entry());
   Transmit(EnterText(action, settings_.macros, Values()));
   if (action == EnterAction::kCallAndExchange) {
     call_sent_ = Values().call;
@@ -864,6 +877,7 @@ void RunnerPage::Report() {
     out += "score " + std::to_string(check_->RawScore()) + " " + std::to_string(check_->VerifiedScore()) + "\n";
     out += "verified " + std::to_string(check_->verified_qsos) + "\n";
   }
+  out += "shown " + readout_->text().toStdString() + "\n";
   if (out == reported_) return;
   reported_ = out;
   std::string error;

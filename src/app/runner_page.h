@@ -7,11 +7,12 @@
 // grid, and the score, the rate (the last ten contacts, and per five
 // minutes plotted) and the run's clock.
 //
-// Keys, while the page is shown: F1 to F8 send their macros, Enter sends
-// what the entry line calls for (the CQ, his call and the exchange, TU and
-// the contact logged), Insert sends his call and the exchange, Ctrl+Enter
-// logs the entry line without sending (a contact keyed by hand), Esc stops
-// the sending. The keying area takes the sending page's keys and keyer: its
+// Keys, while the page is shown: F1 to F8 send their macros (F3's TU also
+// logs a contact whose exchange went out and was copied, as Enter would),
+// Enter sends what the entry line calls for (the CQ, his call and the
+// exchange, TU and the contact logged), Insert sends his call and the
+// exchange, Ctrl+Enter logs the entry line without sending (a contact keyed
+// by hand), Esc stops the sending. The keying area takes the sending page's keys and keyer: its
 // keying is decoded as it is keyed and goes to the run as decoded, errors
 // and all.
 //
@@ -74,6 +75,8 @@ class RunnerPage : public QWidget {
   // stamps runs, and one turn of the page's timer.
   void SetNextSeed(std::uint64_t seed) { next_seed_ = seed; }
   void SetClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
+  // For tests and the screenshots: the sound of the next run.
+  void SetSoundFactory(RunnerSoundFactory sound) { sound_factory_ = std::move(sound); }
   void Tick();
 
   void Start();
@@ -101,6 +104,7 @@ class RunnerPage : public QWidget {
   // The entry line's exchange fields for the contest chosen.
   void ShowFields();
   void ClearEntry();
+  EntryState Entry() const;
   MacroValues Values() const;
   int Wpm() const;
   void Transmit(const std::string& text);

@@ -93,17 +93,31 @@ class RunnerPageTest : public testing::WindowFixture {
   // Works contacts with Enter alone (the operator copying each call and
   // exchange right, or with `miscopy` applied to the call), until `count`
   // are logged.
-  void WorkByEnter(int count, const std::function<std::string(std::string)>& miscopy = nullptr) {
+  // With by_keys, the function keys alone: F1 with no call, F5 and F2 for
+  // a call not yet answered, F3 once its exchange is copied.
+  void WorkByEnter(int count, bool by_keys = false) {
     int logged = 0;
+    bool answered = false;
     for (int step = 0; step < 80 && logged < count; ++step) {
       const std::size_t before = page_->Log()->Size();
-      Press(Call(), Qt::Key_Return);
+      if (!by_keys) {
+        Press(Call(), Qt::Key_Return);
+      } else if (Call()->text().isEmpty()) {
+        Press(Call(), Qt::Key_F1);
+      } else if (!answered) {
+        Press(Call(), Qt::Key_F5);
+        Press(Call(), Qt::Key_F2);
+        answered = true;
+      } else {
+        Press(Call(), Field(1)->text().isEmpty() ? Qt::Key_F7 : Qt::Key_F3);
+      }
+      if (page_->Log()->Size() > before) answered = false;
       logged += page_->Log()->Size() > before;
       const std::vector<Transmission> heard = Listen();
       if (heard.empty()) continue;
       if (Call()->text().isEmpty()) {
         const std::string call = CallerOf(heard.front()).station.call;
-        QTest::keyClicks(Call(), QString::fromStdString(miscopy ? miscopy(call) : call));
+        QTest::keyClicks(Call(), QString::fromStdString(call));
         continue;
       }
       for (const Transmission& t : heard) {
@@ -129,6 +143,7 @@ TEST_F(RunnerPageTest, ARunByEnterAloneIsLoggedCheckedScoredAndRecorded) {
   ASSERT_NE(page_->Run(), nullptr);
   WorkByEnter(3);
   Find<QPushButton>("RunnerStop")->click();
+  EXPECT_EQ(Call()->text(), "");  // the next caller's call, typed, is no contact
   ASSERT_TRUE(page_->Check());
   const LogCheck& check = *page_->Check();
   EXPECT_EQ(check.verified_qsos, 3);
@@ -151,6 +166,19 @@ TEST_F(RunnerPageTest, ARunByEnterAloneIsLoggedCheckedScoredAndRecorded) {
   ASSERT_FALSE(workspace_->Practice().Stats().sessions.empty());
   EXPECT_EQ(workspace_->Practice().Stats().sessions.back().what, "Runner CQ WPX");
   EXPECT_EQ(workspace_->Practice().Stats().sessions.back().errors, 0);
+}
+
+// The function keys alone work a run too: F3's TU logs the contact.
+TEST_F(RunnerPageTest, ARunByTheFunctionKeysAloneIsLoggedAndChecksGood) {
+  page_->Start();
+  WorkByEnter(2, true);
+  page_->Stop();
+  EXPECT_EQ(page_->Check()->verified_qsos, 2);
+  std::vector<std::string> sent;
+  for (const RunnerEvent& e : page_->Run()->Events()) {
+    if (e.kind == RunnerEvent::Kind::kSent && e.station == kOperator) sent.push_back(e.text);
+  }
+  EXPECT_NE(std::find(sent.begin(), sent.end(), "TU N0CALL"), sent.end());
 }
 
 // A call copied wrong is marked beside the truth, its characters count as
