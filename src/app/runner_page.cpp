@@ -483,6 +483,13 @@ void RunnerPage::ShowFields() {
     box->addWidget(edit);
     fields_.push_back(edit);
   }
+  // Tab goes from the call through the fields, as they are copied.
+  QWidget* before = call_;
+  for (QLineEdit* f : fields_) {
+    setTabOrder(before, f);
+    before = f;
+  }
+  setTabOrder(before, log_button_);
   ClearEntry();
 }
 

@@ -1,6 +1,7 @@
 #include "app/runner_sound.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace vellicord {
 
@@ -16,8 +17,9 @@ bool QuietRunnerSound::Start(Runner* run, std::string*) {
 
 void QuietRunnerSound::Stop() {
   if (!run_) return;
+  // The character sounding is keyed out, and the run hears it.
   StopSending();
-  Finish(NowMs());
+  Finish(std::numeric_limits<double>::infinity());
   run_ = nullptr;
 }
 
