@@ -175,10 +175,12 @@ PracticeWindow::PracticeWindow(Workspace& workspace, QWidget* parent)
   practice_scroll_->setFocusPolicy(Qt::NoFocus);  // no stop of its own on the way round
   FollowFocus(practice_scroll_, kFocusMarginPx);
   tabs_->addTab(practice_scroll_, "&Practice");
-  // The runner has a page of its own, scrolled as the practice pages are.
+  // The runner has a page of its own, scrolled within the window's size
+  // (the window opens at the size of the practice pages).
   runner_ = new RunnerPage(workspace_, nullptr);
-  auto* runner_scroll = new ContentsScroll;
+  auto* runner_scroll = new QScrollArea;
   runner_scroll->setObjectName("RunnerScroll");
+  runner_scroll->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
   runner_scroll->setFrameShape(QFrame::NoFrame);
   runner_scroll->setWidgetResizable(true);
   runner_scroll->setWidget(runner_);
@@ -186,8 +188,8 @@ PracticeWindow::PracticeWindow(Workspace& workspace, QWidget* parent)
   runner_->setAutoFillBackground(false);
   runner_scroll->setFocusPolicy(Qt::NoFocus);
   FollowFocus(runner_scroll, kFocusMarginPx);
-  tabs_->addTab(runner_scroll, "R&unner");
   tabs_->addTab(stats, "Stat&istics");
+  tabs_->addTab(runner_scroll, "R&unner");
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs_);
 

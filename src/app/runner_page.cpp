@@ -211,7 +211,7 @@ void RunnerPage::Build() {
   grid->addWidget(activity_, 0, 5);
   grid->addWidget(ui::BuddyLabel("Minute&s:", minutes_), 1, 0);
   grid->addWidget(minutes_, 1, 1);
-  grid->addWidget(ui::BuddyLabel("Callers' s&peed:", speed_), 1, 2);
+  grid->addWidget(ui::BuddyLabel("Callers' spee&d:", speed_), 1, 2);
   grid->addWidget(speed_, 1, 3);
   grid->addWidget(qsk_, 1, 4, 1, 2);
   grid->addWidget(ui::BuddyLabel("M&y call:", my_call_), 2, 0);
@@ -850,7 +850,6 @@ void RunnerPage::EnableActions() {
     w->setEnabled(!running);
   }
   contest_->setEnabled(!running && settings_.mode != RunMode::kHighSpeed && settings_.mode != RunMode::kContact);
-  minutes_->setEnabled(!running && settings_.mode == RunMode::kCompetition);
   log_button_->setEnabled(running);
   replay_->setEnabled(!running && check_ && log_table_->currentRow() >= 0);
 }

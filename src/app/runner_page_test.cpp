@@ -301,7 +301,7 @@ TEST_F(RunnerPageTest, ThePracticeWindowHasTheRunnersPage) {
   auto* page = practice.findChild<RunnerPage*>("RunnerPage");
   ASSERT_NE(page, nullptr);
   EXPECT_TRUE(page->isVisible());
-  EXPECT_TRUE(practice.findChild<QTabWidget*>("PracticeTabs")->tabText(1).contains("unner"));
+  EXPECT_TRUE(practice.findChild<QTabWidget*>("PracticeTabs")->tabText(2).contains("unner"));
   practice.close();
 }
 
