@@ -399,7 +399,7 @@ void RunnerPage::Build() {
     if (filling_log_ || !log_) return;
     // Column 0 is the time, 1 the call, the fields after it.
     if (log_->Edit(static_cast<std::size_t>(row), column - 2, log_table_->item(row, column)->text().toStdString())) {
-      if (check_ && run_) check_ = log_->Check(run_->TheirLogs());
+      if (check_ && Run()) check_ = log_->Check(Run()->TheirLogs());
       ShowLog();
       ShowReadout();
       Report();
@@ -507,49 +507,45 @@ void RunnerPage::ClearEntry() {
 int RunnerPage::Wpm() const { return static_cast<int>(std::lround(workspace_.Keying().Values().Speed)); }
 
 void RunnerPage::Start() {
-  if (run_ && sound_ && sound_->Running()) return;
+  if (Running()) return;
   RunnerSetup setup = settings_.Setup(next_seed_ ? *next_seed_ : DrawSeed());
   next_seed_.reset();
   const BandConditions band = workspace_.Conditions().Values();
   setup.callers.bandwidth_hz = band.bandwidth_hz;
   if (band.snr_db) setup.callers.snr_db = SnrInBandwidth(*band.snr_db, band.bandwidth_hz);
-  std::vector<std::string> problems;
-  std::optional<Runner> run = Runner::Make(setup, workspace_.Table(), &problems);
-  if (!run) {
+  if (const std::vector<std::string> problems = setup.Check(); !problems.empty()) {
     QString said;
     for (const std::string& p : problems) said += (said.isEmpty() ? "" : "; ") + Q(p);
     Say("The run cannot start: " + said + ".");
     return;
   }
   if (sound_) sound_->Stop();
-  run_.emplace(std::move(*run));
-  log_.emplace(run_->ContestRow());
   check_.reset();
-  sound_ = sound_factory_();
+  std::unique_ptr<RunnerSound> sound = sound_factory_();
   std::string error;
-  if (!sound_->Start(&*run_, &error)) {
-    Say("The run's sound cannot start: " + Q(error));
-    sound_.reset();
-    run_.reset();
-    log_.reset();
+  if (!sound->Start(setup, workspace_.Table(), Wpm(), &error)) {
+    Say("The run cannot start: " + Q(error) + ".");
     return;
   }
+  sound_ = std::move(sound);
+  log_.emplace(Run()->ContestRow());
   over_.clear();
   event_offset_ms_.reset();
+  last_key_ms_ = 0;
   keying_.Clear();
   decoded_->clear();
   ShowFields();
   ShowLog();
   ShowReadout();
   timer_->start();
-  Say(QStringLiteral("Running %1: Enter or F1 calls CQ.").arg(Q(std::string(run_->ContestRow().name))));
+  Say(QStringLiteral("Running %1: Enter or F1 calls CQ.").arg(Q(std::string(Run()->ContestRow().name))));
   EnableActions();
   call_->setFocus();
   Report();
 }
 
 void RunnerPage::Stop() {
-  if (!run_ || !sound_ || !sound_->Running()) return;
+  if (!Running()) return;
   // What was keyed and not yet handed over goes first.
   RunKeying(sound_->NowMs());
   if (!over_.empty()) {
@@ -560,13 +556,13 @@ void RunnerPage::Stop() {
   sound_->Advance();
   sound_->Stop();
   timer_->stop();
-  check_ = log_->Check(run_->TheirLogs());
+  check_ = log_->Check(Run()->TheirLogs());
   ClearEntry();
 
   RunnerRun record;
   record.when = SessionStamp(clock_().toSecsSinceEpoch());
-  record.mode = run_->Setup().mode;
-  record.contest = std::string(run_->ContestRow().id);
+  record.mode = Run()->Setup().mode;
+  record.contest = std::string(Run()->ContestRow().id);
   record.minutes = static_cast<int>(std::lround(end_ms / 60000));
   record.qsos = check_->raw_qsos + static_cast<int>(std::count_if(check_->entries.begin(), check_->entries.end(),
                                                                   [](const EntryCheck& e) {
@@ -592,7 +588,7 @@ void RunnerPage::Stop() {
   if (copied.sent > 0) {
     std::string stats_error;
     if (!workspace_.Practice().AddSession(copied, record.when,
-                                          "Runner " + std::string(run_->ContestRow().name),
+                                          "Runner " + std::string(Run()->ContestRow().name),
                                           Practised::kCharacters, std::nullopt, &stats_error)) {
       said += " " + Q(stats_error);
     }
@@ -606,11 +602,11 @@ void RunnerPage::Stop() {
 }
 
 void RunnerPage::Tick() {
-  if (!run_ || !sound_ || !sound_->Running()) return;
+  if (!Running()) return;
   const double now = sound_->NowMs();
   RunKeying(now);
   sound_->Advance();
-  if (run_->Finished(now)) {
+  if (Run()->Finished(now)) {
     Stop();
     return;
   }
@@ -621,11 +617,11 @@ void RunnerPage::Tick() {
 
 void RunnerPage::Transmit(const std::string& text) {
   if (text.empty()) return;
-  if (!run_ || !sound_ || !sound_->Running()) {
+  if (!Running()) {
     Say("Start a run first (Alt+A).");
     return;
   }
-  sound_->Send(text, Wpm());
+  sound_->Send(text);
   Say("Sending: " + Q(text));
 }
 
@@ -647,7 +643,7 @@ void RunnerPage::SendMacro(Macro macro) {
   // TU closes the contact the entry line holds, as Enter would.
   const bool logs = macro == Macro::kTu && EnterLogs(EnterFor(Entry()));
   Transmit(text);
-  if (logs && run_ && sound_ && sound_->Running()) LogEntry();
+  if (logs && Running()) LogEntry();
 }
 
 void RunnerPage::Enter() {
@@ -663,7 +659,7 @@ void RunnerPage::Enter() {
       }
     }
   }
-  if (EnterLogs(action) && run_ && sound_ && sound_->Running()) LogEntry();
+  if (EnterLogs(action) && Running()) LogEntry();
 }
 
 void RunnerPage::Insert() {
@@ -690,7 +686,7 @@ void RunnerPage::StopSending() {
 }
 
 void RunnerPage::Moved(KeyInput input, bool down, double event_ms) {
-  if (!run_ || !sound_ || !sound_->Running()) return;
+  if (!Running()) return;
   // An event is handled after it happened, never before: the least delay
   // seen maps the events' times onto the run's.
   const double offset = sound_->NowMs() - event_ms;
@@ -789,7 +785,7 @@ void RunnerPage::ShowLog() {
 }
 
 void RunnerPage::ShowReadout() {
-  if (!run_ || !log_) {
+  if (!Run() || !log_) {
     readout_->setText("No run yet");
     rate_plot_->SetSteps({});
     return;
@@ -798,8 +794,8 @@ void RunnerPage::ShowReadout() {
   QString text = QStringLiteral("QSOs %1   Rate %2/h   Clock %3").arg(log_->Size())
                      .arg(std::lround(RecentRatePerHour(log_->Entries(), now)))
                      .arg(Clock(now));
-  if (run_->Setup().mode == RunMode::kCompetition) {
-    text += QStringLiteral(" of %1:00").arg(run_->Setup().minutes, 2, 10, QChar('0'));
+  if (Run()->Setup().mode == RunMode::kCompetition) {
+    text += QStringLiteral(" of %1:00").arg(Run()->Setup().minutes, 2, 10, QChar('0'));
   }
   if (check_) {
     text += QStringLiteral("   Score %1 (claimed %2)").arg(check_->VerifiedScore()).arg(check_->RawScore());
@@ -825,11 +821,11 @@ void RunnerPage::ShowBest() {
 }
 
 void RunnerPage::Replay() {
-  if (!run_ || !check_ || !log_) return;
+  if (!Run() || !check_ || !log_) return;
   const int row = log_table_->currentRow();
   if (row < 0 || static_cast<std::size_t>(row) >= check_->entries.size()) return;
   const std::optional<ContactSpan> span =
-      SpanOf(check_->entries[static_cast<std::size_t>(row)], log_->Entries()[static_cast<std::size_t>(row)].time_ms, *run_);
+      SpanOf(check_->entries[static_cast<std::size_t>(row)], log_->Entries()[static_cast<std::size_t>(row)].time_ms, *Run());
   if (!span) {
     Say("No station logged this contact: there is nothing to replay.");
     return;
@@ -843,7 +839,7 @@ void RunnerPage::Replay() {
 }
 
 void RunnerPage::EnableActions() {
-  const bool running = run_ && sound_ && sound_->Running();
+  const bool running = Running();
   start_->setEnabled(!running);
   stop_->setEnabled(running);
   for (QWidget* w : std::initializer_list<QWidget*>{mode_, contest_, activity_, minutes_, speed_, qsk_, my_call_, band_}) {
@@ -860,13 +856,13 @@ void RunnerPage::Say(const QString& text) {
 }
 
 void RunnerPage::Report() {
-  if (report_path_.empty() || !run_ || !sound_) return;
+  if (report_path_.empty() || !Run()) return;
   std::string out;
   for (const Transmission& t : sound_->Heard()) {
-    out += "heard " + std::to_string(t.station) + " " + run_->Callers()[static_cast<std::size_t>(t.station)].station.call +
+    out += "heard " + std::to_string(t.station) + " " + Run()->Callers()[static_cast<std::size_t>(t.station)].station.call +
            " " + std::to_string(std::lround(t.start_ms)) + " " + t.text + "\n";
   }
-  for (const RunnerEvent& e : run_->Events()) {
+  for (const RunnerEvent& e : Run()->Events()) {
     if (e.kind == RunnerEvent::Kind::kSent && e.station == kOperator) {
       out += "sent " + std::to_string(std::lround(e.time_ms)) + " " + e.text + "\n";
     }

@@ -88,7 +88,10 @@ class RunnerPage : public QWidget {
   void LogEntry();
   void StopSending();
 
-  const Runner* Run() const { return run_ ? &*run_ : nullptr; }
+  // The run under way, or the last one (its log checked); null before the
+  // first.
+  const Runner* Run() const { return sound_ ? sound_->Run() : nullptr; }
+  bool Running() const { return sound_ && sound_->Running(); }
   const RunLog* Log() const { return log_ ? &*log_ : nullptr; }
   const std::optional<LogCheck>& Check() const { return check_; }
   RunnerSound* Sound() { return sound_.get(); }
@@ -131,7 +134,6 @@ class RunnerPage : public QWidget {
 
   RunnerSettings settings_;
   KeyingSession keying_;
-  std::optional<Runner> run_;
   std::optional<RunLog> log_;
   std::optional<LogCheck> check_;
   std::unique_ptr<RunnerSound> sound_;

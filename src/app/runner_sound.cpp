@@ -7,23 +7,34 @@ namespace vellicord {
 
 QuietRunnerSound::QuietRunnerSound(std::function<double()> now_ms) : clock_(std::move(now_ms)) {}
 
-bool QuietRunnerSound::Start(Runner* run, std::string*) {
-  run_ = run;
+bool QuietRunnerSound::Start(const RunnerSetup& setup, const CodeTable& table, int operator_wpm,
+                             std::string* error) {
+  std::vector<std::string> problems;
+  run_ = Runner::Make(setup, table, &problems);
+  if (!run_) {
+    error->clear();
+    for (const std::string& p : problems) *error += (error->empty() ? "" : "; ") + p;
+    running_ = false;
+    return false;
+  }
+  wpm_ = operator_wpm;
   origin_ms_ = clock_();
   keying_.clear();
   heard_.clear();
+  running_ = true;
   return true;
 }
 
 void QuietRunnerSound::Stop() {
-  if (!run_) return;
+  if (!running_) return;
   // The character sounding is keyed out, and the run hears it.
   StopSending();
   Finish(std::numeric_limits<double>::infinity());
-  run_ = nullptr;
+  stopped_ms_ = NowMs();
+  running_ = false;
 }
 
-double QuietRunnerSound::NowMs() const { return run_ ? clock_() - origin_ms_ : 0; }
+double QuietRunnerSound::NowMs() const { return running_ ? clock_() - origin_ms_ : stopped_ms_; }
 
 void QuietRunnerSound::Finish(double now_ms) {
   while (!keying_.empty() && keying_.front().end_ms <= now_ms) {
@@ -34,7 +45,7 @@ void QuietRunnerSound::Finish(double now_ms) {
 }
 
 void QuietRunnerSound::Advance() {
-  if (!run_) return;
+  if (!running_) return;
   const double now = NowMs();
   Finish(now);
   // Nothing past the start of what the operator still keys: the run hears
@@ -43,16 +54,16 @@ void QuietRunnerSound::Advance() {
   for (Transmission& t : run_->Due(until)) heard_.push_back(std::move(t));
 }
 
-double QuietRunnerSound::Send(const std::string& text, int wpm) {
-  if (!run_) return 0;
+double QuietRunnerSound::Send(const std::string& text) {
+  if (!running_) return 0;
   const double start = keying_.empty() ? NowMs() : keying_.back().end_ms;
-  const double end = start + run_->KeyedMs(text, wpm);
-  keying_.push_back({text, start, wpm, end});
+  const double end = start + run_->KeyedMs(text, wpm_);
+  keying_.push_back({text, start, wpm_, end});
   return end;
 }
 
 void QuietRunnerSound::StopSending() {
-  if (!run_ || keying_.empty()) return;
+  if (!running_ || keying_.empty()) return;
   const double now = NowMs();
   std::erase_if(keying_, [&](const Keying& k) { return k.start_ms > now; });
   if (keying_.empty()) return;
@@ -65,10 +76,10 @@ void QuietRunnerSound::StopSending() {
   k.end_ms = k.start_ms + run_->KeyedMs(k.text, k.wpm);
 }
 
-bool QuietRunnerSound::Sending() const { return run_ && !keying_.empty() && keying_.back().end_ms > NowMs(); }
+bool QuietRunnerSound::Sending() const { return running_ && !keying_.empty() && keying_.back().end_ms > NowMs(); }
 
 void QuietRunnerSound::Keyed(const std::string& text, double start_ms, double end_ms) {
-  if (!run_) return;
+  if (!running_) return;
   Finish(NowMs());
   run_->Send(text, start_ms, end_ms);
 }

@@ -15,9 +15,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "model/code_table.h"
 #include "runner/runner.h"
 
 namespace vellicord {
@@ -26,19 +28,24 @@ class RunnerSound {
  public:
   virtual ~RunnerSound() = default;
 
-  // The run starts now, at 0 ms; the sound keys its stations until Stop.
-  // False with *error when the sound cannot start.
-  virtual bool Start(Runner* run, std::string* error) = 0;
+  // Makes the run of setup and starts it now, at 0 ms; the sound keys its
+  // stations until Stop. False with *error when the run or the sound cannot
+  // start.
+  virtual bool Start(const RunnerSetup& setup, const CodeTable& table, int operator_wpm,
+                     std::string* error) = 0;
   virtual void Stop() = 0;
   virtual bool Running() const = 0;
+  // The run as the last Advance (or Stop) left it; null before Start. It
+  // stays after Stop, for the log's check and the replays.
+  virtual const Runner* Run() const = 0;
   // The run's time, ms.
   virtual double NowMs() const = 0;
   // Hands the run what is due by now (the page calls it on its ticks).
   virtual void Advance() = 0;
 
-  // The operator's text, keyed at wpm from now (after what is still being
-  // keyed); returns when its keying ends, ms.
-  virtual double Send(const std::string& text, int wpm) = 0;
+  // The operator's text, keyed at the operator's speed from now (after
+  // what is still being keyed); returns when its keying ends, ms.
+  virtual double Send(const std::string& text) = 0;
   // Stops the operator's sending after the character sounding; what was
   // not keyed is not sent.
   virtual void StopSending() = 0;
@@ -65,12 +72,13 @@ class QuietRunnerSound : public RunnerSound {
   // now_ms: a steady clock in ms (any origin).
   explicit QuietRunnerSound(std::function<double()> now_ms);
 
-  bool Start(Runner* run, std::string* error) override;
+  bool Start(const RunnerSetup& setup, const CodeTable& table, int operator_wpm, std::string* error) override;
   void Stop() override;
-  bool Running() const override { return run_ != nullptr; }
+  bool Running() const override { return running_; }
+  const Runner* Run() const override { return run_ ? &*run_ : nullptr; }
   double NowMs() const override;
   void Advance() override;
-  double Send(const std::string& text, int wpm) override;
+  double Send(const std::string& text) override;
   void StopSending() override;
   bool Sending() const override;
   void Key(bool, double) override {}
@@ -91,7 +99,10 @@ class QuietRunnerSound : public RunnerSound {
 
   std::function<double()> clock_;
   double origin_ms_ = 0;
-  Runner* run_ = nullptr;
+  std::optional<Runner> run_;
+  bool running_ = false;
+  double stopped_ms_ = 0;  // the run's time when it stopped
+  int wpm_ = 20;
   std::vector<Keying> keying_;
   std::vector<Transmission> heard_;
 };
