@@ -158,6 +158,12 @@ RunnerPage::RunnerPage(Workspace& workspace, RunnerSoundFactory sound, QWidget* 
   timer_->setInterval(kTickMs);
   timer_->setTimerType(Qt::PreciseTimer);
   connect(timer_, &QTimer::timeout, this, &RunnerPage::Tick);
+  keyer_timer_ = new QTimer(this);
+  keyer_timer_->setSingleShot(true);
+  keyer_timer_->setTimerType(Qt::PreciseTimer);
+  connect(keyer_timer_, &QTimer::timeout, this, [this] {
+    if (Running()) RunKeying(sound_->NowMs());
+  });
   Build();
   ShowSettings();
   EnableActions();
@@ -708,6 +714,11 @@ void RunnerPage::RunKeying(double run_ms) {
   const KeyingSession::Step step = keying_.RunTo(t);
   for (const KeyEdge& e : step.edges) sound_->Key(e.down, e.t_ms);
   Decoded(step.decoded);
+  // The keyer's next element on time, not at the next tick.
+  keyer_timer_->stop();
+  if (const std::optional<double> next = keying_.NextEventMs()) {
+    keyer_timer_->start(std::max(0, static_cast<int>(std::ceil(*next - t))));
+  }
 }
 
 void RunnerPage::Decoded(const std::vector<DecodedChar>& chars) {

@@ -147,6 +147,7 @@ class RunnerPage : public QWidget {
   bool filling_log_ = false;  // set while ShowLog fills the grid
 
   QTimer* timer_;
+  QTimer* keyer_timer_;  // the paddle keyer's next element
   QComboBox* mode_;
   QComboBox* contest_;
   QSpinBox* activity_;
