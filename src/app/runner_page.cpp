@@ -518,7 +518,8 @@ void RunnerPage::Start() {
   next_seed_.reset();
   const BandConditions band = workspace_.Conditions().Values();
   setup.callers.bandwidth_hz = band.bandwidth_hz;
-  if (band.snr_db) setup.callers.snr_db = SnrInBandwidth(*band.snr_db, band.bandwidth_hz);
+  // The callers' levels centre on the band's SNR, both in 500 Hz.
+  if (band.snr_db) setup.callers.snr_db = *band.snr_db;
   if (const std::vector<std::string> problems = setup.Check(); !problems.empty()) {
     QString said;
     for (const std::string& p : problems) said += (said.isEmpty() ? "" : "; ") + Q(p);
@@ -528,8 +529,9 @@ void RunnerPage::Start() {
   if (sound_) sound_->Stop();
   check_.reset();
   std::unique_ptr<RunnerSound> sound = sound_factory_();
+  const RunnerStart start{setup, band, workspace_.Keying().Snapshot(), Wpm()};
   std::string error;
-  if (!sound->Start(setup, workspace_.Table(), Wpm(), &error)) {
+  if (!sound->Start(start, workspace_.Table(), &error)) {
     Say("The run cannot start: " + Q(error) + ".");
     return;
   }

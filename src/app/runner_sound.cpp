@@ -7,17 +7,16 @@ namespace vellicord {
 
 QuietRunnerSound::QuietRunnerSound(std::function<double()> now_ms) : clock_(std::move(now_ms)) {}
 
-bool QuietRunnerSound::Start(const RunnerSetup& setup, const CodeTable& table, int operator_wpm,
-                             std::string* error) {
+bool QuietRunnerSound::Start(const RunnerStart& start, const CodeTable& table, std::string* error) {
   std::vector<std::string> problems;
-  run_ = Runner::Make(setup, table, &problems);
+  run_ = Runner::Make(start.run, table, &problems);
   if (!run_) {
     error->clear();
     for (const std::string& p : problems) *error += (error->empty() ? "" : "; ") + p;
     running_ = false;
     return false;
   }
-  wpm_ = operator_wpm;
+  wpm_ = start.operator_wpm;
   origin_ms_ = clock_();
   keying_.clear();
   heard_.clear();

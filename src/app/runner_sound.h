@@ -19,20 +19,30 @@
 #include <string>
 #include <vector>
 
+#include "conditions/band_conditions.h"
 #include "model/code_table.h"
+#include "model/keying.h"
 #include "runner/runner.h"
 
 namespace vellicord {
+
+// What a run starts from: the run's setup, the band it sounds on and how
+// the operator's texts are keyed.
+struct RunnerStart {
+  RunnerSetup run;
+  BandConditions band;
+  KeyingCopy keying;      // the operator's lengths and the tone, Hz
+  int operator_wpm = 20;  // the operator's speed
+};
 
 class RunnerSound {
  public:
   virtual ~RunnerSound() = default;
 
-  // Makes the run of setup and starts it now, at 0 ms; the sound keys its
+  // Makes the run and starts it now, at 0 ms; the sound keys its
   // stations until Stop. False with *error when the run or the sound cannot
   // start.
-  virtual bool Start(const RunnerSetup& setup, const CodeTable& table, int operator_wpm,
-                     std::string* error) = 0;
+  virtual bool Start(const RunnerStart& start, const CodeTable& table, std::string* error) = 0;
   virtual void Stop() = 0;
   virtual bool Running() const = 0;
   // The run as the last Advance (or Stop) left it; null before Start. It
@@ -72,7 +82,7 @@ class QuietRunnerSound : public RunnerSound {
   // now_ms: a steady clock in ms (any origin).
   explicit QuietRunnerSound(std::function<double()> now_ms);
 
-  bool Start(const RunnerSetup& setup, const CodeTable& table, int operator_wpm, std::string* error) override;
+  bool Start(const RunnerStart& start, const CodeTable& table, std::string* error) override;
   void Stop() override;
   bool Running() const override { return running_; }
   const Runner* Run() const override { return run_ ? &*run_ : nullptr; }
