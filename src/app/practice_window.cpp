@@ -1025,6 +1025,7 @@ QString PracticeWindow::NotSaved() const {
 
 void PracticeWindow::closeEvent(QCloseEvent* event) {
   if (Ours()) Stop();
+  runner_->Stop();  // a run under way ends, checked and recorded
   if (isVisible()) {
     // Opens here next time.
     ProfileFile& settings = workspace_.Settings();

@@ -586,7 +586,9 @@ void RunnerPage::Stop() {
                      .arg(record.raw_score);
   std::string error;
   const int place = RunnerRunPlace(workspace_.RunnerRuns().Runs(), record);
-  if (!workspace_.RunnerRuns().Add(record, &error)) {
+  if (record.qsos == 0) {
+    said += " A run without contacts is not recorded.";
+  } else if (!workspace_.RunnerRuns().Add(record, &error)) {
     said += " " + Q(error);
   } else if (place > 0) {
     said += QStringLiteral(" Place %1 of the best runs.").arg(place);

@@ -294,7 +294,8 @@ TEST_F(RunnerPageTest, AContactKeyedByHandIsHeardAsDecodedLoggedAndVerified) {
   EXPECT_EQ(page_->Check()->entries[0].verdict, Verdict::kGood);
 }
 
-// The practice window shows the runner as a page of its own.
+// The practice window shows the runner as a page of its own; closing it
+// ends the run.
 TEST_F(RunnerPageTest, ThePracticeWindowHasTheRunnersPage) {
   PracticeWindow& practice = window_->Practice();
   practice.ShowRunner();
@@ -302,7 +303,14 @@ TEST_F(RunnerPageTest, ThePracticeWindowHasTheRunnersPage) {
   ASSERT_NE(page, nullptr);
   EXPECT_TRUE(page->isVisible());
   EXPECT_TRUE(practice.findChild<QTabWidget*>("PracticeTabs")->tabText(2).contains("unner"));
+  // Closing the window ends a run under way and checks it; a run without
+  // contacts is not among the runs kept.
+  page->Start();
+  ASSERT_TRUE(page->Running());
   practice.close();
+  EXPECT_FALSE(page->Running());
+  EXPECT_TRUE(page->Check());
+  EXPECT_TRUE(workspace_->RunnerRuns().Runs().empty());
 }
 
 }  // namespace
