@@ -612,7 +612,12 @@ void RunnerPage::Stop() {
 }
 
 void RunnerPage::Tick() {
-  if (!Running()) return;
+  if (!Running()) {
+    // A replay after the run: ticks until it has played out.
+    if (sound_) sound_->Advance();
+    if (!sound_ || !sound_->Replaying()) timer_->stop();
+    return;
+  }
   const double now = sound_->NowMs();
   RunKeying(now);
   sound_->Advance();
@@ -847,6 +852,7 @@ void RunnerPage::Replay() {
   }
   std::string error;
   if (sound_ && sound_->Replay(span->start_ms, span->end_ms, &error)) {
+    timer_->start();
     Say(QStringLiteral("Replaying %1 to %2.").arg(Clock(span->start_ms)).arg(Clock(span->end_ms)));
   } else {
     Say("The contact cannot be replayed: " + Q(error) + ".");

@@ -66,9 +66,11 @@ class RunnerSound {
   // What the key's edges from start_ms to end_ms decoded to, for the run.
   virtual void Keyed(const std::string& text, double start_ms, double end_ms) = 0;
 
-  // Plays the run again from from_ms to to_ms as it sounded; false with
-  // *error when it cannot.
+  // Plays the run again from from_ms to to_ms as it sounded, once it is
+  // over; false with *error when it cannot. Advance ends a replay played
+  // out.
   virtual bool Replay(double from_ms, double to_ms, std::string* error) = 0;
+  virtual bool Replaying() const = 0;
 
   // What the stations sent so far, in order (for the record; the page
   // does not show it during a run).
@@ -94,6 +96,7 @@ class QuietRunnerSound : public RunnerSound {
   void Key(bool, double) override {}
   void Keyed(const std::string& text, double start_ms, double end_ms) override;
   bool Replay(double from_ms, double to_ms, std::string* error) override;
+  bool Replaying() const override { return false; }
   const std::vector<Transmission>& Heard() const override { return heard_; }
 
  private:
