@@ -1,0 +1,77 @@
+// RunSession: a run and the sound of its band, driven together block by
+// block, for a render (a scripted run written to a file) and for the live
+// stream alike. Before each block the stations due within it are asked of
+// the run and keyed into the mix; the operator's sending is keyed as
+// sidetone and told to the run with the times it really sounds, so that
+// each caller's first tone comes its reaction time after the operator's
+// last element.
+//
+// The operator sends by text (typed or a macro's, keyed at the operator's
+// speed from the next frame on, or after what is still being keyed), or by
+// hand: the key's movements sound the sidetone and mute the band, and the
+// text decoded from them is told once its over is done (SentKeyed, with the
+// times of its first key-down and last key-up).
+//
+// Reproducible: the same setup, seed and operator actions at the same
+// frames give the same samples and the same events.
+//
+// Plain value; one thread at a time (the live stream guards it with a lock
+// of its own). Render allocates only where the run plans what comes next
+// (its Due); the mix's block allocates nothing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/code_table.h"
+#include "runner/band_mix.h"
+#include "runner/runner.h"
+
+namespace vellicord {
+
+struct RunSessionSetup {
+  RunnerSetup run;
+  BandMixSetup sound;  // its qsk is the run's
+  int operator_wpm = 28;
+};
+
+class RunSession {
+ public:
+  // The session, or nothing with *problems saying what is wrong.
+  static std::unique_ptr<RunSession> Make(const RunSessionSetup& setup, const CodeTable& table,
+                                          std::vector<std::string>* problems = nullptr);
+
+  // The operator sends text from at_ms (no earlier than the next frame);
+  // returns when it starts and ends as keyed.
+  BandMix::Keyed SendText(std::string_view text, double at_ms);
+  // By hand: the key moved at at_ms (no earlier than the next frame).
+  void KeyDown(double at_ms);
+  void KeyUp(double at_ms);
+  // What was keyed by hand from start_ms to end_ms, as decoded.
+  void SentKeyed(std::string_view text, double start_ms, double end_ms);
+
+  // The next out.size() frames of the band.
+  void Render(std::span<std::int16_t> out);
+
+  double NowMs() const { return mix_->NowMs(); }
+  std::int64_t FramesDone() const { return mix_->FramesDone(); }
+  // A competition's time is over.
+  bool Finished() const { return run_.Finished(NowMs()); }
+  const Runner& Run() const { return run_; }
+  const BandMix& Mix() const { return *mix_; }
+  const RunSessionSetup& Setup() const { return setup_; }
+
+ private:
+  RunSession(const RunSessionSetup& setup, Runner run, std::unique_ptr<BandMix> mix);
+
+  RunSessionSetup setup_;
+  Runner run_;
+  std::unique_ptr<BandMix> mix_;
+};
+
+}  // namespace vellicord
