@@ -119,6 +119,10 @@ class BandMix {
   const BandStage& Stage() const { return *stage_; }
   // Transmissions still being keyed (or waiting for their start).
   int Sounding() const;
+  // The operator's keying sounds from the next frame on (or is still to).
+  bool OperatorSounding() const {
+    return key_down_ || (!sidetone_.empty() && sidetone_.back().end > frames_done_);
+  }
 
  private:
   struct Span {
