@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/json_text.h"
 #include "cli/live_send.h"
+#include "cli/runner_command.h"
 #include "conditions/fist.h"
 #include "keying/fist_measure.h"
 #include "keying/key_timings.h"
@@ -224,25 +226,6 @@ int RunLesson(const Options& options) {
   return 0;
 }
 
-// A JSON string: quotes, backslashes and control characters escaped; bytes
-// that are not UTF-8 become U+FFFD.
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  if (!IsValidUtf8(text)) return out + "\\ufffd\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7f) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
 
 // How often a sent character was neither copied right nor taken for another.
 std::int64_t Missed(const CharTally& t) {
@@ -456,6 +439,13 @@ int RunKeying(const Options& options) {
   return 0;
 }
 
+int RunRunnerCommand(const Options& options) {
+  CodeTable table;
+  std::string error;
+  if (!LoadTable(options, &table, &error)) return Fail(error);
+  return RunRunner(options, table, g_interrupted);
+}
+
 int RunRun(const Options& options) {
   CodeTable table;
   std::string error;
@@ -475,6 +465,7 @@ constexpr CommandRun kCommandRuns[] = {
     {"decode-keying", RunDecodeKeying}, {"decode-audio", RunDecodeAudio},
     {"keying", RunKeying},
     {"run", RunRun},
+    {"runner", RunRunnerCommand},
 };
 
 }  // namespace

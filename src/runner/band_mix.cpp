@@ -76,14 +76,18 @@ int BandMix::Sounding() const {
   return static_cast<int>(std::count_if(voices_.begin(), voices_.end(), [](const Voice& v) { return v.active; }));
 }
 
-std::int64_t BandMix::KeyText(std::string_view text, int wpm, std::int64_t start,
-                              std::optional<FistModel> fist, std::vector<Span>& marks) const {
+KeyingCopy BandMix::PlainKeying(int wpm) {
   KeyingCopy k;
   k.DotLen = 1200.0 / std::max(wpm, 1);
   k.DushLen = 3 * k.DotLen;
   k.MarkSpaceLen = k.DotLen;
   k.CharSpaceLen = 3 * k.DotLen;
   k.WordSpaceLen = 7 * k.DotLen;
+  return k;
+}
+
+std::int64_t BandMix::KeyText(std::string_view text, const KeyingCopy& k, std::int64_t start,
+                              std::optional<FistModel> fist, std::vector<Span>& marks) const {
   Keyer keyer(table_, BlankCode::kExactlyBlank);
   double t_ms = 0;
   bool begun = false;
@@ -135,7 +139,7 @@ void BandMix::Add(const Transmission& t) {
   Voice& v = *free;
   v.marks.clear();
   // Keyed the stage's latency early, to sound at its start.
-  KeyText(t.text, t.wpm, FrameOf(t.start_ms) - LeadFrames(), fist, v.marks);
+  KeyText(t.text, PlainKeying(t.wpm), FrameOf(t.start_ms) - LeadFrames(), fist, v.marks);
   if (v.marks.empty() || v.marks.back().end <= frames_done_) return;
   v.active = true;
   v.station = t.station;
@@ -146,16 +150,16 @@ void BandMix::Add(const Transmission& t) {
   Forget();
 }
 
-BandMix::Keyed BandMix::AddOperator(std::string_view text, double start_ms, int wpm) {
+BandMix::Keyed BandMix::AddOperator(std::string_view text, double start_ms, const KeyingCopy& keying) {
   Forget();
   std::int64_t start = std::max(FrameOf(start_ms), frames_done_);
   // The operator sends one thing at a time: text given while the last is
   // still keyed follows it after a word space.
   if (!sidetone_.empty() && sidetone_.back().end != std::numeric_limits<std::int64_t>::max()) {
-    start = std::max(start, sidetone_.back().end + FrameOf(7 * 1200.0 / std::max(wpm, 1)));
+    start = std::max(start, sidetone_.back().end + FrameOf(keying.WordSpaceLen));
   }
   const std::size_t first = sidetone_.size();
-  KeyText(text, wpm, start, std::nullopt, sidetone_);
+  KeyText(text, keying, start, std::nullopt, sidetone_);
   if (sidetone_.size() == first) return {MsOf(start), MsOf(start)};
   const Span whole{sidetone_[first].start, sidetone_.back().end};
   if (setup_.qsk) {

@@ -52,6 +52,7 @@
 #include "conditions/fist.h"
 #include "conditions/interference.h"
 #include "model/code_table.h"
+#include "model/keying.h"
 #include "model/tone.h"
 #include "runner/callers.h"
 #include "runner/runner.h"
@@ -92,14 +93,17 @@ class BandMix {
 
   // A station's transmission (station >= 0), keyed from its start.
   void Add(const Transmission& t);
-  // The operator's text keyed at wpm from start_ms (no earlier than the
-  // next frame) as sidetone, the band muted meanwhile; returns when its
-  // first element starts and its last one ends, ms.
+  // The operator's text keyed with keying's lengths from start_ms (no
+  // earlier than the next frame) as sidetone, the band muted meanwhile;
+  // returns when its first element starts and its last one ends, ms.
   struct Keyed {
     double start_ms = 0;
     double end_ms = 0;
   };
-  Keyed AddOperator(std::string_view text, double start_ms, int wpm);
+  Keyed AddOperator(std::string_view text, double start_ms, const KeyingCopy& keying);
+  // PARIS timing at wpm: a dot 1200 / wpm ms, a dash and the spaces in
+  // their standard dots.
+  static KeyingCopy PlainKeying(int wpm);
   // The operator's key, moved by hand at at_ms (no earlier than the next
   // frame); a key-down sounds until its key-up.
   void KeyDown(double at_ms);
@@ -145,10 +149,10 @@ class BandMix {
   };
 
   BandMix(const BandMixSetup& setup, const CodeTable& table, std::unique_ptr<BandStage> stage);
-  // Keys text at wpm from frame `start` (steady unless fist) into marks;
-  // returns the frame after the last.
-  std::int64_t KeyText(std::string_view text, int wpm, std::int64_t start, std::optional<FistModel> fist,
-                       std::vector<Span>& marks) const;
+  // Keys text with keying's lengths from frame `start` (steady unless
+  // fist) into marks; returns the frame after the last.
+  std::int64_t KeyText(std::string_view text, const KeyingCopy& keying, std::int64_t start,
+                       std::optional<FistModel> fist, std::vector<Span>& marks) const;
   void RenderVoice(Voice& v, std::int64_t from, std::size_t n);
   // The key envelope of marks at frame f, from mark index *at on (moved on
   // past the marks that are over).

@@ -15,6 +15,7 @@ std::unique_ptr<RunSession> RunSession::Make(const RunSessionSetup& setup, const
     found.push_back("the operator's speed " + std::to_string(setup.operator_wpm) + " WPM is out of range (" +
                     std::to_string(kMinSpeedWpm) + " to " + std::to_string(kMaxSpeedWpm) + " WPM)");
   }
+  if (setup.operator_keying && !(setup.operator_keying->DotLen > 0)) found.push_back("the operator's keying has no dot");
   if (!found.empty() || !run || !mix) {
     if (problems) *problems = std::move(found);
     return nullptr;
@@ -25,10 +26,13 @@ std::unique_ptr<RunSession> RunSession::Make(const RunSessionSetup& setup, const
 }
 
 RunSession::RunSession(const RunSessionSetup& setup, Runner run, std::unique_ptr<BandMix> mix)
-    : setup_(setup), run_(std::move(run)), mix_(std::move(mix)) {}
+    : setup_(setup),
+      operator_keying_(setup.operator_keying.value_or(BandMix::PlainKeying(setup.operator_wpm))),
+      run_(std::move(run)),
+      mix_(std::move(mix)) {}
 
 BandMix::Keyed RunSession::SendText(std::string_view text, double at_ms) {
-  const BandMix::Keyed keyed = mix_->AddOperator(text, at_ms, setup_.operator_wpm);
+  const BandMix::Keyed keyed = mix_->AddOperator(text, at_ms, operator_keying_);
   run_.Send(text, keyed.start_ms, keyed.end_ms);
   return keyed;
 }

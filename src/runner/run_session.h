@@ -38,6 +38,9 @@ struct RunSessionSetup {
   RunnerSetup run;
   BandMixSetup sound;  // its qsk is the run's
   int operator_wpm = 28;
+  // The lengths the operator's text is keyed with, where they are not PARIS
+  // timing at operator_wpm (the keying values' ratios, effective speed).
+  std::optional<KeyingCopy> operator_keying;
 };
 
 class RunSession {
@@ -70,6 +73,7 @@ class RunSession {
   RunSession(const RunSessionSetup& setup, Runner run, std::unique_ptr<BandMix> mix);
 
   RunSessionSetup setup_;
+  KeyingCopy operator_keying_;
   Runner run_;
   std::unique_ptr<BandMix> mix_;
 };
