@@ -180,7 +180,7 @@ void BandMix::KeyDown(double at_ms) {
   key_down_ = true;
   std::int64_t f = std::max(FrameOf(at_ms), frames_done_);
   if (!sidetone_.empty()) f = std::max(f, sidetone_.back().end);
-  sidetone_.push_back({f, std::numeric_limits<std::int64_t>::max()});
+  sidetone_.push_back({f, std::numeric_limits<std::int64_t>::max(), setup_.key_sidetone});
   if (!muted_.empty() && muted_.back().end >= f) {
     muted_.back().end = std::numeric_limits<std::int64_t>::max();
   } else {
@@ -244,7 +244,9 @@ void BandMix::Process(std::span<std::int16_t> out) {
       double s = band_gain_ * band_[i];
       const double env = Envelope(sidetone_, sidetone_at_, f);
       const std::complex<double> z = sidetone_tone_.Next();
-      s += setup_.sidetone_amplitude * env * z.imag();
+      if (sidetone_at_ < sidetone_.size() && sidetone_[sidetone_at_].sounds) {
+        s += setup_.sidetone_amplitude * env * z.imag();
+      }
       out[at + i] = static_cast<std::int16_t>(std::lrint(std::clamp(s, -32767.0, 32767.0)));
     }
     frames_done_ += static_cast<std::int64_t>(m);

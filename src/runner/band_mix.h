@@ -69,6 +69,10 @@ struct BandMixSetup {
   double sidetone_hz = kDefaultToneHz;
   double sidetone_amplitude = 8000;  // of 32767; 0: no sidetone
   bool qsk = false;                  // break-in: the band is heard between elements
+  // False where the key's own sidetone sounds elsewhere, with less delay
+  // than the stream's (the sending page's): KeyDown and KeyUp then mute the
+  // band without sounding; typed text still sounds here.
+  bool key_sidetone = true;
   int frame_rate = kFrameRate;
 };
 
@@ -132,6 +136,7 @@ class BandMix {
   struct Span {
     std::int64_t start = 0;
     std::int64_t end = std::numeric_limits<std::int64_t>::max();
+    bool sounds = true;  // a sidetone's mark sounds here
   };
   // A station's fading path, carried from transmission to transmission.
   struct Path {
