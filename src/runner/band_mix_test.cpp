@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <thread>
 
 #include "conditions/measure.h"
@@ -131,9 +132,11 @@ TEST(BandMix, EachCallerIsHeardAtItsSnrIn500HzWhateverTheFilter) {
   // its SNR measured as a listener's instruments would (the tone's power
   // fitted at its pitch, the noise's density there from the quiet
   // stretches, both taken back before the filter) is the one it was drawn
-  // with, within 0.5 dB, through any filter. Where it keys is read from the
-  // same run rendered without noise.
+  // with, within 0.5 dB, through any filter; and through 250 Hz the noise
+  // heard is 3 dB under 500 Hz's. Where it keys is read from the same run
+  // rendered without noise.
   std::string rows;
+  std::map<double, double> heard_noise_db;  // by filter, seed 4: the noise heard over the tone
   for (double bandwidth : {250.0, 500.0, 2400.0}) {
     for (std::uint64_t seed : {4, 5}) {
       SCOPED_TRACE(::testing::Message() << bandwidth << " Hz, seed " << seed);
@@ -174,6 +177,10 @@ TEST(BandMix, EachCallerIsHeardAtItsSnrIn500HzWhateverTheFilter) {
       const double gain = filter.Gain(pitch);
       const double density = r.noise_power / filter.PowerIntegral(narrow.low_hz, narrow.high_hz);
       const double measured = 10 * std::log10(r.tone_power / (gain * gain) / (density * kSnrReferenceHz));
+      if (seed == 4) {
+        const SnrReading all = MeasureSnr(heard, keyed, pitch, {0, kFrameRate / 2.0}, kFrameRate);
+        heard_noise_db[bandwidth] = 10 * std::log10(all.noise_power / (all.tone_power / (gain * gain)));
+      }
       EXPECT_NEAR(measured, caller.snr_db, 0.5) << "caller at " << caller.pitch_offset_hz << " Hz";
       char cell[96];
       std::snprintf(cell, sizeof cell, " [%4.0f Hz filter, %+4.0f Hz off: set %.2f, measured %.2f]", bandwidth,
@@ -182,6 +189,10 @@ TEST(BandMix, EachCallerIsHeardAtItsSnrIn500HzWhateverTheFilter) {
     }
   }
   std::printf("a caller alone, SNR in 500 Hz:%s\n", rows.c_str());
+  // The same density through half the filter: half the noise heard.
+  const double less = heard_noise_db[250] - heard_noise_db[500];
+  std::printf("a caller alone: the noise heard through 250 Hz against 500 Hz: %+.2f dB\n", less);
+  EXPECT_NEAR(less, -3.0, 0.3);
 }
 
 TEST(RunSession, TheSameSeedAndSendingGiveTheSameSoundAndEvents) {
