@@ -185,13 +185,7 @@ int RunPlay(const Options& options) {
                                  });
   progress->Finish();
   if (failure.Failed()) return Fail(failure.Message());
-  // Said once, at the end: the tones came out, but not all on time.
-  if (const std::uint64_t underruns = sender.Underruns(); underruns > 0) {
-    std::fprintf(stderr,
-                 "vellicord-cli: the sound output underran %llu time%s: the machine was too busy "
-                 "to keep the rhythm exact\n",
-                 static_cast<unsigned long long>(underruns), underruns == 1 ? "" : "s");
-  }
+  SayUnderruns(sender.Underruns());
   if (g_interrupted.load()) {
     std::fprintf(stderr, "stopped after %lld of %lld characters\n",
                  static_cast<long long>(sent.taken), static_cast<long long>(sent.total));

@@ -337,9 +337,15 @@ int RunLive(const Options& options, const CodeTable& table, const RunSessionSetu
     }
   }
   if (interrupted.load()) status = kInterruptedExit;
+  const double played_ms = live->NowMs();
   for (const std::string& m : live->Stop()) {
     Fail(m);
     status = 1;
+  }
+  SayUnderruns(device.Underruns());
+  if (options.verbose) {
+    std::cerr << "vellicord-cli: runner: " << Number(played_ms / 1000) << " s played, "
+              << device.Underruns() << " underruns\n";
   }
   const bool written = live->Read([&](const RunSession& s) {
     PrintCheck(s.Run(), log);

@@ -9,8 +9,8 @@
 namespace vellicord {
 
 namespace {
-// Each station's streams from its sound seed: its fist's for its n-th
-// transmission is kFistStream + n.
+// Each station's streams from its sound seed: its fist's for a transmission
+// starting at frame n is kFistStream + n.
 constexpr std::uint64_t kQsbStream = 1;
 constexpr std::uint64_t kFlutterStream = 2;
 constexpr std::uint64_t kFistStream = 16;
@@ -130,9 +130,12 @@ void BandMix::Add(const Transmission& t) {
   if (fades && !path.flutter && t.fading.flutter_hz > 0) {
     path.flutter.emplace(t.fading.flutter_hz, frame_rate_, t.sound_seed, kFlutterStream);
   }
+  // The fist's stream is the transmission's own (by its start), so that a
+  // transmission keyed again keys alike.
   std::optional<FistModel> fist;
-  if (t.fist.kind != FistKind::kSteady) fist.emplace(t.fist, t.sound_seed, kFistStream + path.transmissions);
-  ++path.transmissions;
+  if (t.fist.kind != FistKind::kSteady) {
+    fist.emplace(t.fist, t.sound_seed, kFistStream + static_cast<std::uint64_t>(std::max<std::int64_t>(FrameOf(t.start_ms), 0)));
+  }
 
   auto free = std::find_if(voices_.begin(), voices_.end(), [](const Voice& v) { return !v.active; });
   if (free == voices_.end()) free = voices_.insert(voices_.end(), Voice{});

@@ -112,6 +112,7 @@ class BandMix {
   // frame); a key-down sounds until its key-up.
   void KeyDown(double at_ms);
   void KeyUp(double at_ms);
+  bool KeyIsDown() const { return key_down_; }
 
   // The next out.size() frames.
   void Process(std::span<std::int16_t> out);
@@ -142,7 +143,6 @@ class BandMix {
   struct Path {
     std::optional<RayleighFader> qsb;
     std::optional<RayleighFader> flutter;
-    std::uint64_t transmissions = 0;  // the fist's stream for the next
   };
   struct Voice {
     bool active = false;

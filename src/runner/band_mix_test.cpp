@@ -289,5 +289,39 @@ TEST(LiveRun, ACallersFirstToneComesItsReactionTimeAfterTheOperatorsLastElement)
   EXPECT_NEAR(*op_end_ms - *first_ms, cq.end_ms - cq.start_ms, 2);
 }
 
+TEST(LiveRun, AReplayPlaysItsStretchOnceAndEnds) {
+  // A run's first seconds rendered, then played again live from 1 s to
+  // 4 s: the device is given exactly what the replay renders, and the
+  // replay ends by itself.
+  const CodeTable table = testing::ShippedCodeTable();
+  const RunSessionSetup setup = Session(21, 10.0);
+  auto s = Make(setup);
+  s->SendText("CQ TEST N0CALL", 500);
+  std::vector<std::int16_t> out;
+  RenderUntil(*s, 9000, out);
+  std::vector<std::int16_t> expected;
+  ASSERT_TRUE(ReplaySpan(setup, table, s->Keyed(), s->HandKeys(), 1000, 4000, [&](std::span<const std::int16_t> f) {
+    expected.insert(expected.end(), f.begin(), f.end());
+    return true;
+  }));
+  ASSERT_EQ(expected.size(), FrameAt(3000));
+  VirtualDevice device;
+  auto live = LiveRun::Replay(device, setup, table, s->Keyed(), s->HandKeys(), 1000, 4000);
+  ASSERT_TRUE(live);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (live->Playing() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_FALSE(live->Playing());
+  EXPECT_TRUE(live->Stop().empty());
+  std::vector<std::int16_t> played;
+  for (const VirtualDevice::Play& p : device.Plays()) {
+    for (std::size_t i = 0; i < p.frames; ++i) played.push_back(p.data[2 * i]);
+  }
+  ASSERT_GE(played.size(), expected.size());
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), played.begin()));
+  EXPECT_LT(played.size(), expected.size() + LiveRun::kBlockFrames);
+}
+
 }  // namespace
 }  // namespace vellicord

@@ -12,18 +12,50 @@ constexpr double kFadeOutMs = 200;
 
 std::unique_ptr<LiveRun> LiveRun::Start(AudioDevice& device, std::unique_ptr<RunSession> session,
                                         std::vector<std::string>* messages) {
+  if (!session) return nullptr;
   std::unique_ptr<LiveRun> live(new LiveRun(device, std::move(session)));
-  const std::function<void()> on_done = live->feed_.BeginPlayback();
-  if (const int rc = device.Open(0, on_done); rc != AudioDevice::kOk) {
-    if (messages) messages->push_back("Open " + device.ErrorText(rc));
-    return nullptr;
-  }
-  live->open_.store(true, std::memory_order_release);
-  const DeviceClock::duration ahead = device.WriteAhead();
-  live->start_ = ahead > DeviceClock::duration::zero() ? device.EarliestStart() : device.Now();
-  live->key_lead_ms_ = std::chrono::duration<double, std::milli>(ahead + FramesToDuration(kBlockFrames)).count() + 5;
-  live->worker_ = std::thread([raw = live.get()] { raw->Work(); });
+  if (!live->Open(messages)) return nullptr;
   return live;
+}
+
+std::unique_ptr<LiveRun> LiveRun::Replay(AudioDevice& device, const RunSessionSetup& setup, const CodeTable& table,
+                                         const std::vector<Transmission>& keyed, const std::vector<KeySpan>& hand,
+                                         double from_ms, double to_ms, std::vector<std::string>* messages) {
+  std::unique_ptr<LiveRun> live(new LiveRun(device, nullptr));
+  const BandFrames keep = [&](std::span<const std::int16_t> f) {
+    live->replay_.insert(live->replay_.end(), f.begin(), f.end());
+    return true;
+  };
+  if (!ReplaySpan(setup, table, keyed, hand, from_ms, to_ms, keep, messages)) return nullptr;
+  if (!live->Open(messages)) return nullptr;
+  return live;
+}
+
+bool LiveRun::Open(std::vector<std::string>* messages) {
+  const std::function<void()> on_done = feed_.BeginPlayback();
+  if (const int rc = device_.Open(0, on_done); rc != AudioDevice::kOk) {
+    if (messages) messages->push_back("Open " + device_.ErrorText(rc));
+    stopped_ = true;  // nothing to close
+    return false;
+  }
+  open_.store(true, std::memory_order_release);
+  const DeviceClock::duration ahead = device_.WriteAhead();
+  start_ = ahead > DeviceClock::duration::zero() ? device_.EarliestStart() : device_.Now();
+  key_lead_ms_ = std::chrono::duration<double, std::milli>(ahead + FramesToDuration(kBlockFrames)).count() + 5;
+  worker_ = std::thread([this] { Work(); });
+  return true;
+}
+
+void LiveRun::NextBlock(std::span<std::int16_t> out) {
+  if (session_) {
+    std::lock_guard<std::mutex> l(mu_);
+    session_->Render(out);
+    return;
+  }
+  const std::size_t n = std::min(out.size(), replay_.size() - replay_at_);
+  std::copy_n(replay_.begin() + static_cast<std::ptrdiff_t>(replay_at_), n, out.begin());
+  std::fill(out.begin() + static_cast<std::ptrdiff_t>(n), out.end(), std::int16_t{0});
+  replay_at_ += n;
 }
 
 LiveRun::LiveRun(AudioDevice& device, std::unique_ptr<RunSession> session)
@@ -41,11 +73,17 @@ double LiveRun::NowMs() const {
 double LiveRun::KeyMs() const { return NowMs() + key_lead_ms_; }
 
 BandMix::Keyed LiveRun::SendText(std::string_view text) {
+  if (!session_) {
+    return {};
+  }
   std::lock_guard<std::mutex> l(mu_);
   return session_->SendText(text, session_->NowMs());
 }
 
 void LiveRun::KeyDown() {
+  if (!session_) {
+    return;
+  }
   const double at = KeyMs();
   std::lock_guard<std::mutex> l(mu_);
   session_->KeyDown(at);
@@ -53,6 +91,9 @@ void LiveRun::KeyDown() {
 }
 
 void LiveRun::KeyUp() {
+  if (!session_) {
+    return;
+  }
   const double at = KeyMs();
   std::lock_guard<std::mutex> l(mu_);
   session_->KeyUp(at);
@@ -60,6 +101,9 @@ void LiveRun::KeyUp() {
 }
 
 void LiveRun::SentKeyed(std::string_view text) {
+  if (!session_) {
+    return;
+  }
   std::lock_guard<std::mutex> l(mu_);
   const double start = key_first_down_ms_.value_or(session_->NowMs());
   session_->SentKeyed(text, start, std::max(start, key_last_up_ms_));
@@ -67,6 +111,7 @@ void LiveRun::SentKeyed(std::string_view text) {
 }
 
 std::vector<RunnerEvent> LiveRun::EventsSince(std::size_t first) const {
+  if (!session_) return {};
   std::lock_guard<std::mutex> l(mu_);
   const std::vector<RunnerEvent>& all = session_->Run().Events();
   if (first >= all.size()) return {};
@@ -74,6 +119,7 @@ std::vector<RunnerEvent> LiveRun::EventsSince(std::size_t first) const {
 }
 
 bool LiveRun::Finished() const {
+  if (!session_) return !Playing();
   std::lock_guard<std::mutex> l(mu_);
   return session_->Finished();
 }
@@ -87,10 +133,8 @@ void LiveRun::Work() {
   while (!feed_.Failed()) {
     if (fade_left < 0 && stop_.load()) fade_left = fade_frames;
     if (fade_left == 0) break;
-    {
-      std::lock_guard<std::mutex> l(mu_);
-      session_->Render(mono);
-    }
+    if (!session_ && replay_at_ == replay_.size()) break;  // played whole
+    NextBlock(mono);
     for (std::size_t i = 0; i < kBlockFrames; ++i) {
       std::int16_t v = mono[i];
       if (fade_left >= 0) {
@@ -108,6 +152,7 @@ void LiveRun::Work() {
     written += static_cast<std::int64_t>(kBlockFrames);
   }
   if (!feed_.Committed()) feed_.CommitWritten();
+  done_.store(true);
 }
 
 std::vector<std::string> LiveRun::Stop() {

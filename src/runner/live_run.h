@@ -35,6 +35,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -54,6 +55,11 @@ class LiveRun {
   // why when the device cannot be opened.
   static std::unique_ptr<LiveRun> Start(AudioDevice& device, std::unique_ptr<RunSession> session,
                                         std::vector<std::string>* messages = nullptr);
+  // Plays a stretch of a run again (ReplaySpan's sound) on the device; the
+  // public calls that drive a run do nothing on it.
+  static std::unique_ptr<LiveRun> Replay(AudioDevice& device, const RunSessionSetup& setup, const CodeTable& table,
+                                         const std::vector<Transmission>& keyed, const std::vector<KeySpan>& hand,
+                                         double from_ms, double to_ms, std::vector<std::string>* messages = nullptr);
   ~LiveRun();
   LiveRun(const LiveRun&) = delete;
   LiveRun& operator=(const LiveRun&) = delete;
@@ -66,13 +72,16 @@ class LiveRun {
   // The run's time now, by the device's clock, ms.
   double NowMs() const;
   std::vector<RunnerEvent> EventsSince(std::size_t first) const;
-  // Calls f(const RunSession&) under the session's lock.
+  // Calls f(const RunSession&) under the session's lock (a run's; a
+  // replay has none).
   template <typename F>
   auto Read(F&& f) const {
     std::lock_guard<std::mutex> l(mu_);
     return f(*session_);
   }
   bool Finished() const;
+  // Still sounding: a replay not yet at its end, a run until it is stopped.
+  bool Playing() const { return !done_.load(); }
   // The stream has stopped of its own (the output failed).
   bool Failed() const { return feed_.Failed(); }
 
@@ -82,13 +91,19 @@ class LiveRun {
 
  private:
   LiveRun(AudioDevice& device, std::unique_ptr<RunSession> session);
+  bool Open(std::vector<std::string>* messages);
   void Work();
+  // The next block: the run's, or the replay's (silence past its end).
+  void NextBlock(std::span<std::int16_t> out);
   // Where a key moved now is keyed: the device's time plus the stream's
   // lead, so that the sidetone keeps the hand's rhythm.
   double KeyMs() const;
 
   AudioDevice& device_;
-  std::unique_ptr<RunSession> session_;
+  std::unique_ptr<RunSession> session_;  // none for a replay
+  std::vector<std::int16_t> replay_;
+  std::size_t replay_at_ = 0;
+  std::atomic<bool> done_{false};
   mutable std::mutex mu_;
   std::atomic<bool> open_{false};
   std::atomic<bool> stop_{false};

@@ -77,7 +77,7 @@ struct ScriptedRun {
 using ScriptExpander = std::function<std::string(std::string_view text, const std::string& call_heard,
                                                  int serial)>;
 // Takes the next frames of the band; false stops the run (a write failed).
-using ScriptFrames = std::function<bool(std::span<const std::int16_t>)>;
+using ScriptFrames = BandFrames;
 
 // Plays the lines on the session, its frames to `frames` as they are
 // rendered; false with *error when a frame could not be taken, a +MS line

@@ -121,5 +121,65 @@ TEST(RunScript, AContactKeyedByHandIsAnsweredLoggedAndChecked) {
   EXPECT_NEAR(rms, setup.sound.sidetone_amplitude / std::sqrt(2.0), 0.03 * setup.sound.sidetone_amplitude);
 }
 
+TEST(RunScript, AContactPlayedAgainSoundsAsItDid) {
+  // A contact on a band without noise, played again from a little before
+  // the caller's first call to the TU's end: each 10 ms of it as loud as it
+  // was, the caller and the operator's sidetone alike.
+  const CodeTable table = testing::ShippedCodeTable();
+  RunSessionSetup setup;
+  setup.run.mode = RunMode::kSingle;
+  setup.run.seed = 12;
+  setup.operator_wpm = 24;
+  auto session = RunSession::Make(setup, table);
+  ASSERT_TRUE(session);
+  const auto lines = ParseRunScript("0 CQ TEST N0CALL\n+300 $CALL 5NN $NR\n+300 TU N0CALL\n", nullptr);
+  std::vector<std::int16_t> sound;
+  ScriptedRun run;
+  std::string error;
+  ASSERT_TRUE(PlayScript(*session, *lines, table, Expand,
+                         [&](std::span<const std::int16_t> f) {
+                           sound.insert(sound.end(), f.begin(), f.end());
+                           return true;
+                         },
+                         &run, &error))
+      << error;
+  int station = -1;  // the one worked
+  for (const RunnerEvent& e : session->Run().Events()) {
+    if (e.kind == RunnerEvent::Kind::kLogged) station = e.station;
+  }
+  ASSERT_GE(station, 0);
+  double first_call_ms = 0;
+  for (const Transmission& t : session->Keyed()) {
+    if (t.station == station) {
+      first_call_ms = t.start_ms;
+      break;
+    }
+  }
+  const double from_ms = std::floor((first_call_ms - 500) / 10) * 10;
+  const double to_ms = run.sent.back().end_ms + 300;
+  std::vector<std::int16_t> again;
+  ASSERT_TRUE(ReplaySpan(setup, table, session->Keyed(), session->HandKeys(), from_ms, to_ms,
+                         [&](std::span<const std::int16_t> f) {
+                           again.insert(again.end(), f.begin(), f.end());
+                           return true;
+                         }));
+  const std::size_t window = 441, start = static_cast<std::size_t>(from_ms * 44.1);
+  ASSERT_GE(sound.size(), start + again.size());
+  double loudest = 0, worst = 0;
+  for (std::size_t w = 0; w + window <= again.size(); w += window) {
+    double a = 0, b = 0;
+    for (std::size_t i = w; i < w + window; ++i) {
+      a += static_cast<double>(sound[start + i]) * sound[start + i];
+      b += static_cast<double>(again[i]) * again[i];
+    }
+    a = std::sqrt(a / window);
+    b = std::sqrt(b / window);
+    loudest = std::max(loudest, a);
+    worst = std::max(worst, std::abs(a - b));
+  }
+  EXPECT_GT(loudest, 3000);
+  EXPECT_LT(worst, 0.05 * loudest);
+}
+
 }  // namespace
 }  // namespace vellicord

@@ -1,5 +1,7 @@
 #include "runner/run_session.h"
 
+#include <algorithm>
+
 namespace vellicord {
 
 std::unique_ptr<RunSession> RunSession::Make(const RunSessionSetup& setup, const CodeTable& table,
@@ -34,12 +36,26 @@ RunSession::RunSession(const RunSessionSetup& setup, Runner run, std::unique_ptr
 BandMix::Keyed RunSession::SendText(std::string_view text, double at_ms) {
   const BandMix::Keyed keyed = mix_->AddOperator(text, at_ms, operator_keying_);
   run_.Send(text, keyed.start_ms, keyed.end_ms);
+  Transmission t;
+  t.text = std::string(text);
+  t.start_ms = keyed.start_ms;
+  t.end_ms = keyed.end_ms;
+  t.wpm = setup_.operator_wpm;
+  keyed_.push_back(std::move(t));
   return keyed;
 }
 
-void RunSession::KeyDown(double at_ms) { mix_->KeyDown(at_ms); }
+void RunSession::KeyDown(double at_ms) {
+  if (mix_->KeyIsDown()) return;
+  mix_->KeyDown(at_ms);
+  hand_.push_back({std::max(at_ms, mix_->NowMs()), std::max(at_ms, mix_->NowMs())});
+}
 
-void RunSession::KeyUp(double at_ms) { mix_->KeyUp(at_ms); }
+void RunSession::KeyUp(double at_ms) {
+  if (!mix_->KeyIsDown()) return;
+  mix_->KeyUp(at_ms);
+  hand_.back().up_ms = std::max(at_ms, hand_.back().down_ms);
+}
 
 void RunSession::SentKeyed(std::string_view text, double start_ms, double end_ms) {
   run_.Send(text, start_ms, end_ms);
@@ -50,8 +66,54 @@ void RunSession::Render(std::span<std::int16_t> out) {
   // before it, the stage's lead included.
   const double until_ms =
       mix_->MsOf(mix_->FramesDone() + static_cast<std::int64_t>(out.size()) + mix_->LeadFrames());
-  for (const Transmission& t : run_.Due(until_ms)) mix_->Add(t);
+  for (Transmission& t : run_.Due(until_ms)) {
+    mix_->Add(t);
+    keyed_.push_back(std::move(t));
+  }
   mix_->Process(out);
+}
+
+bool ReplaySpan(const RunSessionSetup& setup, const CodeTable& table, const std::vector<Transmission>& keyed,
+                const std::vector<KeySpan>& hand, double from_ms, double to_ms, const BandFrames& frames,
+                std::vector<std::string>* problems) {
+  BandMixSetup sound = setup.sound;
+  sound.qsk = setup.run.qsk;
+  std::unique_ptr<BandMix> mix = BandMix::Make(sound, table, problems);
+  if (!mix) return false;
+  const KeyingCopy keying = setup.operator_keying.value_or(BandMix::PlainKeying(setup.operator_wpm));
+  for (const Transmission& t : keyed) {
+    if (t.end_ms < from_ms || t.start_ms > to_ms) continue;
+    Transmission shifted = t;
+    shifted.start_ms -= from_ms;
+    shifted.end_ms -= from_ms;
+    if (t.station == kOperator) {
+      mix->AddOperator(t.text, shifted.start_ms, keying);
+    } else {
+      mix->Add(shifted);
+    }
+  }
+  for (const KeySpan& k : hand) {
+    if (k.up_ms < from_ms || k.down_ms > to_ms) continue;
+    mix->KeyDown(k.down_ms - from_ms);
+    mix->KeyUp(k.up_ms - from_ms);
+  }
+  std::vector<std::int16_t> block(4096);
+  const std::int64_t until = mix->FrameOf(to_ms - from_ms);
+  const std::int64_t fade = std::min(mix->FrameOf(kReplayFadeMs), until / 2);
+  while (mix->FramesDone() < until) {
+    const std::int64_t at = mix->FramesDone();
+    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(4096, until - at));
+    const std::span<std::int16_t> out = std::span<std::int16_t>(block).first(n);
+    mix->Process(out);
+    // The band fades in and out, as a render's does.
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::int64_t f = at + static_cast<std::int64_t>(i);
+      const std::int64_t edge = std::min(f, until - 1 - f);
+      if (edge < fade) out[i] = static_cast<std::int16_t>(out[i] * edge / fade);
+    }
+    if (!frames(out)) return false;
+  }
+  return true;
 }
 
 }  // namespace vellicord

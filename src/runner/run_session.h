@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -28,11 +29,16 @@
 #include <string_view>
 #include <vector>
 
+#include "keying/key_timings.h"
 #include "model/code_table.h"
 #include "runner/band_mix.h"
 #include "runner/runner.h"
 
 namespace vellicord {
+
+// Takes the next frames of the band; false stops the rendering (a write
+// failed).
+using BandFrames = std::function<bool(std::span<const std::int16_t>)>;
 
 struct RunSessionSetup {
   RunnerSetup run;
@@ -68,6 +74,11 @@ class RunSession {
   const Runner& Run() const { return run_; }
   const BandMix& Mix() const { return *mix_; }
   const RunSessionSetup& Setup() const { return setup_; }
+  // What was keyed into the band so far, in the order it was keyed: the
+  // stations' transmissions and the operator's texts (station kOperator,
+  // with the times they sound), and the key's movements by hand, ms.
+  const std::vector<Transmission>& Keyed() const { return keyed_; }
+  const std::vector<KeySpan>& HandKeys() const { return hand_; }
 
  private:
   RunSession(const RunSessionSetup& setup, Runner run, std::unique_ptr<BandMix> mix);
@@ -76,6 +87,20 @@ class RunSession {
   KeyingCopy operator_keying_;
   Runner run_;
   std::unique_ptr<BandMix> mix_;
+  std::vector<Transmission> keyed_;
+  std::vector<KeySpan> hand_;
 };
+
+// A stretch of a run played again, from from_ms to to_ms of it: the
+// transmissions and key movements keyed then (a session's Keyed and
+// HandKeys) that sound within it, at their times less from_ms, on the same
+// band; the noise, static, other stations and fading paths are drawn
+// afresh. The band fades in over its first kReplayFadeMs and out over its
+// last. False with *problems when the setup cannot be played, or when
+// frames refused a block.
+inline constexpr double kReplayFadeMs = 50;
+bool ReplaySpan(const RunSessionSetup& setup, const CodeTable& table, const std::vector<Transmission>& keyed,
+                const std::vector<KeySpan>& hand, double from_ms, double to_ms, const BandFrames& frames,
+                std::vector<std::string>* problems = nullptr);
 
 }  // namespace vellicord
