@@ -262,7 +262,7 @@ int RunLive(const Options& options, const CodeTable& table, const RunSessionSetu
   double input_over_ms = 0;
   std::cerr << "vellicord-cli: runner: " << setup.run.contest << ", " << ModeName(setup.run.mode) << ", seed "
             << setup.run.seed << ". Type what to send and Enter; F1 CQ, F2 exchange, F3 TU, F4 my call, "
-            << "F5 his call, F6 B4, F7 ?, F8 AGN; 'log CALL FIELD...' logs; Ctrl+C ends.\n";
+            << "F5 his call, F6 B4, F7 ?, F8 AGN; Esc stops sending; 'log CALL FIELD...' logs; Ctrl+C ends.\n";
   const auto send = [&](const std::string& typed) {
     const std::string upper = Upper(typed);
     if (upper.rfind("LOG ", 0) == 0) {
@@ -333,6 +333,14 @@ int RunLive(const Options& options, const CodeTable& table, const RunSessionSetu
       } else if (static_cast<unsigned char>(c) >= 0x20) {
         line += c;
         if (terminal.Active()) std::cerr << c;
+      }
+    }
+    // Esc alone (no sequence after it in the same read): stop sending.
+    if (escape == "\x1b") {
+      escape.clear();
+      if (live->Sending()) {
+        live->StopSending();
+        std::cerr << "(stopped)\n";
       }
     }
   }

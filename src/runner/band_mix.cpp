@@ -87,12 +87,12 @@ KeyingCopy BandMix::PlainKeying(int wpm) {
 }
 
 std::int64_t BandMix::KeyText(std::string_view text, const KeyingCopy& k, std::int64_t start,
-                              std::optional<FistModel> fist, std::vector<Span>& marks) const {
+                              std::optional<FistModel> fist, std::vector<Span>& marks, int text_number) const {
   Keyer keyer(table_, BlankCode::kExactlyBlank);
   double t_ms = 0;
   bool begun = false;
   std::int64_t end = start;
-  keyer.Feed(text, [&](Element e, const TextToken&) {
+  keyer.Feed(text, [&](Element e, const TextToken& token) {
     const double nominal = ElementLength(k, e);
     const double length = fist ? fist->Length(e, nominal) : nominal;
     if (!IsMark(e)) {
@@ -100,7 +100,7 @@ std::int64_t BandMix::KeyText(std::string_view text, const KeyingCopy& k, std::i
       return true;
     }
     begun = true;
-    const Span s{start + FrameOf(t_ms), start + FrameOf(t_ms + length)};
+    const Span s{start + FrameOf(t_ms), start + FrameOf(t_ms + length), true, text_number, token.end_char};
     marks.push_back(s);
     end = s.end;
     t_ms += length;
@@ -162,7 +162,7 @@ BandMix::Keyed BandMix::AddOperator(std::string_view text, double start_ms, cons
     start = std::max(start, sidetone_.back().end + FrameOf(keying.WordSpaceLen));
   }
   const std::size_t first = sidetone_.size();
-  KeyText(text, keying, start, std::nullopt, sidetone_);
+  KeyText(text, keying, start, std::nullopt, sidetone_, texts_++);
   if (sidetone_.size() == first) return {MsOf(start), MsOf(start)};
   const Span whole{sidetone_[first].start, sidetone_.back().end};
   if (setup_.qsk) {
@@ -175,6 +175,48 @@ BandMix::Keyed BandMix::AddOperator(std::string_view text, double start_ms, cons
     muted_.push_back(whole);
   }
   return {MsOf(whole.start), MsOf(whole.end)};
+}
+
+std::vector<BandMix::Kept> BandMix::StopOperator(double at_ms) {
+  // Nothing is forgotten first: the marks over tell where the text stood.
+  const std::int64_t f = std::max(FrameOf(at_ms), frames_done_);
+  std::vector<Kept> kept;
+  // The mark sounding at f, or else the last one begun by then: its
+  // character is keyed whole.
+  std::size_t keep_to = 0;  // the marks before this one stay
+  for (std::size_t i = 0; i < sidetone_.size(); ++i) {
+    if (sidetone_[i].start <= f) keep_to = i + 1;
+  }
+  if (keep_to > 0 && sidetone_[keep_to - 1].text >= 0) {
+    const Span& last = sidetone_[keep_to - 1];
+    while (keep_to < sidetone_.size() && sidetone_[keep_to].text == last.text &&
+           sidetone_[keep_to].chars == last.chars) {
+      ++keep_to;
+    }
+  }
+  for (std::size_t i = keep_to; i < sidetone_.size(); ++i) {
+    const Span& m = sidetone_[i];
+    if (m.text < 0) continue;
+    if (kept.empty() || kept.back().text != m.text) {
+      // What of it stays: the characters up to its last mark kept.
+      Kept k{m.text, 0, MsOf(f)};
+      if (i > 0 && sidetone_[i - 1].text == m.text) {
+        k.chars = sidetone_[i - 1].chars;
+        k.end_ms = MsOf(sidetone_[i - 1].end);
+      }
+      kept.push_back(k);
+    }
+  }
+  if (keep_to < sidetone_.size()) {
+    sidetone_.erase(sidetone_.begin() + static_cast<std::ptrdiff_t>(keep_to), sidetone_.end());
+    const std::int64_t end = sidetone_.empty() ? f : std::max(sidetone_.back().end, f);
+    // The band comes back where the sending now ends.
+    while (!muted_.empty() && muted_.back().start >= end) muted_.pop_back();
+    if (!muted_.empty() && muted_.back().end > end) {
+      muted_.back().end = end + (setup_.qsk ? FrameOf(kQskReleaseMs) : 0);
+    }
+  }
+  return kept;
 }
 
 void BandMix::KeyDown(double at_ms) {

@@ -105,6 +105,18 @@ class BandMix {
     double end_ms = 0;
   };
   Keyed AddOperator(std::string_view text, double start_ms, const KeyingCopy& keying);
+  // Stops the operator's texts at at_ms (no earlier than the next frame):
+  // the character sounding then (or the last one begun) is keyed to its
+  // end and nothing after it. Says how much of each text added is keyed:
+  // its number (counted from 0 by AddOperator), the characters of it kept
+  // and where its last element now ends; a text of which nothing was
+  // keyed is dropped whole (kept 0).
+  struct Kept {
+    int text = 0;
+    std::int64_t chars = 0;
+    double end_ms = 0;
+  };
+  std::vector<Kept> StopOperator(double at_ms);
   // PARIS timing at wpm: a dot 1200 / wpm ms, a dash and the spaces in
   // their standard dots.
   static KeyingCopy PlainKeying(int wpm);
@@ -138,6 +150,10 @@ class BandMix {
     std::int64_t start = 0;
     std::int64_t end = std::numeric_limits<std::int64_t>::max();
     bool sounds = true;  // a sidetone's mark sounds here
+    // An operator's text's mark: the text's number and the end of its
+    // character, in characters of the text (-1: keyed by hand).
+    int text = -1;
+    std::int64_t chars = 0;
   };
   // A station's fading path, carried from transmission to transmission.
   struct Path {
@@ -157,7 +173,7 @@ class BandMix {
   // Keys text with keying's lengths from frame `start` (steady unless
   // fist) into marks; returns the frame after the last.
   std::int64_t KeyText(std::string_view text, const KeyingCopy& keying, std::int64_t start,
-                       std::optional<FistModel> fist, std::vector<Span>& marks) const;
+                       std::optional<FistModel> fist, std::vector<Span>& marks, int text_number = -1) const;
   void RenderVoice(Voice& v, std::int64_t from, std::size_t n);
   // The key envelope of marks at frame f, from mark index *at on (moved on
   // past the marks that are over).
@@ -183,6 +199,7 @@ class BandMix {
   std::vector<Span> muted_;
   std::size_t muted_at_ = 0;
   bool key_down_ = false;
+  int texts_ = 0;  // the operator's texts added
   Rotator sidetone_tone_;
   double band_gain_ = 1;
   std::array<float, kChunkFrames> keys_{};

@@ -56,6 +56,8 @@ std::size_t FrameAt(double ms) { return static_cast<std::size_t>(std::llround(ms
 double Rms(const std::vector<std::int16_t>& out, double from_ms, double to_ms) {
   double sum = 0;
   const std::size_t a = FrameAt(from_ms), b = FrameAt(to_ms);
+  EXPECT_LE(b, out.size());
+  if (b > out.size()) return 0;
   for (std::size_t i = a; i < b; ++i) sum += static_cast<double>(out[i]) * out[i];
   return std::sqrt(sum / static_cast<double>(b - a));
 }
@@ -92,6 +94,44 @@ TEST(BandMix, TheOperatorHearsTheSidetoneAndTheBandOnlyWhereBreakInLetsIt) {
       }
     }
     EXPECT_NEAR(Rms(out, keyed.end_ms + 50, keyed.end_ms + 350), noise, 0.25 * noise);
+  }
+}
+
+TEST(RunSession, SendingStoppedEndsAfterTheCharacterSoundingAndTheRunHearsWhatWasKeyed) {
+  // "CQ TEST N0CALL" at 20 WPM from 500 ms, stopped at stop_ms: the run is
+  // told what was keyed (nothing when stopped before the first element),
+  // the sidetone ends with the character sounding, and the band's noise
+  // is back after it.
+  struct Case {
+    double stop_ms;
+    const char* heard;  // empty: the run hears nothing
+  };
+  // C 500 to 1160 ms, Q 1340 to 2120, T 2540 to 2720, E from 2900.
+  const Case cases[] = {{300, ""}, {2300, "CQ"}, {2600, "CQ T"}, {2900, "CQ TE"}, {20000, "CQ TEST N0CALL"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stop_ms);
+    auto s = Make(Session(3, 0.0));
+    std::vector<std::int16_t> out;
+    RenderUntil(*s, c.stop_ms < 500 ? c.stop_ms : 500, out);
+    s->SendText("CQ TEST N0CALL", 500);
+    RenderUntil(*s, c.stop_ms, out);
+    s->StopSending(c.stop_ms);
+    RenderUntil(*s, c.stop_ms + 1000, out);
+    std::string heard;
+    double end_ms = c.stop_ms;
+    for (const RunnerEvent& e : s->Run().Events()) {
+      if (e.kind == RunnerEvent::Kind::kSent && e.station == kOperator) heard = e.text;
+    }
+    for (const Transmission& t : s->Keyed()) {
+      if (t.station == kOperator) end_ms = t.end_ms;
+    }
+    EXPECT_EQ(heard, c.heard);
+    EXPECT_FALSE(s->Sending());
+    // Past the kept end (or the stop, in a gap): noise only, nothing of the
+    // sidetone's level.
+    const double noise = Rms(out, 100, 450);
+    const double back_ms = std::max(end_ms, c.stop_ms);
+    EXPECT_NEAR(Rms(out, back_ms + 60, back_ms + 260), noise, 0.25 * noise) << "the band is back";
   }
 }
 
@@ -205,14 +245,14 @@ TEST(RunSession, TheSameSeedAndSendingGiveTheSameSoundAndEvents) {
   auto play = [&](std::size_t block) {
     auto s = Make(setup);
     std::vector<std::int16_t> out, chunk(block);
-    bool sent = false;
-    while (s->NowMs() < 8000) {
-      // A CQ, and again while nobody has called.
-      if (!sent && s->NowMs() >= 200) {
-        s->SendText("CQ TEST N0CALL", s->NowMs());
-        sent = true;
+    // A CQ, and another at 14 s if nobody has come by 13 s.
+    bool again = false;
+    while (s->NowMs() < 30000) {
+      if (s->FramesDone() == 0) s->SendText("CQ TEST N0CALL", 200);
+      if (!again && s->NowMs() >= 13000 && s->Run().Callers().empty()) {
+        s->SendText("CQ TEST N0CALL", 14000);
+        again = true;
       }
-      if (s->Run().Callers().empty() && !s->Mix().Sounding() && s->NowMs() > 4500 && s->NowMs() < 5000) sent = false;
       s->Render(chunk);
       out.insert(out.end(), chunk.begin(), chunk.end());
     }

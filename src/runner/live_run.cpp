@@ -80,6 +80,20 @@ BandMix::Keyed LiveRun::SendText(std::string_view text) {
   return session_->SendText(text, session_->NowMs());
 }
 
+void LiveRun::StopSending() {
+  if (!session_) return;
+  std::lock_guard<std::mutex> l(mu_);
+  // What sounds now is what the stream plays now: the frames written ahead
+  // of it are already keyed.
+  session_->StopSending(NowMs());
+}
+
+bool LiveRun::Sending() const {
+  if (!session_) return false;
+  std::lock_guard<std::mutex> l(mu_);
+  return session_->Sending();
+}
+
 void LiveRun::KeyDown() {
   if (!session_) {
     return;

@@ -65,6 +65,8 @@ class LiveRun {
   LiveRun& operator=(const LiveRun&) = delete;
 
   BandMix::Keyed SendText(std::string_view text);
+  void StopSending();
+  bool Sending() const;
   void KeyDown();
   void KeyUp();
   void SentKeyed(std::string_view text);

@@ -1,6 +1,9 @@
 #include "runner/run_session.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "model/text.h"
 
 namespace vellicord {
 
@@ -35,14 +38,40 @@ RunSession::RunSession(const RunSessionSetup& setup, Runner run, std::unique_ptr
 
 BandMix::Keyed RunSession::SendText(std::string_view text, double at_ms) {
   const BandMix::Keyed keyed = mix_->AddOperator(text, at_ms, operator_keying_);
-  run_.Send(text, keyed.start_ms, keyed.end_ms);
-  Transmission t;
-  t.text = std::string(text);
-  t.start_ms = keyed.start_ms;
-  t.end_ms = keyed.end_ms;
-  t.wpm = setup_.operator_wpm;
-  keyed_.push_back(std::move(t));
+  pending_.push_back({texts_++, std::string(text), keyed.start_ms, keyed.end_ms});
   return keyed;
+}
+
+void RunSession::StopSending(double at_ms) {
+  for (const BandMix::Kept& k : mix_->StopOperator(at_ms)) {
+    for (auto p = pending_.begin(); p != pending_.end(); ++p) {
+      if (p->number != k.text) continue;
+      if (k.chars == 0) {
+        pending_.erase(p);  // nothing of it sounded
+        break;
+      }
+      std::size_t bytes = 0;
+      for (std::int64_t c = 0; c < k.chars && bytes < p->text.size(); ++c) bytes += CharLength(p->text, bytes);
+      p->text.resize(bytes);
+      p->end_ms = k.end_ms;
+      break;
+    }
+  }
+}
+
+void RunSession::Tell(double now_ms) {
+  const double ahead = setup_.run.qsk ? kTellAheadMs : 0;
+  while (!pending_.empty() && pending_.front().end_ms - ahead <= now_ms) {
+    const Pending p = std::move(pending_.front());
+    pending_.erase(pending_.begin());
+    run_.Send(p.text, p.start_ms, p.end_ms);
+    Transmission t;
+    t.text = p.text;
+    t.start_ms = p.start_ms;
+    t.end_ms = p.end_ms;
+    t.wpm = setup_.operator_wpm;
+    keyed_.push_back(std::move(t));
+  }
 }
 
 void RunSession::KeyDown(double at_ms) {
@@ -63,9 +92,14 @@ void RunSession::SentKeyed(std::string_view text, double start_ms, double end_ms
 
 void RunSession::Render(std::span<std::int16_t> out) {
   // Everything that starts to sound within the block is keyed into the mix
-  // before it, the stage's lead included.
-  const double until_ms =
-      mix_->MsOf(mix_->FramesDone() + static_cast<std::int64_t>(out.size()) + mix_->LeadFrames());
+  // before it, the stage's lead included; while the operator's text is
+  // keyed, nothing that would begin after its start.
+  const double block_end_ms = mix_->MsOf(mix_->FramesDone() + static_cast<std::int64_t>(out.size()));
+  Tell(block_end_ms);
+  double until_ms = mix_->MsOf(mix_->FramesDone() + static_cast<std::int64_t>(out.size()) + mix_->LeadFrames());
+  if (!pending_.empty()) {
+    until_ms = std::min(until_ms, std::nextafter(pending_.front().start_ms, -1.0));
+  }
   for (Transmission& t : run_.Due(until_ms)) {
     mix_->Add(t);
     keyed_.push_back(std::move(t));

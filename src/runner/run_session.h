@@ -10,7 +10,11 @@
 // speed from the next frame on, or after what is still being keyed), or by
 // hand: the key's movements sound the sidetone and mute the band, and the
 // text decoded from them is told once its over is done (SentKeyed, with the
-// times of its first key-down and last key-up).
+// times of its first key-down and last key-up). A text is told to the run
+// when its keying is over (with break-in kTellAheadMs before, so that a
+// caller may start over its last letters), and until then no station
+// begins after its start; StopSending ends it after the character
+// sounding, and the run hears what was keyed.
 //
 // Reproducible: the same setup, seed and operator actions at the same
 // frames give the same samples and the same events.
@@ -55,9 +59,15 @@ class RunSession {
   static std::unique_ptr<RunSession> Make(const RunSessionSetup& setup, const CodeTable& table,
                                           std::vector<std::string>* problems = nullptr);
 
+  static constexpr double kTellAheadMs = 300;
+
   // The operator sends text from at_ms (no earlier than the next frame);
   // returns when it starts and ends as keyed.
   BandMix::Keyed SendText(std::string_view text, double at_ms);
+  // Stops the operator's texts at at_ms after the character sounding.
+  void StopSending(double at_ms);
+  // The operator's text (or key) still sounds, or is still to.
+  bool Sending() const { return mix_->OperatorSounding(); }
   // By hand: the key moved at at_ms (no earlier than the next frame).
   void KeyDown(double at_ms);
   void KeyUp(double at_ms);
@@ -82,6 +92,17 @@ class RunSession {
 
  private:
   RunSession(const RunSessionSetup& setup, Runner run, std::unique_ptr<BandMix> mix);
+  // Tells the run the texts whose keying is over by now_ms.
+  void Tell(double now_ms);
+
+  // The operator's texts keyed, not yet told to the run.
+  struct Pending {
+    int number = 0;  // the mix's
+    std::string text;
+    double start_ms = 0, end_ms = 0;
+  };
+  std::vector<Pending> pending_;
+  int texts_ = 0;
 
   RunSessionSetup setup_;
   KeyingCopy operator_keying_;
