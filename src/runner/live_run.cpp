@@ -94,33 +94,38 @@ bool LiveRun::Sending() const {
   return session_->Sending();
 }
 
-void LiveRun::KeyDown() {
-  if (!session_) {
-    return;
-  }
-  const double at = KeyMs();
-  std::lock_guard<std::mutex> l(mu_);
-  session_->KeyDown(at);
-  if (!key_first_down_ms_) key_first_down_ms_ = std::max(at, session_->NowMs());
-}
+void LiveRun::KeyDown() { KeyAt(true, KeyMs()); }
 
-void LiveRun::KeyUp() {
-  if (!session_) {
-    return;
-  }
-  const double at = KeyMs();
+void LiveRun::KeyUp() { KeyAt(false, KeyMs()); }
+
+void LiveRun::KeyDownAt(double t_ms) { KeyAt(true, t_ms + key_lead_ms_); }
+
+void LiveRun::KeyUpAt(double t_ms) { KeyAt(false, t_ms + key_lead_ms_); }
+
+void LiveRun::KeyAt(bool down, double at) {
+  if (!session_) return;
   std::lock_guard<std::mutex> l(mu_);
-  session_->KeyUp(at);
-  key_last_up_ms_ = std::max(at, session_->NowMs());
+  if (down) {
+    session_->KeyDown(at);
+    if (!key_first_down_ms_) key_first_down_ms_ = std::max(at, session_->NowMs());
+  } else {
+    session_->KeyUp(at);
+    key_last_up_ms_ = std::max(at, session_->NowMs());
+  }
 }
 
 void LiveRun::SentKeyed(std::string_view text) {
-  if (!session_) {
-    return;
-  }
+  if (!session_) return;
   std::lock_guard<std::mutex> l(mu_);
   const double start = key_first_down_ms_.value_or(session_->NowMs());
   session_->SentKeyed(text, start, std::max(start, key_last_up_ms_));
+  key_first_down_ms_.reset();
+}
+
+void LiveRun::SentKeyed(std::string_view text, double first_down_ms, double last_up_ms) {
+  if (!session_) return;
+  std::lock_guard<std::mutex> l(mu_);
+  session_->SentKeyed(text, first_down_ms + key_lead_ms_, std::max(first_down_ms, last_up_ms) + key_lead_ms_);
   key_first_down_ms_.reset();
 }
 

@@ -70,6 +70,14 @@ class LiveRun {
   void KeyDown();
   void KeyUp();
   void SentKeyed(std::string_view text);
+  // The same with the times the hand moved, on the run's clock (NowMs), for
+  // a caller that times the key itself (the KeyingSession's ms): each is
+  // keyed the stream's lead later, as KeyDown() would key it then.
+  void KeyDownAt(double t_ms);
+  void KeyUpAt(double t_ms);
+  void SentKeyed(std::string_view text, double first_down_ms, double last_up_ms);
+  // How much later than the hand a key movement sounds, ms.
+  double KeyLeadMs() const { return key_lead_ms_; }
 
   // The run's time now, by the device's clock, ms.
   double NowMs() const;
@@ -100,6 +108,7 @@ class LiveRun {
   // Where a key moved now is keyed: the device's time plus the stream's
   // lead, so that the sidetone keeps the hand's rhythm.
   double KeyMs() const;
+  void KeyAt(bool down, double mix_ms);
 
   AudioDevice& device_;
   std::unique_ptr<RunSession> session_;  // none for a replay
