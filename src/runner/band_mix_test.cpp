@@ -145,25 +145,27 @@ TEST(BandMix, TextSentWhileTheLastIsKeyedFollowsIt) {
 // Where a noise-free render sounds: 1 where a tone is at its steady level,
 // 0 where all is quiet, and 0.5 (neither) around each tone's edges.
 std::vector<float> KeyOf(const std::vector<std::int16_t>& quiet) {
-  std::vector<float> key(quiet.size(), 0.0f);
+  const std::size_t n = quiet.size();
+  // Loud: a sample near a peak of the tone's cycle within the next 80.
+  std::vector<bool> loud(n, false);
+  std::size_t next_peak = n;
+  for (std::size_t i = n; i-- > 0;) {
+    if (std::abs(quiet[i]) > 1000) next_peak = i;
+    loud[i] = next_peak < n && next_peak - i < 80;
+  }
+  // How far each frame is from the nearest change of loud, both ways.
   const std::size_t edge = FrameAt(10);
-  std::vector<bool> loud(quiet.size(), false);
-  for (std::size_t i = 0; i < quiet.size(); ++i) {
-    // Any sample of the tone's cycle near a peak.
-    for (std::size_t d = 0; d < 80 && i + d < quiet.size(); ++d) {
-      if (std::abs(quiet[i + d]) > 1000) {
-        loud[i] = true;
-        break;
-      }
-    }
+  std::vector<std::size_t> from_change(n, n);
+  for (std::size_t i = 1, last = n; i < n; ++i) {
+    if (loud[i] != loud[i - 1]) last = i;
+    if (last < n) from_change[i] = i - last;
   }
-  for (std::size_t i = 0; i < quiet.size(); ++i) {
-    bool near_edge = false;
-    for (std::size_t d = 1; d <= edge && !near_edge; ++d) {
-      near_edge = (i >= d && loud[i - d] != loud[i]) || (i + d < quiet.size() && loud[i + d] != loud[i]);
-    }
-    key[i] = near_edge ? 0.5f : (loud[i] ? 1.0f : 0.0f);
+  for (std::size_t i = n - 1, next = n; i-- > 0;) {
+    if (loud[i] != loud[i + 1]) next = i + 1;
+    if (next < n) from_change[i] = std::min(from_change[i], next - i);
   }
+  std::vector<float> key(n, 0.0f);
+  for (std::size_t i = 0; i < n; ++i) key[i] = from_change[i] <= edge ? 0.5f : (loud[i] ? 1.0f : 0.0f);
   return key;
 }
 
