@@ -61,6 +61,7 @@ BandMix::BandMix(const BandMixSetup& setup, const CodeTable& table, std::unique_
     : setup_(setup), frame_rate_(setup.frame_rate), table_(table), stage_(std::move(stage)) {
   unit_snr_db_ = UnitSnrDb(setup);
   ramp_frames_ = std::max<std::int64_t>(1, FrameOf(kRampMs));
+  sidetone_rise_frames_ = sidetone_fall_frames_ = ramp_frames_;
   mute_step_ = 1.0 / std::max(1.0, kMuteRampMs * frame_rate_ / 1000);
   voices_.resize(kVoicesKept);
   sidetone_.reserve(256);
@@ -155,6 +156,9 @@ void BandMix::Add(const Transmission& t) {
 
 BandMix::Keyed BandMix::AddOperator(std::string_view text, double start_ms, const KeyingCopy& keying) {
   Forget();
+  // The sidetone rises and falls as the operator's keying says.
+  sidetone_rise_frames_ = std::max<std::int64_t>(1, FrameOf(keying.RiseTime));
+  sidetone_fall_frames_ = std::max<std::int64_t>(1, FrameOf(keying.FallTime));
   std::int64_t start = std::max(FrameOf(start_ms), frames_done_);
   // The operator sends one thing at a time: text given while the last is
   // still keyed follows it after a word space.
@@ -241,11 +245,13 @@ void BandMix::KeyUp(double at_ms) {
   muted_.back().end = mark.end + FrameOf(setup_.qsk ? kQskReleaseMs : kHangMs);
 }
 
-double BandMix::Envelope(const std::vector<Span>& marks, std::size_t& at, std::int64_t f) const {
+double BandMix::Envelope(const std::vector<Span>& marks, std::size_t& at, std::int64_t f, std::int64_t rise,
+                         std::int64_t fall) const {
   while (at < marks.size() && marks[at].end <= f) ++at;
   if (at == marks.size() || f < marks[at].start) return 0;
-  const std::int64_t in = std::min(f - marks[at].start, marks[at].end - f);
-  return in >= ramp_frames_ ? 1.0 : static_cast<double>(in) / static_cast<double>(ramp_frames_);
+  const std::int64_t in = f - marks[at].start, left = marks[at].end - f;
+  return std::min({1.0, in < rise ? static_cast<double>(in) / static_cast<double>(rise) : 1.0,
+                   left < fall ? static_cast<double>(left) / static_cast<double>(fall) : 1.0});
 }
 
 void BandMix::RenderVoice(Voice& v, std::int64_t from, std::size_t n) {
@@ -254,7 +260,7 @@ void BandMix::RenderVoice(Voice& v, std::int64_t from, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     const std::int64_t f = from + static_cast<std::int64_t>(i);
     if (f < v.marks.front().start) continue;
-    const double env = Envelope(v.marks, v.mark, f);
+    const double env = Envelope(v.marks, v.mark, f, ramp_frames_, ramp_frames_);
     if (v.mark == v.marks.size()) {
       v.active = false;
       return;
@@ -287,7 +293,7 @@ void BandMix::Process(std::span<std::int16_t> out) {
       band_gain_ = band_gain_ < target ? std::min(target, band_gain_ + mute_step_)
                                        : std::max(target, band_gain_ - mute_step_);
       double s = band_gain_ * band_[i];
-      const double env = Envelope(sidetone_, sidetone_at_, f);
+      const double env = Envelope(sidetone_, sidetone_at_, f, sidetone_rise_frames_, sidetone_fall_frames_);
       const std::complex<double> z = sidetone_tone_.Next();
       if (sidetone_at_ < sidetone_.size() && sidetone_[sidetone_at_].sounds) {
         s += setup_.sidetone_amplitude * env * z.imag();

@@ -78,7 +78,8 @@ struct BandMixSetup {
 
 class BandMix {
  public:
-  // Every key's rise and fall, the stations' and the sidetone's, ms.
+  // The stations' keys' rise and fall, ms (and the sidetone's until a text
+  // sets its keying's).
   static constexpr double kRampMs = 4;
   // How fast the band is muted and comes back, ms.
   static constexpr double kMuteRampMs = 3;
@@ -176,8 +177,9 @@ class BandMix {
                        std::optional<FistModel> fist, std::vector<Span>& marks, int text_number = -1) const;
   void RenderVoice(Voice& v, std::int64_t from, std::size_t n);
   // The key envelope of marks at frame f, from mark index *at on (moved on
-  // past the marks that are over).
-  double Envelope(const std::vector<Span>& marks, std::size_t& at, std::int64_t f) const;
+  // past the marks that are over), rising and falling over that many frames.
+  double Envelope(const std::vector<Span>& marks, std::size_t& at, std::int64_t f, std::int64_t rise,
+                  std::int64_t fall) const;
   bool Muted(std::int64_t f);
   void Forget();
 
@@ -200,6 +202,8 @@ class BandMix {
   std::size_t muted_at_ = 0;
   bool key_down_ = false;
   int texts_ = 0;  // the operator's texts added
+  // The sidetone's rise and fall: the last text's keying's (kRampMs before).
+  std::int64_t sidetone_rise_frames_ = 1, sidetone_fall_frames_ = 1;
   Rotator sidetone_tone_;
   double band_gain_ = 1;
   std::array<float, kChunkFrames> keys_{};
