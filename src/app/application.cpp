@@ -3,7 +3,10 @@
 #include <QMessageBox>
 
 #include "app/deferred_device.h"
+#include "app/live_runner_sound.h"
 #include "app/main_window.h"
+#include "app/practice_window.h"
+#include "app/runner_page.h"
 #include "app/wording.h"
 #include "app/workspace.h"
 #include "dialogs/prompts.h"
@@ -60,6 +63,9 @@ int RunDesktop(const std::filesystem::path& folder, DeviceFactory device) {
   try {
     Workspace workspace(folder, device);
     TFormMain window(workspace, [] { return std::make_unique<PortAudioSidetone>(); });
+    // The runner's band plays live, each run (and each replay) on a device
+    // of its own.
+    window.Practice().Runner().SetSoundFactory([device] { return std::make_unique<LiveRunnerSound>(device); });
     window.show();
     return QApplication::exec();
   } catch (...) {

@@ -7,7 +7,9 @@
 # and logged with Ctrl+Enter; the run's check must find it good. Then a run
 # by the function keys alone (F1, F5 and F2, F3), whose score shown must be
 # the one its check gives, with every contact good. The page writes what
-# it heard, its log and its check to VELLICORD_RUNNER_REPORT.
+# it heard, its log and its check to VELLICORD_RUNNER_REPORT; the band plays
+# into a private sound server (scripts/pulse-sandbox.sh), whose recording
+# must hold it.
 #
 #   runner_e2e_test.sh VELLICORD CLI SOURCE_DIR
 # Exit status 77 (skipped) when xvfb-run or xdotool is missing (test.sh
@@ -129,7 +131,10 @@ for attempt in range(8):
     time.sleep(3.0)  # TU keyed out before the next CQ or the run's end
     logged += 1
 xdo("key", "alt+o")
-time.sleep(1)
+# The run ends once the stream has faded out and its device closed.
+end = time.time() + 10
+while time.time() < end and not any(l.startswith("score ") for l in lines()):
+    time.sleep(0.2)
 sys.exit(0 if logged == contacts else 1)
 PY
 
@@ -139,6 +144,7 @@ run() {  # MODE SPEED
   printf '[WAIGHT]\r\nSpeed=%s\r\n[SENDING]\r\nKeyer=iambic-b\r\n[RUNNER]\r\nMode=single\r\nF1=CQ $MYCALL\r\n' \
     "$2" > "$home/vellicord/Vellicord.ini"
   XDG_DATA_HOME="$home" VELLICORD_RUNNER_REPORT="$home/report.txt" \
+    "$src/scripts/pulse-sandbox.sh" "$home/band.wav" -- \
     xvfb-run -a -s "-screen 0 1600x1200x24" bash -c '
       set -e
       "$0" >/dev/null 2>&1 &
@@ -160,9 +166,16 @@ run() {  # MODE SPEED
   report="$(cat "$home/report.txt" 2>/dev/null || true)"
   echo "$mode:"
   echo "$report" | grep -v '^heard' | sed 's/^/  /'
-  python3 - "$mode" "$report" <<'PY'
-import re, sys
+  python3 - "$mode" "$report" "$home/band.wav" <<'PY'
+import array, math, re, sys, wave
 mode, report = sys.argv[1], sys.argv[2].splitlines()
+# The band sounded on the sound output: the recording's level.
+with wave.open(sys.argv[3]) as w:
+    samples = array.array("h", w.readframes(w.getnframes()))
+rms = math.sqrt(sum(v * v for v in samples[::50]) / max(1, len(samples[::50])))
+print("  band recorded: %.1f s, RMS %.0f of 32767" % (len(samples) / 2 / 44100, rms))
+if rms < 100:
+    sys.exit(1)
 checks = [l[6:] for l in report if l.startswith("check ")]
 score = next((l.split()[1:] for l in report if l.startswith("score ")), None)
 shown = next((l for l in report if l.startswith("shown ")), "")

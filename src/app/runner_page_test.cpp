@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,10 +12,12 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include "app/live_runner_sound.h"
 #include "app/practice_window.h"
 #include "app/send_window.h"
 #include "app/window_test_util.h"
 #include "model/settings_names.h"
+#include "playback/virtual_device.h"
 #include "test_util.h"
 
 namespace vellicord {
@@ -311,6 +315,81 @@ TEST_F(RunnerPageTest, ThePracticeWindowHasTheRunnersPage) {
   EXPECT_FALSE(page->Running());
   EXPECT_TRUE(page->Check());
   EXPECT_TRUE(workspace_->RunnerRuns().Runs().empty());
+}
+
+// The band's live stream drives the page as the stand-in does: a CQ brings
+// callers, a contact worked by Enter logs and checks good, the band sounds
+// on the device, and the contact replays on a device of its own.
+// A virtual device that counts the samples written to it that are not
+// silence, into a count that outlives it.
+class CountingDevice : public VirtualDevice {
+ public:
+  explicit CountingDevice(std::shared_ptr<std::atomic<std::size_t>> sounding) : sounding_(std::move(sounding)) {}
+  int WriteFrames(std::span<const std::int16_t> samples, TimePoint start) override {
+    *sounding_ += static_cast<std::size_t>(std::count_if(samples.begin(), samples.end(), [](std::int16_t v) { return v != 0; }));
+    return VirtualDevice::WriteFrames(samples, start);
+  }
+
+ private:
+  std::shared_ptr<std::atomic<std::size_t>> sounding_;
+};
+
+TEST_F(RunnerPageTest, OnTheLiveStreamAContactIsWorkedHeardAndReplayed) {
+  // One count a device the run opens: the run's, then the replay's.
+  std::vector<std::shared_ptr<std::atomic<std::size_t>>> devices;
+  page_->SetSoundFactory([&devices] {
+    return std::make_unique<LiveRunnerSound>([&devices] {
+      devices.push_back(std::make_shared<std::atomic<std::size_t>>(0));
+      return std::make_unique<CountingDevice>(devices.back());
+    });
+  });
+  page_->Start();
+  ASSERT_TRUE(page_->Running());
+  // The virtual device's clock runs as fast as the stream renders: wait on
+  // the run's time, not the wall's.
+  auto listen = [&](const std::function<bool()>& done) {
+    const double until = page_->Sound()->NowMs() + 40000;
+    return Soon([&] {
+      page_->Tick();
+      return done() || page_->Sound()->NowMs() > until;
+    }) && done();
+  };
+  std::size_t seen = 0;
+  for (int i = 0; i < 5 && page_->Sound()->Heard().empty(); ++i) {
+    Press(Call(), Qt::Key_Return);  // CQ
+    listen([&] { return !page_->Sound()->Heard().empty(); });
+  }
+  ASSERT_FALSE(page_->Sound()->Heard().empty()) << "nobody called";
+  const Transmission first = page_->Sound()->Heard().front();
+  const Caller caller = page_->Run()->Callers()[static_cast<std::size_t>(first.station)];
+  QTest::keyClicks(Call(), QString::fromStdString(caller.station.call));
+  seen = page_->Sound()->Heard().size();
+  Press(Call(), Qt::Key_Return);  // his call and the exchange
+  ASSERT_TRUE(listen([&] {
+    const auto& heard = page_->Sound()->Heard();
+    return std::any_of(heard.begin() + static_cast<std::ptrdiff_t>(seen), heard.end(), [&](const Transmission& t) {
+      return t.station == first.station && t.text != caller.station.call;
+    });
+  }));
+  for (std::size_t f = 0; f < caller.exchange.size(); ++f) {
+    Field(static_cast<int>(f))->setText(QString::fromStdString(caller.exchange[f]));
+  }
+  Press(Call(), Qt::Key_Return);  // TU, logged
+  ASSERT_EQ(page_->Log()->Size(), 1u);
+  ASSERT_TRUE(listen([&] { return !page_->Run()->TheirLogs().empty(); }));
+  page_->Stop();
+  EXPECT_EQ(page_->Check()->verified_qsos, 1);
+  ASSERT_EQ(devices.size(), 1u);
+  EXPECT_GT(devices[0]->load(), 0u);  // the band and the sidetone sounded
+
+  Find<QTableWidget>("RunnerLog")->setCurrentCell(0, 1);
+  Find<QPushButton>("RunnerReplay")->click();
+  ASSERT_EQ(devices.size(), 2u) << Find<QLabel>("RunnerStatus")->text().toStdString();
+  EXPECT_TRUE(Soon([&] {
+    page_->Tick();
+    return !page_->Sound()->Replaying();
+  }));
+  EXPECT_GT(devices[1]->load(), 0u);
 }
 
 }  // namespace
