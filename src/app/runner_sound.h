@@ -6,9 +6,10 @@
 // the text they decoded to, and asks it the time; the page keeps no time
 // and plays nothing.
 //
-// QuietRunnerSound stands in for the band until the live stream drives
-// the run: it keys nothing, keeps the run's time on a clock it is given and
-// hands the run each transmission when its keying is over (or stopped).
+// The program's is the band's live stream (LiveRunnerSound). QuietRunnerSound
+// plays nothing, for the page's tests and the screenshots: it keeps the
+// run's time on a clock it is given and hands the run each transmission when
+// its keying is over (or stopped).
 //
 // User-interface thread only.
 #pragma once
