@@ -155,7 +155,7 @@ run() {  # MODE SPEED
       practice=$(timeout 30 xdotool search --sync --onlyvisible --name "^Practice")
       timeout 10 xdotool windowfocus --sync "$practice"
       sleep 0.5
-      xdotool key alt+u
+      xdotool key ctrl+Tab ctrl+Tab  # the Runner tab, after Statistics
       sleep 0.5
       xdotool key alt+a
       sleep 0.3

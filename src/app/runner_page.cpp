@@ -785,6 +785,7 @@ void RunnerPage::ShowLog() {
     }
     auto* truth_item = new QTableWidgetItem(truth);
     truth_item->setFlags(truth_item->flags() & ~Qt::ItemIsEditable);
+    if (truth.isEmpty()) truth_item->setData(Qt::AccessibleTextRole, QStringLiteral("as logged"));
     if (c.verdict != Verdict::kGood) {
       verdict->setForeground(wrong);
       if (c.verdict == Verdict::kBustedCall) log_table_->item(ri, 1)->setForeground(wrong);
