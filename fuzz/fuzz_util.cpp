@@ -93,4 +93,18 @@ const vellicord::CodeTable& LettersTable() {
   return table;
 }
 
+const vellicord::CodeTable& CallTable() {
+  using vellicord::Category;
+  static const vellicord::CodeTable table = [] {
+    vellicord::CodeTable t = LettersTable();
+    const char* const figures[] = {"-----", ".----", "..---", "...--", "....-",
+                                   ".....", "-....", "--...", "---..", "----."};
+    for (int i = 0; i < 10; ++i) t.AddEntry(Category::Figure, {std::string(1, static_cast<char>('0' + i)), figures[i]});
+    t.AddEntry(Category::Punctuation, {"/", "-..-."});
+    t.AddEntry(Category::Punctuation, {"?", "..--.."});
+    return t;
+  }();
+  return table;
+}
+
 }  // namespace fuzz

@@ -24,6 +24,8 @@ std::vector<std::string> ListScratch();
 // A small code table built in memory: the 26 letters, the prosign [AR] and
 // the kana ｲ (keyed as A), so that a target needs no file.
 const vellicord::CodeTable& LettersTable();
+// The same with the figures, "/" and "?": what calls are keyed with.
+const vellicord::CodeTable& CallTable();
 
 [[noreturn]] void Fail(const char* file, int line, const char* what, const std::string& detail);
 

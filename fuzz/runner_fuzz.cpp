@@ -16,18 +16,7 @@ using namespace vellicord;
 
 namespace {
 
-const CodeTable& CallTable() {
-  static const CodeTable table = [] {
-    CodeTable t = fuzz::LettersTable();
-    const char* const figures[] = {"-----", ".----", "..---", "...--", "....-",
-                                   ".....", "-....", "--...", "---..", "----."};
-    for (int i = 0; i < 10; ++i) t.AddEntry(Category::Figure, {std::string(1, static_cast<char>('0' + i)), figures[i]});
-    t.AddEntry(Category::Punctuation, {"/", "-..-."});
-    t.AddEntry(Category::Punctuation, {"?", "..--.."});
-    return t;
-  }();
-  return table;
-}
+const CodeTable& CallTable() { return fuzz::CallTable(); }
 
 std::vector<RunnerEvent> Run(const std::string& bytes, std::uint64_t seed, bool qsk, RunMode mode) {
   RunnerSetup setup;

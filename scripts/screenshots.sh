@@ -11,8 +11,9 @@
 # (the statistics of 45 characters), practice-ladder.png, practice-run.png
 # (a callsign run under way), practice-recognition.png, send-practice.png,
 # send-fist.png (the sending page and its fist measured), send-keys.png (its
-# Key box with a key on a serial port's lines) and listen.png
-# (the Listen window over a recording of a contest's band).
+# Key box with a key on a serial port's lines), practice-runner.png (a run's
+# log checked) and listen.png (the Listen window over a recording of a
+# contest's band).
 # --language de (or ja) takes them in that language.
 # SCALE=2 scripts/screenshots.sh OUTDIR takes them at 200 %, on a screen as
 # large in points as the one at 100 % (windows that fit their screen open

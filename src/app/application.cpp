@@ -5,8 +5,11 @@
 #include <QMessageBox>
 
 #include "app/deferred_device.h"
+#include "app/live_runner_sound.h"
 #include "app/language.h"
 #include "app/main_window.h"
+#include "app/practice_window.h"
+#include "app/runner_page.h"
 #include "app/wording.h"
 #include "app/workspace.h"
 #include "charts/accessibility.h"
@@ -77,6 +80,9 @@ int RunDesktop(const std::filesystem::path& folder, DeviceFactory device) {
       ~SpeakerReset() { ui::Announcer::SetSpeaker({}); }
     } speaker_reset;
     TFormMain window(workspace, [] { return std::make_unique<PortAudioSidetone>(); });
+    // The runner's band plays live, each run (and each replay) on a device
+    // of its own.
+    window.Practice().Runner().SetSoundFactory([device] { return std::make_unique<LiveRunnerSound>(device); });
     window.show();
     return QApplication::exec();
   } catch (...) {

@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include "app/drill_page.h"
+#include "app/runner_page.h"
 #include "app/speech_controls.h"
 #include "app/window_placement.h"
 #include "app/wording.h"
@@ -178,8 +179,24 @@ PracticeWindow::PracticeWindow(Workspace& workspace, QWidget* parent)
   practice_scroll_->setFocusPolicy(Qt::NoFocus);  // no stop of its own on the way round
   FollowFocus(practice_scroll_, kFocusMarginPx);
   tabs_->addTab(practice_scroll_, "&Practice");
+  // The runner has a page of its own, scrolled within the window's size
+  // (the window opens at the size of the practice pages).
+  runner_ = new RunnerPage(workspace_, nullptr);
+  auto* runner_scroll = new QScrollArea;
+  runner_scroll->setObjectName("RunnerScroll");
+  runner_scroll->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+  runner_scroll->setFrameShape(QFrame::NoFrame);
+  runner_scroll->setWidgetResizable(true);
+  runner_scroll->setWidget(runner_);
+  runner_scroll->viewport()->setAutoFillBackground(false);
+  runner_->setAutoFillBackground(false);
+  runner_scroll->setFocusPolicy(Qt::NoFocus);
+  FollowFocus(runner_scroll, kFocusMarginPx);
   tabs_->addTab(stats, "Stat&istics");
   tabs_->setAccessibleName("Practice and statistics");
+  // Its letters are all the practice page's and the drills' keys: it is
+  // reached by Ctrl+Tab.
+  tabs_->addTab(runner_scroll, "Runner");
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs_);
 
@@ -481,6 +498,11 @@ void PracticeWindow::BuildStatsTab(QWidget* tab) {
   outer->addWidget(scroll);
 }
 
+void PracticeWindow::ShowRunner() {
+  Open();
+  tabs_->setCurrentIndex(tabs_->indexOf(runner_->parentWidget()->parentWidget()));
+}
+
 void PracticeWindow::Open() {
   const bool placing = !isVisible();
   if (const std::string said = session_.ReadStats(); !said.empty()) {
@@ -490,6 +512,7 @@ void PracticeWindow::Open() {
   FillChosen();
   ShowChoice();
   ShowStats();
+  runner_->Open();
   OfferFirstLessonSpeeds();
   UpdateActions();  // a lesson passed in an earlier run is open
   if (status_->text().isEmpty()) SayPassedBefore();
@@ -1027,6 +1050,7 @@ QString PracticeWindow::NotSaved() const {
 
 void PracticeWindow::closeEvent(QCloseEvent* event) {
   if (Ours()) Stop();
+  runner_->Stop();  // a run under way ends, checked and recorded
   if (isVisible()) {
     // Opens here next time.
     ProfileFile& settings = workspace_.Settings();

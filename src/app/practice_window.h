@@ -61,6 +61,7 @@ namespace vellicord {
 
 class AccuracyChart;
 class DrillPage;
+class RunnerPage;
 class LadderChart;
 class SessionChart;
 class SpeechControls;
@@ -90,6 +91,9 @@ class PracticeWindow : public QWidget {
   const std::string& SentText() const { return session_.Text(); }
   const std::optional<CopyScore>& LastScore() const { return session_.LastScore(); }
   const PracticeStats& Stats() const { return session_.Stats(); }
+  RunnerPage& Runner() { return *runner_; }
+  // Shows the runner's page.
+  void ShowRunner();
 
  signals:
   // A session was scored (and recorded, where the file could be written).
@@ -163,7 +167,8 @@ class PracticeWindow : public QWidget {
 
   QTabWidget* tabs_;
   QScrollArea* practice_scroll_;  // the practice and drill pages
-  DrillPage* drills_;  // the drills' page, in place of the practice controls
+  DrillPage* drills_;
+  RunnerPage* runner_;  // the runner's page, a tab of its own  // the drills' page, in place of the practice controls
   QComboBox* mode_;
   QSpinBox* lesson_;
   QLabel* lesson_chars_;

@@ -35,6 +35,7 @@ Workspace::Workspace(std::filesystem::path folder, const DeviceFactory& device,
       settings_(folder_ / kSettingsFileName),
       practice_(folder_ / kPracticeFileName),
       runs_(folder_ / kRunScoresFileName),
+      runner_runs_(folder_ / kRunnerRunsFileName),
       modem_lines_(std::move(modem_lines)) {
   if (!modem_lines_) {
     modem_lines_ = [](const std::string& port, std::string* error) -> std::unique_ptr<ModemLines> {

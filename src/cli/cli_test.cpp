@@ -179,6 +179,8 @@ TEST_F(CliTest, EveryDeclaredCommandRuns) {
       args += " 2 --groups 1";
     } else if (command.name == "run") {
       args += " --calls missing.txt";
+    } else if (command.name == "runner") {
+      args += " --script missing.txt --log out.json";
     } else if (command.name == "listen") {
       args += " --device missing";
     } else if (command.name == "cwdaemon") {
@@ -188,7 +190,7 @@ TEST_F(CliTest, EveryDeclaredCommandRuns) {
     }
     const CliRun r = RunCli(dir_, args);
     EXPECT_EQ(r.output.find("nothing to run it"), std::string::npos) << args << ": " << r.output;
-    const bool reads_a_file = command.operand_files || command.name == "run" ||
+    const bool reads_a_file = command.operand_files || command.name == "run" || command.name == "runner" ||
                               command.name == "listen" || command.name == "cwdaemon";
     EXPECT_EQ(r.exit_code, reads_a_file ? 1 : 0) << args << ": " << r.output;
   }
@@ -257,6 +259,8 @@ TEST_F(CliTest, FailuresExitNonZeroWithAOneLineReason) {
   WriteFile(dir_ / "garbage.dat", "\x7f" "ELF binary junk\n");
   WriteFile(dir_ / "cut.dat", "~1\r\nA\r\n.-\r\n~2\r\n");
   WriteFile(dir_ / "empty.dat", "~1\r\n~2\r\n~3\r\n~4\r\n~5\r\n~6\r\n");
+  WriteFile(dir_ / "script.txt", "0 CQ TEST\n");
+  WriteFile(dir_ / "bad_script.txt", "0 CQ TEST\n+300 keys 60 0\n");
   const struct {
     std::string args;
     std::string says;
@@ -287,6 +291,17 @@ TEST_F(CliTest, FailuresExitNonZeroWithAOneLineReason) {
       {"render --wpm 5 longer.txt out.wav --format mp3",
        "too long for one MP3 file: it would take more than the 68719476735 frames (432 h 51 min)"},
       {"render in.txt", "render needs"},
+      {"runner --out out.wav", "runner --out needs --script"},
+      {"runner --script script.txt", "runner --script needs --out, --log or both"},
+      {"runner --script bad_script.txt --out out.wav",
+       "bad_script.txt: line 2: keys takes times in ms that go on, each key-up after its key-down, not '60 0'"},
+      {"runner --script missing.txt --out out.wav", "missing.txt"},
+      {"runner --script script.txt --out no/such/dir/out.wav", "no/such/dir/out.wav"},
+      {"runner --activity 10", "--activity takes a whole number from 1 to 9, not '10'"},
+      {"runner --contest nope", "--contest takes wpx, "},
+      {"runner --mode fast", "--mode takes pileup, single, competition, hst, contact"},
+      {"runner --call 'N0 CALL'", "--call takes a call of letters, figures and '/'"},
+      {"runner --fist 5", "option --fist applies to render, play, keying and run, not to runner"},
       {"dance", "unknown command"},
   };
   for (const auto& c : cases) {
@@ -300,6 +315,36 @@ TEST_F(CliTest, FailuresExitNonZeroWithAOneLineReason) {
   CliRun v = RunCli(dir_, "--version");
   EXPECT_EQ(v.exit_code, 0);
   EXPECT_NE(v.output.find("vellicord-cli " VELLICORD_VERSION), std::string::npos);
+}
+
+// A scripted run writes the band as it sounded and the run's record; the
+// same seed and script give the same bytes of both, another seed another
+// run.
+TEST_F(CliTest, RunnerScriptsGiveTheSameSoundAndRecordForTheSameSeed) {
+  WriteFile(dir_ / "run.txt",
+            "0 F1\n"
+            "+300 $CALL F2\n"
+            "+300 log $CALL $SENT\n"
+            "+0 F3\n");
+  const auto play = [&](const std::string& seed, const std::string& name) {
+    const CliRun r = RunCli(dir_, "runner --seed " + seed + " --snr 10 --fading 0.3 --static 2 --qrm 2 "
+                                  "--script run.txt --out " + name + ".wav --log " + name + ".json");
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("contact logged; verified"), std::string::npos) << r.output;
+    return std::pair{ReadFile(dir_ / (name + ".wav")), ReadFile(dir_ / (name + ".json"))};
+  };
+  const auto [wav, json] = play("7", "a");
+  const auto [again_wav, again_json] = play("7", "b");
+  const auto [other_wav, other_json] = play("8", "c");
+  EXPECT_GT(DataFrames(wav), 10u * 44100);
+  EXPECT_EQ(wav, again_wav);
+  EXPECT_EQ(json, again_json);
+  EXPECT_NE(wav, other_wav);
+  EXPECT_NE(json, other_json);
+  for (const char* key : {"\"setup\"", "\"callers\"", "\"events\"", "\"their_logs\"", "\"verified_score\"",
+                          "\"who\": \"operator\", \"text\": \"CQ TEST N0CALL N0CALL TEST\""}) {
+    EXPECT_NE(json.find(key), std::string::npos) << key << " in " << json;
+  }
 }
 
 // A file-size limit and the longest file names are ordinary cases: the
@@ -477,13 +522,13 @@ TEST(OptionsTest, PracticeCommandsParseOrSayWhy) {
       {{"lesson", "5", "--group-size", "101"}, "option --group-size takes"},
       {{"lesson", "5", "--seed", "18446744073709551616"}, "option --seed takes"},
       {{"lesson", "5", "--seed"}, "option --seed needs a value"},
-      {{"lesson", "5", "--wpm", "20"}, "option --wpm applies to render, play, decode-keying, keying, run and cwdaemon, not to lesson"},
+      {{"lesson", "5", "--wpm", "20"}, "option --wpm applies to render, play, decode-keying, keying, run, runner and cwdaemon, not to lesson"},
       {{"lesson", "5", "--json"}, "option --json applies to score, decode-keying and decode-audio, not to lesson"},
       {{"score", "a", "b", "--wabun"}, "option --wabun applies to lesson, decode-keying, decode-audio and listen, not to score"},
       {{"score", "a", "b", "--table", "t.dat"}, ""},
-      {{"score", "a", "b", "--settings", "s.ini"}, "option --settings applies to render, play, decode-keying, keying, run and cwdaemon"},
-      {{"score", "a", "b", "--seed", "1"}, "option --seed applies to render, play, lesson, keying and run, not to score"},
-      {{"keying", "E", "--snr", "3"}, "option --snr applies to render, play and run, not to keying"},
+      {{"score", "a", "b", "--settings", "s.ini"}, "option --settings applies to render, play, decode-keying, keying, run, runner and cwdaemon"},
+      {{"score", "a", "b", "--seed", "1"}, "option --seed applies to render, play, lesson, keying, run and runner, not to score"},
+      {{"keying", "E", "--snr", "3"}, "option --snr applies to render, play, run and runner, not to keying"},
       {{"run", "--calls", "calls.txt", "--count", "3", "--seed", "7", "--wpm", "25"}, ""},
       {{"run", "--count", "0"}, "option --count takes a whole number from 1 to 500"},
       {{"run", "calls.txt"}, "run takes no operand, not 'calls.txt'"},
@@ -533,7 +578,7 @@ TEST(OptionsTest, KeyingOutOptionsParseOrSayWhy) {
       {{"cwdaemon", "--port", "0"}, "option --port takes a whole number from 1 to 65535, not '0'"},
       {{"cwdaemon", "--listen", "localhost"}, "option --listen takes an IPv4 address, not 'localhost'"},
       {{"cwdaemon", "x"}, "cwdaemon takes no operand, not 'x'"},
-      {{"cwdaemon", "--snr", "3"}, "option --snr applies to render, play and run, not to cwdaemon"},
+      {{"cwdaemon", "--snr", "3"}, "option --snr applies to render, play, run and runner, not to cwdaemon"},
       {{"render", "a", "b", "--key-line", "x"}, "option --key-line applies to play, run and cwdaemon, not to render"},
       {{"run", "--rig", "1"}, "option --rig applies to play, not to run"},
   };
@@ -629,7 +674,7 @@ TEST(OptionsTest, BandConditionFlagsParseOrSayWhy) {
   cli::Options o;
   std::string error;
   EXPECT_FALSE(cli::ParseOptions({"lesson", "5", "--snr", "3"}, &o, &error));
-  EXPECT_EQ(error, "option --snr applies to render, play and run, not to lesson");
+  EXPECT_EQ(error, "option --snr applies to render, play, run and runner, not to lesson");
 }
 
 // The settings file's conditions apply; a preset replaces them but for the

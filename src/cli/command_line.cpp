@@ -19,6 +19,9 @@
 #include "practice/lessons.h"
 #include "practice/practice_text.h"
 #include "drills/callsign_run.h"
+#include "runner/run_settings.h"
+#include "runner/contests.h"
+#include "runner/runner.h"
 #include "receive/pitch_finder.h"
 
 namespace vellicord::cli {
@@ -36,8 +39,9 @@ enum CommandBit : unsigned {
   kDecodeAudio = 128,
   kListen = 256,
   kCwdaemon = 512,
+  kRunner = 1024,
 };
-constexpr unsigned kKeyingCommands = kRender | kPlay | kRun;
+constexpr unsigned kKeyingCommands = kRender | kPlay | kRun | kRunner;
 // The commands that key live and may key a transmitter too.
 constexpr unsigned kKeyLineCommands = kPlay | kRun | kCwdaemon;
 
@@ -211,6 +215,13 @@ const std::vector<CommandDecl>& Commands() {
        "speed a step and each one missed lowering it; type the call and Enter (an empty line "
        "repeats it once, for half its points); the score goes into the best runs' table",
        {}, false, TakeNothing},
+      {"runner", kRunner, "runner [options]\n       runner --script FILE --out RUN.wav --log RUN.json [options]",
+       "a contest or pile-up run: callers answer what you send. Live, type what to send and "
+       "Enter (F1 to F8, or their words, send the macros; 'log CALL FIELD...' logs a contact; "
+       "Ctrl+C ends the run); with --script, the file's transmissions at their times run the "
+       "session with no sound card, and --out and --log get the band's sound and the run's "
+       "record",
+       {}, false, TakeNothing},
       {"cwdaemon", kCwdaemon, "cwdaemon [options]",
        "serves cwdaemon's UDP protocol (on 127.0.0.1 unless --listen says otherwise) for "
        "loggers: their texts keyed live on the default sound output and the key line "
@@ -285,7 +296,9 @@ OptionDecl ConditionOption(std::size_t k) {
   const std::optional<double> def = v.Default();
   const std::string help = std::string(v.help) + " (" + range + "; default " +
                            (def ? FormatNumber(*def) : std::string("off")) + ")";
-  return {v.flag, v.value_name, help, kKeyingCommands,
+  // The runner's stations key no chirp: their sound is their own.
+  const unsigned commands = std::string_view(v.flag) == "--chirp" ? kKeyingCommands & ~kRunner : kKeyingCommands;
+  return {v.flag, v.value_name, help, commands,
           v.can_be_off ? ValueKind::kChoice : ValueKind::kOther,
           v.can_be_off ? std::vector<std::string>{"off"} : std::vector<std::string>{},
           [k, takes](const std::string& text, Options* o) -> std::string {
@@ -324,6 +337,21 @@ std::optional<Fist> ParseFist(const std::string& text) {
   return Fist{*percent > 0 ? FistKind::kPercent : FistKind::kSteady, *percent};
 }
 
+// An operator's own call: letters, figures and "/", neither first nor last.
+bool ValidOwnCall(const std::string& text) {
+  if (text.empty() || text.size() > 16 || text.front() == '/' || text.back() == '/') return false;
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/';
+  });
+}
+
+std::string UpperAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
 // The presets as the command line names them: "weak-and-fading" (the
 // window's "weak and fading" is taken too, but needs quotes in a shell).
 std::string PresetFlagName(std::string_view name) {
@@ -339,7 +367,7 @@ const std::vector<OptionDecl>& AllOptions() {
     std::vector<OptionDecl> s;
     s.push_back({"--table", "FILE", "code table file",
                  kRender | kPlay | kLesson | kScore | kDecodeKeying | kDecodeAudio | kKeying | kRun |
-                     kListen | kCwdaemon,
+                     kRunner | kListen | kCwdaemon,
                  ValueKind::kFile, {},
                  [](const std::string& text, Options* o) -> std::string {
                    if (o) {
@@ -361,7 +389,8 @@ const std::vector<OptionDecl>& AllOptions() {
     s.push_back({"--folder", "DIR",
                  "the data folder to use, as the desktop program's --folder: its code table and "
                  "settings (before the working folder's), and run's records",
-                 kRender | kPlay | kLesson | kScore | kDecodeKeying | kKeying | kRun | kCwdaemon,
+                 kRender | kPlay | kLesson | kScore | kDecodeKeying | kKeying | kRun | kRunner |
+                     kCwdaemon,
                  ValueKind::kFile, {},
                  [](const std::string& text, Options* o) -> std::string {
                    if (text.empty()) return Refused("a folder", text);
@@ -460,7 +489,7 @@ const std::vector<OptionDecl>& AllOptions() {
                      FormatNumber(kMaxFistSpreadPercent) + "), or a straight key or a bug at " +
                      FormatNumber(kDefaultHandSpreadPercent) +
                      " % (straight:PERCENT, bug:PERCENT for another); default 0, steady",
-                 kKeyingCommands | kKeying, ValueKind::kChoice, {"straight", "bug"},
+                 (kKeyingCommands & ~kRunner) | kKeying, ValueKind::kChoice, {"straight", "bug"},
                  [](const std::string& text, Options* o) -> std::string {
                    const auto fist = ParseFist(text);
                    if (!fist) {
@@ -553,7 +582,8 @@ const std::vector<OptionDecl>& AllOptions() {
                    return {};
                  }});
     s.push_back({"--seed", "S",
-                 "the same seed gives the same groups (lesson), the calls (run), the same band "
+                 "the same seed gives the same groups (lesson), the calls (run), the same callers "
+                 "and band (runner), the same band "
                  "conditions (render, play) and fist (keying; default the settings file's, else " +
                      std::to_string(kDefaultConditionsSeed) + ")",
                  kLesson | kKeyingCommands | kKeying, ValueKind::kOther, {},
@@ -645,6 +675,96 @@ const std::vector<OptionDecl>& AllOptions() {
                  }});
     s.push_back(Switch("--sidetone", "a live key's sidetone on the default sound output",
                        kDecodeKeying | kKeying, &Options::sidetone));
+    std::vector<std::string> contests;
+    std::string contest_list;
+    for (const Contest& c : Contests()) {
+      if (c.id == "hst" || c.id == "qso") continue;  // the modes' own
+      contests.emplace_back(c.id);
+      contest_list += (contest_list.empty() ? "" : ", ") + contests.back();
+    }
+    s.push_back({"--contest", "NAME", "runner: the contest, " + contest_list + " (default wpx)", kRunner,
+                 ValueKind::kChoice, contests,
+                 [contest_list](const std::string& text, Options* o) -> std::string {
+                   const Contest* c = FindContest(text);
+                   if (!c || c->id == "hst" || c->id == "qso") return Refused(contest_list, text);
+                   if (o) o->contest = std::string(c->id);
+                   return {};
+                 }});
+    std::vector<std::string> modes;
+    std::string mode_list;
+    for (const RunModeName& m : kRunModeNames) {
+      modes.emplace_back(m.stored);
+      mode_list += (mode_list.empty() ? "" : ", ") + modes.back();
+    }
+    s.push_back({"--mode", "MODE",
+                 "runner: " + mode_list +
+                     " (default pileup; a high-speed test and a contact have their own exchange)",
+                 kRunner, ValueKind::kChoice, modes,
+                 [mode_list](const std::string& text, Options* o) -> std::string {
+                   const auto mode = RunModeFromName(text);
+                   if (!mode) return Refused(mode_list, text);
+                   if (o) o->mode = *mode;
+                   return {};
+                 }});
+    s.push_back({"--activity", "N",
+                 "runner: how busy the band is, " + std::to_string(kMinActivity) + " to " +
+                     std::to_string(kMaxActivity) + " (callers per CQ in a pile-up; default " +
+                     std::to_string(RunnerSetup{}.activity) + ")",
+                 kRunner, ValueKind::kOther, {},
+                 [](const std::string& text, Options* o) -> std::string {
+                   const auto v = ParseWhole(text, kMinActivity, kMaxActivity);
+                   if (!v) {
+                     return Refused("a whole number from " + std::to_string(kMinActivity) + " to " +
+                                        std::to_string(kMaxActivity),
+                                    text);
+                   }
+                   if (o) o->activity = static_cast<int>(*v);
+                   return {};
+                 }});
+    s.push_back({"--minutes", "M",
+                 "runner: a competition's length (default " + std::to_string(kDefaultRunMinutes) + ", up to " +
+                     std::to_string(kMaxRunMinutes) + ")",
+                 kRunner, ValueKind::kOther, {},
+                 [](const std::string& text, Options* o) -> std::string {
+                   const auto v = ParseWhole(text, 1, kMaxRunMinutes);
+                   if (!v) return Refused("a whole number from 1 to " + std::to_string(kMaxRunMinutes), text);
+                   if (o) o->minutes = static_cast<int>(*v);
+                   return {};
+                 }});
+    s.push_back({"--call", "CALL", "runner: your own call, as $MYCALL sends it (default N0CALL)", kRunner,
+                 ValueKind::kOther, {},
+                 [](const std::string& text, Options* o) -> std::string {
+                   if (!ValidOwnCall(text)) return Refused("a call of letters, figures and '/'", text);
+                   if (o) o->my_call = UpperAscii(text);
+                   return {};
+                 }});
+    s.push_back(Switch("--qsk",
+                       "runner: break-in, the band heard between your elements (without it the band "
+                       "is muted while you send)",
+                       kRunner, &Options::qsk));
+    s.push_back({"--script", "FILE",
+                 "runner: the operator's transmissions at their times, a line each ('MS TEXT', "
+                 "'MS keys DOWN UP...', 'MS log CALL FIELD...', 'MS end'; +MS after the band is "
+                 "quiet), played with no sound card",
+                 kRunner, ValueKind::kFile, {},
+                 [](const std::string& text, Options* o) -> std::string {
+                   if (o) o->script = text;
+                   return {};
+                 }});
+    s.push_back({"--out", "RUN.wav", "runner --script: the band as it sounded, a WAV file", kRunner,
+                 ValueKind::kFile, {},
+                 [](const std::string& text, Options* o) -> std::string {
+                   if (o) o->output = text;
+                   return {};
+                 }});
+    s.push_back({"--log", "RUN.json",
+                 "runner: the run's record as JSON: every transmission and event with its time, "
+                 "the callers, the log and its check",
+                 kRunner, ValueKind::kFile, {},
+                 [](const std::string& text, Options* o) -> std::string {
+                   if (o) o->log = text;
+                   return {};
+                 }});
     s.push_back({"--key-line", "PORT",
                  "key a transmitter by a serial port's DTR (RTS with --key-with rts) as the tones "
                  "sound, the other line its PTT (default: no key line)",

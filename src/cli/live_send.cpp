@@ -1,6 +1,7 @@
 #include "cli/live_send.h"
 
 #include <chrono>
+#include <cstdio>
 #include <iostream>
 #include <thread>
 
@@ -16,6 +17,14 @@ void FirstFailure::operator()(const std::string& message) {
 std::string FirstFailure::Message() const {
   std::lock_guard<std::mutex> l(mu_);
   return "cannot play on the default sound output: " + first_;
+}
+
+void SayUnderruns(std::uint64_t underruns) {
+  if (underruns == 0) return;
+  std::fprintf(stderr,
+               "vellicord-cli: the sound output underran %llu time%s: the machine was too busy "
+               "to keep the rhythm exact\n",
+               static_cast<unsigned long long>(underruns), underruns == 1 ? "" : "s");
 }
 
 LiveSent SendLive(TCWSend& sender, std::string text, const std::atomic<bool>& interrupted,

@@ -32,6 +32,10 @@ class FirstFailure {
   std::string first_;  // guarded by mu_
 };
 
+// Said once, at the end of a live command, when the output ran dry: the
+// tones came out, but not all on time.
+void SayUnderruns(std::uint64_t underruns);
+
 struct LiveSent {
   bool played = false;    // to the end, and everything sounded
   std::int64_t taken = 0;  // characters handed to the sender

@@ -18,7 +18,9 @@
 
 #include "cli/command_line.h"
 #include "cli/live_keys.h"
+#include "cli/json_text.h"
 #include "cli/live_send.h"
+#include "cli/runner_command.h"
 #include "conditions/fist.h"
 #include "sending/fist_measure.h"
 #include "sending/key_timings.h"
@@ -277,12 +279,7 @@ int RunPlay(const Options& options) {
   progress->Finish();
   if (failure.Failed()) return Fail(failure.Message());
   // Said once, at the end: the tones came out, but not all on time.
-  if (const std::uint64_t underruns = sender.Underruns(); underruns > 0) {
-    std::fprintf(stderr,
-                 "vellicord-cli: the sound output underran %llu time%s: the machine was too busy "
-                 "to keep the rhythm exact\n",
-                 static_cast<unsigned long long>(underruns), underruns == 1 ? "" : "s");
-  }
+  SayUnderruns(sender.Underruns());
   if (ReportKeyLineFailure(line.get())) return 1;
   if (g_interrupted.load()) {
     std::fprintf(stderr, "stopped after %lld of %lld characters\n",
@@ -361,25 +358,6 @@ int RunLesson(const Options& options) {
   return 0;
 }
 
-// A JSON string: quotes, backslashes and control characters escaped; bytes
-// that are not UTF-8 become U+FFFD.
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  if (!IsValidUtf8(text)) return out + "\\ufffd\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7f) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
 
 // How often a sent character was neither copied right nor taken for another.
 std::int64_t Missed(const CharTally& t) {
@@ -814,6 +792,13 @@ int RunKeying(const Options& options) {
   return 0;
 }
 
+int RunRunnerCommand(const Options& options) {
+  CodeTable table;
+  std::string error;
+  if (!LoadTable(options, &table, &error)) return Fail(error);
+  return RunRunner(options, table, g_interrupted);
+}
+
 int RunRun(const Options& options) {
   CodeTable table;
   std::string error;
@@ -833,7 +818,7 @@ constexpr CommandRun kCommandRuns[] = {
     {"decode-keying", RunDecodeKeying}, {"decode-audio", RunDecodeAudio},
     {"keying", RunKeying},
     {"run", RunRun},         {"listen", RunListen},
-    {"cwdaemon", RunCwdaemon},
+    {"cwdaemon", RunCwdaemon}, {"runner", RunRunnerCommand},
 };
 
 }  // namespace

@@ -21,21 +21,25 @@
 #include "radio/cwdaemon_protocol.h"
 #include "radio/serial_key_line.h"
 #include "render/audio_format.h"
+#include "runner/runner.h"
 
 namespace vellicord::cli {
 
 // Limits of the lesson command's numbers.
 inline constexpr int kMaxGroups = 10000;
 inline constexpr int kMaxGroupSize = 100;
+// The longest competition the runner command takes, minutes.
+inline constexpr int kMaxRunMinutes = 24 * 60;
 
 struct Options {
   // "render", "play", "lesson", "score", "decode-keying", "decode-audio",
-  // "keying", "run", "listen", "cwdaemon", or empty with --help/--version.
+  // "keying", "run", "runner", "listen", "cwdaemon", or empty with
+  // --help/--version.
   std::string command;
   // render, play, decode-keying, decode-audio: a file, or "-" for standard input; score:
   // the sent text; keying: the text itself, or "-" for standard input.
   std::string input;
-  std::string output;   // render: the audio file
+  std::string output;   // render: the audio file; runner --out: the band's sound
   std::string copied;   // score: the copy, a file or "-"
   bool json = false;    // score, decode-keying, decode-audio --json
   // lesson: --list, or lesson N (0 with --list).
@@ -53,6 +57,16 @@ struct Options {
   // run: the file of calls (else the settings', else generated) and how many.
   std::optional<std::filesystem::path> calls;
   int count = kRunCalls;
+  // runner: the run's choice, the operator's call and break-in, the script
+  // of the operator's transmissions, and the record's file (--log).
+  std::string contest = "wpx";
+  RunMode mode = RunMode::kPileUp;
+  int activity = RunnerSetup{}.activity;
+  int minutes = kDefaultRunMinutes;
+  std::string my_call = RunnerSetup{}.my_call;
+  bool qsk = false;
+  std::optional<std::filesystem::path> script;
+  std::optional<std::filesystem::path> log;
   std::filesystem::path table = kCodeTableFileName;
   std::filesystem::path settings = kSettingsFileName;
   bool table_given = false;

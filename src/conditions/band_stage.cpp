@@ -90,7 +90,7 @@ BandStage::BandStage(const BandStageSetup& setup, const CodeTable& table)
     noise_power = noise_sigma_ * noise_sigma_ * noise_power_gain_;
   }
   tone_.SetFrequency(heard_tone_hz_ + c.chirp_hz, setup.frame_rate);
-  if (c.fading_hz) {
+  if (c.fading_hz && setup.keyed_tone) {
     fader_.emplace(*c.fading_hz, setup.frame_rate, c.seed, static_cast<std::uint64_t>(Stream::kFading));
   }
   if (c.static_level > 0) static_.emplace(c.static_level, unit_sigma, setup.frame_rate, c.seed);
@@ -196,13 +196,22 @@ double BandStage::Source(float key) {
 }
 
 void BandStage::Process(std::span<const float> key, std::span<std::int16_t> out) {
+  Run(key, nullptr, out);
+}
+
+void BandStage::ProcessAdded(std::span<const float> key, std::span<const float> added,
+                             std::span<std::int16_t> out) {
+  Run(key.first(std::min(key.size(), added.size())), added.data(), out);
+}
+
+void BandStage::Run(std::span<const float> key, const float* added, std::span<std::int16_t> out) {
   const std::size_t n = std::min(key.size(), out.size());
   // Each part runs frame by frame on its own state, so how the frames are
   // cut into chunks (or the caller's blocks) changes nothing.
   for (std::size_t at = 0; at < n; at += kChunkFrames) {
     const std::size_t m = std::min(kChunkFrames, n - at);
     for (std::size_t i = 0; i < m; ++i) {
-      chunk_[i] = static_cast<float>(Source(key[at + i]));
+      chunk_[i] = static_cast<float>(Source(key[at + i]) + (added ? added[at + i] : 0.0f));
       gains_[i] = gain_;
     }
     filter_.Process(chunk_.data(), static_cast<unsigned>(m));

@@ -80,6 +80,11 @@ struct BandStageSetup {
   double speed_wpm = kDefaultSpeedWpm;  // the wanted speed (the other stations' speeds follow it)
   int frame_rate = kFrameRate;          // frames per second
   double rise_ms = 0;                   // the wanted key's rise (0: a hard key)
+  // False for a band whose stations are keyed elsewhere and added before
+  // the filter (ProcessAdded): the key stays up, the band's fading moves
+  // the other stations alone, and the AGC holds the level of a steady tone
+  // of unit amplitude at the stage's SNR.
+  bool keyed_tone = true;
 };
 
 class BandStage {
@@ -110,6 +115,11 @@ class BandStage {
   // Writes one output sample for each key value (clamped to 0..1).
   // key and out have the same length.
   void Process(std::span<const float> key, std::span<std::int16_t> out);
+  // The same with `added` (one value a frame, in the wanted tone's units:
+  // a unit amplitude has the stage's SNR) summed into what the receiver
+  // hears before its filter: stations keyed by a mixer of their own.
+  void ProcessAdded(std::span<const float> key, std::span<const float> added,
+                    std::span<std::int16_t> out);
 
   // Moves the noise to snr_db (brought within range) from the next frame
   // on, the AGC with it; allocates nothing, as Process.
@@ -138,6 +148,7 @@ class BandStage {
   double AgcGain(double fade) const;
   // Everything the receiver hears before its filter, for one frame.
   double Source(float key);
+  void Run(std::span<const float> key, const float* added, std::span<std::int16_t> out);
 
   BandStageSetup setup_;
   double heard_tone_hz_;  // the wanted tone as tuned (tone_hz + rit_hz)

@@ -37,7 +37,7 @@ inline constexpr double kPitchSpreadShare = 0.4;
 // What the band and the run give the callers.
 struct CallerRange {
   double wpm = 28;           // the run's speed: callers within ±15 % of it
-  double snr_db = 10;        // the middle of the callers' levels, in the receiver's bandwidth
+  double snr_db = 10;        // the middle of the callers' levels, in the reference 500 Hz
   double bandwidth_hz = kDefaultBandwidthHz;
 };
 
@@ -65,7 +65,7 @@ struct Caller {
   Exchange exchange;        // what it sends in the contest
   int wpm = 28;             // within the keying speed range
   double pitch_offset_hz = 0;  // from the receiver's centre
-  double snr_db = 10;       // in the receiver's bandwidth
+  double snr_db = 10;       // in the reference 500 Hz, as the band's noise is stated
   CallerFading fading;
   Fist fist;
   double skill = 1;         // 0 to 1: how well it copies the operator

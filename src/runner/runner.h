@@ -67,7 +67,7 @@ enum class RunMode : std::int8_t {
 
 inline constexpr int kMinActivity = 1;
 inline constexpr int kMaxActivity = 9;
-inline constexpr int kDefaultMinutes = 60;
+inline constexpr int kDefaultRunMinutes = 60;
 // New callers per CQ, on average, at each step of activity.
 inline constexpr double kCallersPerActivity = 0.5;
 // A high-speed test steps its callers' speed by this much a call.
@@ -81,7 +81,7 @@ struct RunnerSetup {
   // contact as "qso" whatever this says.
   std::string contest = "wpx";
   int activity = 3;             // kMinActivity to kMaxActivity
-  int minutes = kDefaultMinutes;  // a competition's length
+  int minutes = kDefaultRunMinutes;  // a competition's length
   std::uint64_t seed = 1;
   std::string my_call = "N0CALL";
   CallerRange callers;
