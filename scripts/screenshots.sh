@@ -10,7 +10,8 @@
 # practice-result-qso.png (a QSO's result, by line), practice-stats-45.png
 # (the statistics of 45 characters), practice-ladder.png, practice-run.png
 # (a callsign run under way), practice-recognition.png, send-practice.png
-# and send-fist.png (the sending page and its fist measured).
+# and send-fist.png (the sending page and its fist measured), and
+# practice-runner.png (a run's log checked).
 # SCALE=2 scripts/screenshots.sh OUTDIR takes them at 200 %, on a screen as
 # large in points as the one at 100 % (windows that fit their screen open
 # as they do at 100 %).

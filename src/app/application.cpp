@@ -7,8 +7,8 @@
 #include "app/wording.h"
 #include "app/workspace.h"
 #include "dialogs/prompts.h"
-#include "send/portaudio_device.h"
-#include "send/portaudio_sidetone.h"
+#include "playback/portaudio_device.h"
+#include "playback/portaudio_sidetone.h"
 
 namespace vellicord {
 

@@ -22,8 +22,8 @@
 
 #include "conditions/condition_values.h"
 #include "dialogs/buddy_label.h"
-#include "dialogs/chart_style.h"
-#include "dialogs/drill_charts.h"
+#include "charts/chart_style.h"
+#include "charts/drill_charts.h"
 #include "dialogs/prompts.h"
 #include "dialogs/range_spin_box.h"
 #include "drills/drill_keying.h"

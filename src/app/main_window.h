@@ -21,7 +21,7 @@
 #include "app/playback_driver.h"
 #include "app/wave_saver.h"
 #include "app/workspace.h"
-#include "send/sidetone.h"
+#include "playback/sidetone.h"
 
 class QAction;
 class QLabel;

@@ -45,9 +45,9 @@
 
 #include "conditions/band_conditions.h"
 #include "model/code_table.h"
-#include "send/audio_device.h"
-#include "send/cw_send.h"
-#include "send/text_feeder.h"
+#include "playback/audio_device.h"
+#include "playback/cw_send.h"
+#include "playback/text_feeder.h"
 
 namespace vellicord {
 

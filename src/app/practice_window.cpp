@@ -25,16 +25,17 @@
 #include <QVBoxLayout>
 
 #include "app/drill_page.h"
+#include "app/runner_page.h"
 #include "app/window_placement.h"
 #include "app/wording.h"
 #include "dialogs/range_spin_box.h"
 #include "conditions/condition_values.h"
-#include "dialogs/accuracy_chart.h"
-#include "dialogs/chart_style.h"
-#include "dialogs/ladder_chart.h"
+#include "charts/accuracy_chart.h"
+#include "charts/chart_style.h"
+#include "charts/ladder_chart.h"
 #include "dialogs/buddy_label.h"
 #include "dialogs/prompts.h"
-#include "dialogs/session_chart.h"
+#include "charts/session_chart.h"
 #include "model/seed.h"
 #include "model/session_stamp.h"
 #include "model/settings_names.h"
@@ -174,7 +175,21 @@ PracticeWindow::PracticeWindow(Workspace& workspace, QWidget* parent)
   practice_scroll_->setFocusPolicy(Qt::NoFocus);  // no stop of its own on the way round
   FollowFocus(practice_scroll_, kFocusMarginPx);
   tabs_->addTab(practice_scroll_, "&Practice");
+  // The runner has a page of its own, scrolled within the window's size
+  // (the window opens at the size of the practice pages).
+  runner_ = new RunnerPage(workspace_, nullptr);
+  auto* runner_scroll = new QScrollArea;
+  runner_scroll->setObjectName("RunnerScroll");
+  runner_scroll->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+  runner_scroll->setFrameShape(QFrame::NoFrame);
+  runner_scroll->setWidgetResizable(true);
+  runner_scroll->setWidget(runner_);
+  runner_scroll->viewport()->setAutoFillBackground(false);
+  runner_->setAutoFillBackground(false);
+  runner_scroll->setFocusPolicy(Qt::NoFocus);
+  FollowFocus(runner_scroll, kFocusMarginPx);
   tabs_->addTab(stats, "Stat&istics");
+  tabs_->addTab(runner_scroll, "R&unner");
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs_);
 
@@ -469,6 +484,11 @@ void PracticeWindow::BuildStatsTab(QWidget* tab) {
   outer->addWidget(scroll);
 }
 
+void PracticeWindow::ShowRunner() {
+  Open();
+  tabs_->setCurrentIndex(tabs_->indexOf(runner_->parentWidget()->parentWidget()));
+}
+
 void PracticeWindow::Open() {
   const bool placing = !isVisible();
   if (const std::string said = session_.ReadStats(); !said.empty()) {
@@ -478,6 +498,7 @@ void PracticeWindow::Open() {
   FillChosen();
   ShowChoice();
   ShowStats();
+  runner_->Open();
   OfferFirstLessonSpeeds();
   UpdateActions();  // a lesson passed in an earlier run is open
   if (status_->text().isEmpty()) SayPassedBefore();
@@ -1004,6 +1025,7 @@ QString PracticeWindow::NotSaved() const {
 
 void PracticeWindow::closeEvent(QCloseEvent* event) {
   if (Ours()) Stop();
+  runner_->Stop();  // a run under way ends, checked and recorded
   if (isVisible()) {
     // Opens here next time.
     ProfileFile& settings = workspace_.Settings();

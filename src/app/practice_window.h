@@ -43,7 +43,7 @@
 #include "practice/copy_score.h"
 #include "practice/practice_session.h"
 #include "practice/practice_stats.h"
-#include "send/output_holder.h"
+#include "playback/output_holder.h"
 
 class QCheckBox;
 class QComboBox;
@@ -61,6 +61,7 @@ namespace vellicord {
 
 class AccuracyChart;
 class DrillPage;
+class RunnerPage;
 class LadderChart;
 class SessionChart;
 class ThresholdChart;
@@ -89,6 +90,9 @@ class PracticeWindow : public QWidget {
   const std::string& SentText() const { return session_.Text(); }
   const std::optional<CopyScore>& LastScore() const { return session_.LastScore(); }
   const PracticeStats& Stats() const { return session_.Stats(); }
+  RunnerPage& Runner() { return *runner_; }
+  // Shows the runner's page.
+  void ShowRunner();
 
  signals:
   // A session was scored (and recorded, where the file could be written).
@@ -162,7 +166,8 @@ class PracticeWindow : public QWidget {
 
   QTabWidget* tabs_;
   QScrollArea* practice_scroll_;  // the practice and drill pages
-  DrillPage* drills_;  // the drills' page, in place of the practice controls
+  DrillPage* drills_;
+  RunnerPage* runner_;  // the runner's page, a tab of its own  // the drills' page, in place of the practice controls
   QComboBox* mode_;
   QSpinBox* lesson_;
   QLabel* lesson_chars_;

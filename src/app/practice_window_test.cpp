@@ -23,19 +23,19 @@
 #include <QTextEdit>
 
 #include "app/main_window.h"
-#include "dialogs/accuracy_chart.h"
-#include "dialogs/chart_style.h"
-#include "dialogs/session_chart.h"
+#include "charts/accuracy_chart.h"
+#include "charts/chart_style.h"
+#include "charts/session_chart.h"
 #include "practice/lessons.h"
 #include "app/window_placement.h"
 #include "app/window_test_util.h"
 #include "conditions/condition_values.h"
-#include "dialogs/ladder_chart.h"
+#include "charts/ladder_chart.h"
 #include "dialogs/prompts.h"
 #include "model/data_folder.h"
 #include "model/keyer.h"
 #include "model/settings_names.h"
-#include "send/virtual_device.h"
+#include "playback/virtual_device.h"
 #include "test_util.h"
 
 namespace vellicord {

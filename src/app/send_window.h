@@ -16,8 +16,8 @@
 // follows.
 //
 // A view over core objects: the keying session (keyer, decoder and fist),
-// the echo drill and the page's settings (src/keying), the sidetone
-// (src/send) and the workspace's practice statistics. Key times are the
+// the echo drill and the page's settings (src/sending), the sidetone
+// (src/playback) and the workspace's practice statistics. Key times are the
 // events' own timestamps (ms), mapped onto the window's clock by the
 // smallest delay seen, so a window busy for a while still hands the keyer
 // and the decoder the times the keys moved. Auto-repeated key events are
@@ -44,13 +44,13 @@
 #include "app/playback_driver.h"
 #include "app/send_keys.h"
 #include "app/workspace.h"
-#include "keying/echo_drill.h"
-#include "keying/fist_measure.h"
-#include "keying/keying_session.h"
-#include "keying/send_settings.h"
+#include "sending/echo_drill.h"
+#include "sending/fist_measure.h"
+#include "sending/keying_session.h"
+#include "sending/send_settings.h"
 #include "practice/copy_score.h"
-#include "send/output_holder.h"
-#include "send/sidetone.h"
+#include "playback/output_holder.h"
+#include "playback/sidetone.h"
 
 class QCheckBox;
 class QComboBox;

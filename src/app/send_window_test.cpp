@@ -23,7 +23,7 @@
 #include "app/practice_window.h"
 #include "app/window_test_util.h"
 #include "conditions/band_conditions.h"
-#include "keying/key_timings.h"
+#include "sending/key_timings.h"
 #include "model/settings_names.h"
 #include "test_util.h"
 

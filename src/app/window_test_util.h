@@ -13,7 +13,7 @@
 #include "app/main_window.h"
 #include "app/workspace.h"
 #include "dialogs/prompts.h"
-#include "send/virtual_device.h"
+#include "playback/virtual_device.h"
 #include "test_util.h"
 
 namespace vellicord::testing {

@@ -31,7 +31,8 @@ Workspace::Workspace(std::filesystem::path folder, const DeviceFactory& device)
     : folder_(std::move(folder)),
       settings_(folder_ / kSettingsFileName),
       practice_(folder_ / kPracticeFileName),
-      runs_(folder_ / kRunScoresFileName) {
+      runs_(folder_ / kRunScoresFileName),
+      runner_runs_(folder_ / kRunnerRunsFileName) {
   if (table_.LoadCodeTable(TablePath(), &table_error_) == kTableOk) table_error_.clear();
   player_ = std::make_unique<PlaybackDriver>(table_, device());
 }

@@ -1,8 +1,8 @@
 // The program's documents and core objects, one each for the whole run: the
 // settings file, the code table, the keying values, the band conditions,
-// the renderer, the practice statistics and the callsign runs, the player
-// and who holds the sound output; the files in the folder the program works
-// in. Every window and dialog reaches them by reference and owns none of
+// the renderer, the practice statistics, the callsign runs and the
+// runner's best runs, the player and who holds the sound output; the files
+// in the folder the program works in. Every window and dialog reaches them by reference and owns none of
 // them, so the windows may come and go in any order while the workspace
 // lasts.
 // User-interface thread only (the wave saver borrows the renderer and the
@@ -23,7 +23,8 @@
 #include "model/settings_names.h"
 #include "practice/practice_store.h"
 #include "render/cw_write.h"
-#include "send/output_holder.h"
+#include "runner/runner_runs.h"
+#include "playback/output_holder.h"
 
 namespace vellicord {
 
@@ -65,6 +66,7 @@ class Workspace {
   OutputHolder& Output() { return output_; }
   PracticeStore& Practice() { return practice_; }
   RunsStore& Runs() { return runs_; }
+  RunnerRunsStore& RunnerRuns() { return runner_runs_; }
   PlaybackDriver& Player() { return *player_; }
 
  private:
@@ -78,6 +80,7 @@ class Workspace {
   std::string table_error_;
   PracticeStore practice_;
   RunsStore runs_;
+  RunnerRunsStore runner_runs_;
   // Plays from the table: goes first, waiting for a job that may read it.
   std::unique_ptr<PlaybackDriver> player_;
 };

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "send/text_feeder.h"
+#include "playback/text_feeder.h"
 
 namespace vellicord::cli {
 

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "send/cw_send.h"
+#include "playback/cw_send.h"
 
 namespace vellicord::cli {
 

@@ -17,9 +17,9 @@
 #include "cli/live_send.h"
 #include "cli/runner_command.h"
 #include "conditions/fist.h"
-#include "keying/fist_measure.h"
-#include "keying/key_timings.h"
-#include "keying/keying_decoder.h"
+#include "sending/fist_measure.h"
+#include "sending/key_timings.h"
+#include "sending/keying_decoder.h"
 #include "cli/run_command.h"
 #include "cli/sound_input.h"
 #include "model/atomic_file.h"
@@ -36,8 +36,8 @@
 #include "model/text_file.h"
 #include "render/cw_write.h"
 #include "render/sound_file_writer.h"
-#include "send/cw_send.h"
-#include "send/portaudio_device.h"
+#include "playback/cw_send.h"
+#include "playback/portaudio_device.h"
 
 namespace vellicord::cli {
 namespace {

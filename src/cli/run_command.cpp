@@ -15,7 +15,7 @@
 #include "model/seed.h"
 #include "model/session_stamp.h"
 #include "practice/practice_session.h"
-#include "send/portaudio_device.h"
+#include "playback/portaudio_device.h"
 
 namespace vellicord::cli {
 int RunCallsignRun(const Options& options, const CodeTable& table,

@@ -10,7 +10,7 @@
 #include <QSlider>
 
 #include "dialogs/prompts.h"
-#include "dialogs/timing_diagram_widget.h"
+#include "charts/timing_diagram_widget.h"
 #include "model/timing_diagram.h"
 
 namespace vellicord {

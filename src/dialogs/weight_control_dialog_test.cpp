@@ -13,7 +13,7 @@
 #include <QTest>
 
 #include "dialogs/prompts.h"
-#include "dialogs/timing_diagram_widget.h"
+#include "charts/timing_diagram_widget.h"
 #include "model/startup.h"
 #include "test_util.h"
 

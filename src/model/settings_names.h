@@ -142,4 +142,30 @@ inline constexpr const char* kLimitKey = "LimitMs";
 inline constexpr const char* kAdaptKey = "Adapt";
 inline constexpr const char* kCharactersKey = "Characters";
 
+// [RUNNER]: the runner's page: the operator's call and exchange (a text
+// that may hold $NR, $MYCALL), each function key's macro text, and the run
+// chosen last: the mode ("pileup", "single", "competition", "hst",
+// "contact"), the contest's id ("wpx"), the activity (1 to 9), a
+// competition's minutes, the callers' speed (whole WPM) and break-in (1 or
+// 0). Without the section the defaults apply.
+inline constexpr const char* kRunnerSection = "RUNNER";
+inline constexpr const char* kRunnerMyCallKey = "MyCall";
+inline constexpr const char* kRunnerExchangeKey = "Exchange";
+inline constexpr const char* kRunnerCqKey = "F1";
+inline constexpr const char* kRunnerExchangeMacroKey = "F2";
+inline constexpr const char* kRunnerTuKey = "F3";
+inline constexpr const char* kRunnerMyCallMacroKey = "F4";
+inline constexpr const char* kRunnerHisCallKey = "F5";
+inline constexpr const char* kRunnerB4Key = "F6";
+inline constexpr const char* kRunnerAgainKey = "F7";
+inline constexpr const char* kRunnerAgnKey = "F8";
+inline constexpr const char* kRunnerModeKey = "Mode";
+inline constexpr const char* kRunnerContestKey = "Contest";
+inline constexpr const char* kRunnerActivityKey = "Activity";
+inline constexpr const char* kRunnerMinutesKey = "Minutes";
+inline constexpr const char* kRunnerSpeedKey = "Speed";
+inline constexpr const char* kRunnerQskKey = "Qsk";
+// The runner's best runs, beside the settings file.
+inline constexpr const char* kRunnerRunsFileName = "Vellicord-runner.tsv";
+
 }  // namespace vellicord

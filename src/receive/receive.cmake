@@ -1,6 +1,6 @@
 # The receiver: Morse heard in audio, decoded to text. Part of the core:
 # no Qt, no sound card; over liquid-dsp (conditions.cmake finds it).
-vellicord_layer(receive DEPENDS model keying LINKS PRIVATE Liquid::liquid SOURCES
+vellicord_layer(receive DEPENDS model sending LINKS PRIVATE Liquid::liquid SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/pitch_finder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/channel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/envelope.cpp

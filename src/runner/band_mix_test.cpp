@@ -11,7 +11,7 @@
 #include "conditions/measure.h"
 #include "runner/live_run.h"
 #include "runner/run_session.h"
-#include "send/virtual_device.h"
+#include "playback/virtual_device.h"
 #include "test_util.h"
 
 namespace vellicord {

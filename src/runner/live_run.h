@@ -42,8 +42,8 @@
 #include <vector>
 
 #include "runner/run_session.h"
-#include "send/audio_device.h"
-#include "send/device_feed.h"
+#include "playback/audio_device.h"
+#include "playback/device_feed.h"
 
 namespace vellicord {
 

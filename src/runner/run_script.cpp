@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "keying/keying_decoder.h"
+#include "sending/keying_decoder.h"
 #include "model/numbers.h"
 
 namespace vellicord {

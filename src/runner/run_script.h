@@ -31,7 +31,7 @@
 #include <string_view>
 #include <vector>
 
-#include "keying/key_timings.h"
+#include "sending/key_timings.h"
 #include "model/code_table.h"
 #include "runner/contests.h"
 #include "runner/run_session.h"

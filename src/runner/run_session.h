@@ -33,7 +33,7 @@
 #include <string_view>
 #include <vector>
 
-#include "keying/key_timings.h"
+#include "sending/key_timings.h"
 #include "model/code_table.h"
 #include "runner/band_mix.h"
 #include "runner/runner.h"

@@ -9,8 +9,8 @@
 // (the statistics of 45 characters), practice-ladder.png (the SNR
 // ladder's result), practice-run.png (a callsign run under way),
 // practice-recognition.png (instant recognition's bars), send-practice.png
-// (the sending page keyed with a straight key) and send-fist.png (its fist
-// measured) at the scale
+// (the sending page keyed with a straight key), send-fist.png (its fist
+// measured) and practice-runner.png (a run's log checked) at the scale
 // QT_SCALE_FACTOR gives (scripts/screenshots.sh sets 1),
 // for the speed, ratios, ramps and tone given (run offscreen). With
 // --text FILE the main window shows that file instead of the sample text.
@@ -42,10 +42,11 @@
 #include "app/main_window.h"
 #include "app/memo_text.h"
 #include "app/practice_window.h"
+#include "app/runner_page.h"
 #include "app/send_window.h"
 #include "conditions/band_conditions.h"
 #include "conditions/fist.h"
-#include "keying/key_timings.h"
+#include "sending/key_timings.h"
 #include "app/workspace.h"
 #include "cli/command_line.h"
 #include "dialogs/about_box.h"
@@ -58,7 +59,7 @@
 #include "practice/practice_stats.h"
 #include "model/startup.h"
 #include "model/text_file.h"
-#include "send/virtual_device.h"
+#include "playback/virtual_device.h"
 
 namespace {
 
@@ -449,6 +450,62 @@ int main(int argc, char** argv) {
   what->setCurrentIndex(what->findText("Instant recognition"));
   QApplication::processEvents();
   ok = save(practice, "practice-recognition.png") && ok;
+  {
+    // The runner: five contacts worked by Enter on a clock of its own, one
+    // call copied a letter off, and the log checked once the run is over.
+    practice.resize(980, 780);
+    practice.ShowRunner();
+    auto* runner = practice.findChild<vellicord::RunnerPage*>("RunnerPage");
+    double run_ms = 0;
+    runner->SetSoundFactory(
+        [&run_ms] { return std::make_unique<vellicord::QuietRunnerSound>([&run_ms] { return run_ms; }); });
+    runner->SetClock([] { return QDateTime(QDate(2026, 12, 15), QTime(21, 30)); });
+    runner->SetNextSeed(11);
+    runner->Start();
+    auto* call = runner->findChild<QLineEdit*>("RunnerCall");
+    std::size_t heard_from = 0;
+    auto listen = [&] {
+      std::vector<vellicord::Transmission> heard;
+      double until = run_ms + 2500;
+      while (runner->Sound()->Sending() || run_ms < until) {
+        for (int i = 0; i < 5; ++i) {
+          run_ms += 20;
+          runner->Tick();
+        }
+        const auto& all = runner->Sound()->Heard();
+        for (; heard_from < all.size(); ++heard_from) {
+          until = std::max(until, all[heard_from].end_ms + 300);
+          heard.push_back(all[heard_from]);
+        }
+        if (runner->Sound()->Sending()) until = run_ms + 2500;
+      }
+      return heard;
+    };
+    for (int step = 0; step < 80 && runner->Log()->Size() < 5; ++step) {
+      runner->Enter();
+      const std::vector<vellicord::Transmission> heard = listen();
+      if (heard.empty()) continue;
+      const auto& callers = runner->Run()->Callers();
+      if (call->text().isEmpty()) {
+        call->setText(QString::fromStdString(callers[static_cast<std::size_t>(heard.front().station)].station.call));
+        continue;
+      }
+      for (const vellicord::Transmission& t : heard) {
+        const vellicord::Caller& c = callers[static_cast<std::size_t>(t.station)];
+        if (t.station != runner->Run()->Partner() || t.text == c.station.call) continue;
+        for (std::size_t f = 0; f < c.exchange.size(); ++f) {
+          auto* field = runner->findChild<QLineEdit*>(QStringLiteral("RunnerField%1").arg(f));
+          // The third contact's serial copied one off.
+          std::string value = c.exchange[f];
+          if (runner->Log()->Size() == 2 && f == 1) value.back() = value.back() == '9' ? '8' : value.back() + 1;
+          field->setText(QString::fromStdString(value));
+        }
+      }
+    }
+    runner->Stop();
+    QApplication::processEvents();
+    ok = save(practice, "practice-runner.png") && ok;
+  }
   practice.close();
 
   // The sending page keyed with a straight key by a hand a little uneven,
