@@ -64,6 +64,7 @@ class DrillPage;
 class RunnerPage;
 class LadderChart;
 class SessionChart;
+class SpeechControls;
 class ThresholdChart;
 
 class PracticeWindow : public QWidget {
@@ -182,6 +183,7 @@ class PracticeWindow : public QWidget {
   QSpinBox* start_delay_;
   QCheckBox* advance_;
   QCheckBox* same_band_;  // the band conditions' own seed every session
+  SpeechControls* speech_;  // under the pages
   QPushButton* start_;
   QPushButton* stop_;
   QPushButton* check_;

@@ -27,13 +27,38 @@ void AccuracyChart::SetTallies(const CharTallies& tallies, const std::vector<std
   ContentChanged();  // the least width follows the characters too
 }
 
+namespace {
+
+// Whole percent, never rounded up to the pass mark; a bar below it says so,
+// as its colour and hatching show.
+QString Percent(const AccuracyBar& bar) {
+  return QStringLiteral("%1 %").arg(std::floor(bar.accuracy), 0, 'f', 0) +
+         BelowPassWords(bar.accuracy);
+}
+
+}  // namespace
+
 QString AccuracyChart::ContentText() const {
   QStringList bars;
   for (const AccuracyBar& bar : LayoutAccuracyBars(tallies_, order_, {0, 0, 1, 1}, 1, 0)) {
-    bars << QStringLiteral("%1 %2 %").arg(QString::fromStdString(bar.token)).arg(
-        std::floor(bar.accuracy), 0, 'f', 0);
+    bars << QString::fromStdString(bar.token) + " " + Percent(bar);
   }
   return bars.isEmpty() ? QStringLiteral("No characters practised yet") : bars.join(", ");
+}
+
+std::vector<PaintedChart::Part> AccuracyChart::Parts() const {
+  if (IsEmpty()) return {};
+  std::vector<Part> parts;
+  const AccuracyChartLayout layout = Layout();
+  for (const AccuracyBar& bar : layout.bars) {
+    // The whole slot, up to 100 %: a bar of 0 % is still a place to point at.
+    const double top = PercentY(100, layout.area);
+    parts.push_back({QStringLiteral("%1: %2, %3 sent")
+                         .arg(QString::fromStdString(bar.token), Percent(bar))
+                         .arg(bar.sent),
+                     QRectF(bar.rect.x, top, bar.rect.w, bar.rect.y + bar.rect.h - top)});
+  }
+  return parts;
 }
 
 ChartMetrics AccuracyChart::Metrics() const {
@@ -86,13 +111,14 @@ void AccuracyChart::PaintContent(QPainter& p) {
     p.drawText(QPointF(x, m.ascent()), words);
     const double swatch = m.ascent() * 0.8;
     x -= swatch + 4;
-    p.fillRect(QRectF(x, m.ascent() - swatch, swatch, swatch), pass ? kRightColour : kBelowPassColour);
+    PaintPercentBar(p, QRectF(x, m.ascent() - swatch, swatch, swatch), pass,
+                    palette().color(QPalette::Base));
     x -= m.horizontalAdvance("   ");
   }
   for (std::size_t i = 0; i < layout.bars.size(); ++i) {
     const AccuracyBar& bar = layout.bars[i];
-    p.fillRect(QRectF(bar.rect.x, bar.rect.y, bar.rect.w, bar.rect.h),
-               bar.accuracy >= kPassPercent ? kRightColour : kBelowPassColour);
+    PaintPercentBar(p, ToQRectF(bar.rect), bar.accuracy >= kPassPercent,
+                    palette().color(QPalette::Base));
     const LabelPlace& label = layout.labels[i];
     if (!label.shown) continue;
     const double top = area.y + area.h + 2 + label.row * m.height();

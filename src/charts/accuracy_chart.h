@@ -29,6 +29,7 @@ class AccuracyChart : public PaintedChart {
   ChartRect PlotArea() const override { return Layout().area; }
   // "K 95 %, M 80 %": each character's accuracy, floored.
   QString ContentText() const override;
+  std::vector<Part> Parts() const override;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;

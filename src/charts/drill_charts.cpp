@@ -53,6 +53,24 @@ QString RunPlotChart::ContentText() const {
   return said;
 }
 
+std::vector<PaintedChart::Part> RunPlotChart::Parts() const {
+  std::vector<Part> parts;
+  if (IsEmpty()) return parts;
+  const RunPlot plot = LayoutRunPlot(runs_, PlotArea());
+  for (std::size_t i = 0; i < runs_.size() && i < plot.score.size(); ++i) {
+    const RunRecord& r = runs_[i];
+    QString said = QStringLiteral("%1: score %2, up to %3 WPM, %4 of %5 calls right")
+                       .arg(Q(r.when))
+                       .arg(r.score)
+                       .arg(r.top_wpm)
+                       .arg(r.right)
+                       .arg(r.calls);
+    if (r.one_speed) said += " (sounded at one speed)";
+    parts.push_back({said, AroundPoint(plot.score[i].x, plot.score[i].y)});
+  }
+  return parts;
+}
+
 ChartRect RunPlotChart::OneLineArea() const {
   return PlotAreaOf(*this, QString::number(kMaxSpeedWpm) + " WPM",
                     runs_.empty() ? QString() : QString::number(score_top_));
@@ -123,7 +141,7 @@ void RunPlotChart::PaintContent(QPainter& p) {
     p.setBrush(Qt::NoBrush);
   };
   line(plot.score, score, Qt::SolidLine);
-  line(plot.speed, kRightColour, Qt::DashLine);
+  line(plot.speed, RightColour(), Qt::DashLine);
   p.setPen(text);
   double y = area.y + area.h + 3;
   for (const QString& line : LegendLines(area.w)) {
@@ -148,10 +166,35 @@ void RecognitionChart::SetSummary(std::vector<RecognitionSummary> summary, int l
 QString RecognitionChart::ContentText() const {
   QStringList said;
   for (const RecognitionSummary& s : summary_) {
-    said << QStringLiteral("%1 %2 %, %3 ms").arg(Label(s)).arg(s.accuracy, 0, 'f', 0).arg(
-        s.median_ms);
+    said << QStringLiteral("%1 %2 %%3, %4 ms")
+                .arg(Label(s))
+                .arg(s.accuracy, 0, 'f', 0)
+                .arg(BelowPassWords(s.accuracy))
+                .arg(s.median_ms);
   }
   return IsEmpty() ? QStringLiteral("No characters answered yet") : said.join("; ");
+}
+
+std::vector<PaintedChart::Part> RecognitionChart::Parts() const {
+  std::vector<Part> parts;
+  if (IsEmpty()) return parts;
+  const auto [upper, lower] = PlotAreas();
+  const QFontMetrics m = fontMetrics();
+  const RecognitionBars bars = LayoutRecognitionBars(summary_, limit_ms_, upper, lower,
+                                                     m.horizontalAdvance("MMM"),
+                                                     std::max(3.0, m.height() / 5.0));
+  for (std::size_t i = 0; i < summary_.size() && i < bars.accuracy.size(); ++i) {
+    const RecognitionSummary& s = summary_[i];
+    const QString said = QStringLiteral("%1: %2 %%3, %4 ms")
+                             .arg(Label(s))
+                             .arg(s.accuracy, 0, 'f', 0)
+                             .arg(BelowPassWords(s.accuracy))
+                             .arg(s.median_ms);
+    // Its column through both plots.
+    const ChartRect& a = bars.accuracy[i].rect;
+    parts.push_back({said, QRectF(a.x, upper.y, a.w, lower.y + lower.h - upper.y)});
+  }
+  return parts;
 }
 
 QString RecognitionChart::Label(const RecognitionSummary& s) {
@@ -188,7 +231,8 @@ void RecognitionChart::PaintContent(QPainter& p) {
   for (std::size_t i = 0; i < bars.accuracy.size(); ++i) {
     const AccuracyBar& a = bars.accuracy[i];
     const AccuracyBar& r = bars.reaction[i];
-    p.fillRect(ToQRectF(a.rect), a.accuracy >= kPassPercent ? kRightColour : kWrongColour);
+    PaintPercentBar(p, ToQRectF(a.rect), a.accuracy >= kPassPercent,
+                    palette().color(QPalette::Base));
     p.fillRect(ToQRectF(r.rect), palette().color(QPalette::Highlight));
     const double centre = a.rect.x + a.rect.w / 2;
     p.setPen(text);

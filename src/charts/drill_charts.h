@@ -30,6 +30,7 @@ class RunPlotChart : public PaintedChart {
   // "12 runs; the best scored 4920", and how many are marked as heard at one
   // speed
   QString ContentText() const override;
+  std::vector<Part> Parts() const override;
   // The legend under the plot, its entries in as many lines as the plot's
   // width needs.
   QStringList LegendLines() const;
@@ -62,6 +63,7 @@ class RecognitionChart : public PaintedChart {
   ChartRect PlotArea() const override { return PlotAreas().first; }
   // "E 100 %, 420 ms; T 50 %, 800 ms"
   QString ContentText() const override;
+  std::vector<Part> Parts() const override;
 
  protected:
   void PaintAxes(QPainter& p) override;

@@ -64,7 +64,7 @@ void FistHistogramChart::PaintContent(QPainter& p) {
     p.drawText(QRectF(x - 20, area.y + area.h + 3, 40, m.height()), Qt::AlignHCenter,
                QString::number(dots));
   }
-  p.setPen(QPen(kWrongColour, 1, Qt::DashLine));
+  p.setPen(QPen(WrongColour(), 1, Qt::DashLine));
   for (double dots : marks_at_) {
     const double x = HistogramX(histogram_, dots, area);
     p.drawLine(QPointF(x, area.y), QPointF(x, area.y + area.h));

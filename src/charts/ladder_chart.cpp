@@ -9,6 +9,11 @@ namespace {
 
 QString Snr(double db) { return QString::fromStdString(FormatSnrDb(db)); }
 
+QString StepWords(const LadderStepScore& s) {
+  return QStringLiteral("%1 dB: %2 %").arg(Snr(s.snr_db)).arg(s.accuracy, 0, 'f', 0) +
+         BelowPassWords(s.accuracy);
+}
+
 }  // namespace
 
 LadderChart::LadderChart(QWidget* parent)
@@ -28,10 +33,21 @@ QString LadderChart::ContentText() const {
   if (IsEmpty()) return QStringLiteral("No ladder yet");
   QStringList steps;
   for (const LadderStepScore& s : result_->steps) {
-    steps << QStringLiteral("%1 dB: %2 %").arg(Snr(s.snr_db)).arg(s.accuracy, 0, 'f', 0);
+    steps << StepWords(s);
   }
   return QStringLiteral("Threshold %1; %2")
       .arg(QString::fromStdString(DescribeThreshold(result_->threshold)), steps.join(", "));
+}
+
+std::vector<PaintedChart::Part> LadderChart::Parts() const {
+  std::vector<Part> parts;
+  if (IsEmpty()) return parts;
+  const LadderCurve curve = LayoutLadderCurve(*result_, PlotArea());
+  for (std::size_t i = 0; i < curve.points.size() && i < result_->steps.size(); ++i) {
+    const LadderStepScore& s = result_->steps[i];
+    parts.push_back({StepWords(s), AroundPoint(curve.points[i].x, curve.points[i].y)});
+  }
+  return parts;
 }
 
 ChartRect LadderChart::PlotArea() const {
@@ -77,11 +93,18 @@ void LadderChart::PaintContent(QPainter& p) {
   p.drawText(QRectF(said_x, 2, said_w, m.height()), Qt::AlignCenter, said);
 
   PaintPlotLine(p, curve.points, palette().color(QPalette::Highlight));
-  // Dots coloured by whether the step was copied at the mark.
+  // A step copied at the mark is a round dot, one below it a square, each
+  // in its colour.
   p.setPen(Qt::NoPen);
   for (std::size_t i = 0; i < curve.points.size(); ++i) {
-    p.setBrush(result_->steps[i].accuracy >= kPassPercent ? kRightColour : kWrongColour);
-    p.drawEllipse(QPointF(curve.points[i].x, curve.points[i].y), 4, 4);
+    const QPointF at(curve.points[i].x, curve.points[i].y);
+    if (result_->steps[i].accuracy >= kPassPercent) {
+      p.setBrush(RightColour());
+      p.drawEllipse(at, 4, 4);
+    } else {
+      p.setBrush(WrongColour());
+      p.drawRect(QRectF(at.x() - 4, at.y() - 4, 8, 8));
+    }
   }
 }
 
@@ -109,6 +132,19 @@ QString ThresholdChart::ContentText() const {
       .arg(shown_.size())
       .arg(QString::fromStdString(last.when),
            QString::fromStdString(DescribeThreshold(*last.band->threshold)));
+}
+
+std::vector<PaintedChart::Part> ThresholdChart::Parts() const {
+  std::vector<Part> parts;
+  if (IsEmpty()) return parts;
+  for (const ThresholdPoint& pt : LayoutThresholdPlot(shown_, PlotArea())) {
+    const SessionRecord& s = shown_[pt.session];
+    parts.push_back({QStringLiteral("%1: %2").arg(
+                         QString::fromStdString(s.when),
+                         QString::fromStdString(DescribeThreshold(*s.band->threshold))),
+                     AroundPoint(pt.x, pt.y)});
+  }
+  return parts;
 }
 
 ChartRect ThresholdChart::PlotArea() const {

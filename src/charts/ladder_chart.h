@@ -25,6 +25,7 @@ class LadderChart : public PaintedChart {
   ChartRect PlotArea() const override;
   // "Threshold 4 dB; +10 dB: 100 %, +5 dB: 95 %, ..."
   QString ContentText() const override;
+  std::vector<Part> Parts() const override;
 
  protected:
   void PaintAxes(QPainter& p) override;
@@ -50,6 +51,7 @@ class ThresholdChart : public PaintedChart {
   ChartRect PlotArea() const override;
   // "3 ladders; the last, on 2026-12-16 10:00: 4 dB"
   QString ContentText() const override;
+  std::vector<Part> Parts() const override;
 
  protected:
   void PaintAxes(QPainter& p) override;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace vellicord {
@@ -26,6 +27,7 @@ void PaintedChart::ContentChanged() {
   const QString words = ContentText();
   setAccessibleDescription(words);
   if (look_.content_as_tool_tip) setToolTip(words);
+  current_part_ = std::min(current_part_, PartCount() - 1);
   updateGeometry();
   update();
 }
@@ -97,6 +99,55 @@ void PaintedChart::paintEvent(QPaintEvent*) {
   p.setPen(QPen(palette().color(QPalette::Highlight), kFocusFramePixels));
   p.setBrush(Qt::NoBrush);
   p.drawRect(FocusFrameRect().adjusted(half, half, -half, -half));
+  // The part the keys are on, in a frame of its own a little outside it.
+  if (current_part_ >= 0) {
+    p.setPen(QPen(palette().color(QPalette::Highlight), kFocusFramePixels, Qt::DotLine));
+    p.drawRect(QRectF(PartRect(current_part_)).adjusted(-2, -2, 2, 2));
+  }
+}
+
+QString PaintedChart::PartText(int index) const {
+  const std::vector<Part> parts = Parts();
+  return index >= 0 && index < static_cast<int>(parts.size()) ? parts[index].text : QString();
+}
+
+QRect PaintedChart::PartRect(int index) const {
+  const std::vector<Part> parts = Parts();
+  if (index < 0 || index >= static_cast<int>(parts.size())) return {};
+  return parts[index].rect.toAlignedRect();
+}
+
+void PaintedChart::GoToPart(int index) {
+  current_part_ = index;
+  update();
+  SayPartFocused(this, index);
+}
+
+void PaintedChart::keyPressEvent(QKeyEvent* event) {
+  const int count = PartCount();
+  if (count == 0) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  const int last = count - 1;
+  switch (event->key()) {
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+      GoToPart(current_part_ < 0 ? 0 : std::min(current_part_ + 1, last));
+      break;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+      GoToPart(current_part_ < 0 ? last : std::max(current_part_ - 1, 0));
+      break;
+    case Qt::Key_Home:
+      GoToPart(0);
+      break;
+    case Qt::Key_End:
+      GoToPart(last);
+      break;
+    default:
+      QWidget::keyPressEvent(event);
+  }
 }
 
 void PaintedChart::focusInEvent(QFocusEvent* event) {

@@ -4,9 +4,11 @@
 //
 // The base owns the chart's name and its words for a screen reader (the
 // accessible description is the content text, and for most charts so is the
-// tool tip), the size it asks for in widths and lines of its font, the
+// tool tip; each bar or point a chart lists in Parts is an accessible child
+// of its own), the size it asks for in widths and lines of its font, the
 // keyboard focus (a chart is reached by Tab and shows a frame while it holds
-// the focus), the empty chart (its content text in the middle of the plot,
+// the focus; the arrow keys, Home and End go from part to part, framed and
+// read as each is reached), the empty chart (its content text in the middle of the plot,
 // "No sessions yet") and the pieces that several plots draw alike: the
 // percent grid, a scale's labels and a frame around the plot. Where things
 // go is worked out in the core (practice_charts.h and the like); a chart
@@ -18,6 +20,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <vector>
+
+#include "charts/accessibility.h"
 #include "practice/practice_charts.h"
 
 class QPainter;
@@ -26,7 +31,7 @@ namespace vellicord {
 
 inline QRectF ToQRectF(const ChartRect& r) { return QRectF(r.x, r.y, r.w, r.h); }
 
-class PaintedChart : public QWidget {
+class PaintedChart : public QWidget, public AccessibleContent {
   Q_OBJECT
 
  public:
@@ -46,7 +51,22 @@ class PaintedChart : public QWidget {
   // The chart's content in words: what a screen reader reads for it, e.g.
   // "K 95 %, M 80 %". When there is nothing to show, what the empty chart
   // says ("No sessions yet").
-  virtual QString ContentText() const = 0;
+  QString ContentText() const override = 0;
+
+  // One bar or point: its words ("K: 75 %, 40 sent") and where it is drawn.
+  struct Part {
+    QString text;
+    QRectF rect;
+  };
+  // The chart's parts in reading order; none for a chart read only whole.
+  virtual std::vector<Part> Parts() const { return {}; }
+  // A point's part: the square it is drawn in, with room around it.
+  static QRectF AroundPoint(double x, double y) { return {x - 5, y - 5, 10, 10}; }
+
+  int PartCount() const final { return static_cast<int>(Parts().size()); }
+  QString PartText(int index) const final;
+  QRect PartRect(int index) const final;
+  int CurrentPart() const final { return current_part_; }
 
   // Where the plot goes; an empty chart's words stand in its middle. All of
   // the chart, unless it says otherwise.
@@ -93,9 +113,12 @@ class PaintedChart : public QWidget {
   void paintEvent(QPaintEvent* event) final;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void GoToPart(int index);
   Look look_;
+  int current_part_ = -1;  // none until a key goes to one
 };
 
 }  // namespace vellicord

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include <QAccessible>
 #include <QImage>
 #include <QLineEdit>
 #include <QTest>
@@ -103,16 +104,17 @@ std::unique_ptr<PaintedChart> Diagram() {
 }
 
 const Chart kCharts[] = {
-    {"accuracy", Accuracy, "K 95 %, M 80 %", true},
+    {"accuracy", Accuracy, "K 95 %, M 80 % (below 90 %)", true},
     {"accuracy, empty", Empty<AccuracyChart>, "No characters practised yet", true},
     {"sessions", Sessions, "2 sessions; the last, 2026-12-16 10:00, Koch 5: 82.0 %", true},
     {"sessions, empty", Empty<SessionChart>, "No sessions yet", true},
-    {"ladder", Ladder, "Threshold +3.8 dB; +10 dB: 100 %, +5 dB: 95 %, 0 dB: 60 %", true},
+    {"ladder", Ladder,
+     "Threshold +3.8 dB; +10 dB: 100 %, +5 dB: 95 %, 0 dB: 60 % (below 90 %)", true},
     {"ladder, empty", Empty<LadderChart>, "No ladder yet", true},
     {"thresholds", Thresholds, "1 ladders; the last, on 2026-12-16 10:00: -2.5 dB", true},
     {"runs", Runs, "2 runs; the best scored 4920", true},
     {"runs, empty", Empty<RunPlotChart>, "No runs yet", true},
-    {"recognition", Recognition, "E 100 %, 420 ms; T 50 %, 800 ms", true},
+    {"recognition", Recognition, "E 100 %, 420 ms; T 50 % (below 90 %), 800 ms", true},
     {"recognition, empty", Empty<RecognitionChart>, "No characters answered yet", true},
     {"histogram", Histogram, "3 lengths", false},
     {"timing strip", Strip, "PA, keyed at a dot of 60 ms", false},
@@ -122,6 +124,52 @@ const Chart kCharts[] = {
      "gap between characters 300ms, gap between words 700ms",
      false},
 };
+
+// Each bar or point is an accessible child that reads as one line and
+// stands where it is drawn; the arrow keys, Home and End go from one to the
+// next, and the one they are on has the focus. (That each move is told as a
+// focus event is seen on the accessibility bus, by AnnouncementsEndToEnd.)
+TEST(PaintedChartTest, EachBarOrPointIsAChildThatTheKeysGoTo) {
+  const struct {
+    const char* name;
+    std::function<std::unique_ptr<PaintedChart>()> make;
+    std::vector<QString> parts;
+  } cases[] = {
+      {"accuracy", Accuracy, {"K: 95 %, 20 sent", "M: 80 % (below 90 %), 5 sent"}},
+      {"sessions", Sessions,
+       {"2026-12-15 09:10, Koch 4: 91.0 %", "2026-12-16 10:00, Koch 5: 82.0 %"}},
+      {"recognition", Recognition, {"E: 100 %, 420 ms", "T: 50 % (below 90 %), 800 ms"}},
+      {"timing strip", Strip, {}},  // read whole
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<PaintedChart> chart = c.make();
+    chart->resize(400, 240);
+    chart->show();
+    chart->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(chart.get()));
+    QAccessibleInterface* whole = QAccessible::queryAccessibleInterface(chart.get());
+    ASSERT_EQ(whole->childCount(), static_cast<int>(c.parts.size()));
+    for (int i = 0; i < whole->childCount(); ++i) {
+      QAccessibleInterface* part = whole->child(i);
+      EXPECT_EQ(part->text(QAccessible::Name), c.parts[i]);
+      EXPECT_EQ(part->parent(), whole);
+      EXPECT_EQ(whole->indexOfChild(part), i);
+      EXPECT_TRUE(whole->rect().contains(part->rect())) << i;
+      EXPECT_EQ(whole->childAt(part->rect().center().x(), part->rect().center().y()), part);
+    }
+    if (c.parts.empty()) continue;
+    std::vector<int> went;
+    for (Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Home, Qt::Key_End,
+                        Qt::Key_Left}) {
+      QTest::keyClick(chart.get(), key);
+      went.push_back(chart->CurrentPart());
+    }
+    EXPECT_EQ(went, (std::vector<int>{0, 1, 1, 0, 1, 0}));
+    EXPECT_TRUE(whole->focusChild() == whole->child(0));
+    EXPECT_TRUE(whole->child(0)->state().focused);
+  }
+}
 
 // A screen reader reads each chart's content from its description: the
 // same words as the chart's own, with no list left open at its end.

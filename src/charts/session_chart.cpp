@@ -41,6 +41,16 @@ QString SessionChart::ContentText() const {
       Describe(shown_.back()));
 }
 
+std::vector<PaintedChart::Part> SessionChart::Parts() const {
+  std::vector<Part> parts;
+  if (IsEmpty()) return parts;
+  const auto points = LayoutSessionPlot(shown_, PlotArea());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    parts.push_back({Describe(shown_[i]), AroundPoint(points[i].x, points[i].y)});
+  }
+  return parts;
+}
+
 ChartRect SessionChart::PlotArea() const {
   const QFontMetrics m = fontMetrics();
   const double left = m.horizontalAdvance("100 %") + 10.0;

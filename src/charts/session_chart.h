@@ -39,6 +39,7 @@ class SessionChart : public PaintedChart {
   static QString Describe(const SessionRecord& session);
   // "12 sessions; the last, " and the last session as Describe tells it.
   QString ContentText() const override;
+  std::vector<Part> Parts() const override;
 
  protected:
   void PaintAxes(QPainter& p) override;

@@ -66,6 +66,21 @@ struct KeyingCopy {
   double RiseTime = 2.0;      // ms
   double FallTime = 4.0;      // ms
 
+  // The plain lengths of wpm (a dot of 1200 / wpm ms, PARIS with its word
+  // space) with the usual ratios: a dash and a character space of 3 dots, a
+  // mark space of 1, a word space of 7; at tone_hz.
+  static KeyingCopy Plain(double wpm, double tone_hz = kDefaultToneHz) {
+    const double dot = 1200 / wpm;
+    KeyingCopy k;
+    k.Tone = tone_hz;
+    k.DotLen = dot;
+    k.DushLen = 3 * dot;
+    k.MarkSpaceLen = dot;
+    k.CharSpaceLen = 3 * dot;
+    k.WordSpaceLen = 7 * dot;
+    return k;
+  }
+
   // With the character and word spaces stretched for the effective speed.
   static KeyingCopy From(const KeyingParameters& p) {
     const double stretch = p.SpaceStretch();

@@ -94,3 +94,20 @@ TEST(KeyingTest, EffectiveSpeedStretchesOnlyTheCharacterAndWordSpaces) {
 
 }  // namespace
 }  // namespace vellicord
+
+namespace vellicord {
+namespace {
+
+// The plain keying of a speed keys PARIS with its word space in 60000 / wpm ms.
+TEST(KeyingCopyTest, PlainKeyingKeysParisAtItsSpeed) {
+  for (const double wpm : {5.0, 12.0, 20.0, 45.0}) {
+    const KeyingCopy k = KeyingCopy::Plain(wpm, 650);
+    // PARIS: 10 dots, 4 dashes, 9 mark spaces, 4 character spaces, 1 word space.
+    const double paris = 10 * k.DotLen + 4 * k.DushLen + 9 * k.MarkSpaceLen + 4 * k.CharSpaceLen + k.WordSpaceLen;
+    EXPECT_DOUBLE_EQ(paris, 60000 / wpm) << wpm;
+    EXPECT_DOUBLE_EQ(k.Tone, 650);
+  }
+}
+
+}  // namespace
+}  // namespace vellicord

@@ -1,5 +1,7 @@
 #include "playback/buffer_output.h"
 
+#include <algorithm>
+
 #include "model/tone.h"
 
 namespace vellicord {
@@ -36,6 +38,7 @@ void BufferOutput::Open(Messages& messages) {
   const std::size_t n_dot = BufferFrames(keying_.DotLen);
   const std::size_t n_dush = BufferFrames(keying_.DushLen);
   block_.assign(2 * (n_dot + n_dush), 0);
+  voice_block_.assign(2 * kMaxWriteFrames, 0);
   dot_ = {block_.data(), n_dot, false};
   dush_ = {block_.data() + 2 * n_dot, n_dush, false};
   SynthesizeTone(keying_, keying_.DotLen, block_.data(), n_dot);
@@ -100,8 +103,33 @@ void BufferOutput::Play(const QueuedElement& element) {
       feed_.SleepUntilDue(timeline_.Cursor());
       timeline_.SetPrevMark(false);
       break;
+    case kAnswer:
+      if (element.answer) PlayAnswer(*element.answer);
+      timeline_.SetPrevMark(false);
+      break;
+    case kHalfSpace:
+      timeline_.Advance(TruncatedMs(keying_.CharSpaceLen / 2));
+      feed_.SleepUntilDue(timeline_.Cursor());
+      timeline_.SetPrevMark(false);
+      break;
     default:
       break;
+  }
+}
+
+void BufferOutput::PlayAnswer(const AnswerSound& answer) {
+  timeline_.Advance(TruncatedMs(answer.delay_ms));
+  const std::vector<std::int16_t>& voice = answer.voice;
+  for (std::size_t at = 0; at < voice.size() && feed_.DeviceOpen();) {
+    const std::size_t n = std::min(kMaxWriteFrames, voice.size() - at);
+    for (std::size_t i = 0; i < n; ++i) voice_block_[2 * i] = voice_block_[2 * i + 1] = voice[at + i];
+    feed_.SleepUntilDue(timeline_.Cursor());
+    if (!feed_.WriteBuffer(nullptr, std::span<const std::int16_t>(voice_block_.data(), 2 * n),
+                           timeline_.Cursor(), "SpeechWrite ")) {
+      return;
+    }
+    timeline_.Advance(FramesToDuration(n));
+    at += n;
   }
 }
 

@@ -1,6 +1,7 @@
 // The sender's plain output: a dot and a dash buffer, synthesised once at
 // open, each tone that same buffer written again at its place on the
-// timeline; gaps are waits on the device's clock.
+// timeline; gaps are waits on the device's clock. A spoken answer waits its
+// delay and writes its voice; the next element follows the voice's end.
 //
 // Threads: Open and Close on the thread that opens and closes the sender's
 // device, while the worker is idle; Play on the worker.
@@ -47,7 +48,12 @@ class BufferOutput {
   DeviceFeed& feed_;
   ElementTimeline& timeline_;
   const KeyingCopy& keying_;
+  // Plays an answer: its delay, then its voice in writes of at most
+  // kMaxWriteFrames, each at its place on the timeline.
+  void PlayAnswer(const AnswerSound& answer);
+
   std::vector<std::int16_t> block_;  // both buffers, dot first
+  std::vector<std::int16_t> voice_block_;  // a write of an answer's voice, left and right
   DeviceBuffer dot_, dush_;
 };
 

@@ -60,6 +60,14 @@ SendResult TCWSend::SetKeyLine(KeyLine* line) {
   return SendResult::kDone;
 }
 
+SendResult TCWSend::SetAnswers(AnswerVoice* voice, const SpokenAnswers& answers) {
+  std::lock_guard<std::mutex> device_lock(device_mu_);
+  if (device_open_.load(std::memory_order_acquire)) return SendResult::kWrongState;
+  voice_ = voice;
+  answers_ = answers;
+  return SendResult::kDone;
+}
+
 SendResult TCWSend::OpenDevice(unsigned device_id, const KeyingCopy& keying,
                                const BandConditions& conditions,
                                std::vector<SnrChange> snr_changes) {
@@ -95,6 +103,8 @@ SendResult TCWSend::OpenDevice(unsigned device_id, const KeyingCopy& keying,
       read_index_.store(0, std::memory_order_relaxed);
       waiting_.clear();
       keyer_.Reset();
+      answering_ = voice_ != nullptr && answers_.on;
+      cutter_.Reset(answers_.unit);
       feed_.ResetCommit();
       timeline_.Reset(key_line_.get());
       timeline_end_ = {};
@@ -174,7 +184,7 @@ void TCWSend::StoreLocked(const Slot& slot) {
 }
 
 SendResult TCWSend::PutElement(std::int8_t code) {
-  Enqueue({code});
+  Enqueue({code, -1, -1, nullptr});
   return SendResult::kDone;
 }
 
@@ -196,6 +206,7 @@ SendResult TCWSend::SendChar(std::string_view c) {
   if (FreeCount() <= table_.QueueMargin()) return SendResult::kBusy;
   // Mark spaces are the worker's: it puts one between two marks it plays.
   keyer_.Feed(c, [this](Element element, const TextToken& token) {
+    if (answering_) QueueAnswer(cutter_.Before(element, token));
     std::int8_t code = 0;
     switch (element) {
       case Element::kDot: code = kDot; break;
@@ -204,9 +215,29 @@ SendResult TCWSend::SendChar(std::string_view c) {
       case Element::kWordSpace: code = kWordSpace; break;
       case Element::kMarkSpace: return true;
     }
-    Enqueue({code, token.first_char, token.end_char});
+    Enqueue({code, token.first_char, token.end_char, nullptr});
     return true;
   });
+  return SendResult::kDone;
+}
+
+void TCWSend::QueueAnswer(const std::optional<std::string>& said) {
+  if (!said) return;
+  auto answer = std::make_shared<AnswerSound>();
+  answer->delay_ms = answers_.delay_ms;
+  answer->voice = voice_->Speak(*said);
+  Enqueue({kAnswer, -1, -1, std::move(answer)});
+}
+
+SendResult TCWSend::PutAnswer(std::shared_ptr<const AnswerSound> answer) {
+  if (!device_open_.load(std::memory_order_acquire)) return SendResult::kWrongState;
+  if (answer) Enqueue({kAnswer, -1, -1, std::move(answer)});
+  return SendResult::kDone;
+}
+
+SendResult TCWSend::EndText() {
+  if (!device_open_.load(std::memory_order_acquire)) return SendResult::kWrongState;
+  if (answering_) QueueAnswer(cutter_.Finish());
   return SendResult::kDone;
 }
 

@@ -49,7 +49,11 @@
 //   The worker notes each tone there before it writes it.
 // - The keying values are the ones OpenDevice was given; they hold until the
 //   next OpenDevice, which cannot run before the playback has closed.
-// - SetKeyLine: while the device is closed, the thread that opens it.
+// - SetKeyLine, SetAnswers: while the device is closed, the thread that
+//   opens it.
+// - PutAnswer: the thread that calls SendChar.
+// - EndText: the thread that calls SendChar, after its last character. The
+//   voice is called on that thread, in SendChar and EndText.
 // - The worker: Execute and the outputs. The device's completion
 //   function runs on the device's thread and takes only a lock of its own.
 //
@@ -61,6 +65,14 @@
 // The worker's keying allocates nothing and takes no lock but QueueLock
 // between elements, as above. Conditions out of range
 // are reported ("Conditions " and the reason) and the playback is plain.
+//
+// Spoken answers (SetAnswers): as SendChar keys the gap that ends a unit
+// (spoken_answers.h), it has the voice say the unit and queues the answer
+// in its place, before that gap; EndText queues the last one. The worker
+// plays it after the code's last tone: its delay, then the voice, and the
+// next element waits for the voice's end (under conditions the band sounds
+// on beneath it). An answer is no tone: the sounding log and the key line
+// pass it by. Without answers the ring holds what it always held.
 //
 // Results (SendResult): done, busy (offer again later), wrong state.
 //
@@ -95,6 +107,7 @@
 #include "model/code_table.h"
 #include "model/keyer.h"
 #include "model/keying.h"
+#include "model/spoken_answers.h"
 #include "playback/audio_device.h"
 #include "playback/buffer_output.h"
 #include "playback/device_feed.h"
@@ -149,6 +162,19 @@ class TCWSend : private ElementRing {
   // lives as long as the sender has it, and must outlive that. Wrong state
   // while the device is open.
   SendResult SetKeyLine(KeyLine* line);
+
+  // Spoken answers from the next playback on, said by voice (null, or
+  // answers off: none), which must outlive the sender's use of it. Wrong
+  // state while the device is open.
+  SendResult SetAnswers(AnswerVoice* voice, const SpokenAnswers& answers);
+  // Queues a voice of its own (a result spoken, not an answer to a code):
+  // played in turn, its delay first. The queueing thread; wrong state when
+  // the device is not open.
+  SendResult PutAnswer(std::shared_ptr<const AnswerSound> answer);
+  // The whole text has been offered: the answer of its last unit is queued
+  // (a TextFeeder calls it once the text is handed over). Wrong state when
+  // the device is not open.
+  SendResult EndText();
 
   // Free slots of the ring (20 when empty). May be stale by the time it is
   // used, but only in the caller's favour while it is the one queueing.
@@ -221,6 +247,14 @@ class TCWSend : private ElementRing {
 
   // SendChar's tokens and gap rule (the queueing thread; reset by OpenDevice).
   Keyer keyer_;
+  // The answers (set while closed) and where a unit ends (the queueing
+  // thread; reset by OpenDevice).
+  AnswerVoice* voice_ = nullptr;
+  SpokenAnswers answers_;
+  bool answering_ = false;  // the playback's
+  AnswerCutter cutter_;
+  // Queues the answer said, if any (the queueing thread).
+  void QueueAnswer(const std::optional<std::string>& said);
 
   // The worker's (reset by OpenDevice while the worker is idle).
   ElementTimeline timeline_;

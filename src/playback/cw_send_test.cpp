@@ -575,28 +575,43 @@ TEST_F(SendTest, DeadOutputIsReportedOnce) {
   device_->ReleaseCompletions();
 }
 
-// A key line that notes what it is told, and when by the device's clock.
+// A key line that notes what it is told, and when by the device's clock;
+// with a PTT when given its times.
 class FakeKeyLine : public KeyLine {
  public:
+  enum Kind { kUp, kDown, kPttOff, kPttOn };
   struct Event {
     bool down;
     TimePoint at;     // what it was told
     TimePoint heard;  // the device's clock when it was told
+    Kind kind = kUp;
   };
-  explicit FakeKeyLine(const AudioDevice& device) : device_(device) {}
-  void KeyDown(TimePoint at) override { Note(true, at); }
-  void KeyUp(TimePoint at) override { Note(false, at); }
+  explicit FakeKeyLine(const AudioDevice& device, PttTiming ptt = {}) : device_(device), ptt_(ptt) {}
+  void KeyDown(TimePoint at) override { Note(kDown, at); }
+  void KeyUp(TimePoint at) override { Note(kUp, at); }
+  PttTiming Ptt() const override { return ptt_; }
+  void PttOn(TimePoint at) override { Note(kPttOn, at); }
+  void PttOff(TimePoint at) override { Note(kPttOff, at); }
+  // The key's events only.
   std::vector<Event> Events() const {
+    std::vector<Event> keys;
+    for (const Event& e : All()) {
+      if (e.kind == kUp || e.kind == kDown) keys.push_back(e);
+    }
+    return keys;
+  }
+  std::vector<Event> All() const {
     std::lock_guard<std::mutex> l(mu_);
     return events_;
   }
 
  private:
-  void Note(bool down, TimePoint at) {
+  void Note(Kind kind, TimePoint at) {
     std::lock_guard<std::mutex> l(mu_);
-    events_.push_back({down, at, device_.Now()});
+    events_.push_back({kind == kDown, at, device_.Now(), kind});
   }
   const AudioDevice& device_;
+  const PttTiming ptt_;
   mutable std::mutex mu_;
   std::vector<Event> events_;
 };
@@ -685,6 +700,234 @@ TEST_F(SendTest, StopLeavesTheKeyUpAfterTheToneInPlay) {
   EXPECT_FALSE(events[1].down);
   EXPECT_EQ(events[1].at, first.start + FramesToDuration(first.frames));
   sender_.reset();
+}
+
+// With a PTT: it goes on at least its lead before the first key down and
+// off its tail after the last key up, once for the whole text, and Drain
+// returns with it off. Where the lead cannot be kept ahead of the sound (no
+// tone is known that early), the keys follow the sound later by the same
+// amount throughout, so the rhythm is the sound's.
+TEST_F(SendTest, PttLeadsAndTailsTheKeying) {
+  const PttTiming ptt{true, milliseconds(25), milliseconds(800)};  // past a word space
+  const struct {
+    const char* name;
+    long long delay_us, ahead_us;
+  } cases[] = {
+      {"known ahead of the lead", 60000, 700000},
+      {"known too late for the lead", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeSender(false);
+    FakeKeyLine line(*device_, ptt);
+    ASSERT_EQ(sender_->SetKeyLine(&line), SendResult::kDone);
+    device_->output_delay_us = c.delay_us;
+    device_->write_ahead_us = c.ahead_us;
+    ASSERT_EQ(sender_->OpenDevice(0, keying_), SendResult::kDone);
+    Send("TE T");
+    ASSERT_EQ(sender_->Drain(), SendResult::kDone);
+    const auto all = line.All();
+    ASSERT_EQ(all.size(), 8u);
+    EXPECT_EQ(all.front().kind, FakeKeyLine::kPttOn);
+    EXPECT_EQ(all.back().kind, FakeKeyLine::kPttOff);
+    const auto keys = line.Events();
+    EXPECT_GE(keys.front().at - all.front().at, ptt.lead);
+    EXPECT_EQ(all.back().at - keys.back().at, ptt.tail);
+    const auto plays = device_->Plays();
+    ASSERT_EQ(plays.size(), 3u);
+    const DeviceClock::duration shift = keys[0].at - (plays[0].start + std::chrono::microseconds(c.delay_us));
+    EXPECT_GE(shift, DeviceClock::duration::zero());
+    if (c.ahead_us > 0) {
+      EXPECT_EQ(shift, DeviceClock::duration::zero());
+    }
+    for (std::size_t t = 0; t < 3; ++t) {
+      EXPECT_EQ(keys[2 * t].at - plays[t].start, keys[0].at - plays[0].start) << t;
+      EXPECT_EQ(keys[2 * t + 1].at - keys[2 * t].at, FramesToDuration(plays[t].frames)) << t;
+    }
+    sender_.reset();
+  }
+}
+
+// A gap longer than the tail lets the PTT go off within it, however far
+// ahead the next tone is known: on again its lead before that tone.
+TEST_F(SendTest, PttGoesOffInAGapLongerThanItsTail) {
+  const PttTiming ptt{true, milliseconds(25), milliseconds(150)};
+  for (const long long ahead_us : {0LL, 2000000LL}) {
+    SCOPED_TRACE(ahead_us);
+    MakeSender(false);
+    FakeKeyLine line(*device_, ptt);
+    ASSERT_EQ(sender_->SetKeyLine(&line), SendResult::kDone);
+    device_->output_delay_us = 60000;
+    device_->write_ahead_us = ahead_us;
+    ASSERT_EQ(sender_->OpenDevice(0, keying_), SendResult::kDone);
+    Send("E E");  // a word space of 700 ms
+    ASSERT_EQ(sender_->Drain(), SendResult::kDone);
+    const auto all = line.All();
+    ASSERT_EQ(all.size(), 8u);
+    const FakeKeyLine::Kind kinds[] = {FakeKeyLine::kPttOn, FakeKeyLine::kDown, FakeKeyLine::kUp,
+                                       FakeKeyLine::kPttOff, FakeKeyLine::kPttOn, FakeKeyLine::kDown,
+                                       FakeKeyLine::kUp, FakeKeyLine::kPttOff};
+    for (std::size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i].kind, kinds[i]) << i;
+    EXPECT_EQ(all[3].at - all[2].at, ptt.tail);
+    if (ahead_us > 0) {
+      EXPECT_EQ(all[5].at - all[4].at, ptt.lead);
+    } else {
+      EXPECT_GE(all[5].at - all[4].at, ptt.lead);
+    }
+    EXPECT_EQ(all[7].at - all[6].at, ptt.tail);
+    sender_.reset();
+  }
+}
+
+// Every end of a playback leaves the PTT off: a stop, a device that fails,
+// and the sender closing while it plays (the program's end).
+TEST_F(SendTest, EveryEndLeavesThePttOff) {
+  const PttTiming ptt{true, milliseconds(10), milliseconds(300)};
+  for (const char* end : {"stop", "failed write", "closing"}) {
+    SCOPED_TRACE(end);
+    MakeSender(false);
+    FakeKeyLine line(*device_, ptt);
+    ASSERT_EQ(sender_->SetKeyLine(&line), SendResult::kDone);
+    device_->output_delay_us = 20000;
+    ASSERT_EQ(sender_->OpenDevice(0, keying_), SendResult::kDone);
+    const std::string e = end;
+    if (e == "failed write") {
+      Send("T");
+      ASSERT_TRUE(device_->WaitForPlays(1, milliseconds(5000)));
+      device_->fail_write = true;
+      Send("TTT");
+      sender_->Drain();
+    } else {
+      Send("TTTT");
+      ASSERT_TRUE(device_->WaitForPlays(2, milliseconds(5000)));
+      if (e == "stop") sender_->CloseDevice();
+      if (e == "closing") sender_.reset();
+    }
+    sender_.reset();
+    const auto all = line.All();
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.back().kind, FakeKeyLine::kPttOff);
+    int ptt_on = 0, key_down = 0;
+    for (const auto& ev : all) {
+      ptt_on += ev.kind == FakeKeyLine::kPttOn ? 1 : ev.kind == FakeKeyLine::kPttOff ? -1 : 0;
+      key_down += ev.kind == FakeKeyLine::kDown ? 1 : ev.kind == FakeKeyLine::kUp ? -1 : 0;
+      EXPECT_TRUE(key_down == 0 || ptt_on == 1) << "a key down without the PTT";
+    }
+    EXPECT_EQ(ptt_on, 0);
+    EXPECT_EQ(key_down, 0);
+  }
+}
+
+}  // namespace
+}  // namespace vellicord
+
+namespace vellicord {
+namespace {
+
+// A voice whose sound is easy to find: a run of one sample value, as long
+// as the text it says.
+constexpr std::int16_t kVoiceLevel = 1234;
+constexpr std::size_t kVoiceFrames = 1100;  // a character said
+class RunVoice : public AnswerVoice {
+ public:
+  std::vector<std::int16_t> Speak(std::string_view text) override {
+    return std::vector<std::int16_t>(1000 + 100 * text.size(), kVoiceLevel);
+  }
+};
+
+// Live, each answer sounds its delay after its code's last tone, and the
+// next code waits for the voice and then its own gap: as written at once or
+// written ahead.
+TEST_F(SendTest, AnswersSoundAfterTheirCodeAndTheNextCodeWaitsForThem) {
+  for (const long long ahead_us : {0LL, 700000LL}) {
+    SCOPED_TRACE(ahead_us);
+    MakeSender(false);
+    device_->write_ahead_us = ahead_us;
+    RunVoice voice;
+    ASSERT_EQ(sender_->SetAnswers(&voice, {true, 250, SpeakUnit::kChar}), SendResult::kDone);
+    ASSERT_EQ(sender_->OpenDevice(0, keying_), SendResult::kDone);
+    EXPECT_EQ(sender_->SetAnswers(nullptr, {}), SendResult::kWrongState);
+    Send("KM E");
+    ASSERT_EQ(sender_->Drain(), SendResult::kDone);
+
+    // Tones and voices as [start, end) ms since the first play; a voice's
+    // writes joined.
+    struct Span {
+      bool voice;
+      double start, end;
+    };
+    std::vector<Span> spans;
+    const auto plays = device_->Plays();
+    for (const auto& p : plays) {
+      const double start = std::chrono::duration<double, std::milli>(p.start - plays[0].start).count();
+      const double end = start + p.frames * 1000.0 / kFrameRate;
+      // (A tone's samples are the sender's buffers, gone once it has closed.)
+      const bool is_voice = p.frames == kVoiceFrames;
+      if (is_voice && !spans.empty() && spans.back().voice && std::abs(spans.back().end - start) < 1e-3) {
+        spans.back().end = end;
+      } else {
+        spans.push_back({is_voice, start, end});
+      }
+    }
+    // K (3 tones), its answer, M (2), its answer, E (1), its answer.
+    std::string kinds;
+    for (const Span& s : spans) kinds += s.voice ? 'v' : 't';
+    ASSERT_EQ(kinds, "tttvttvtv");
+    const double voice_ms = kVoiceFrames * 1000.0 / kFrameRate;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      if (!spans[i].voice) continue;
+      EXPECT_NEAR(spans[i].start - spans[i - 1].end, 250, 1e-3) << "answer at " << i;
+      EXPECT_NEAR(spans[i].end - spans[i].start, voice_ms, 1e-3);
+    }
+    // After K's answer the character space, after M's the word space.
+    EXPECT_NEAR(spans[4].start - spans[3].end, 300, 1e-3);
+    EXPECT_NEAR(spans[7].start - spans[6].end, 700, 1e-3);
+    EXPECT_TRUE(Reports().empty());
+  }
+}
+
+// Under band conditions the stream with its answers is, sample for sample,
+// what a render with the same answers writes (lead-in and tail included).
+TEST_F(SendTest, UnderConditionsAnswersSoundAsTheRenderWritesThem) {
+  BandConditions noisy;
+  noisy.snr_db = 6;
+  const SpokenAnswers answers{true, 200, SpeakUnit::kGroup};
+  const std::string text = "KM E";
+  RunVoice voice;
+  ASSERT_EQ(sender_->SetAnswers(&voice, answers), SendResult::kDone);
+  ASSERT_EQ(sender_->OpenDevice(0, keying_, noisy), SendResult::kDone);
+  Send(text);
+  ASSERT_EQ(sender_->Drain(), SendResult::kDone);
+  std::vector<std::int16_t> live;
+  for (const auto& p : device_->Plays()) {
+    for (std::size_t i = 0; i < p.frames; ++i) live.push_back(p.data[2 * i]);
+  }
+
+  struct Memory : FrameSink {
+    std::int64_t FrameLimit() const override { return kMaxWaveFrames; }
+    std::string TooLongMessage(const std::string&) const override { return {}; }
+    bool Begin(const std::filesystem::path&) override { return true; }
+    bool TakeFrames(const std::int16_t* s, std::size_t n) override {
+      frames.insert(frames.end(), s, s + n);
+      return true;
+    }
+    bool Finish() override { return true; }
+    void Abandon() override {}
+    std::string SinkError() const override { return {}; }
+    std::vector<std::int16_t> frames;
+  } sink;
+  TCWWrite writer(table_);
+  writer.SetAnswers(&voice, answers);
+  ASSERT_EQ(writer.Render("x.wav", text, keying_, {}, {}, &sink, noisy).outcome,
+            TCWWrite::RenderOutcome::kDone);
+  ASSERT_EQ(live.size(), sink.frames.size());
+  EXPECT_TRUE(live == sink.frames);
+  // And the answers are in both: two groups said, delay and voice each.
+  EXPECT_EQ(CountTextFrames(table_, keying_, text, kMaxWaveFrames, noisy) +
+                2 * (AnswerDelayFrames(answers.delay_ms) + BandStage::LatencyFramesAt(kFrameRate)) +
+                1000 + 100 * 3 + 1000 + 100 * 1,
+            static_cast<std::int64_t>(live.size()));
+  EXPECT_TRUE(Reports().empty());
 }
 
 }  // namespace

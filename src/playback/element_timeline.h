@@ -15,7 +15,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 
+#include "model/spoken_answers.h"
 #include "playback/audio_device.h"
 #include "playback/key_line.h"
 #include "playback/sounding_log.h"
@@ -27,8 +29,12 @@ inline std::chrono::milliseconds TruncatedMs(double ms) {
   return std::chrono::milliseconds(ms > 0 ? static_cast<long long>(ms) : 0);
 }
 
-// Element codes of the ring.
-enum ElementCode : std::int8_t { kDot = 1, kDush = 2, kCharSpace = 3, kWordSpace = 4 };
+// Element codes of the ring. A spoken answer (kAnswer) comes from the
+// sender's own text only; a half space (half a character space) is never
+// queued by SendChar: a caller that keys a logger's text puts it there.
+enum ElementCode : std::int8_t {
+  kDot = 1, kDush = 2, kCharSpace = 3, kWordSpace = 4, kAnswer = 5, kHalfSpace = 6
+};
 
 // An element of the ring and the span of text of the token it belongs to
 // (first_char < 0: an element of no token, as PutElement queues).
@@ -36,6 +42,7 @@ struct QueuedElement {
   std::int8_t code = 0;
   std::int64_t first_char = -1;
   std::int64_t end_char = -1;
+  std::shared_ptr<const AnswerSound> answer;  // kAnswer only
 };
 
 class ElementTimeline {

@@ -3,15 +3,24 @@
 // tells it each tone's start (key down) and end (key up) by the device's
 // clock, the output delay included, when the device's clock reaches them.
 //
+// A line may also switch a transmitter's PTT: it goes on its lead time
+// before the first key down, so that the transmitter's relay has settled,
+// and off its tail time after the last key up, unless another key down
+// comes first. Where the follower learns of the first tone too late for the
+// lead (the tone sounds sooner than that), the key follows the sound that
+// much later for the whole transmission, so that the rhythm stays exact and
+// the key never goes down on a relay that is still moving.
+//
 // KeyLineFollower is what tells it. The sender's worker adds each tone as it
 // writes it (ahead of the sound, as the sounding log has it); the follower's
 // own thread waits on the device's clock, without moving it, and calls the
 // key line. It runs for as long as the sender has the key line.
 //
-// Threads: KeyDown and KeyUp run on the follower's thread only, in order,
-// each KeyDown followed by its KeyUp. Add: the sender's worker (it takes one
-// short lock and allocates nothing). Reset, CutAt and Finish: the thread
-// that opens and closes the sender's device.
+// Threads: KeyDown, KeyUp, PttOn and PttOff run on the follower's thread
+// only, in order: each KeyDown followed by its KeyUp, every key down within
+// a PttOn and its PttOff. Ptt: the follower's constructor. Add: the
+// sender's worker (it takes one short lock and allocates nothing). Reset,
+// CutAt and Finish: the thread that opens and closes the sender's device.
 #pragma once
 
 #include <array>
@@ -25,6 +34,13 @@
 
 namespace vellicord {
 
+// Whether a key line switches a PTT, and its times.
+struct PttTiming {
+  bool used = false;
+  std::chrono::milliseconds lead{0};  // PTT on to the first key down
+  std::chrono::milliseconds tail{0};  // the last key up to PTT off
+};
+
 class KeyLine {
  public:
   virtual ~KeyLine() = default;
@@ -32,6 +48,10 @@ class KeyLine {
   virtual void KeyDown(TimePoint at) = 0;
   // The key goes up: the tone has ended at `at`.
   virtual void KeyUp(TimePoint at) = 0;
+  // A line without a PTT leaves these as they are.
+  virtual PttTiming Ptt() const { return {}; }
+  virtual void PttOn(TimePoint /*at*/) {}
+  virtual void PttOff(TimePoint /*at*/) {}
 };
 
 class KeyLineFollower {
@@ -55,7 +75,9 @@ class KeyLineFollower {
   // point is known, before the sound is cut.
   void CutAt(TimePoint cut);
   // The playback ends: returns once the key is up after every tone that
-  // sounds.
+  // sounds, and the PTT off after its tail. The tail is slept on the
+  // device's clock from the calling thread, which may move a clock that only
+  // moves when slept on.
   void Finish();
 
  private:
@@ -64,6 +86,10 @@ class KeyLineFollower {
   // abandoned meanwhile (a new playback, a cut before `when`, the end).
   bool WaitForClock(TimePoint when, std::uint64_t playback, bool key_down);
   bool Abandoned(TimePoint when, std::uint64_t playback, bool key_down) const;  // needs mu_
+  // With the PTT on and no tone to key: waits for the next tone or the
+  // tail's end, and switches the PTT off at the end. Called with l held.
+  void HoldPtt(std::unique_lock<std::mutex>& l);
+  void PttOffLocked(std::unique_lock<std::mutex>& l, TimePoint at);
 
   AudioDevice& device_;
   KeyLine& line_;
@@ -72,12 +98,24 @@ class KeyLineFollower {
   std::condition_variable cv_;       // a tone added, a cut, the end
   std::condition_variable done_cv_;  // a tone handled
   std::array<SoundingTone, SoundingLog::kCapacity> tones_{};
+  // When each was added, by the device's clock: a tone known before its
+  // PTT's lead was due keeps the lead.
+  std::array<TimePoint, SoundingLog::kCapacity> added_at_{};
   std::int64_t added_ = 0;     // tones added since Reset
   std::int64_t handled_ = 0;   // of them, keyed or dropped
   std::uint64_t playback_ = 0;  // counts Resets
   bool finishing_ = false;     // a Finish has been asked
   TimePoint cut_ = TimePoint::max();
   bool stop_ = false;
+
+  const PttTiming ptt_;
+  bool ptt_on_ = false;  // written by the follower's thread
+  std::uint64_t ptt_playback_ = 0;  // the playback it went on in
+  // The last key up of the transmission (the follower's thread), and how
+  // much later than the sound its keys follow, a lead that could not be
+  // kept (written by the follower's thread under mu_).
+  TimePoint last_up_{};
+  DeviceClock::duration shift_{};
 
   std::thread thread_;
 };

@@ -1,6 +1,7 @@
 // Who holds the sound output: one user at a time (the main window's
 // playback, a practice text, a drill, a wave file being saved, the sending
-// page with its sidetone), the others wait.
+// page with its sidetone, a result spoken, the cwdaemon server while it
+// serves), the others wait.
 // A save holds it too: it borrows the code table and the renderer that the
 // main window's and the practice window's controls would change. So does a
 // playback, whose opening job copies the table under band conditions.
@@ -21,7 +22,8 @@
 
 namespace vellicord {
 
-enum class OutputUser { kNone, kPlayback, kPractice, kDrill, kSave, kSending };
+// kSpeech: a result spoken while nothing else sounds.
+enum class OutputUser { kNone, kPlayback, kPractice, kDrill, kSave, kSending, kSpeech, kCwdaemon };
 
 class OutputHolder {
  public:

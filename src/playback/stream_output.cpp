@@ -1,5 +1,7 @@
 #include "playback/stream_output.h"
 
+#include <algorithm>
+
 namespace vellicord {
 
 StreamOutput::StreamOutput(AudioDevice& device, DeviceFeed& feed, ElementTimeline& timeline,
@@ -22,6 +24,7 @@ void StreamOutput::TakeLocked(ElementRing& ring) {
   in_play_ = ring.FrontLocked();
   taken_ = true;
   next_count_ = next_at_ = 0;
+  answer_frames_ = answer_at_ = answer_lead_ = 0;
   switch (in_play_.code) {
     case kDot:
     case kDush:
@@ -36,8 +39,31 @@ void StreamOutput::TakeLocked(ElementRing& ring) {
           in_play_.code == kCharSpace ? Element::kCharSpace : Element::kWordSpace;
       timeline_.SetPrevMark(false);
       break;
+    case kAnswer:
+      if (in_play_.answer) {
+        answer_lead_ = AnswerDelayFrames(in_play_.answer->delay_ms) + band_->LatencyFrames();
+        answer_frames_ = answer_lead_ + static_cast<std::int64_t>(in_play_.answer->voice.size());
+      }
+      timeline_.SetPrevMark(false);
+      break;
+    case kHalfSpace:
+      // The band's keying knows no half space: the nearest gap it has.
+      next_elements_[next_count_++] = Element::kMarkSpace;
+      timeline_.SetPrevMark(false);
+      break;
     default:
       break;
+  }
+}
+
+void StreamOutput::KeyAnswer(std::size_t n) {
+  band_->WriteIdle(std::span<std::int16_t>(mono_).subspan(fill_, n));
+  const std::vector<std::int16_t>& voice = in_play_.answer->voice;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::int64_t v = answer_at_ + static_cast<std::int64_t>(i) - answer_lead_;
+    if (v < 0) continue;
+    const int mixed = mono_[fill_ + i] + voice[static_cast<std::size_t>(v)];
+    mono_[fill_ + i] = static_cast<std::int16_t>(std::clamp(mixed, -32768, 32767));
   }
 }
 
@@ -51,6 +77,16 @@ void StreamOutput::NoteTone(std::int64_t at, std::int64_t frames) {
 bool StreamOutput::FillBlock(std::unique_lock<std::mutex>& l, ElementRing& ring) {
   while (fill_ < kBlockFrames) {
     if (band_->ElementDone()) {
+      if (taken_ && answer_at_ < answer_frames_) {
+        const auto n = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(kBlockFrames - fill_), answer_frames_ - answer_at_));
+        l.unlock();
+        KeyAnswer(n);
+        l.lock();
+        fill_ += n;
+        answer_at_ += static_cast<std::int64_t>(n);
+        continue;
+      }
       if (next_at_ == next_count_) {  // the element in play is keyed whole
         if (taken_) {
           taken_ = false;

@@ -4,7 +4,8 @@
 // sound too (noise, other stations); a mixed band of several keyed sources
 // joins here, as the band's other stations do. The same text, keying,
 // conditions and seed give the same samples as a render: the stream begins
-// with the band's lead-in and ends with its tail.
+// with the band's lead-in and ends with its tail. A spoken answer is the
+// band's sound with the voice added, its delay after the code's sound.
 //
 // Threads: made by OpenDevice (on its caller's thread) before the device
 // counts as open; from then on Run is the worker's. Keying allocates
@@ -21,6 +22,7 @@
 
 #include "conditions/band_keying.h"
 #include "model/keyer.h"
+#include "model/spoken_answers.h"
 #include "playback/audio_device.h"
 #include "playback/device_feed.h"
 #include "playback/element_timeline.h"
@@ -84,6 +86,8 @@ class StreamOutput {
 
   // Takes the ring's front element as the one in play (QueueLock held).
   void TakeLocked(ElementRing& ring);
+  // Keys n frames of the answer in play into the block at fill_.
+  void KeyAnswer(std::size_t n);
   // Notes a mark keyed from frame `at` of the stream, frames long.
   void NoteTone(std::int64_t at, std::int64_t frames);
 
@@ -104,6 +108,10 @@ class StreamOutput {
   bool taken_ = false;
   std::array<Element, 2> next_elements_{};  // its elements not yet begun
   int next_count_ = 0, next_at_ = 0;
+  // An answer in play: its frames (the band under the delay and under the
+  // voice, which comes the stage's latency late, as the code's sound does)
+  // and how many of them are keyed.
+  std::int64_t answer_frames_ = 0, answer_at_ = 0, answer_lead_ = 0;
 };
 
 }  // namespace vellicord

@@ -16,6 +16,7 @@ void TextFeeder::Start(std::string text) {
   pos_ = 0;
   taken_ = 0;
   total_ = static_cast<std::int64_t>(CountChars(text_));
+  ended_ = false;
 }
 
 bool TextFeeder::Tick() {
@@ -25,6 +26,10 @@ bool TextFeeder::Tick() {
       pos_ += n;
       ++taken_;
     }
+  }
+  if (HandedOver() && !ended_) {
+    sender_.EndText();  // (a device not open has nothing to end)
+    ended_ = true;
   }
   // Asked in the tick that takes the last character too.
   return HandedOver() && sender_.FreeCount() == kRingSize;

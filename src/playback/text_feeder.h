@@ -4,8 +4,10 @@
 // line break is its two characters; the sender collects bracketed groups),
 // and only a character the sender takes moves the feeder on: one refused
 // because the ring is short of room, or because the device is not open, is
-// offered again on the next tick. Once the whole text has been taken and the
-// ring has played out, the tick says so, and the caller drains the sender.
+// offered again on the next tick. Once the whole text has been taken, the
+// sender is told the text has ended (so the last spoken answer is queued);
+// once the ring has played out, the tick says so, and the caller drains the
+// sender.
 //
 // Threads: one thread, the one that offers the text (the sender's SendChar
 // thread); the sender must outlive the feeder.
@@ -40,6 +42,7 @@ class TextFeeder {
   std::size_t pos_ = 0;  // byte offset of the next character
   std::int64_t taken_ = 0;
   std::int64_t total_ = 0;
+  bool ended_ = false;  // the sender was told the text has ended
 };
 
 }  // namespace vellicord

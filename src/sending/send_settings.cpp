@@ -59,6 +59,8 @@ const SendSetting kRows[] = {
      [](const SendSettings& s) { return std::to_string(s.measured); }},
     {kWabunKey, [](std::string_view t, SendSettings& s) { ReadFlag(t, s.wabun); },
      [](const SendSettings& s) { return Flag(s.wabun); }},
+    {kAnnounceWordsKey, [](std::string_view t, SendSettings& s) { ReadFlag(t, s.announce_words); },
+     [](const SendSettings& s) { return Flag(s.announce_words); }},
     // "free", or the source echo groups are drawn from.
     {kSendLessonKey,
      [](std::string_view t, SendSettings& s) {

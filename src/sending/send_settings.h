@@ -62,6 +62,9 @@ struct SendSettings {
   EchoSource source = EchoSource::kKoch;
   int koch_lesson = 2;
   std::string chosen = "KMRSU";  // as typed
+  // What a screen reader is told as it is decoded: each word, else each
+  // character.
+  bool announce_words = false;
   bool operator==(const SendSettings&) const = default;
 };
 

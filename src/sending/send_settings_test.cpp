@@ -26,6 +26,7 @@ TEST(SendSettingsTest, EverySettingRoundTripsAndAnEmptyFileGivesTheDefaults) {
   set.source = EchoSource::kWords;
   set.koch_lesson = 12;
   set.chosen = "ABC[AR]";
+  set.announce_words = true;
   std::string error;
   ASSERT_TRUE(WriteSendSettings(file, SendSettings{}, set, &error)) << error;
   EXPECT_EQ(ReadSendSettings(file), set);

@@ -1,13 +1,13 @@
-#include "cli/sound_input.h"
+#include "render/sound_input.h"
 
 #include <sndfile.h>
 #include <unistd.h>
 
-namespace vellicord::cli {
+namespace vellicord {
 
 void SoundInput::Closer::operator()(void* file) const { sf_close(static_cast<SNDFILE*>(file)); }
 
-bool SoundInput::Open(const std::string& path, std::string* error) {
+bool SoundInput::Open(const std::string& path, std::string* error, int channel) {
   name_ = path == "-" ? "standard input" : path;
   SF_INFO info{};
   SNDFILE* file = path == "-" ? sf_open_fd(STDIN_FILENO, SFM_READ, &info, 0)
@@ -19,11 +19,18 @@ bool SoundInput::Open(const std::string& path, std::string* error) {
   file_.reset(file);
   rate_ = info.samplerate;
   channels_ = info.channels;
+  frames_ = info.frames > 0 && info.frames < SF_COUNT_MAX ? info.frames : 0;
   if (rate_ < 8000 || rate_ > 192000 || channels_ < 1) {
     *error = "'" + name_ + "' has " + std::to_string(rate_) +
              " frames a second; decode-audio reads 8000 to 192000";
     return false;
   }
+  if (channel < 1 || channel > channels_) {
+    *error = "'" + name_ + "' has " + std::to_string(channels_) + (channels_ == 1 ? " channel" : " channels") +
+             ": there is no channel " + std::to_string(channel);
+    return false;
+  }
+  channel_ = channel - 1;
   return true;
 }
 
@@ -35,9 +42,11 @@ bool SoundInput::Read(std::span<float> out, std::size_t* frames, std::string* er
     *error = "cannot read '" + name_ + "': " + sf_strerror(file);
     return false;
   }
-  for (sf_count_t i = 0; i < got; ++i) out[static_cast<std::size_t>(i)] = interleaved_[static_cast<std::size_t>(i) * channels_];
+  for (sf_count_t i = 0; i < got; ++i) {
+    out[static_cast<std::size_t>(i)] = interleaved_[static_cast<std::size_t>(i * channels_ + channel_)];
+  }
   *frames = static_cast<std::size_t>(got);
   return true;
 }
 
-}  // namespace vellicord::cli
+}  // namespace vellicord
