@@ -347,6 +347,31 @@ TEST_F(CliTest, RunnerScriptsGiveTheSameSoundAndRecordForTheSameSeed) {
   }
 }
 
+// The run is the settings' [RUNNER] choice, as the desktop program's page
+// keeps it (the call, the contest, the macros' texts, the exchange), with
+// the flags' changes over it.
+TEST_F(CliTest, RunnerTakesTheSettingsRunnerChoiceAndTheFlagsOverIt) {
+  WriteFile(dir_ / "Vellicord.ini",
+            "[RUNNER]\r\nMyCall=DL1XYZ\r\nContest=cqww\r\nActivity=5\r\nF1=CQ $MYCALL K\r\n"
+            "Exchange=5NN 14\r\n");
+  WriteFile(dir_ / "run.txt", "0 F1\n+300 F2\n");
+  CliRun r = RunCli(dir_, "runner --seed 3 --script run.txt --log run.json");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  std::string json = ReadFile(dir_ / "run.json");
+  for (const char* said : {"\"contest\": \"cqww\"", "\"activity\": 5", "\"my_call\": \"DL1XYZ\"",
+                           "\"who\": \"operator\", \"text\": \"CQ DL1XYZ K\"",
+                           "\"who\": \"operator\", \"text\": \"5NN 14\""}) {
+    EXPECT_NE(json.find(said), std::string::npos) << said << " in " << json;
+  }
+  r = RunCli(dir_, "runner --seed 3 --contest wpx --call n0abc --script run.txt --log run.json");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  json = ReadFile(dir_ / "run.json");
+  for (const char* said : {"\"contest\": \"wpx\"", "\"my_call\": \"N0ABC\"",
+                           "\"who\": \"operator\", \"text\": \"CQ N0ABC K\""}) {
+    EXPECT_NE(json.find(said), std::string::npos) << said << " in " << json;
+  }
+}
+
 // A file-size limit and the longest file names are ordinary cases: the
 // first is a write error that keeps the previous file and leaves nothing
 // behind, the second just works.

@@ -682,7 +682,7 @@ const std::vector<OptionDecl>& AllOptions() {
       contests.emplace_back(c.id);
       contest_list += (contest_list.empty() ? "" : ", ") + contests.back();
     }
-    s.push_back({"--contest", "NAME", "runner: the contest, " + contest_list + " (default wpx)", kRunner,
+    s.push_back({"--contest", "NAME", "runner: the contest, " + contest_list + " (default the settings', else wpx)", kRunner,
                  ValueKind::kChoice, contests,
                  [contest_list](const std::string& text, Options* o) -> std::string {
                    const Contest* c = FindContest(text);
@@ -698,7 +698,8 @@ const std::vector<OptionDecl>& AllOptions() {
     }
     s.push_back({"--mode", "MODE",
                  "runner: " + mode_list +
-                     " (default pileup; a high-speed test and a contact have their own exchange)",
+                     " (default the settings', else pileup; a high-speed test and a contact have their "
+                     "own exchange)",
                  kRunner, ValueKind::kChoice, modes,
                  [mode_list](const std::string& text, Options* o) -> std::string {
                    const auto mode = RunModeFromName(text);
@@ -708,8 +709,8 @@ const std::vector<OptionDecl>& AllOptions() {
                  }});
     s.push_back({"--activity", "N",
                  "runner: how busy the band is, " + std::to_string(kMinActivity) + " to " +
-                     std::to_string(kMaxActivity) + " (callers per CQ in a pile-up; default " +
-                     std::to_string(RunnerSetup{}.activity) + ")",
+                     std::to_string(kMaxActivity) + " (callers per CQ in a pile-up; default the settings', "
+                     "else " + std::to_string(RunnerSettings{}.activity) + ")",
                  kRunner, ValueKind::kOther, {},
                  [](const std::string& text, Options* o) -> std::string {
                    const auto v = ParseWhole(text, kMinActivity, kMaxActivity);
@@ -722,7 +723,8 @@ const std::vector<OptionDecl>& AllOptions() {
                    return {};
                  }});
     s.push_back({"--minutes", "M",
-                 "runner: a competition's length (default " + std::to_string(kDefaultRunMinutes) + ", up to " +
+                 "runner: a competition's length (default the settings', else " +
+                     std::to_string(RunnerSettings{}.minutes) + ", up to " +
                      std::to_string(kMaxRunMinutes) + ")",
                  kRunner, ValueKind::kOther, {},
                  [](const std::string& text, Options* o) -> std::string {
@@ -731,7 +733,10 @@ const std::vector<OptionDecl>& AllOptions() {
                    if (o) o->minutes = static_cast<int>(*v);
                    return {};
                  }});
-    s.push_back({"--call", "CALL", "runner: your own call, as $MYCALL sends it (default N0CALL)", kRunner,
+    s.push_back({"--call", "CALL",
+                 "runner: your own call, as $MYCALL sends it (default the settings', else " +
+                     RunnerSettings{}.my_call + ")",
+                 kRunner,
                  ValueKind::kOther, {},
                  [](const std::string& text, Options* o) -> std::string {
                    if (!ValidOwnCall(text)) return Refused("a call of letters, figures and '/'", text);
@@ -739,8 +744,8 @@ const std::vector<OptionDecl>& AllOptions() {
                    return {};
                  }});
     s.push_back(Switch("--qsk",
-                       "runner: break-in, the band heard between your elements (without it the band "
-                       "is muted while you send)",
+                       "runner: break-in, the band heard between your elements (without it, or the "
+                       "settings' QSK, the band is muted while you send)",
                        kRunner, &Options::qsk));
     s.push_back({"--script", "FILE",
                  "runner: the operator's transmissions at their times, a line each ('MS TEXT', "

@@ -57,13 +57,14 @@ struct Options {
   // run: the file of calls (else the settings', else generated) and how many.
   std::optional<std::filesystem::path> calls;
   int count = kRunCalls;
-  // runner: the run's choice, the operator's call and break-in, the script
-  // of the operator's transmissions, and the record's file (--log).
-  std::string contest = "wpx";
-  RunMode mode = RunMode::kPileUp;
-  int activity = RunnerSetup{}.activity;
-  int minutes = kDefaultRunMinutes;
-  std::string my_call = RunnerSetup{}.my_call;
+  // runner: the run's choice, the operator's call and break-in (each empty
+  // when not given: the settings' [RUNNER] section's, else its default), the
+  // script of the operator's transmissions, and the record's file (--log).
+  std::optional<std::string> contest;
+  std::optional<RunMode> mode;
+  std::optional<int> activity;
+  std::optional<int> minutes;
+  std::optional<std::string> my_call;
   bool qsk = false;
   std::optional<std::filesystem::path> script;
   std::optional<std::filesystem::path> log;

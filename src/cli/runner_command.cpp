@@ -15,6 +15,7 @@
 #include "runner/macros.h"
 #include "runner/run_settings.h"
 #include "model/atomic_file.h"
+#include "model/profile.h"
 #include "model/seed.h"
 #include "model/text_file.h"
 #include "render/wave_file_sink.h"
@@ -30,9 +31,6 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-// The operator's exchange as $EXCH sends it.
-constexpr const char* kOperatorExchange = "5NN $NR";
-
 std::string Upper(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
@@ -41,10 +39,16 @@ std::string Upper(std::string_view text) {
   return out;
 }
 
+// What the run sends by: the macros' texts and the operator's exchange, as
+// the settings' [RUNNER] section keeps them.
+struct Sending {
+  MacroTexts macros;
+  std::string exchange;
+};
+
 // The words F1 to F8 (any case) as their macros' texts, the rest as written;
 // then the names put in.
-std::string Expanded(std::string_view text, const MacroValues& values) {
-  const MacroTexts macros = DefaultMacroTexts();
+std::string Expanded(std::string_view text, const MacroTexts& macros, const MacroValues& values) {
   std::string out;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -61,21 +65,27 @@ std::string Expanded(std::string_view text, const MacroValues& values) {
   return ExpandMacro(out, values);
 }
 
-bool SetUp(const Options& options, const CodeTable& table, RunSessionSetup* setup, std::string* error) {
+// The run: the settings' [RUNNER] choice (as the desktop program's runner
+// page keeps it) with the flags' changes, keyed at the keying values under
+// the band conditions.
+bool SetUp(const Options& options, const CodeTable& table, RunSessionSetup* setup, Sending* sending,
+           std::string* error) {
   KeyingCopy keying;
   KeyingParameters values;
   if (!ResolveKeying(options, &keying, error, &values)) return false;
   const BandConditions band = ResolveConditions(options);
-  RunSessionSetup s;
-  s.run.mode = options.mode;
-  s.run.contest = options.contest;
-  s.run.activity = options.activity;
-  s.run.minutes = options.minutes;
-  s.run.seed = options.seed.value_or(DrawSeed());
-  s.run.my_call = options.my_call;
-  s.run.qsk = options.qsk;
+  RunnerSettings chosen = ReadRunnerSettings(ProfileFile(options.settings));
+  if (options.contest) chosen.contest = *options.contest;
+  if (options.mode) chosen.mode = *options.mode;
+  if (options.activity) chosen.activity = *options.activity;
+  if (options.minutes) chosen.minutes = *options.minutes;
+  if (options.my_call) chosen.my_call = *options.my_call;
+  if (options.qsk) chosen.qsk = true;
   const int wpm = std::clamp(static_cast<int>(std::lround(values.Speed)), kMinSpeedWpm, kMaxSpeedWpm);
-  s.run.callers.wpm = wpm;
+  // --wpm is the callers' speed too; else the settings' callers' speed.
+  if (KeyingFlag(options, &KeyingParameters::Speed)) chosen.wpm = wpm;
+  RunSessionSetup s;
+  s.run = chosen.Setup(options.seed.value_or(DrawSeed()));
   s.run.callers.snr_db = band.snr_db.value_or(s.sound.reference_snr_db);
   s.run.callers.bandwidth_hz = band.bandwidth_hz;
   s.sound.band = band;
@@ -90,6 +100,7 @@ bool SetUp(const Options& options, const CodeTable& table, RunSessionSetup* setu
     return false;
   }
   *setup = s;
+  *sending = {chosen.macros, chosen.exchange};
   return true;
 }
 
@@ -122,13 +133,6 @@ const char* VerdictName(Verdict v) {
     case Verdict::kBustedExchange: return "busted exchange";
     case Verdict::kNotInLog: return "not in log";
     case Verdict::kDupe: return "dupe";
-  }
-  return "";
-}
-
-const char* ModeName(RunMode mode) {
-  for (const RunModeName& m : kRunModeNames) {
-    if (m.mode == mode) return m.stored;
   }
   return "";
 }
@@ -166,7 +170,7 @@ bool WriteRecord(const Options& options, const RunSession& session, const std::v
 }
 
 int RunScripted(const Options& options, const CodeTable& table, const RunSessionSetup& setup,
-                const std::atomic<bool>& interrupted) {
+                const Sending& sending, const std::atomic<bool>& interrupted) {
   if (options.output.empty() && !options.log) return Fail("runner --script needs --out, --log or both");
   std::string text, error;
   if (LoadTextFile(*options.script, &text, &error) != TextFileResult::kOk) return Fail(error);
@@ -177,7 +181,7 @@ int RunScripted(const Options& options, const CodeTable& table, const RunSession
   const bool sound = !options.output.empty();
   if (sound && !sink.Begin(options.output)) return Fail(sink.SinkError());
   const ScriptExpander expand = [&](std::string_view t, const std::string& call, int serial) {
-    return Expanded(t, {setup.run.my_call, call, serial, kOperatorExchange});
+    return Expanded(t, sending.macros, {setup.run.my_call, call, serial, sending.exchange});
   };
   const ScriptFrames frames = [&](std::span<const std::int16_t> f) {
     return !sound || sink.TakeFrames(f.data(), f.size());
@@ -249,7 +253,7 @@ bool Callish(const std::string& word, const std::string& my_call) {
 }
 
 int RunLive(const Options& options, const CodeTable& table, const RunSessionSetup& setup,
-            const std::atomic<bool>& interrupted) {
+            const Sending& sending, const std::atomic<bool>& interrupted) {
   PortAudioDevice device;
   std::vector<std::string> messages;
   auto live = LiveRun::Start(device, RunSession::Make(setup, table), &messages);
@@ -261,7 +265,7 @@ int RunLive(const Options& options, const CodeTable& table, const RunSessionSetu
   std::string escape;
   bool input_over = false;
   double input_over_ms = 0;
-  std::cerr << "vellicord-cli: runner: " << setup.run.contest << ", " << ModeName(setup.run.mode) << ", seed "
+  std::cerr << "vellicord-cli: runner: " << setup.run.contest << ", " << NameOf(setup.run.mode).stored << ", seed "
             << setup.run.seed << ". Type what to send and Enter; F1 CQ, F2 exchange, F3 TU, F4 my call, "
             << "F5 his call, F6 B4, F7 ?, F8 AGN; Esc stops sending; 'log CALL FIELD...' logs; Ctrl+C ends.\n";
   const auto send = [&](const std::string& typed) {
@@ -285,7 +289,7 @@ int RunLive(const Options& options, const CodeTable& table, const RunSessionSetu
       at = end + 1;
     }
     const std::string text =
-        Expanded(typed, {setup.run.my_call, his_call, static_cast<int>(log.size()) + 1, kOperatorExchange});
+        Expanded(typed, sending.macros, {setup.run.my_call, his_call, static_cast<int>(log.size()) + 1, sending.exchange});
     if (text.empty()) return;
     live->SendText(text);
     std::cerr << "sent: " << text << "\n";
@@ -370,7 +374,7 @@ std::string RunRecordJson(const RunSession& session, const std::vector<LogEntry>
   const RunSessionSetup& s = session.Setup();
   const BandConditions& band = s.sound.band;
   std::string out = "{\n  \"setup\": {\"contest\": " + JsonString(std::string(run.ContestRow().id)) +
-                    ", \"mode\": " + JsonString(ModeName(s.run.mode)) +
+                    ", \"mode\": " + JsonString(NameOf(s.run.mode).stored) +
                     ", \"activity\": " + std::to_string(s.run.activity) +
                     ", \"minutes\": " + std::to_string(s.run.minutes) + ", \"seed\": " + std::to_string(s.run.seed) +
                     ", \"my_call\": " + JsonString(s.run.my_call) + ", \"qsk\": " + (s.run.qsk ? "true" : "false") +
@@ -425,15 +429,16 @@ std::string RunRecordJson(const RunSession& session, const std::vector<LogEntry>
 
 int RunRunner(const Options& options, const CodeTable& table, const std::atomic<bool>& interrupted) {
   RunSessionSetup setup;
+  Sending sending;
   std::string error;
-  if (!SetUp(options, table, &setup, &error)) return Fail(error);
+  if (!SetUp(options, table, &setup, &sending, &error)) return Fail(error);
   if (options.verbose) {
     std::cerr << "vellicord-cli: band conditions: " << DescribeConditions(setup.sound.band) << ", seed "
               << setup.run.seed << "\n";
   }
-  if (options.script) return RunScripted(options, table, setup, interrupted);
+  if (options.script) return RunScripted(options, table, setup, sending, interrupted);
   if (!options.output.empty()) return Fail("runner --out needs --script (a live run is not recorded)");
-  return RunLive(options, table, setup, interrupted);
+  return RunLive(options, table, setup, sending, interrupted);
 }
 
 }  // namespace vellicord::cli

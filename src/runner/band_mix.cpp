@@ -77,16 +77,6 @@ int BandMix::Sounding() const {
   return static_cast<int>(std::count_if(voices_.begin(), voices_.end(), [](const Voice& v) { return v.active; }));
 }
 
-KeyingCopy BandMix::PlainKeying(int wpm) {
-  KeyingCopy k;
-  k.DotLen = 1200.0 / std::max(wpm, 1);
-  k.DushLen = 3 * k.DotLen;
-  k.MarkSpaceLen = k.DotLen;
-  k.CharSpaceLen = 3 * k.DotLen;
-  k.WordSpaceLen = 7 * k.DotLen;
-  return k;
-}
-
 std::int64_t BandMix::KeyText(std::string_view text, const KeyingCopy& k, std::int64_t start,
                               std::optional<FistModel> fist, std::vector<Span>& marks, int text_number) const {
   Keyer keyer(table_, BlankCode::kExactlyBlank);
@@ -143,7 +133,7 @@ void BandMix::Add(const Transmission& t) {
   Voice& v = *free;
   v.marks.clear();
   // Keyed the stage's latency early, to sound at its start.
-  KeyText(t.text, PlainKeying(t.wpm), FrameOf(t.start_ms) - LeadFrames(), fist, v.marks);
+  KeyText(t.text, KeyingCopy::Plain(std::max(t.wpm, 1)), FrameOf(t.start_ms) - LeadFrames(), fist, v.marks);
   if (v.marks.empty() || v.marks.back().end <= frames_done_) return;
   v.active = true;
   v.station = t.station;

@@ -118,9 +118,6 @@ class BandMix {
     double end_ms = 0;
   };
   std::vector<Kept> StopOperator(double at_ms);
-  // PARIS timing at wpm: a dot 1200 / wpm ms, a dash and the spaces in
-  // their standard dots.
-  static KeyingCopy PlainKeying(int wpm);
   // The operator's key, moved by hand at at_ms (no earlier than the next
   // frame); a key-down sounds until its key-up.
   void KeyDown(double at_ms);

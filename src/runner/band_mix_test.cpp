@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <thread>
@@ -133,6 +134,63 @@ TEST(RunSession, SendingStoppedEndsAfterTheCharacterSoundingAndTheRunHearsWhatWa
     const double back_ms = std::max(end_ms, c.stop_ms);
     EXPECT_NEAR(Rms(out, back_ms + 60, back_ms + 260), noise, 0.25 * noise) << "the band is back";
   }
+}
+
+TEST(BandMix, EachCallerFadesOnItsOwnPathAsTheBandsFadingDoes) {
+  // A caller sending dashes for two minutes on a fading band, once with
+  // QSB of 0.1 Hz and once 0.6 Hz: its level (the power of 20 ms within
+  // the dashes) goes below a tenth of its mean about as often as Rayleigh
+  // fading does (1 - e^-0.1, 9.5 % of the time, within what a minute of
+  // its path shows), and the faster path crosses its median more often.
+  BandMixSetup setup;
+  setup.band.fading_hz = 0.3;
+  setup.band.bandwidth_hz = 500;
+  setup.tone_hz = kTone;
+  std::vector<std::string> problems;
+  struct Path {
+    double qsb_hz;
+    double deep_share = 0;
+    int crossings = 0;
+  };
+  Path paths[] = {{0.1}, {0.6}};
+  for (Path& path : paths) {
+    auto mix = BandMix::Make(setup, testing::ShippedCodeTable(), &problems);
+    ASSERT_TRUE(mix);
+    Transmission t;
+    t.station = 0;
+    t.text = std::string(170, 'T');
+    t.wpm = 5;  // dashes of 720 ms, 720 ms apart
+    t.snr_db = 10;
+    t.fading.qsb_hz = path.qsb_hz;
+    t.sound_seed = 77;
+    mix->Add(t);
+    std::vector<std::int16_t> out(static_cast<std::size_t>(125 * kFrameRate));
+    mix->Process(out);
+    std::vector<double> power;
+    const std::size_t window = FrameAt(20), on = FrameAt(720), period = FrameAt(1440);
+    for (std::size_t start = FrameAt(40); start + period < out.size(); start += period) {
+      for (std::size_t w = start; w + window <= start + on - FrameAt(40); w += window) {
+        double sum = 0;
+        for (std::size_t i = w; i < w + window; ++i) sum += static_cast<double>(out[i]) * out[i];
+        power.push_back(sum / static_cast<double>(window));
+      }
+    }
+    ASSERT_GT(power.size(), 1000u);
+    double mean = 0;
+    for (double p : power) mean += p / static_cast<double>(power.size());
+    std::vector<double> sorted = power;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    for (std::size_t i = 0; i < power.size(); ++i) {
+      path.deep_share += power[i] < 0.1 * mean ? 1.0 / static_cast<double>(power.size()) : 0;
+      if (i > 0 && (power[i] > median) != (power[i - 1] > median)) ++path.crossings;
+    }
+    std::printf("a caller with QSB of %.1f Hz: %.1f %% of the time 10 dB under its mean power, "
+                "%d crossings of its median\n", path.qsb_hz, 100 * path.deep_share, path.crossings);
+    EXPECT_GT(path.deep_share, 0.03);
+    EXPECT_LT(path.deep_share, 0.2);
+  }
+  EXPECT_GT(paths[1].crossings, 2 * paths[0].crossings);
 }
 
 TEST(BandMix, TextSentWhileTheLastIsKeyedFollowsIt) {

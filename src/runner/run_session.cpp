@@ -32,7 +32,7 @@ std::unique_ptr<RunSession> RunSession::Make(const RunSessionSetup& setup, const
 
 RunSession::RunSession(const RunSessionSetup& setup, Runner run, std::unique_ptr<BandMix> mix)
     : setup_(setup),
-      operator_keying_(setup.operator_keying.value_or(BandMix::PlainKeying(setup.operator_wpm))),
+      operator_keying_(setup.operator_keying.value_or(KeyingCopy::Plain(setup.operator_wpm))),
       run_(std::move(run)),
       mix_(std::move(mix)) {}
 
@@ -114,7 +114,7 @@ bool ReplaySpan(const RunSessionSetup& setup, const CodeTable& table, const std:
   sound.qsk = setup.run.qsk;
   std::unique_ptr<BandMix> mix = BandMix::Make(sound, table, problems);
   if (!mix) return false;
-  const KeyingCopy keying = setup.operator_keying.value_or(BandMix::PlainKeying(setup.operator_wpm));
+  const KeyingCopy keying = setup.operator_keying.value_or(KeyingCopy::Plain(setup.operator_wpm));
   for (const Transmission& t : keyed) {
     if (t.end_ms < from_ms || t.start_ms > to_ms) continue;
     Transmission shifted = t;
