@@ -119,8 +119,14 @@ void AudioDecoder::Feed(std::span<const float> raw) {
     audio_.insert(audio_.end(), samples.begin(), samples.end());
     if (static_cast<double>(audio_.size()) >= kPitchSeconds * setup_.sample_rate) {
       const std::optional<double> pitch = FindPitch(audio_, setup_.sample_rate);
-      if (pitch) StartChannel(*pitch);
-      else audio_.clear();  // nothing heard yet: look at the next stretch
+      if (pitch) {
+        StartChannel(*pitch);
+      } else {
+        // Nothing stands out yet: the latest half is looked at again with
+        // the next, so that a signal starting late in this stretch is
+        // heard whole in the next one, and its start is decoded.
+        audio_.erase(audio_.begin(), audio_.end() - static_cast<std::ptrdiff_t>(audio_.size() / 2));
+      }
     }
   } else {
     frames_.clear();

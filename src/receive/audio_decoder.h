@@ -1,5 +1,7 @@
 // The receiver: audio in, text out. The stages, each its own class:
-//   the pitch (FindPitch over the first kPitchSeconds, or given)
+//   the pitch (FindPitch over the first kPitchSeconds, or given; while
+//     no tone stands out of the noise, over the next stretch, half
+//     overlapped)
 //   → Channel (mixed to 0 Hz, kChannelRate frames a second)
 //   → DetectionFilter (matched to the dot)
 //   → EnvelopeTracker (noise floor, key-down level, each frame's

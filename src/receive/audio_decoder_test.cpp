@@ -55,9 +55,9 @@ std::vector<float> KeyedText(const CodeTable& table, const std::string& text, co
 
 // The text under band conditions, as the renderer keys it (44,100 frames a second).
 std::vector<float> BandText(const CodeTable& table, const std::string& text, const KeyingCopy& k,
-                            const BandConditions& c) {
+                            const BandConditions& c, double lead_seconds = 1) {
   auto band = BandKeying::Make(k, c, table);
-  std::vector<std::int16_t> samples(44100), block(4096);
+  std::vector<std::int16_t> samples(static_cast<std::size_t>(lead_seconds * 44100)), block(4096);
   band->WriteIdle(samples);
   Keyer keyer(table, BlankCode::kExactlyBlank);
   keyer.Feed(text, [&](Element e, const TextToken&) {
@@ -123,6 +123,24 @@ TEST(AudioDecoder, CopiesAnImperfectFistThroughNoise) {
     EXPECT_EQ(Decode(&decoder, BandText(table, text, KeyingAt(22, 650), conditions)), text) << seed;
     ASSERT_TRUE(decoder.SnrDb());
     EXPECT_NEAR(*decoder.SnrDb(), 6, 1.5);
+  }
+}
+
+TEST(AudioDecoder, WaitsThroughNoiseForTheSignalsPitch) {
+  // Seconds of the band's noise alone (through the receiver's filter)
+  // before the signal: the pitch is the signal's, not the noise's largest
+  // bin, and the text is copied from its start.
+  const CodeTable table = testing::ShippedCodeTable();
+  const std::string text = "CQ CQ DE W1AW W1AW K";
+  for (const double lead_seconds : {2.5, 7.0}) {
+    BandConditions conditions;
+    conditions.snr_db = 10;
+    conditions.seed = 3;
+    AudioDecoder decoder(table, {});
+    EXPECT_EQ(Decode(&decoder, BandText(table, text, KeyingAt(20, 620), conditions, lead_seconds)), text)
+        << lead_seconds;
+    ASSERT_TRUE(decoder.PitchHz());
+    EXPECT_NEAR(*decoder.PitchHz(), 620, 4) << lead_seconds;
   }
 }
 
