@@ -125,7 +125,9 @@ void AudioDecoder::Feed(std::span<const float> raw) {
         // Nothing stands out yet: the latest half is looked at again with
         // the next, so that a signal starting late in this stretch is
         // heard whole in the next one, and its start is decoded.
-        audio_.erase(audio_.begin(), audio_.end() - static_cast<std::ptrdiff_t>(audio_.size() / 2));
+        const std::size_t drop = audio_.size() - audio_.size() / 2;
+        dropped_samples_ += static_cast<std::int64_t>(drop);
+        audio_.erase(audio_.begin(), audio_.begin() + static_cast<std::ptrdiff_t>(drop));
       }
     }
   } else {
@@ -161,6 +163,7 @@ double RefineDotMs(std::span<const ChannelFrame> frames, double dot_ms) {
     tracker.Prime(powers);
     llr.clear();
     tracker.Process(powers, &llr);
+    tracker.Flush(&llr);
     MarkSequencer sequencer(filter.DotMs());
     marks.clear();
     sequencer.Process(llr, &marks);
@@ -254,7 +257,8 @@ void AudioDecoder::Retune(double dot_ms) {
 }
 
 double AudioDecoder::FrameMs(std::int64_t frame) const {
-  return static_cast<double>(frame) * kChannelFrameMs - channel_->DelayMs() - filter_->DelayMs();
+  return static_cast<double>(frame) * kChannelFrameMs - channel_->DelayMs() - filter_->DelayMs() +
+         1000.0 * static_cast<double>(dropped_samples_) / setup_.sample_rate;
 }
 
 void AudioDecoder::TakeMarks() {
@@ -284,7 +288,10 @@ std::vector<DecodedChar> AudioDecoder::Finish() {
     if (held_frames_.empty()) return Poll();
     StartDecoding();
   }
+  llr_.clear();
+  tracker_->Flush(&llr_);
   marks_.clear();
+  sequencer_->Process(llr_, &marks_);
   sequencer_->Flush(&marks_);
   TakeMarks();
   const std::vector<DecodedChar> rest = keying_->Flush();

@@ -101,6 +101,7 @@ class AudioDecoder {
   ReceiveSetup setup_;
   std::vector<float> clean_;                // scratch: the samples fed, made safe
   std::vector<float> audio_;                // held until the pitch is known
+  std::int64_t dropped_samples_ = 0;        // before audio_, searched for a pitch in vain
   std::optional<Channel> channel_;
   std::vector<ChannelFrame> held_frames_;   // held until the speed is known
   std::vector<ChannelFrame> frames_;        // scratch

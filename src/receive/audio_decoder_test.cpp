@@ -142,6 +142,19 @@ TEST(AudioDecoder, WaitsThroughNoiseForTheSignalsPitch) {
     ASSERT_TRUE(decoder.PitchHz());
     EXPECT_NEAR(*decoder.PitchHz(), 620, 4) << lead_seconds;
   }
+  // The characters' times stay those of the audio, the noise searched in
+  // vain counted: the C starts after the lead.
+  BandConditions conditions;
+  conditions.snr_db = 10;
+  conditions.seed = 3;
+  const auto audio = BandText(table, text, KeyingAt(20, 620), conditions, 7);
+  AudioDecoder decoder(table, {});
+  decoder.Feed(audio);
+  std::vector<DecodedChar> chars = decoder.Poll();
+  for (const DecodedChar& c : decoder.Finish()) chars.push_back(c);
+  ASSERT_FALSE(chars.empty());
+  ASSERT_FALSE(chars[0].marks.empty());
+  EXPECT_NEAR(chars[0].marks[0].down_ms, 7000, 30);
 }
 
 TEST(AudioDecoder, GivenPitchFollowsAJumpOfSpeedAndTimesTheCharacters) {
