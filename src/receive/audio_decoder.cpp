@@ -215,9 +215,13 @@ void AudioDecoder::Decode(std::span<const ChannelFrame> frames) {
   sequencer_->Process(llr_, &marks_);
   marks_since_retune_ += static_cast<int>(marks_.size());
   TakeMarks();
-  const double dot_ms = ClampDot(keying_->DotMs());
-  if (marks_since_retune_ >= kSettleMarks && std::abs(dot_ms / filter_->DotMs() - 1) > kRetuneShare) {
-    Retune(dot_ms);
+  // The keying decoder's own estimate of the dot leans long where noise
+  // takes dots: the lengths' best fit does not (measured on the bench).
+  if (marks_since_retune_ >= kSettleMarks && mark_lengths_ms_.size() >= kSettleMarks) {
+    const std::vector<double> marks(mark_lengths_ms_.begin(), mark_lengths_ms_.end());
+    const std::vector<double> gaps(gap_lengths_ms_.begin(), gap_lengths_ms_.end());
+    const double dot_ms = ClampDot(DotFromLengths(marks, gaps));
+    if (std::abs(dot_ms / filter_->DotMs() - 1) > kRetuneShare) Retune(dot_ms);
   }
   // A jump of speed the marks cannot show (a filter matched to a much
   // slower dot merges the faster one's marks): estimated afresh from the
@@ -232,6 +236,8 @@ void AudioDecoder::Decode(std::span<const ChannelFrame> frames) {
     if (jump && last_estimate_ms_ && std::abs(estimate / *last_estimate_ms_ - 1) < kRetuneShare) {
       Retune(estimate);
       last_estimate_ms_.reset();
+      mark_lengths_ms_.clear();
+      gap_lengths_ms_.clear();
       // The keying decoder's spaces, learnt in the old dots, would judge
       // the new speed's gaps wrongly for many words: it starts afresh
       // from the new dot, once it has decided what it holds.
@@ -266,7 +272,13 @@ void AudioDecoder::TakeMarks() {
   // the filter's ramp of a dot rather than half-way.
   const double inset_ms = InsetMs(*tracker_, filter_->DotMs());
   for (const FrameSpan& m : marks_) {
-    keying_->Key({FrameMs(m.begin) - inset_ms, FrameMs(m.end) + inset_ms});
+    const KeySpan key{FrameMs(m.begin) - inset_ms, FrameMs(m.end) + inset_ms};
+    keying_->Key(key);
+    mark_lengths_ms_.push_back(std::max(kChannelFrameMs, key.Length()));
+    if (last_up_ms_) gap_lengths_ms_.push_back(std::max(kChannelFrameMs, key.down_ms - *last_up_ms_));
+    last_up_ms_ = key.up_ms;
+    if (mark_lengths_ms_.size() > kFollowLengths) mark_lengths_ms_.pop_front();
+    if (gap_lengths_ms_.size() > kFollowLengths) gap_lengths_ms_.pop_front();
   }
   const std::vector<DecodedChar> decided = keying_->Poll(FrameMs(sequencer_->DecidedFrame()));
   ready_.insert(ready_.end(), decided.begin(), decided.end());

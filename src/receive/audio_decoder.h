@@ -16,12 +16,13 @@
 // hand spreads them, and some that fit none) explain the marks' and gaps'
 // lengths best, a few rounds, each with the filter matched to the last
 // round's dot; then twice more from the marks and gaps the whole chain
-// (filter, levels, sequence) finds with that dot. From then on the keying decoder's dot
-// estimate follows the hand; when it has moved more than kRetuneShare
-// from the filter's (and kSettleMarks marks have come since it was last
-// matched), the filter and the sequencer's length model are matched to it
-// anew (the new filter filled with the latest frames, so it starts in its
-// steady state). A jump of speed the keying decoder cannot see (a filter
+// (filter, levels, sequence) finds with that dot. From then on the dot
+// that best explains the latest kFollowLengths marks and gaps the chain
+// finds (as at the start) follows the hand; when it has moved more than
+// kRetuneShare from the filter's (and kSettleMarks marks have come since
+// it was last matched), the filter and the sequencer's length model are
+// matched to it anew (the new filter filled with the latest frames, so it
+// starts in its // steady state). A jump of speed the keying decoder cannot see (a filter
 // matched to a slow dot merges a fast one's marks) is caught by estimating
 // the dot afresh from the latest kSpeedSeconds of frames as at the start,
 // every half of that, while the tone stands kJumpSnrDb over the noise in
@@ -67,6 +68,7 @@ class AudioDecoder {
   static constexpr double kRetuneShare = 0.15;
   static constexpr double kJumpShare = 0.35;
   static constexpr int kSettleMarks = 12;
+  static constexpr std::size_t kFollowLengths = 60;  // marks, and as many gaps
   // Below this SNR at the filter's output, hard decisions cannot tell a
   // jump of speed from noise, and none is looked for.
   static constexpr double kJumpSnrDb = 20;
@@ -116,6 +118,9 @@ class AudioDecoder {
   std::int64_t frames_since_estimate_ = 0;
   std::optional<double> last_estimate_ms_;  // a jump of speed not yet confirmed
   std::vector<FrameSpan> marks_;            // scratch
+  // The latest marks' and gaps' lengths, ms, and the end of the last mark.
+  std::deque<double> mark_lengths_ms_, gap_lengths_ms_;
+  std::optional<double> last_up_ms_;
   std::vector<DecodedChar> ready_;
 };
 
