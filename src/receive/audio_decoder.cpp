@@ -36,6 +36,9 @@ double DotFromLengths(std::span<const double> marks_ms, std::span<const double> 
     const double z = (log_length - log_centre) / kLengthSigma;
     return std::exp(-0.5 * z * z);
   };
+  std::vector<double> log_marks, log_gaps;
+  for (const double m : marks_ms) log_marks.push_back(std::log(m));
+  for (const double g : gaps_ms) log_gaps.push_back(std::log(g));
   double best_dot = 0;
   double best_score = -1e300;
   for (double dot = WpmDot(kHighestSpeedWpm); dot <= WpmDot(kLowestSpeedWpm); dot *= kDotGridStep) {
@@ -43,12 +46,8 @@ double DotFromLengths(std::span<const double> marks_ms, std::span<const double> 
     const double d3 = d + std::log(3.0);
     const double d7 = d + std::log(7.0);
     double score = 0;
-    for (const double m : marks_ms) {
-      const double x = std::log(m);
-      score += std::log(0.45 * bump(x, d) + 0.45 * bump(x, d3) + kLengthFloor);
-    }
-    for (const double g : gaps_ms) {
-      const double x = std::log(g);
+    for (const double x : log_marks) score += std::log(0.45 * bump(x, d) + 0.45 * bump(x, d3) + kLengthFloor);
+    for (const double x : log_gaps) {
       score += std::log(0.45 * bump(x, d) + 0.3 * bump(x, d3) + 0.15 * bump(x, d7) + kLengthFloor);
     }
     if (score > best_score) best_score = score, best_dot = dot;
@@ -217,7 +216,10 @@ void AudioDecoder::Decode(std::span<const ChannelFrame> frames) {
   TakeMarks();
   // The keying decoder's own estimate of the dot leans long where noise
   // takes dots: the lengths' best fit does not (measured on the bench).
-  if (marks_since_retune_ >= kSettleMarks && mark_lengths_ms_.size() >= kSettleMarks) {
+  marks_since_fit_ += static_cast<int>(marks_.size());
+  if (marks_since_retune_ >= kSettleMarks && marks_since_fit_ >= kSettleMarks &&
+      mark_lengths_ms_.size() >= kSettleMarks) {
+    marks_since_fit_ = 0;
     const std::vector<double> marks(mark_lengths_ms_.begin(), mark_lengths_ms_.end());
     const std::vector<double> gaps(gap_lengths_ms_.begin(), gap_lengths_ms_.end());
     const double dot_ms = ClampDot(DotFromLengths(marks, gaps));

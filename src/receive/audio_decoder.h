@@ -115,6 +115,7 @@ class AudioDecoder {
   std::vector<DetectedFrame> powers_;       // scratch
   std::vector<float> llr_;                  // scratch
   int marks_since_retune_ = 0;
+  int marks_since_fit_ = 0;  // of the lengths, for the speed
   std::int64_t frames_since_estimate_ = 0;
   std::optional<double> last_estimate_ms_;  // a jump of speed not yet confirmed
   std::vector<FrameSpan> marks_;            // scratch

@@ -12,9 +12,19 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr double kLeastSignal = 0.5;
 constexpr double kDownOverNoise = 4;
 
+// ln I0(z), z ≥ 0, by the polynomials of Abramowitz and Stegun (9.8.1 and
+// 9.8.2; relative error under 2e-7): std::cyl_bessel_i costs a series of
+// its own for every frame, most of the receiver's time.
 double LogBesselI0(double z) {
-  if (z < 20) return std::log(std::cyl_bessel_i(0.0, z));
-  return z - 0.5 * std::log(kTwoPi * z) + std::log1p(1 / (8 * z));
+  if (z <= 3.75) {
+    const double t = (z / 3.75) * (z / 3.75);
+    return std::log(1 + t * (3.5156229 + t * (3.0899424 + t * (1.2067492 + t * (0.2659732 +
+                    t * (0.0360768 + t * 0.0045813))))));
+  }
+  const double u = 3.75 / z;
+  const double p = 0.39894228 + u * (0.01328592 + u * (0.00225319 + u * (-0.00157565 + u * (0.00916281 +
+                   u * (-0.02057706 + u * (0.02635537 + u * (-0.01647633 + u * 0.00392377)))))));
+  return z - 0.5 * std::log(z) + std::log(p);
 }
 }  // namespace
 
