@@ -5,7 +5,7 @@
 // The model is a semi-Markov chain: marks and gaps alternate, each with a
 // length drawn from what a hand keys, in dots: a mark of about 1 or 3, a
 // gap of about 1, 3 or 7 (each a log-normal bump, wide enough for a fist
-// ±25 % off and for the speed being somewhat off, over a small floor that
+// ±30 % off and for the speed being somewhat off, over a small floor that
 // leaves any length possible); a tenth of the gaps are pauses, which take
 // kLongestGapDots and go on as further gaps at no cost. A sequence scores the sum of its lengths' log
 // probabilities and of the ratios of its key-down frames; the Viterbi
