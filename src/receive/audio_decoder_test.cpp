@@ -126,6 +126,25 @@ TEST(AudioDecoder, CopiesAnImperfectFistThroughNoise) {
   }
 }
 
+TEST(AudioDecoder, KeepsTheSpeedWhereNoiseTakesDots) {
+  // Near the edge of copy the marks the noise leaves are fewer and the
+  // gaps longer: the speed followed stays the hand's all the same (a dot
+  // followed 15 % long, the filter matched to it, loses more marks still).
+  const CodeTable table = testing::ShippedCodeTable();
+  std::string text;
+  for (int i = 0; i < 6; ++i) text += "PSE QSL VIA BURO 73 DE DL1ABC 599 ";
+  for (const std::uint64_t seed : {1u, 2u}) {
+    BandConditions conditions;
+    conditions.snr_db = -1.5;
+    conditions.fist = {FistKind::kPercent, 8};
+    conditions.seed = seed;
+    AudioDecoder decoder(table, {44100, 700.0, DecodeAlphabet::kLatin});
+    Decode(&decoder, BandText(table, text, KeyingAt(20, 700), conditions));
+    ASSERT_TRUE(decoder.DotMs());
+    EXPECT_NEAR(*decoder.DotMs(), 60, 5) << seed;
+  }
+}
+
 TEST(AudioDecoder, WaitsThroughNoiseForTheSignalsPitch) {
   // Seconds of the band's noise alone (through the receiver's filter)
   // before the signal: the pitch is the signal's, not the noise's largest
