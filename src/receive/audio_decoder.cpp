@@ -19,6 +19,12 @@ constexpr int kRefineRounds = 2;
 // Hard marks shorter than this share of the round's filter dot are taken
 // for noise.
 constexpr double kShortestMarkShare = 0.3;
+// The sequence search's edges lie further inside a mark than where the
+// ratio crosses 0 (its lengths' model and the noise on the filter's ramps
+// trim a weak mark's ends): about twice as far, measured on the bench
+// (30 WPM at 0 dB: 91 % of characters instead of 87; 45 WPM at -1.5 dB
+// 22 % instead of 18; far less noise read as text below that).
+constexpr double kInsetGain = 2;
 // The latest frames kept: for filling a new filter (more than the longest
 // filter's), and for estimating the speed afresh.
 constexpr auto kRecentFrames = static_cast<std::size_t>(AudioDecoder::kSpeedSeconds * kChannelRate);
@@ -146,7 +152,7 @@ void AudioDecoder::ChannelFrames(std::span<const ChannelFrame> frames) {
 }
 
 double InsetMs(const EnvelopeTracker& tracker, double dot_ms) {
-  return std::clamp(tracker.EvenAmplitudeShare() - 0.5, -0.5, 0.5) * dot_ms;
+  return std::clamp(kInsetGain * (tracker.EvenAmplitudeShare() - 0.5), -0.5, 0.5) * dot_ms;
 }
 
 double RefineDotMs(std::span<const ChannelFrame> frames, double dot_ms) {

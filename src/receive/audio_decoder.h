@@ -130,7 +130,8 @@ double DotFromLengths(std::span<const double> marks_ms, std::span<const double> 
 // Estimates the dot, ms, from channel frames by hard decisions (see above).
 double EstimateDotMs(std::span<const ChannelFrame> frames);
 // How far a mark's edges lie outside the frames the sequencer gives it, ms
-// (negative: inside), from where the tracker's ratio crosses 0.
+// (negative: inside), from where the tracker's ratio crosses 0 (see
+// kInsetGain).
 double InsetMs(const EnvelopeTracker& tracker, double dot_ms);
 // The estimate refined through the chain (see above).
 double RefineDotMs(std::span<const ChannelFrame> frames, double dot_ms);
