@@ -66,10 +66,10 @@ class EnvelopeTracker {
   // No frame's (unweighted) ratio counts beyond ± this: a crash or a spike
   // is strong evidence of key down, but no more than a clear tone.
   static constexpr double kLlrLimit = 30;
-  // What a dot's frames count for together: as three independent looks
+  // What a dot's frames count for together: as four independent looks
   // (measured on the benchmark: fewer trust the lengths' model too much
-  // against a weak dot, more let noise make marks).
-  static constexpr double kLooksPerDot = 3;
+  // against a weak dot; five gain nothing more).
+  static constexpr double kLooksPerDot = 4;
   static constexpr double kLevelReachDots = 4;
   static constexpr double kLocalFloor = 15;    // times the noise
   static constexpr double kDeepestFade = 0.03; // of the level learnt (15 dB)
