@@ -6,7 +6,6 @@
 namespace vellicord {
 
 namespace {
-constexpr double kTwoPi = 6.283185307179586;
 // The signal is never taken for weaker than this share of the noise
 // (at the filter's output): a faded or absent tone still leaves a model.
 constexpr double kLeastSignal = 0.5;

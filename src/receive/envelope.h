@@ -38,8 +38,9 @@
 // either side of it (a window that nearly always holds a mark, and that a
 // slow fade barely moves over), down to kDeepestFade under the level
 // learnt; a window whose largest power is under kLocalFloor times the
-// noise holds noise alone, and keeps the level learnt. A frame's ratio therefore comes kLevelReachDots after the frame;
-// Flush gives the last ones.
+// noise holds noise alone, and keeps the level learnt. A frame's ratio
+// therefore comes kLevelReachDots after the frame; Flush gives the last
+// ones.
 //
 // Plain value; one thread at a time.
 #pragma once
