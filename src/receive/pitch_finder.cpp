@@ -18,14 +18,14 @@ constexpr double kTwoPi = 6.283185307179586;
 // sidebands).
 constexpr double kNeighbourHz = 150;
 constexpr int kPeakBins = 3;
-// A noise bin rises above the neighbours' upper quartile by this many of
-// its standard deviations about once in 300,000; over the thousand-odd
-// bins searched, noise alone passes about once in 300 searches.
+// A noise bin rises this many of its standard deviations above its mean
+// about once in 300,000; over the few hundred bins searched, noise alone
+// passes about once in a thousand searches.
 constexpr double kPeakSigmas = 4.5;
 
-// The q-quantile's share of the mean of a mean of k independent
-// exponentials (a chi-square of 2k degrees of freedom over 2k), by
-// Wilson and Hilferty's cube-root approximation, for z standard deviations.
+// Where a mean of k independent exponentials (a chi-square of 2k degrees
+// of freedom over 2k) lies z standard deviations out, as a share of its
+// mean: Wilson and Hilferty's cube-root approximation.
 double GammaQuantileShare(double k, double z) {
   const double a = 1 / (9 * k);
   return std::pow(std::max(0.0, 1 - a + z * std::sqrt(a)), 3);
