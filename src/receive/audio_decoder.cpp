@@ -151,8 +151,12 @@ void AudioDecoder::ChannelFrames(std::span<const ChannelFrame> frames) {
   Decode(frames);
 }
 
+double InsetOfShare(double share, double dot_ms) {
+  return std::clamp(kInsetGain * (share - 0.5), -0.5, 0.5) * dot_ms;
+}
+
 double InsetMs(const EnvelopeTracker& tracker, double dot_ms) {
-  return std::clamp(kInsetGain * (tracker.EvenAmplitudeShare() - 0.5), -0.5, 0.5) * dot_ms;
+  return InsetOfShare(tracker.EvenAmplitudeShare(), dot_ms);
 }
 
 double RefineDotMs(std::span<const ChannelFrame> frames, double dot_ms) {
@@ -215,6 +219,7 @@ void AudioDecoder::Decode(std::span<const ChannelFrame> frames) {
   powers_.clear();
   llr_.clear();
   filter_->Process(frames, &powers_);
+  for (const DetectedFrame& d : powers_) undecided_powers_.push_back(d.power);
   tracker_->Process(powers_, &llr_);
   marks_.clear();
   sequencer_->Process(llr_, &marks_);
@@ -277,16 +282,31 @@ double AudioDecoder::FrameMs(std::int64_t frame) const {
 
 void AudioDecoder::TakeMarks() {
   // Each edge is seen where the ratio crosses 0, that share of the way up
-  // the filter's ramp of a dot rather than half-way.
+  // the filter's ramp of a dot rather than half-way: the share of the
+  // mark's own level (its largest power), which a fade may have lowered.
   const double inset_ms = InsetMs(*tracker_, filter_->DotMs());
   for (const FrameSpan& m : marks_) {
-    const KeySpan key{FrameMs(m.begin) - inset_ms, FrameMs(m.end) + inset_ms};
+    // A mark a fade has weakened crosses 0 further up its ramps.
+    double mark_inset_ms = inset_ms;
+    if (m.begin >= powers_offset_ && m.end > m.begin &&
+        m.end - powers_offset_ <= static_cast<std::int64_t>(undecided_powers_.size())) {
+      const auto first = undecided_powers_.begin() + (m.begin - powers_offset_);
+      const auto last = undecided_powers_.begin() + (m.end - powers_offset_);
+      const double peak = *std::max_element(first, last);
+      mark_inset_ms = InsetOfShare(tracker_->EvenAmplitudeShare(peak - tracker_->NoisePower()), filter_->DotMs());
+    }
+    const KeySpan key{FrameMs(m.begin) - mark_inset_ms, FrameMs(m.end) + mark_inset_ms};
     keying_->Key(key);
     mark_lengths_ms_.push_back(std::max(kChannelFrameMs, key.Length()));
     if (last_up_ms_) gap_lengths_ms_.push_back(std::max(kChannelFrameMs, key.down_ms - *last_up_ms_));
     last_up_ms_ = key.up_ms;
     if (mark_lengths_ms_.size() > kFollowLengths) mark_lengths_ms_.pop_front();
     if (gap_lengths_ms_.size() > kFollowLengths) gap_lengths_ms_.pop_front();
+  }
+  const std::int64_t decided_frame = sequencer_->DecidedFrame();
+  while (powers_offset_ < decided_frame && !undecided_powers_.empty()) {
+    undecided_powers_.pop_front();
+    ++powers_offset_;
   }
   const std::vector<DecodedChar> decided = keying_->Poll(FrameMs(sequencer_->DecidedFrame()));
   ready_.insert(ready_.end(), decided.begin(), decided.end());

@@ -113,6 +113,10 @@ class AudioDecoder {
   std::optional<MarkSequencer> sequencer_;
   std::unique_ptr<KeyingDecoder> keying_;
   std::vector<DetectedFrame> powers_;       // scratch
+  // The filter's output powers of the frames the sequencer has not decided
+  // (the first is frame powers_offset_), for each mark's own level.
+  std::deque<float> undecided_powers_;
+  std::int64_t powers_offset_ = 0;
   std::vector<float> llr_;                  // scratch
   int marks_since_retune_ = 0;
   int marks_since_fit_ = 0;  // of the lengths, for the speed
@@ -131,8 +135,10 @@ double DotFromLengths(std::span<const double> marks_ms, std::span<const double> 
 double EstimateDotMs(std::span<const ChannelFrame> frames);
 // How far a mark's edges lie outside the frames the sequencer gives it, ms
 // (negative: inside), from where the tracker's ratio crosses 0 (see
-// kInsetGain).
+// kInsetGain): for a mark at the level learnt, and for a mark that crosses
+// 0 at that share of its amplitude.
 double InsetMs(const EnvelopeTracker& tracker, double dot_ms);
+double InsetOfShare(double share, double dot_ms);
 // The estimate refined through the chain (see above).
 double RefineDotMs(std::span<const ChannelFrame> frames, double dot_ms);
 

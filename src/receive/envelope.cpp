@@ -93,13 +93,15 @@ void EnvelopeTracker::Flush(std::vector<float>* llr) {
   while (!waiting_.empty()) Emit(llr);
 }
 
-double EnvelopeTracker::EvenAmplitudeShare() const {
-  const double s = SignalOf(mark_);
+double EnvelopeTracker::EvenAmplitudeShare() const { return EvenAmplitudeShare(SignalOf(mark_)); }
+
+double EnvelopeTracker::EvenAmplitudeShare(double signal) const {
+  const double s = std::clamp(signal, kLeastSignal * noise_, SignalOf(mark_));
   // The ratio rises with the power: bisect for its zero in [0, 4 S].
   double low = 0, high = 4 * s;
   for (int i = 0; i < 40; ++i) {
     const double mid = 0.5 * (low + high);
-    (FrameLlr(mid) < 0 ? low : high) = mid;
+    (LlrOf(mid, s) < 0 ? low : high) = mid;
   }
   return std::sqrt(0.5 * (low + high) / s);
 }

@@ -99,6 +99,9 @@ class EnvelopeTracker {
   // as it sinks towards it. A mark's edges, half-way up the filter's
   // ramps, are seen this much less half a dot inside.
   double EvenAmplitudeShare() const;
+  // The same for a tone of that power (at most the level learnt) over the
+  // noise: a mark the fade has weakened.
+  double EvenAmplitudeShare(double signal) const;
 
  private:
   double SignalOf(double mark) const;
