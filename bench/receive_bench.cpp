@@ -13,9 +13,10 @@
 // 22,050 frames a second it reads) and its figures are printed beside,
 // a sequence it reads as no character counting as one wrong character.
 //
-// Three tables: a steady signal; Rayleigh fading, with beside it what our
-// own steady curve gives averaged over the fade's levels (the figure a
-// receiver that followed the fade perfectly would reach); and another
+// Three tables: a steady signal (and the SNR each speed needs for 90 %,
+// ours beside the ideal's and multimon-ng's); Rayleigh fading, with beside
+// it what our own steady curve gives averaged over the fade's levels (the
+// figure a receiver that followed the fade perfectly would reach); and another
 // station 6 dB weaker 250 to 450 Hz away (keyed at a speed of its own,
 // without noise, heard with the wanted one through a wide filter).
 //
@@ -200,6 +201,22 @@ double SteadyUnderFading(const std::vector<double>& snrs, const std::vector<doub
   return sum / kQuantiles;
 }
 
+// The SNR where the share copied first falls under 90 % (from the highest
+// SNR down), read between the two cells around it; NAN where it never
+// reaches 90 % or never falls under it.
+double SnrFor90(const std::vector<double>& snrs, const std::vector<double>& percent) {
+  std::vector<std::pair<double, double>> points;
+  for (std::size_t i = 0; i < snrs.size() && i < percent.size(); ++i) points.emplace_back(snrs[i], percent[i]);
+  std::sort(points.rbegin(), points.rend());
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const auto [high_snr, high] = points[i - 1];
+    const auto [low_snr, low] = points[i];
+    if (high >= 90 && low < 90) return low_snr + (high_snr - low_snr) * (90 - low) / (high - low);
+    if (high < 90) return NAN;
+  }
+  return NAN;
+}
+
 struct Tally {
   long sent = 0;
   long errors = 0;
@@ -367,6 +384,20 @@ int main(int argc, char** argv) {
       }
       std::printf("\n");
       if (kind == Kind::kSteady) steady_percent[s] = our_percent.back();
+    }
+    if (kind == Kind::kSteady) {
+      std::printf("the SNR for 90 %% (dB): ours, the ideal's, how far apart%s\n", peer ? ", multimon-ng's" : "");
+      for (std::size_t s = 0; s < speeds.size(); ++s) {
+        const double ours = SnrFor90(snrs, our_percent[s]);
+        const double ideal = ideal_of(speeds[s]);
+        const auto cell = [](double x) { std::isnan(x) ? std::printf(" %6s", "-") : std::printf(" %6.1f", x); };
+        std::printf("%5.0f %8s", speeds[s], "");
+        cell(ours);
+        cell(ideal);
+        cell(ours - ideal);
+        if (peer) cell(SnrFor90(snrs, peer_percent[s]));
+        std::printf("\n");
+      }
     }
     if (kind == Kind::kFading && !steady_snrs.empty()) {
       std::printf("our steady curve averaged over the fade's levels:\n");
