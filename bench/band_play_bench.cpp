@@ -17,9 +17,9 @@
 #include "model/code_table.h"
 #include "model/keying.h"
 #include "render/cw_write.h"
-#include "send/cw_send.h"
-#include "send/portaudio_device.h"
-#include "send/text_feeder.h"
+#include "playback/cw_send.h"
+#include "playback/portaudio_device.h"
+#include "playback/text_feeder.h"
 
 using namespace vellicord;
 

@@ -15,7 +15,7 @@
 #include "app/main_window.h"
 #include "app/workspace.h"
 #include "model/settings_names.h"
-#include "send/portaudio_device.h"
+#include "playback/portaudio_device.h"
 
 namespace vellicord::bench {
 

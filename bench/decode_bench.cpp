@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "conditions/random.h"
-#include "keying/keying_decoder.h"
+#include "sending/keying_decoder.h"
 #include "model/keyer.h"
 #include "model/text.h"
 #include "practice/copy_score.h"

@@ -45,7 +45,7 @@ ONSETS="$ROOT/bench/onsets.py"
 
 # Compile loops, each in a process group of its own so that it goes with its
 # compiler when stopped.
-sources=("$ROOT"/src/model/*.cpp "$ROOT"/src/render/*.cpp "$ROOT"/src/send/*.cpp)
+sources=("$ROOT"/src/model/*.cpp "$ROOT"/src/render/*.cpp "$ROOT"/src/playback/*.cpp)
 for _ in $(seq 1 "$LOOPS"); do
   setsid bash -c 'while :; do for f in "$@"; do
       g++ -std=c++20 -O2 -I"'"$ROOT"'/src" -c "$f" -o /dev/null 2>/dev/null || true

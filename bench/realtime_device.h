@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "send/audio_device.h"
+#include "playback/audio_device.h"
 
 namespace vellicord {
 

@@ -19,8 +19,8 @@
 #include <thread>
 
 #include "model/tone.h"
-#include "send/portaudio_sidetone.h"
-#include "send/realtime.h"
+#include "playback/portaudio_sidetone.h"
+#include "playback/realtime.h"
 
 using namespace vellicord;
 

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "model/code_table.h"
-#include "send/cw_send.h"
-#include "send/portaudio_device.h"
+#include "playback/cw_send.h"
+#include "playback/portaudio_device.h"
 
 using namespace vellicord;
 

@@ -30,7 +30,7 @@
 #include "event_loop.h"
 #include "process_memory.h"
 #include "realtime_device.h"
-#include "send/portaudio_device.h"
+#include "playback/portaudio_device.h"
 
 namespace {
 

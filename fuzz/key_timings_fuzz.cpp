@@ -9,9 +9,9 @@
 #include <string>
 
 #include "fuzz_util.h"
-#include "keying/fist_measure.h"
-#include "keying/key_timings.h"
-#include "keying/keying_decoder.h"
+#include "sending/fist_measure.h"
+#include "sending/key_timings.h"
+#include "sending/keying_decoder.h"
 
 using namespace vellicord;
 

@@ -9,14 +9,25 @@ JOBS="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 # half-width kana, and for the end-to-end sound test a private PulseAudio
 # server with its ALSA plugin; libsndfile for the compressed audio formats;
 # liquid-dsp for the band conditions' filters; CLI11 for the command line's
-# declaration; the locales, for the test that numbers shown keep their point
-# in a locale that writes a comma; and for the sending page's end-to-end test
-# a virtual X server (xvfb-run needs xauth) and xdotool to key it; two window
-# managers of different kinds for the test of the window's stored place.
+# declaration; espeak-ng and its voices for the spoken answers; the locales,
+# for the test that numbers shown keep their point in a locale that writes a
+# comma; and for the sending page's end-to-end test a virtual X server
+# (xvfb-run needs xauth) and xdotool to key it; two window managers of
+# different kinds for the test of the window's stored place; for the tests
+# that read the windows as a screen reader does, a session bus, the
+# accessibility bus with its registry, and Python's binding of it; Qt's
+# Linguist tools and its own translations, for the windows' languages;
+# Hamlib (its library, and rigctld with its dummy rig for the keyer's test);
+# for the keying-out tests against real clients, the logger tlf (run in
+# tmux) and Debian's cwdaemon to compare with.
 PACKAGES=(cmake g++ make pkg-config libgtest-dev portaudio19-dev libasound2-dev
           libasound2-plugins pulseaudio pulseaudio-utils python3
           qt6-base-dev libgl-dev fonts-vlgothic libsndfile1-dev libliquid-dev libcli11-dev
-          ccache locales-all xvfb xauth xdotool evilwm openbox)
+          libespeak-ng-dev espeak-ng-data
+          ccache locales-all xvfb xauth xdotool evilwm openbox
+          qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
+          dbus at-spi2-core python3-pyatspi
+          libhamlib-dev libhamlib-utils tlf tmux cwdaemon)
 
 # What scripts/package.sh needs besides: the Debian package tools and the
 # validators of the package, its desktop entry and its AppStream file.

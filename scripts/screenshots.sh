@@ -3,14 +3,16 @@
 #   scripts/screenshots.sh OUTDIR [vellicord-cli keying options]
 # e.g. scripts/screenshots.sh shots --wpm 20 --dash-ratio 3.5
 # gives OUTDIR/main-window.png, weight-dialog.png, timing-diagram.png,
-# code-table.png, generate-text.png, about.png, band-conditions.png,
+# code-table.png, generate-text.png, about.png, key-line.png, band-conditions.png,
 # main-window-saving.png
 # (the main window during a save, with its Cancel button), practice.png,
 # practice-result.png (the result by group), practice-stats.png,
 # practice-result-qso.png (a QSO's result, by line), practice-stats-45.png
 # (the statistics of 45 characters), practice-ladder.png, practice-run.png
-# (a callsign run under way), practice-recognition.png, send-practice.png
-# and send-fist.png (the sending page and its fist measured).
+# (a callsign run under way), practice-recognition.png, send-practice.png,
+# send-fist.png (the sending page and its fist measured) and listen.png
+# (the Listen window over a recording of a contest's band).
+# --language de (or ja) takes them in that language.
 # SCALE=2 scripts/screenshots.sh OUTDIR takes them at 200 %, on a screen as
 # large in points as the one at 100 % (windows that fit their screen open
 # as they do at 100 %).

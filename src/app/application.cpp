@@ -1,20 +1,28 @@
 #include "app/application.h"
 
+#include <cstdio>
+
 #include <QMessageBox>
 
 #include "app/deferred_device.h"
+#include "app/language.h"
 #include "app/main_window.h"
 #include "app/wording.h"
 #include "app/workspace.h"
+#include "charts/accessibility.h"
+#include "charts/contrast.h"
+#include "dialogs/announcer.h"
 #include "dialogs/prompts.h"
-#include "send/portaudio_device.h"
-#include "send/portaudio_sidetone.h"
+#include "playback/portaudio_device.h"
+#include "playback/portaudio_sidetone.h"
 
 namespace vellicord {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   NameApplication();
   InstallEnglishPlurals(this);
+  InstallAccessibility();
+  FollowDesktopContrast();
 }
 
 void NameApplication() {
@@ -59,6 +67,15 @@ int RunDesktop(const std::filesystem::path& folder, DeviceFactory device) {
   }
   try {
     Workspace workspace(folder, device);
+    // Before the first window, which words itself as it is made.
+    for (const QString& problem : InstallTranslations(qApp, ChosenLanguage(workspace.Settings())))
+      std::fprintf(stderr, "vellicord: %s\n", problem.toLocal8Bit().constData());
+    // What the windows announce is also spoken, when "Speak results" is on;
+    // the speaker goes before the workspace it speaks through.
+    ui::Announcer::SetSpeaker([&workspace](const QString& text) { workspace.Results().Say(text); });
+    struct SpeakerReset {
+      ~SpeakerReset() { ui::Announcer::SetSpeaker({}); }
+    } speaker_reset;
     TFormMain window(workspace, [] { return std::make_unique<PortAudioSidetone>(); });
     window.show();
     return QApplication::exec();

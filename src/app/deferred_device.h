@@ -10,7 +10,7 @@
 #include <future>
 #include <memory>
 
-#include "send/audio_device.h"
+#include "playback/audio_device.h"
 
 namespace vellicord {
 

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "send/virtual_device.h"
+#include "playback/virtual_device.h"
 
 namespace vellicord {
 namespace {

@@ -21,9 +21,10 @@
 #include <QVBoxLayout>
 
 #include "conditions/condition_values.h"
+#include "dialogs/announcer.h"
 #include "dialogs/buddy_label.h"
-#include "dialogs/chart_style.h"
-#include "dialogs/drill_charts.h"
+#include "charts/chart_style.h"
+#include "charts/drill_charts.h"
 #include "dialogs/prompts.h"
 #include "dialogs/range_spin_box.h"
 #include "drills/drill_keying.h"
@@ -384,7 +385,10 @@ DrillActions DrillPage::Actions() const {
   return turns_.Actions(Running(), output_.Busy(), Ours(), run_ && run_->CanRepeat());
 }
 
-void DrillPage::Say(const QString& text) { status_->setText(text); }
+void DrillPage::Say(const QString& text) {
+  status_->setText(text);
+  ui::Announcer::Announce(this, text);
+}
 
 void DrillPage::Start() {
   if (!Actions().start) return;
@@ -424,7 +428,8 @@ void DrillPage::Play(const std::string& text, int wpm) {
   // asked for the same band every session.
   playback_.Play(text, DrillKeying(workspace_.Keying().Values(), wpm),
                  DrillBand(workspace_.Conditions().Snapshot(), session_.SameBand(), band_seed_,
-                           soundings_++));
+                           soundings_++),
+                 {}, workspace_.AnswersVoice(), workspace_.Speech().answers);
 }
 
 void DrillPage::PlaybackState(PlaybackDriver::State state) {
@@ -531,8 +536,9 @@ void DrillPage::AnswerCall() {
       a.right ? QStringLiteral("%1  %2 WPM  +%3").arg(Q(a.call)).arg(a.wpm).arg(a.points)
               : QStringLiteral("%1  %2 WPM  wrong: %3").arg(Q(a.call)).arg(a.wpm).arg(Q(a.copied)),
       nullptr);
-  item->setForeground(a.right ? kRightColour : kWrongColour);
+  item->setForeground(a.right ? RightColour() : WrongColour());
   calls_->insertItem(0, item);
+  ui::Announcer::Announce(this, item->text());
   copy_->clear();
   if (run_->Done()) {
     if (Ours()) playback_.Stop();
@@ -701,6 +707,7 @@ void DrillPage::ShowTrial(const RecognitionTrial& trial) {
       catcher_->setText(QStringLiteral("%1  missed").arg(c));
       break;
   }
+  ui::Announcer::Announce(this, catcher_->text());
   rec_speed_->setValue(recognition_->Speed());
   // The answer changes how weak the character is, and so the draws.
   recognition_->SetWeights(RecognitionWeights(RecognitionChars(), session_.Stats()));

@@ -37,7 +37,7 @@
 #include "drills/recognition.h"
 #include "drills/run_scores.h"
 #include "practice/practice_session.h"
-#include "send/output_holder.h"
+#include "playback/output_holder.h"
 
 class QAbstractItemModel;
 class QCheckBox;

@@ -22,7 +22,7 @@
 #include "app/practice_window.h"
 #include "app/window_test_util.h"
 #include "conditions/condition_values.h"
-#include "dialogs/drill_charts.h"
+#include "charts/drill_charts.h"
 #include "drills/run_scores.h"
 #include "model/settings_names.h"
 #include "practice/copy_score.h"

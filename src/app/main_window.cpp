@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -25,8 +26,11 @@
 #include "app/edit_commands.h"
 #include "app/save_formats.h"
 #include "app/icons.h"
+#include "app/key_line_dialog.h"
 #include "app/memo_text.h"
 #include "app/practice_window.h"
+#include "app/language.h"
+#include "app/listen_window.h"
 #include "app/send_window.h"
 #include "app/window_placement.h"
 #include "dialogs/range_spin_box.h"
@@ -110,6 +114,7 @@ TFormMain::TFormMain(Workspace& workspace, SidetoneFactory sidetone, QWidget* pa
   memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   memo_->setMinimumSize(32, 32);
   memo_->setTabChangesFocus(true);  // Tab moves on to the speed box
+  memo_->setAccessibleName("Text to send");
   memo_->setPlainText(kSampleText);
   setCentralWidget(memo_);
 
@@ -141,6 +146,9 @@ TFormMain::TFormMain(Workspace& workspace, SidetoneFactory sidetone, QWidget* pa
               UpdateActions();
               return;
             }
+            // The practice window and the drills play through the same
+            // sender: the key line is Play's alone.
+            if (workspace_.Output().HeldBy(OutputUser::kPlayback)) player_.Sender().SetKeyLine(nullptr);
             workspace_.Output().Release(OutputUser::kPlayback);
             UpdateStatus();
           });
@@ -186,6 +194,8 @@ TFormMain::~TFormMain() {
   // widgets, the dialogs and the practice window, and the driver and the
   // saver. A value typed but not taken before the window went is dropped.
   for (QObject* part : findChildren<QObject*>()) part->blockSignals(true);
+  // The server keys through the player's sender, which outlives the window.
+  server_.reset();
   saver_->blockSignals(true);
   // The player outlives the window: quiet while the windows go, then no
   // longer heard here.
@@ -229,6 +239,12 @@ void TFormMain::CreateActions() {
   practice_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
   send_action_ = AddCommand(sound, "SendPractice", "Se&nd practice...");
   send_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+  listen_action_ = AddCommand(sound, "Listen", "&Listen...");
+  listen_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+  sound->addSeparator();
+  key_line_action_ = AddCommand(sound, "KeyLine", "&Key line...");
+  serve_action_ = AddCommand(sound, "ServeCwdaemon", "Serve c&wdaemon clients");
+  serve_action_->setCheckable(true);
 
   QMenu* help = menuBar()->addMenu("&Help");
   help->setObjectName("Help");
@@ -239,6 +255,8 @@ void TFormMain::CreateActions() {
   help->addSeparator();
   QAction* about = AddCommand(help, "About", "&About");
   help_ = {readme, website, contact, about};
+  help->addSeparator();
+  AddLanguageMenu(*help);
 
   cancel_shortcut_ = new QAction(this);
   cancel_shortcut_->setObjectName("CancelSave");
@@ -261,6 +279,12 @@ void TFormMain::CreateActions() {
   connect(stop_, &QAction::triggered, &player_, &PlaybackDriver::Stop);
   connect(practice_action_, &QAction::triggered, this, [this] { practice_->Open(); });
   connect(send_action_, &QAction::triggered, this, [this] { send_->Open(); });
+  connect(listen_action_, &QAction::triggered, this, [this] { listen_->Open(); });
+  connect(key_line_action_, &QAction::triggered, this, [this] {
+    if (!key_line_dialog_) key_line_dialog_ = new KeyLineDialog(workspace_.Settings(), this);
+    key_line_dialog_->exec();
+  });
+  connect(serve_action_, &QAction::triggered, this, &TFormMain::ServeClick);
   connect(readme, &QAction::triggered, this,
           [this] { OpenLink(QUrl::fromLocalFile(QString::fromStdString(workspace_.ReadMePath()))); });
   connect(website, &QAction::triggered, this, [this] { OpenLink(QUrl(links_.web_site)); });
@@ -291,6 +315,7 @@ void TFormMain::CreateToolBar() {
   speed_->setObjectName("CSpinEditSpeed");
   speed_->setRange(kMinSpeedWpm, kMaxSpeedWpm);
   speed_->setToolTip("Speed (words per minute)");
+  speed_->setAccessibleName("Speed (WPM)");
   label_cpm_ = new QLabel("WPM[60CPM]");
   label_cpm_->setObjectName("LabelCPM");
   // Wide enough for the widest text, so the boxes do not move as it changes.
@@ -300,6 +325,7 @@ void TFormMain::CreateToolBar() {
   tone_->setRange(kMinToneHz, kMaxToneHz);
   tone_->setSingleStep(kToneStepHz);
   tone_->setToolTip("Tone (Hz)");
+  tone_->setAccessibleName("Tone (Hz)");
   auto* label_hz = new QLabel("Hz");
   label_hz->setObjectName("LabelHz");
   for (QWidget* w : std::initializer_list<QWidget*>{speed_, label_cpm_, tone_, label_hz}) {
@@ -337,6 +363,7 @@ void TFormMain::FormCreate() {
   conditions_dialog_ = new BandConditionsDialog(ws.Conditions(), this);
   practice_ = std::make_unique<PracticeWindow>(ws, this);
   send_ = std::make_unique<SendWindow>(ws, sidetone_, this);
+  listen_ = std::make_unique<ListenWindow>(ws, this);
   output_changed_ = ws.Output().Observe([this] { UpdateActions(); });
 
   {
@@ -428,9 +455,10 @@ void TFormMain::UpdateActions() {
   // Playing here or in the practice window, or saving.
   const bool busy = workspace_.Output().Busy();
   const bool saving = saver_->Busy();
-  for (QAction* a : {open_, generate_, morse_code_, weight_, conditions_, play_}) {
+  for (QAction* a : {open_, generate_, morse_code_, weight_, conditions_, play_, key_line_action_}) {
     a->setEnabled(!busy);
   }
+  serve_action_->setEnabled(!busy || workspace_.Output().HeldBy(OutputUser::kCwdaemon));
   save_->setEnabled(changed_ && !busy);
   // Stop is for this window's playback; the practice window stops its own.
   stop_->setEnabled(workspace_.Output().HeldBy(OutputUser::kPlayback) && player_.CanStop());
@@ -491,10 +519,62 @@ void TFormMain::PlayClick() {
   } else if (caret.position() < length) {
     from = caret.position();
   }
+  SerialKeyLine* line = nullptr;
+  if (!KeyLineFor(/*play=*/true, &line)) {
+    workspace_.Output().Release(OutputUser::kPlayback);
+    return;
+  }
+  player_.Sender().SetKeyLine(line);  // the device is closed while the output was free
   played_ = KeyingPartOf(*memo_, from, to);
   counter_->setText(CounterText(0, static_cast<std::int64_t>(played_.positions.size()) - 1));
   player_.Play(played_.text, workspace_.Keying().Snapshot(),
                   workspace_.Conditions().Snapshot());
+}
+
+bool TFormMain::KeyLineFor(bool play, SerialKeyLine** line) {
+  const WindowKeyLine k = ReadWindowKeyLine(workspace_.Settings());
+  *line = nullptr;
+  if (k.line.port.empty() || !(play ? k.for_play : k.for_cwdaemon)) return true;
+  std::string error;
+  SerialKeyLine* opened = workspace_.KeyLineFor(k.line, &error);
+  if (!opened) {
+    ShowError(QString("Cannot key the transmitter (Sound > Key line...): %1.")
+                  .arg(QString::fromStdString(error)));
+    return false;
+  }
+  *line = opened;
+  return true;
+}
+
+void TFormMain::ServeClick(bool on) {
+  if (!on) {
+    server_.reset();  // the text in play ends after its tone
+    player_.Sender().SetKeyLine(nullptr);
+    statusBar()->clearMessage();
+    workspace_.Output().Release(OutputUser::kCwdaemon);
+    return;
+  }
+  SerialKeyLine* line = nullptr;
+  std::string error;
+  if (!workspace_.Output().Take(OutputUser::kCwdaemon) || !KeyLineFor(/*play=*/false, &line)) {
+    workspace_.Output().Release(OutputUser::kCwdaemon);
+    serve_action_->setChecked(false);
+    return;
+  }
+  CwdaemonSettings settings;
+  settings.keying = workspace_.Keying().Values();
+  settings.port = ReadCwdaemonPort(workspace_.Settings());
+  server_ = CwdaemonServer::Start(player_.Sender(), line, settings, &error);
+  if (!server_) {
+    ShowError(QString("Cannot serve cwdaemon clients: %1.").arg(QString::fromStdString(error)));
+    workspace_.Output().Release(OutputUser::kCwdaemon);
+    serve_action_->setChecked(false);
+    return;
+  }
+  statusBar()->showMessage(QString("Serving cwdaemon clients on %1:%2%3.")
+                               .arg(QString::fromStdString(settings.address))
+                               .arg(server_->Port())
+                               .arg(line ? " with the key line" : ""));
 }
 
 void TFormMain::MarkSounding(qint64 first_char, qint64 end_char) {
@@ -538,6 +618,29 @@ void TFormMain::ScrollIntoView(const QTextCursor& cursor) {
 void TFormMain::SetChanged() {
   changed_ = true;
   UpdateStatus();
+}
+
+void TFormMain::AddLanguageMenu(QMenu& help) {
+  QMenu* menu = help.addMenu(tr("&Language"));
+  menu->setObjectName("Language");
+  auto* group = new QActionGroup(menu);
+  const QString stored = StoredLanguage(workspace_.Settings());
+  const auto add = [&](const QString& code, const QString& text) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(QStringLiteral("Language_") + (code.isEmpty() ? QStringLiteral("system") : code));
+    action->setCheckable(true);
+    action->setChecked(code == stored);
+    group->addAction(action);
+    connect(action, &QAction::triggered, this, [this, code, text] {
+      // A failure is said by the settings file's listener.
+      workspace_.Settings().WriteString(kLanguageSection, kLanguageKey, code.toStdString());
+      const QString language = code.isEmpty() ? tr("the system's language") : text;
+      ui::Prompts::Current().Message(this, QMessageBox::Information, tr("Language"),
+                                     tr("Vellicord speaks %1 from its next start.").arg(language));
+    });
+  };
+  add(QString(), tr("The system's"));
+  for (const Language& l : Languages()) add(QLatin1String(l.code), QString::fromUtf8(l.name));
 }
 
 void TFormMain::ShowError(const QString& text) {
@@ -651,6 +754,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
   saver_->CancelAndWait();
   practice_->close();  // stops a text of its own that still plays
   send_->close();      // and the sending page its sidetone
+  listen_->close();    // and the Listen window its decoding
   ProfileFile& settings = workspace_.Settings();
   std::string unsaid;  // a window that goes tells nothing
   settings.WriteString(kDisplaySection, kTopKey, std::to_string(pos().y()), &unsaid);

@@ -21,9 +21,11 @@
 #include "app/playback_driver.h"
 #include "app/wave_saver.h"
 #include "app/workspace.h"
-#include "send/sidetone.h"
+#include "playback/sidetone.h"
+#include "radio/cwdaemon_server.h"
 
 class QAction;
+class QMenu;
 class QLabel;
 class QPlainTextEdit;
 class QTextCursor;
@@ -35,6 +37,7 @@ namespace vellicord {
 class BandConditionsDialog;
 class EditCommands;
 class PracticeWindow;
+class ListenWindow;
 class SendWindow;
 class TAboutBox;
 class TDialogGenText;
@@ -70,6 +73,7 @@ class TFormMain : public QMainWindow {
   BandConditionsDialog& DialogBandConditions() { return *conditions_dialog_; }
   PracticeWindow& Practice() { return *practice_; }
   SendWindow& SendPage() { return *send_; }
+  ListenWindow& ListenPage() { return *listen_; }
 
   // A test option: called with the card-clock time of each move of the mark
   // of the sounding character (first_char counted in the text played).
@@ -97,6 +101,8 @@ class TFormMain : public QMainWindow {
   void UpdateActions();
   void SetChanged();
   void ShowError(const QString& text);
+  // Help > Language: the settings' choice of the windows' language.
+  void AddLanguageMenu(QMenu& help);
 
   void CSpinEditSpeedChange(int value);
   void CSpinEditToneChange(int value);
@@ -114,6 +120,10 @@ class TFormMain : public QMainWindow {
   // The mark of the sounding token (first_char < 0: none).
   void MarkSounding(qint64 first_char, qint64 end_char);
   void ScrollIntoView(const QTextCursor& cursor);
+  // The key line the settings give Play (false: it cannot be opened, and
+  // the window has said why; *line is then untouched).
+  bool KeyLineFor(bool play, SerialKeyLine** line);
+  void ServeClick(bool on);
 
   Workspace& workspace_;
   PlaybackDriver& player_;  // the workspace's
@@ -144,6 +154,9 @@ class TFormMain : public QMainWindow {
   QAction* conditions_ = nullptr;
   QAction* practice_action_ = nullptr;
   QAction* send_action_ = nullptr;
+  QAction* listen_action_ = nullptr;
+  QAction* key_line_action_ = nullptr;
+  QAction* serve_action_ = nullptr;  // checkable: serve cwdaemon clients
   QAction* cancel_shortcut_ = nullptr;
   QList<QAction*> help_;
 
@@ -156,10 +169,15 @@ class TFormMain : public QMainWindow {
   TAboutBox* about_box_ = nullptr;
   TDialogGenText* gen_text_dialog_ = nullptr;
   BandConditionsDialog* conditions_dialog_ = nullptr;
+  class KeyLineDialog* key_line_dialog_ = nullptr;
+  // While Sound > Serve cwdaemon clients is on: over the player's sender,
+  // which it holds the sound output for.
+  std::unique_ptr<CwdaemonServer> server_;
   // Windows of their own, not modal, over the workspace's player and stores.
   std::unique_ptr<PracticeWindow> practice_;
   SidetoneFactory sidetone_;
   std::unique_ptr<SendWindow> send_;
+  std::unique_ptr<ListenWindow> listen_;
   // The window follows the keying settings until it goes (first of all).
   Subscription keying_changed_;
   Subscription keying_write_failed_;

@@ -27,7 +27,7 @@
 #include "dialogs/weight_control_dialog.h"
 #include "model/atomic_file.h"
 #include "model/startup.h"
-#include "send/virtual_device.h"
+#include "playback/virtual_device.h"
 #include "test_util.h"
 
 namespace vellicord {

@@ -82,9 +82,19 @@ void PlaybackDriver::JobFinished() {
   if (then) then();
 }
 
+void PlaybackDriver::PlayVoice(std::shared_ptr<const AnswerSound> sound) {
+  if (state_ != State::Idle || !sound) return;
+  Play({}, KeyingCopy{});
+  voice_alone_ = std::move(sound);
+}
+
 void PlaybackDriver::Play(std::string text, const KeyingCopy& keying,
-                          const BandConditions& conditions, std::vector<SnrChange> snr_changes) {
+                          const BandConditions& conditions, std::vector<SnrChange> snr_changes,
+                          AnswerVoice* voice, const SpokenAnswers& answers) {
   if (state_ != State::Idle) return;
+  // Idle: the device is closed and no job runs.
+  sender_->SetAnswers(voice, answers);
+  voice_alone_.reset();
   ++play_;
   error_shown_ = false;
   stop_requested_ = false;
@@ -99,6 +109,7 @@ void PlaybackDriver::Play(std::string text, const KeyingCopy& keying,
              return;
            }
            SetState(State::Playing);
+           if (voice_alone_) sender_->PutAnswer(std::move(voice_alone_));
            timer_.start();
            TimerSendTimer();  // the first character at once, not a tick later
            FollowSound();

@@ -45,9 +45,9 @@
 
 #include "conditions/band_conditions.h"
 #include "model/code_table.h"
-#include "send/audio_device.h"
-#include "send/cw_send.h"
-#include "send/text_feeder.h"
+#include "playback/audio_device.h"
+#include "playback/cw_send.h"
+#include "playback/text_feeder.h"
 
 namespace vellicord {
 
@@ -76,8 +76,14 @@ class PlaybackDriver : public QObject {
   // PlayClick: starts keying text (UTF-8, CR LF) from its first character
   // with keying, the values of the moment, under conditions, the noise
   // moving within it where snr_changes say (see TCWSend::OpenDevice).
+  // With answers on and a voice, each unit is followed by its spoken form
+  // (see TCWSend::SetAnswers); the voice must last until Idle. A Play
+  // without them speaks nothing.
   void Play(std::string text, const KeyingCopy& keying, const BandConditions& conditions = {},
-            std::vector<SnrChange> snr_changes = {});
+            std::vector<SnrChange> snr_changes = {}, AnswerVoice* voice = nullptr,
+            const SpokenAnswers& answers = {});
+  // Plays a voice alone (a result spoken), as a Play of no text.
+  void PlayVoice(std::shared_ptr<const AnswerSound> sound);
   // StopClick: the element in play ends, the rest is dropped.
   void Stop();
   // TimerSendTimer: one tick of the send timer: the feeder offers the next
@@ -116,6 +122,7 @@ class PlaybackDriver : public QObject {
   State state_ = State::Idle;
   bool stop_requested_ = false;
   std::int64_t marked_ = -1;  // first_char of the token last reported sounding
+  std::shared_ptr<const AnswerSound> voice_alone_;  // PlayVoice's, queued once open
 
   std::atomic<int> play_{0};  // which Play device reports belong to
   bool error_shown_ = false;  // for play_

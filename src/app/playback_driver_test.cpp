@@ -10,7 +10,7 @@
 #include <QThreadPool>
 
 #include "app/window_test_util.h"
-#include "send/virtual_device.h"
+#include "playback/virtual_device.h"
 
 namespace vellicord {
 namespace {

@@ -25,16 +25,18 @@
 #include <QVBoxLayout>
 
 #include "app/drill_page.h"
+#include "app/speech_controls.h"
 #include "app/window_placement.h"
 #include "app/wording.h"
+#include "dialogs/announcer.h"
 #include "dialogs/range_spin_box.h"
 #include "conditions/condition_values.h"
-#include "dialogs/accuracy_chart.h"
-#include "dialogs/chart_style.h"
-#include "dialogs/ladder_chart.h"
+#include "charts/accuracy_chart.h"
+#include "charts/chart_style.h"
+#include "charts/ladder_chart.h"
 #include "dialogs/buddy_label.h"
 #include "dialogs/prompts.h"
-#include "dialogs/session_chart.h"
+#include "charts/session_chart.h"
 #include "model/seed.h"
 #include "model/session_stamp.h"
 #include "model/settings_names.h"
@@ -61,11 +63,11 @@ QString Cell(const std::string& token, bool right, int width) {
     span = QStringLiteral("<span style=\"color:%1\">·</span>").arg(kGap);
   } else if (right) {
     span = QStringLiteral("<span style=\"color:%1\">%2</span>")
-               .arg(kRightColour.name(), Escaped(token));
+               .arg(RightColour().name(), Escaped(token));
   } else {
     span = QStringLiteral("<span style=\"color:%1;font-weight:bold;text-decoration:underline\">"
                           "%2</span>")
-               .arg(kWrongColour.name(), Escaped(token));
+               .arg(WrongColour().name(), Escaped(token));
   }
   const int shown = token.empty() ? 1 : static_cast<int>(QString::fromStdString(token).size());
   return span + QString(std::max(0, width - shown), ' ');
@@ -163,6 +165,8 @@ PracticeWindow::PracticeWindow(Workspace& workspace, QWidget* parent)
   auto* column_layout = new PageColumn(column);
   column_layout->setContentsMargins(0, 0, 0, 0);
   column_layout->addWidget(pages);
+  speech_ = new SpeechControls(workspace_);
+  column_layout->addWidget(speech_);
   practice_scroll_ = new ContentsScroll;
   practice_scroll_->setObjectName("PracticeScroll");
   practice_scroll_->setFrameShape(QFrame::NoFrame);
@@ -175,6 +179,7 @@ PracticeWindow::PracticeWindow(Workspace& workspace, QWidget* parent)
   FollowFocus(practice_scroll_, kFocusMarginPx);
   tabs_->addTab(practice_scroll_, "&Practice");
   tabs_->addTab(stats, "Stat&istics");
+  tabs_->setAccessibleName("Practice and statistics");
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs_);
 
@@ -252,6 +257,8 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   length_unit_->setObjectName("PracticeLengthUnit");
   length_unit_->addItems({"by count", "minutes"});
   length_unit_->setAccessibleName("Length unit");
+  // On Linux a combo box reads as its value; the description says what it is.
+  length_unit_->setAccessibleDescription("The length's unit: a count of groups, or minutes");
   start_delay_ = new RangeSpinBox;
   start_delay_->setObjectName("PracticeStartDelay");
   start_delay_->setRange(0, kMaxStartDelay);
@@ -297,6 +304,9 @@ void PracticeWindow::BuildPracticeTab(QWidget* tab) {
   result_->setReadOnly(true);
   result_->setAccessibleName("The sent text and your copy, aligned");
   result_->setTabChangesFocus(true);
+  // A caret that the arrow keys move, so that a screen reader reads the
+  // result line by line.
+  result_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   accuracy_ = new QLabel;
   accuracy_->setObjectName("PracticeAccuracy");
   accuracy_->setWordWrap(true);  // a ladder's threshold and where the errors are
@@ -433,6 +443,7 @@ void PracticeWindow::BuildStatsTab(QWidget* tab) {
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setFocusPolicy(Qt::NoFocus);  // the chart in it takes the focus
     area->setMinimumHeight(chart->minimumSizeHint().height() +
                            area->horizontalScrollBar()->sizeHint().height());
     return area;
@@ -463,6 +474,7 @@ void PracticeWindow::BuildStatsTab(QWidget* tab) {
   scroll->setObjectName("PracticeStatsScroll");
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
+  scroll->setFocusPolicy(Qt::NoFocus);  // no stop of its own on the way round
   scroll->setWidget(page);
   auto* outer = new QVBoxLayout(tab);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -734,7 +746,8 @@ void PracticeWindow::PlayText() {
 void PracticeWindow::PlayParts() {
   PracticePlayback play = session_.Playback();
   ladder_ = std::move(play.steps);
-  playback_.Play(std::move(play.text), keying_, play.conditions, std::move(play.snr_changes));
+  playback_.Play(std::move(play.text), keying_, play.conditions, std::move(play.snr_changes),
+                 workspace_.AnswersVoice(), workspace_.Speech().answers);
   UpdateActions();
 }
 
@@ -804,35 +817,45 @@ void PracticeWindow::Check() {
   Remember();  // a lesson gone on to
 
   const int lesson = session_.Choice().lesson;
+  QString verdict;
   switch (checked.verdict) {
     case PracticeSession::Verdict::kAdvanced:
-      Say(QStringLiteral("%1 % or more: on to lesson %2.").arg(kPassPercent).arg(lesson));
+      verdict = QStringLiteral("%1 % or more: on to lesson %2.").arg(kPassPercent).arg(lesson);
       break;
     case PracticeSession::Verdict::kNextOpen:
-      Say(QStringLiteral("%1 % or more: lesson %2 is open (Next lesson).")
-              .arg(kPassPercent)
-              .arg(lesson + 1));
+      verdict = QStringLiteral("%1 % or more: lesson %2 is open (Next lesson).")
+                    .arg(kPassPercent)
+                    .arg(lesson + 1);
       break;
     case PracticeSession::Verdict::kAgain:
-      Say(QStringLiteral("Below %1 %: practise lesson %2 again.").arg(kPassPercent).arg(lesson));
+      verdict =
+          QStringLiteral("Below %1 %: practise lesson %2 again.").arg(kPassPercent).arg(lesson);
       break;
     case PracticeSession::Verdict::kLastPassed:
-      Say(QStringLiteral("%1 % or more in lesson %2, the last one: to go further, raise the "
-                         "speed or lower the effective speed.")
-              .arg(kPassPercent)
-              .arg(lesson));
+      verdict = QStringLiteral(
+                    "%1 % or more in lesson %2, the last one: to go further, raise the "
+                    "speed or lower the effective speed.")
+                    .arg(kPassPercent)
+                    .arg(lesson);
       break;
     case PracticeSession::Verdict::kScored:
       if (checked.ladder) {
-        Say(QStringLiteral("Threshold %1: your copy crosses %2 % there (the curve shows each "
-                           "step).")
-                .arg(QString::fromStdString(DescribeThreshold(checked.ladder->threshold)))
-                .arg(kPassPercent));
+        verdict = QStringLiteral(
+                      "Threshold %1: your copy crosses %2 % there (the curve shows each "
+                      "step).")
+                      .arg(QString::fromStdString(DescribeThreshold(checked.ladder->threshold)))
+                      .arg(kPassPercent);
       } else {
-        Say("Scored.");
+        verdict = "Scored.";
       }
       break;
   }
+  status_->setText(verdict);
+  // The result is read from its view: the focus goes there, to the start of
+  // its first line, and the score and the verdict are announced.
+  result_->setFocus(Qt::OtherFocusReason);
+  result_->moveCursor(QTextCursor::Start);
+  ui::Announcer::Announce(result_, accuracy_->text() + " " + verdict);
   UpdateActions();
   emit Scored(checked.score.accuracy);
 }
@@ -1019,7 +1042,10 @@ void PracticeWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
 }
 
-void PracticeWindow::Say(const QString& text) { status_->setText(text); }
+void PracticeWindow::Say(const QString& text) {
+  status_->setText(text);
+  ui::Announcer::Announce(this, text);
+}
 
 void PracticeWindow::Tell(const QString& text) {
   ui::Prompts::Current().Message(this, QMessageBox::Warning, "Vellicord practice", text);

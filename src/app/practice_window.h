@@ -43,7 +43,7 @@
 #include "practice/copy_score.h"
 #include "practice/practice_session.h"
 #include "practice/practice_stats.h"
-#include "send/output_holder.h"
+#include "playback/output_holder.h"
 
 class QCheckBox;
 class QComboBox;
@@ -63,6 +63,7 @@ class AccuracyChart;
 class DrillPage;
 class LadderChart;
 class SessionChart;
+class SpeechControls;
 class ThresholdChart;
 
 class PracticeWindow : public QWidget {
@@ -177,6 +178,7 @@ class PracticeWindow : public QWidget {
   QSpinBox* start_delay_;
   QCheckBox* advance_;
   QCheckBox* same_band_;  // the band conditions' own seed every session
+  SpeechControls* speech_;  // under the pages
   QPushButton* start_;
   QPushButton* stop_;
   QPushButton* check_;

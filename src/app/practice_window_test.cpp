@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include <QAction>
 #include <QApplication>
@@ -23,19 +24,19 @@
 #include <QTextEdit>
 
 #include "app/main_window.h"
-#include "dialogs/accuracy_chart.h"
-#include "dialogs/chart_style.h"
-#include "dialogs/session_chart.h"
+#include "charts/accuracy_chart.h"
+#include "charts/chart_style.h"
+#include "charts/session_chart.h"
 #include "practice/lessons.h"
 #include "app/window_placement.h"
 #include "app/window_test_util.h"
 #include "conditions/condition_values.h"
-#include "dialogs/ladder_chart.h"
+#include "charts/ladder_chart.h"
 #include "dialogs/prompts.h"
 #include "model/data_folder.h"
 #include "model/keyer.h"
 #include "model/settings_names.h"
-#include "send/virtual_device.h"
+#include "playback/virtual_device.h"
 #include "test_util.h"
 
 namespace vellicord {
@@ -180,6 +181,28 @@ TEST_F(PracticeTest, ALessonPlaysHiddenAndACopyWithTwoErrorsScoresEighty) {
   EXPECT_EQ(Find<QSpinBox>("PracticeLesson")->value(), 3);
   EXPECT_EQ(practice_->Stats().sessions.size(), 2u);
   EXPECT_EQ(practice_->Stats().chars.at(copy[0] == 'K' ? "M" : "K").taken_for.size(), 1u);
+}
+
+// A check's result is read where it is: the focus goes to the result view,
+// its caret at the start and moved line by line by the arrow keys, and the
+// score and the verdict are announced.
+TEST_F(PracticeTest, ACheckTakesTheFocusToTheResultAndAnnouncesIt) {
+  Start();
+  Type(Find<QSpinBox>("PracticeGroups"), "2");
+  PressStart();
+  ASSERT_TRUE(Soon([&] { return Idle(); }));
+  QTest::keyClicks(Find<QPlainTextEdit>("PracticeCopy"),
+                   QString::fromStdString(practice_->SentText()));
+  testing::HeardAnnouncements heard;
+  PressCheck();
+  auto* result = Find<QTextEdit>("PracticeResult");
+  ASSERT_TRUE(Soon([&] { return result->hasFocus(); }));
+  EXPECT_EQ(result->textCursor().position(), 0);
+  QTest::keyClick(result, Qt::Key_Down);
+  EXPECT_EQ(result->textCursor().blockNumber(), 1);
+  ASSERT_FALSE(heard.said.empty());
+  EXPECT_EQ(heard.said.back(), Find<QLabel>("PracticeAccuracy")->text() + " " + Status());
+  EXPECT_TRUE(Status().contains("90 % or more")) << Status().toStdString();
 }
 
 std::size_t FramesPlayed(const VirtualDevice& device) {
@@ -1152,17 +1175,22 @@ TEST_F(PracticeTest, TheStatisticsShowFortyFiveCharactersAndEachLessonsHistory) 
     EXPECT_EQ(layout.bars[3].token, "R");
     EXPECT_GE(layout.bars[3].rect.h, chart->Metrics().stub);
     EXPECT_GT(chart->Metrics().stub, 0);
-    // Below the pass mark in a colour of its own, the stub too.
+    // Below the pass mark in a colour of its own and hatched, the stub too.
     const QImage painted = chart->grab().toImage();
-    auto colour_of = [&](std::size_t bar) {
-      const ChartRect& r = layout.bars[bar].rect;
-      return painted.pixelColor(static_cast<int>(r.x + r.w / 2), static_cast<int>(r.y + r.h - 1));
+    auto colours_in = [&](std::size_t bar) {
+      const QRect r = ToQRectF(layout.bars[bar].rect).toAlignedRect().adjusted(1, 1, -1, -1);
+      std::set<QRgb> seen;
+      for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) seen.insert(painted.pixel(x, y));
+      }
+      return seen;
     };
+    const QRgb hatch = chart->palette().color(QPalette::Base).rgb();
     ASSERT_EQ(layout.bars[5].accuracy, 100);
     ASSERT_EQ(layout.bars[0].accuracy, 50);
-    EXPECT_EQ(colour_of(5), kRightColour);
-    EXPECT_EQ(colour_of(0), kBelowPassColour);
-    EXPECT_EQ(colour_of(3), kBelowPassColour);
+    EXPECT_EQ(colours_in(5), (std::set<QRgb>{kRightColour.rgb()}));
+    EXPECT_EQ(colours_in(0), (std::set<QRgb>{kBelowPassColour.rgb(), hatch}));
+    EXPECT_TRUE(colours_in(3).count(kBelowPassColour.rgb()));
   }
   // However many charts the tab holds, each plot keeps room to be read (the
   // tab scrolls instead).

@@ -11,7 +11,7 @@
 
 #include "app/main_window.h"
 #include "dialogs/prompts.h"
-#include "send/virtual_device.h"
+#include "playback/virtual_device.h"
 #include "test_util.h"
 
 namespace vellicord {

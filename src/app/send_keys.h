@@ -13,7 +13,7 @@
 
 #include <QString>
 
-#include "keying/paddle_keyer.h"
+#include "sending/paddle_keyer.h"
 
 namespace vellicord {
 

@@ -1,5 +1,7 @@
 #include "app/send_window.h"
 
+#include "radio/key_line_settings.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,6 +26,7 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTimer>
 #include <QStyle>
@@ -33,8 +36,9 @@
 #include "app/practice_window.h"
 #include "app/window_placement.h"
 #include "app/wording.h"
-#include "dialogs/chart_style.h"
-#include "dialogs/fist_charts.h"
+#include "charts/chart_style.h"
+#include "charts/fist_charts.h"
+#include "dialogs/announcer.h"
 #include "dialogs/prompts.h"
 #include "dialogs/range_spin_box.h"
 #include "model/atomic_file.h"
@@ -88,8 +92,14 @@ void KeyingArea::ShowFocus() {
   label_->setText(hasFocus() ? "Your keys go here: key with the keys set above, or with the left "
                                "(dot) and right (dash) mouse buttons."
                              : "Click here or Tab to this area to key (the click keys nothing).");
-  setAccessibleDescription(label_->text());
+  setAccessibleDescription(ContentText());
   update();
+}
+
+QString KeyingArea::ContentText() const {
+  return QStringLiteral("The straight key: %1. The dot paddle: %2. The dash paddle: %3. "
+                        "The mouse's left button keys a dot, its right button a dash.")
+      .arg(KeysText(keys.straight), KeysText(keys.dot), KeysText(keys.dash));
 }
 
 void KeyingArea::paintEvent(QPaintEvent* e) {
@@ -205,6 +215,10 @@ SendWindow::SendWindow(Workspace& workspace, SidetoneFactory sidetone, QWidget* 
   keyer_timer_->setSingleShot(true);
   keyer_timer_->setTimerType(Qt::PreciseTimer);
   connect(keyer_timer_, &QTimer::timeout, this, &SendWindow::Run);
+  pass_timer_ = new QTimer(this);
+  pass_timer_->setSingleShot(true);
+  pass_timer_->setTimerType(Qt::PreciseTimer);
+  connect(pass_timer_, &QTimer::timeout, this, [this] { PassThroughTo(NowMs()); });
   poll_timer_ = new QTimer(this);
   poll_timer_->setInterval(kPollMs);
   connect(poll_timer_, &QTimer::timeout, this, &SendWindow::Run);
@@ -262,6 +276,10 @@ void SendWindow::Build() {
   dash_memory_ = new QCheckBox("D&ash memory");
   wabun_ = new QCheckBox("&Wabun");
   wabun_->setToolTip("Decode the kana in place of the letters of the same code");
+  announce_words_ = new QCheckBox("Announce decoded words, &not characters");
+  announce_words_->setObjectName("AnnounceWords");
+  announce_words_->setToolTip("What a screen reader is told as your keying is decoded: each "
+                              "word when it ends, else each character");
   straight_keys_ = new QLineEdit;
   straight_keys_->setObjectName("StraightKeys");
   dot_keys_ = new QLineEdit;
@@ -341,6 +359,7 @@ void SendWindow::Build() {
   memories->addWidget(dash_memory_);
   memories->addWidget(wabun_);
   key_form->addRow(keyer_label, memories);
+  key_form->addRow(announce_words_);
   const std::pair<const char*, QLineEdit*> rows[] = {
       {"St&raight key:", straight_keys_}, {"Dot &paddle:", dot_keys_}, {"Dash padd&le:", dash_keys_}};
   for (const auto& [caption, edit] : rows) {
@@ -430,6 +449,10 @@ void SendWindow::Build() {
     keying_.SetAlphabet(on ? DecodeAlphabet::kWabun : DecodeAlphabet::kLatin);
     ShowCleared();
   });
+  connect(announce_words_, &QCheckBox::toggled, this, [this](bool on) {
+    Change([on](SendSettings& s) { s.announce_words = on; });
+    word_heard_.clear();
+  });
   connect(straight_keys_, &QLineEdit::editingFinished, this, [this] {
     KeysEdited(straight_keys_, &area_->keys.straight, &SendSettings::straight_keys);
   });
@@ -472,13 +495,15 @@ void SendWindow::ShowSettings() {
   straight_keys_->setText(KeysText(area_->keys.straight));
   dot_keys_->setText(KeysText(area_->keys.dot));
   dash_keys_->setText(KeysText(area_->keys.dash));
+  area_->KeysChanged();
 
   const QSignalBlocker b1(keyer_mode_), b2(dot_memory_), b3(dash_memory_), b4(wabun_),
-      b5(measured_), b6(mode_), b7(source_), b8(koch_);
+      b5(measured_), b6(mode_), b7(source_), b8(koch_), b9(announce_words_);
   keyer_mode_->setCurrentIndex(static_cast<int>(settings_.keyer.mode));
   dot_memory_->setChecked(settings_.keyer.dot_memory);
   dash_memory_->setChecked(settings_.keyer.dash_memory);
   wabun_->setChecked(settings_.wabun);
+  announce_words_->setChecked(settings_.announce_words);
   measured_->setValue(settings_.measured == kLessonMeasured ? kLessonBoxValue
                                                             : settings_.measured);
   keying_.SetMeasured(settings_.measured);
@@ -530,6 +555,7 @@ void SendWindow::KeysEdited(QLineEdit* edit, std::vector<BoundKey>* keys,
     return;
   }
   *keys = std::move(parsed);
+  area_->KeysChanged();
   edit->setText(KeysText(*keys));
   Change([&](SendSettings& s) { s.*stored = KeysText(*keys).toStdString(); });
 }
@@ -603,6 +629,28 @@ void SendWindow::TakeOutput() {
   }
   sidetone_ = std::move(out);
   Say(ReadyText());
+  StartPassThrough();
+}
+
+void SendWindow::StartPassThrough() {
+  const WindowKeyLine k = ReadWindowKeyLine(workspace_.Settings());
+  if (pass_ || k.line.port.empty() || !k.for_sending) return;
+  std::string error;
+  SerialKeyLine* line = workspace_.KeyLineFor(k.line, &error);
+  if (!line) {
+    Say(QString::fromStdString("Your keying does not key the transmitter: " + error + "."));
+    return;
+  }
+  pass_ = std::make_unique<PassThrough>(*line);
+}
+
+void SendWindow::PassThroughTo(double t_ms) {
+  if (!pass_) return;
+  pass_->Run(t_ms);
+  pass_timer_->stop();
+  if (const std::optional<double> next = pass_->NextMs()) {
+    pass_timer_->start(std::max(0, static_cast<int>(std::ceil(*next - NowMs()))));
+  }
 }
 
 QString SendWindow::ReadyText() const {
@@ -633,6 +681,8 @@ void SendWindow::closeEvent(QCloseEvent* event) {
   if (sidetone_) sidetone_->Stop();
   sidetone_.reset();
   tone_.SetKeyDown(false);
+  pass_timer_->stop();
+  pass_.reset();  // key up, PTT off
   output_.Release(OutputUser::kSending);
   event->accept();
 }
@@ -667,6 +717,10 @@ void SendWindow::RunTo(double t_ms) {
   if (!event_offset_ms_) return;
   const KeyingSession::Step step = keying_.RunTo(std::min(t_ms, NowMs()));
   if (!step.edges.empty()) tone_.SetKeyDown(step.edges.back().down);
+  if (pass_) {
+    for (const KeyEdge& e : step.edges) pass_->Key(e.down, e.t_ms);
+    PassThroughTo(std::min(t_ms, NowMs()));
+  }
   Decoded(step.decoded);
   keyer_timer_->stop();
   if (const std::optional<double> next = keying_.NextEventMs()) {
@@ -680,6 +734,7 @@ void SendWindow::Decoded(const std::vector<DecodedChar>& chars) {
   for (const DecodedChar& c : chars) text += QString::fromStdString(c.text);
   decoded_->moveCursor(QTextCursor::End);
   decoded_->insertPlainText(text);
+  AnnounceDecoded(chars);
   ShowFist();
   Report();
   FillWords();
@@ -776,6 +831,7 @@ void SendWindow::TakeMeasured() {
 
 void SendWindow::ShowCleared() {
   decoded_->clear();
+  word_heard_.clear();
   ShowFist();
   FillWords();
 }
@@ -844,11 +900,14 @@ void SendWindow::ShowScore(const CopyScore& score) {
   for (const AlignedToken& t : score.alignment) {
     const bool right = t.mark == CopyMark::kRight;
     const QString token = QString::fromStdString(t.sent.empty() ? t.copied : t.sent).toHtmlEscaped();
-    shown += QStringLiteral("<span style=\"color:%1\">%2</span>")
-                 .arg((right ? kRightColour : kWrongColour).name(), token);
+    // Wrong is bold and underlined too, not only red.
+    shown += QString(right ? "<span style=\"color:%1\">%2</span>"
+                           : "<span style=\"color:%1;font-weight:bold;"
+                             "text-decoration:underline\">%2</span>")
+                 .arg((right ? RightColour() : WrongColour()).name(), token);
     if (!right && !t.copied.empty() && !t.sent.empty()) {
       shown += QStringLiteral("<span style=\"color:%1\">(%2)</span>")
-                   .arg(kWrongColour.name(), QString::fromStdString(t.copied).toHtmlEscaped());
+                   .arg(WrongColour().name(), QString::fromStdString(t.copied).toHtmlEscaped());
     }
   }
   // The verdict stays until the next one; the session's tally beside it.
@@ -860,6 +919,7 @@ void SendWindow::ShowScore(const CopyScore& score) {
           .arg(score.accuracy, 0, 'f', 0)
           .arg(echo_.SentCharacters())
           .arg(echo_.Accuracy(), 0, 'f', 0));
+  ui::Announcer::Announce(this, QTextDocumentFragment::fromHtml(verdict_->text()).toPlainText());
   // Into the statistics the receiving practice keeps: its tab shows them.
   std::string said;
   workspace_.Practice().RecordKeyed(score, &said);
@@ -867,7 +927,24 @@ void SendWindow::ShowScore(const CopyScore& score) {
   next_timer_->start(kNextGroupMs);
 }
 
-void SendWindow::Say(const QString& text) { status_->setText(text); }
+void SendWindow::Say(const QString& text) {
+  status_->setText(text);
+  ui::Announcer::Announce(this, text);
+}
+
+void SendWindow::AnnounceDecoded(const std::vector<DecodedChar>& chars) {
+  for (const DecodedChar& c : chars) {
+    const QString text = QString::fromStdString(c.text);
+    if (!settings_.announce_words) {
+      if (text != " ") ui::Announcer::Announce(this, text);
+    } else if (text != " ") {
+      word_heard_ += text;
+    } else if (!word_heard_.isEmpty()) {
+      ui::Announcer::Announce(this, word_heard_);
+      word_heard_.clear();
+    }
+  }
+}
 
 void SendWindow::Report() {
   if (report_path_.empty()) return;

@@ -16,8 +16,8 @@
 // follows.
 //
 // A view over core objects: the keying session (keyer, decoder and fist),
-// the echo drill and the page's settings (src/keying), the sidetone
-// (src/send) and the workspace's practice statistics. Key times are the
+// the echo drill and the page's settings (src/sending), the sidetone
+// (src/playback) and the workspace's practice statistics. Key times are the
 // events' own timestamps (ms), mapped onto the window's clock by the
 // smallest delay seen, so a window busy for a while still hands the keyer
 // and the decoder the times the keys moved. Auto-repeated key events are
@@ -44,13 +44,15 @@
 #include "app/playback_driver.h"
 #include "app/send_keys.h"
 #include "app/workspace.h"
-#include "keying/echo_drill.h"
-#include "keying/fist_measure.h"
-#include "keying/keying_session.h"
-#include "keying/send_settings.h"
+#include "charts/accessibility.h"
+#include "sending/echo_drill.h"
+#include "sending/fist_measure.h"
+#include "sending/keying_session.h"
+#include "sending/send_settings.h"
 #include "practice/copy_score.h"
-#include "send/output_holder.h"
-#include "send/sidetone.h"
+#include "playback/output_holder.h"
+#include "playback/sidetone.h"
+#include "radio/pass_through.h"
 
 class QCheckBox;
 class QComboBox;
@@ -69,11 +71,17 @@ class TimingStripChart;
 
 // The area that takes the key: focus it (click, or Tab to it) and key. The
 // click that focuses it keys nothing; it is framed while it has the focus.
-class KeyingArea : public QFrame {
+// To a screen reader it is a canvas named "Keying area" whose words say
+// which keys key it.
+class KeyingArea : public QFrame, public AccessibleContent {
   Q_OBJECT
 
  public:
   explicit KeyingArea(QWidget* parent = nullptr);
+  QAccessible::Role ContentRole() const override { return QAccessible::Canvas; }
+  QString ContentText() const override;
+  // To be called when the keys change: the words follow.
+  void KeysChanged() { ShowFocus(); }
   // An input moved: down or up, at the event's own time (ms).
   std::function<void(KeyInput input, bool down, double t_ms)> moved;
   SendKeys keys = SendKeys::Defaults();
@@ -153,6 +161,9 @@ class SendWindow : public QWidget {
   void KeysEdited(QLineEdit* edit, std::vector<BoundKey>* keys,
                   std::string SendSettings::*stored);
   void TakeOutput();
+  // The pass-through of the learner's keying, where the settings ask for it.
+  void StartPassThrough();
+  void PassThroughTo(double t_ms);
   void OutputChanged();
   void Moved(KeyInput input, bool down, double event_ms);
   double NowMs() const;  // on the events' time scale
@@ -179,6 +190,9 @@ class SendWindow : public QWidget {
   // A group's score, the session's tally; recorded in the statistics.
   void ShowScore(const CopyScore& score);
   void Say(const QString& text);
+  // Tells a screen reader what was just decoded: each character, or each
+  // word as it ends.
+  void AnnounceDecoded(const std::vector<DecodedChar>& chars);
   // The status line's text once the page can key, for the mode chosen.
   QString ReadyText() const;
   // With VELLICORD_SEND_REPORT naming a file, the decoded text and the fist
@@ -207,6 +221,11 @@ class SendWindow : public QWidget {
 
   QTimer* keyer_timer_;
   QTimer* poll_timer_;
+  // The learner's keying passed through to the key line (Sound > Key
+  // line...), while the page holds the sound output; its timer runs the
+  // edges held for the PTT's lead and the PTT's tail.
+  std::unique_ptr<PassThrough> pass_;
+  QTimer* pass_timer_;
   QTimer* next_timer_;
   QComboBox* mode_;
   QComboBox* source_;
@@ -216,6 +235,8 @@ class SendWindow : public QWidget {
   QCheckBox* dot_memory_;
   QCheckBox* dash_memory_;
   QCheckBox* wabun_;
+  QCheckBox* announce_words_;
+  QString word_heard_;  // the word being decoded, to be announced whole
   QLineEdit* straight_keys_;
   QLineEdit* dot_keys_;
   QLineEdit* dash_keys_;

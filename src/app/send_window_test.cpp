@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,7 +24,7 @@
 #include "app/practice_window.h"
 #include "app/window_test_util.h"
 #include "conditions/band_conditions.h"
-#include "keying/key_timings.h"
+#include "sending/key_timings.h"
 #include "model/settings_names.h"
 #include "test_util.h"
 
@@ -379,6 +380,25 @@ TEST_F(SendPageTest, TheKeyingAreaTakesTheKeysAndShowsIt) {
   mode->setFocus();
   mode->setCurrentIndex(1);
   EXPECT_TRUE(area.hasFocus());
+}
+
+// What the page decodes is announced as it comes: each character, or with
+// the setting each word once its word space is heard.
+TEST_F(SendPageTest, DecodedTextIsAnnouncedByCharacterOrByWord) {
+  Open();
+  const auto key = [&](const char* text) {
+    testing::HeardAnnouncements heard;
+    for (const KeySpan& s : Timings(text, 20)) {
+      Key(true, Qt::Key_Space, 0, now_ms_ + s.down_ms);
+      Key(false, Qt::Key_Space, 0, now_ms_ + s.up_ms);
+    }
+    At(now_ms_ + 10000);
+    now_ms_ += 20000;
+    return heard.said;
+  };
+  EXPECT_EQ(key("CQ DE"), (std::vector<QString>{"C", "Q", "D", "E"}));
+  page_->findChild<QCheckBox*>("AnnounceWords")->setChecked(true);
+  EXPECT_EQ(key("CQ DE"), (std::vector<QString>{"CQ", "DE"}));
 }
 
 // Echo: the verdict stays while the next group plays, with the session's

@@ -7,13 +7,15 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QTest>
 
 #include "app/main_window.h"
 #include "app/workspace.h"
+#include "dialogs/announcer.h"
 #include "dialogs/prompts.h"
-#include "send/virtual_device.h"
+#include "playback/virtual_device.h"
 #include "test_util.h"
 
 namespace vellicord::testing {
@@ -52,6 +54,17 @@ class WindowFixture : public ::testing::Test {
   std::unique_ptr<Workspace> workspace_;
   VirtualDevice* device_ = nullptr;
   std::unique_ptr<TFormMain> window_;
+};
+
+// What the windows announce while it lives, in order.
+struct HeardAnnouncements {
+  HeardAnnouncements() {
+    ui::Announcer::SetSpeaker([this](const QString& text) { said.push_back(text); });
+  }
+  ~HeardAnnouncements() { ui::Announcer::SetSpeaker({}); }
+  HeardAnnouncements(const HeardAnnouncements&) = delete;
+  HeardAnnouncements& operator=(const HeardAnnouncements&) = delete;
+  std::vector<QString> said;
 };
 
 }  // namespace vellicord::testing

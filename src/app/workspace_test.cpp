@@ -10,8 +10,8 @@
 #include "app/practice_window.h"
 #include "app/send_window.h"
 #include "app/window_test_util.h"
-#include "dialogs/accuracy_chart.h"
-#include "send/virtual_device.h"
+#include "charts/accuracy_chart.h"
+#include "playback/virtual_device.h"
 #include "test_util.h"
 
 namespace vellicord {

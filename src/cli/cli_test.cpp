@@ -6,14 +6,19 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <regex>
 #include <set>
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+
+#include <sndfile.h>
 
 #include "cli/command_line.h"
-#include "keying/key_timings.h"
+#include "sending/key_timings.h"
 #include "practice/copy_score.h"
+#include "receive/keyed_stations.h"
 #include "test_util.h"
 
 namespace vellicord {
@@ -165,8 +170,8 @@ TEST(CliRunTest, RecordsRunsInTheDataFolderWhereverItRuns) {
 
 // Every command the declaration names reaches the function that runs it:
 // each is given operands that parse; one that reads a file is given one
-// that is not there, so it fails on its own terms, and lesson and keying
-// print what they make.
+// that is not there (listen: a sound input), so it fails on its own terms,
+// and lesson and keying print what they make.
 TEST_F(CliTest, EveryDeclaredCommandRuns) {
   for (const cli::DeclaredCommand& command : cli::DeclaredCommandLine().commands) {
     std::string args = command.name;
@@ -174,12 +179,17 @@ TEST_F(CliTest, EveryDeclaredCommandRuns) {
       args += " 2 --groups 1";
     } else if (command.name == "run") {
       args += " --calls missing.txt";
+    } else if (command.name == "listen") {
+      args += " --device missing";
+    } else if (command.name == "cwdaemon") {
+      args += " --key-line missing0";  // else it serves until stopped
     } else {
       for (std::size_t i = 0; i < command.operands.size(); ++i) args += " missing" + std::to_string(i);
     }
     const CliRun r = RunCli(dir_, args);
     EXPECT_EQ(r.output.find("nothing to run it"), std::string::npos) << args << ": " << r.output;
-    const bool reads_a_file = command.operand_files || command.name == "run";
+    const bool reads_a_file = command.operand_files || command.name == "run" ||
+                              command.name == "listen" || command.name == "cwdaemon";
     EXPECT_EQ(r.exit_code, reads_a_file ? 1 : 0) << args << ": " << r.output;
   }
 }
@@ -467,11 +477,11 @@ TEST(OptionsTest, PracticeCommandsParseOrSayWhy) {
       {{"lesson", "5", "--group-size", "101"}, "option --group-size takes"},
       {{"lesson", "5", "--seed", "18446744073709551616"}, "option --seed takes"},
       {{"lesson", "5", "--seed"}, "option --seed needs a value"},
-      {{"lesson", "5", "--wpm", "20"}, "option --wpm applies to render, play, keying and run, not to lesson"},
+      {{"lesson", "5", "--wpm", "20"}, "option --wpm applies to render, play, keying, run and cwdaemon, not to lesson"},
       {{"lesson", "5", "--json"}, "option --json applies to score, decode-keying and decode-audio, not to lesson"},
-      {{"score", "a", "b", "--wabun"}, "option --wabun applies to lesson, decode-keying and decode-audio, not to score"},
+      {{"score", "a", "b", "--wabun"}, "option --wabun applies to lesson, decode-keying, decode-audio and listen, not to score"},
       {{"score", "a", "b", "--table", "t.dat"}, ""},
-      {{"score", "a", "b", "--settings", "s.ini"}, "option --settings applies to render, play, decode-keying, keying and run"},
+      {{"score", "a", "b", "--settings", "s.ini"}, "option --settings applies to render, play, decode-keying, keying, run and cwdaemon"},
       {{"score", "a", "b", "--seed", "1"}, "option --seed applies to render, play, lesson, keying and run, not to score"},
       {{"keying", "E", "--snr", "3"}, "option --snr applies to render, play and run, not to keying"},
       {{"run", "--calls", "calls.txt", "--count", "3", "--seed", "7", "--wpm", "25"}, ""},
@@ -486,7 +496,7 @@ TEST(OptionsTest, PracticeCommandsParseOrSayWhy) {
       {{"keying", "CQ DE JA1ABC", "--wpm", "20", "--dash-ratio", "3.5"}, ""},
       {{"keying"}, "keying needs TEXT"},
       {{"decode-keying", "a", "b"}, "decode-keying needs FILE"},
-      {{"decode-keying", "a", "--wpm", "20"}, "option --wpm applies to render, play, keying and run, not to decode-keying"},
+      {{"decode-keying", "a", "--wpm", "20"}, "option --wpm applies to render, play, keying, run and cwdaemon, not to decode-keying"},
       {{"keying", "E", "--json"}, "option --json applies to score, decode-keying and decode-audio, not to keying"},
       {{"keying", "E", "--fist", "bug:5", "--seed", "3"}, ""},
       {{"decode-keying", "-", "--fist", "5"}, "option --fist applies to render, play, keying and run, not to decode-keying"},
@@ -501,6 +511,57 @@ TEST(OptionsTest, PracticeCommandsParseOrSayWhy) {
   EXPECT_EQ(o.groups, 20);
   EXPECT_EQ(o.seed, 9u);
   EXPECT_TRUE(o.wabun);
+}
+
+TEST(OptionsTest, KeyingOutOptionsParseOrSayWhy) {
+  const struct {
+    std::vector<std::string> args;
+    std::string error;  // empty: parses
+  } cases[] = {
+      {{"play", "t.txt", "--key-line", "/dev/ttyUSB0", "--key-with", "rts", "--ptt-lead", "30",
+        "--ptt-tail", "0"}, ""},
+      {{"run", "--key-line", "/dev/ttyUSB0", "--no-ptt"}, ""},
+      {{"play", "t.txt", "--rigctld", "localhost:4532"}, ""},
+      {{"play", "t.txt", "--rig", "1", "--rig-port", "/dev/ttyUSB0"}, ""},
+      {{"cwdaemon", "--listen", "0.0.0.0", "--port", "6790", "--allow-exit", "--wpm", "30",
+        "--key-line", "/dev/ttyS0"}, ""},
+      {{"play", "t.txt", "--key-with", "cts"}, "option --key-with takes 'dtr' or 'rts', not 'cts'"},
+      {{"play", "t.txt", "--ptt-lead", "1001"}, "option --ptt-lead takes a whole number from 0 to 1000"},
+      {{"play", "t.txt", "--ptt-tail", "-1"}, "option --ptt-tail takes a whole number from 0 to 1000"},
+      {{"play", "t.txt", "--rig", "radio"}, "option --rig takes a Hamlib model number, not 'radio'"},
+      {{"play", "t.txt", "--rigctld", ":4532"}, "option --rigctld takes a host"},
+      {{"cwdaemon", "--port", "0"}, "option --port takes a whole number from 1 to 65535, not '0'"},
+      {{"cwdaemon", "--listen", "localhost"}, "option --listen takes an IPv4 address, not 'localhost'"},
+      {{"cwdaemon", "x"}, "cwdaemon takes no operand, not 'x'"},
+      {{"cwdaemon", "--snr", "3"}, "option --snr applies to render, play and run, not to cwdaemon"},
+      {{"render", "a", "b", "--key-line", "x"}, "option --key-line applies to play, run and cwdaemon, not to render"},
+      {{"run", "--rig", "1"}, "option --rig applies to play, not to run"},
+  };
+  for (const auto& c : cases) ExpectParsesOrSays(c.args, c.error);
+}
+
+// What play and cwdaemon refuse before they key anything, in a line that
+// says why.
+TEST_F(CliTest, KeyingOutsThatCannotBeAreRefused) {
+  WriteFile(dir_ / "in.txt", "PARIS");
+  const struct {
+    const char* args;
+    const char* says;
+  } cases[] = {
+      {"play in.txt --rig 1", "--rig needs --rig-port, the rig's port"},
+      {"play in.txt --rig-port /dev/ttyUSB0", "--rig-port needs --rig, the rig's model"},
+      {"play in.txt --rig 1 --rig-port x --rigctld localhost", "--rig and --rigctld name two rigs"},
+      {"play in.txt --rigctld localhost --key-line /dev/ttyS0", "play keys either the sound output"},
+      {"play in.txt --key-line /dev/null", "the serial port '/dev/null' is not a serial port: "},
+      {"cwdaemon --key-line missing0", "the serial port 'missing0' cannot be opened: No such file"},
+  };
+  for (const auto& c : cases) {
+    const CliRun r = RunCli(dir_, c.args);
+    EXPECT_EQ(r.exit_code, 1) << c.args << ": " << r.output;
+    EXPECT_NE(r.output.find(std::string("vellicord-cli: ") + c.says), std::string::npos)
+        << c.args << ": " << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << c.args << ": " << r.output;
+  }
 }
 
 TEST(OptionsTest, BandConditionFlagsParseOrSayWhy) {
@@ -837,12 +898,17 @@ TEST_F(CliTest, RenderAndDecodeAudioPipeTogether) {
   ASSERT_EQ(r.exit_code, 0) << r.output;
   r = RunCli(dir_, "render --wpm 18 in.txt clean.flac");
   ASSERT_EQ(r.exit_code, 0) << r.output;
+  r = RunCli(dir_, "render --wpm 30 in.txt clean.mp3");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
   EXPECT_EQ(RunCli(dir_, "decode-audio noisy.wav").output, "CQ DE JA1ABC K\n");
+  EXPECT_EQ(RunCli(dir_, "decode-audio clean.mp3").output, "CQ DE JA1ABC K\n");
   EXPECT_EQ(RunCli(dir_, "decode-audio --pitch 800 clean.flac").output, "CQ DE JA1ABC K\n");
   r = RunCli(dir_, "decode-audio --json - < noisy.wav");
   ASSERT_EQ(r.exit_code, 0) << r.output;
-  EXPECT_TRUE(r.output.starts_with("{\"text\": \"CQ DE JA1ABC K\", \"pitch_hz\": 650.0, \"wpm\": 2"))
-      << r.output;
+  EXPECT_TRUE(r.output.starts_with("{\"text\": \"CQ DE JA1ABC K\", \"pitch_hz\": 65")) << r.output;
+  const double pitch = std::atof(r.output.c_str() + r.output.find("\"pitch_hz\": ") + 12);
+  EXPECT_NEAR(pitch, 650, 1) << r.output;
+  EXPECT_NE(r.output.find("\"wpm\": 2"), std::string::npos) << r.output;
   // C starts the file (the render's first frame), K ends it.
   EXPECT_NE(r.output.find("\"characters\": [{\"text\": \"C\", \"start_ms\": "), std::string::npos);
   EXPECT_NE(r.output.find("{\"text\": \"K\", \"start_ms\": "), std::string::npos);
@@ -859,6 +925,74 @@ TEST_F(CliTest, DecodeAudioSaysWhatItCannotRead) {
   r = RunCli(dir_, "decode-audio --pitch 50 text.wav");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.output, "vellicord-cli: option --pitch takes a number from 200 to 3000, not '50'\n");
+}
+
+// Channels of audio (full scale 1) written as a sound file of a major
+// format (SF_FORMAT_WAV, _FLAC, _OGG) at a rate.
+void WriteSound(const std::filesystem::path& path, int format, int rate,
+                const std::vector<std::vector<float>>& channels) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = static_cast<int>(channels.size());
+  info.format = format | (format == SF_FORMAT_OGG ? SF_FORMAT_VORBIS : format == SF_FORMAT_WAV ? SF_FORMAT_FLOAT
+                                                                                                  : SF_FORMAT_PCM_16);
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+  std::vector<float> frames;
+  for (std::size_t i = 0; i < channels[0].size(); ++i) {
+    for (const auto& c : channels) frames.push_back(std::clamp(c[i], -1.0f, 1.0f));
+  }
+  sf_writef_float(f, frames.data(), static_cast<sf_count_t>(channels[0].size()));
+  sf_close(f);
+}
+
+// Any format and rate, either channel of a stereo file: the strongest
+// signal's text, or every signal's line with its calls marked.
+TEST_F(CliTest, DecodeAudioHearsEverySignalOfAnyFileAndChannel) {
+  using testing::Mix;
+  const std::vector<testing::Station> band = {{"CQ DE DL1ABC K", 22, 700, 0.4, 0.5},
+                                              {"QRZ DE G4XYZ", 28, 800, 0.15, 1}};
+  struct Case {
+    const char* name;
+    int format, rate;
+  };
+  for (const Case& c : {Case{"a.wav", SF_FORMAT_WAV, 8000}, Case{"b.flac", SF_FORMAT_FLAC, 96000},
+                        Case{"c.ogg", SF_FORMAT_OGG, 22050}, Case{"d.wav", SF_FORMAT_WAV, 192000}}) {
+    SCOPED_TRACE(c.name);
+    WriteSound(dir_ / c.name, c.format, c.rate, {Mix(band, c.rate, -40).audio});
+    EXPECT_EQ(RunCli(dir_, std::string("decode-audio ") + c.name).output, "CQ DE DL1ABC K\n");
+  }
+  const CliRun r = RunCli(dir_, "decode-audio --all a.wav");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(std::regex_match(r.output, std::regex("  70[0-9][.][0-9] Hz  2[0-9][.][0-9] WPM  [+][0-9 .]+ dB  CQ DE <DL1ABC> K\n"
+                                                    "  (79|80)[0-9][.][0-9] Hz  2[0-9][.][0-9] WPM  [+][0-9 .]+ dB  QRZ DE <G4XYZ>\n")))
+      << r.output;
+  const CliRun json = RunCli(dir_, "decode-audio --all --json a.wav");
+  EXPECT_TRUE(json.output.starts_with("{\"signals\": [{\"text\": \"CQ DE DL1ABC K\", \"pitch_hz\": ")) << json.output;
+  EXPECT_NE(json.output.find("\"calls\": [\"G4XYZ\"], \"characters\": [{\"text\": \"Q\", \"start_ms\": 10"), std::string::npos)
+      << json.output;
+
+  // One station in each channel.
+  WriteSound(dir_ / "stereo.wav", SF_FORMAT_WAV, 44100,
+             {Mix({band[1]}, 44100, -40, 10).audio, Mix({band[0]}, 44100, -40, 10).audio});
+  EXPECT_EQ(RunCli(dir_, "decode-audio stereo.wav").output, "QRZ DE G4XYZ\n");
+  EXPECT_EQ(RunCli(dir_, "decode-audio --channel 2 stereo.wav").output, "CQ DE DL1ABC K\n");
+  EXPECT_EQ(RunCli(dir_, "decode-audio --channel 3 stereo.wav").output,
+            "vellicord-cli: 'stereo.wav' has 2 channels: there is no channel 3\n");
+  EXPECT_EQ(RunCli(dir_, "decode-audio --all --pitch 700 stereo.wav").output,
+            "vellicord-cli: decode-audio takes --pitch (one tone) or --all (every signal), not both\n");
+  // A station that pauses longer than the skimmer follows a silent signal
+  // is still one station, its text whole.
+  std::vector<float> twice = Mix({band[0]}, 8000, -40, 36).audio;
+  const std::vector<float> again = Mix({{"TU 73 SK", 22, 703, 0.4, 0.5}}, 8000, -40).audio;
+  twice.insert(twice.end(), again.begin(), again.end());
+  WriteSound(dir_ / "twice.wav", SF_FORMAT_WAV, 8000, {twice});
+  EXPECT_EQ(RunCli(dir_, "decode-audio twice.wav").output, "CQ DE DL1ABC K TU 73 SK\n");
+  EXPECT_EQ(RunCli(dir_, "decode-audio --all twice.wav").output.find('\n'), RunCli(dir_, "decode-audio --all twice.wav").output.size() - 1);
+  // Nothing heard: an empty text, and no line at all.
+  WriteSound(dir_ / "silence.wav", SF_FORMAT_WAV, 8000, {std::vector<float>(8000 * 5)});
+  EXPECT_EQ(RunCli(dir_, "decode-audio silence.wav").output, "\n");
+  EXPECT_EQ(RunCli(dir_, "decode-audio --all silence.wav").output, "");
 }
 
 TEST_F(CliTest, KeyTimingsThatAreWrongSayWhereAndWhy) {

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+#include <arpa/inet.h>
+
 #include <CLI/CLI.hpp>
 
 #include "model/keying_values.h"
@@ -29,8 +31,12 @@ enum CommandBit : unsigned {
   kKeying = 32,
   kRun = 64,
   kDecodeAudio = 128,
+  kListen = 256,
+  kCwdaemon = 512,
 };
 constexpr unsigned kKeyingCommands = kRender | kPlay | kRun;
+// The commands that key live and may key a transmitter too.
+constexpr unsigned kKeyLineCommands = kPlay | kRun | kCwdaemon;
 
 struct CommandDecl;
 
@@ -128,6 +134,17 @@ bool TakeNothing(const CommandDecl& c, const std::vector<std::string>& operands,
   return false;
 }
 
+// FILE; --pitch names one tone, --all asks for every signal: not both.
+bool TakeDecodeAudio(const CommandDecl& c, const std::vector<std::string>& operands, Options* o,
+                     std::string* error) {
+  if (!TakeInput(c, operands, o, error)) return false;
+  if (o->pitch && o->all) {
+    *error = "decode-audio takes --pitch (one tone) or --all (every signal), not both";
+    return false;
+  }
+  return true;
+}
+
 const std::vector<CommandDecl>& Commands() {
   static const std::vector<CommandDecl> commands = {
       {"render", kRender, "render [options] INPUT OUTPUT",
@@ -152,18 +169,31 @@ const std::vector<CommandDecl>& Commands() {
        "measured",
        {"FILE"}, true, TakeInput},
       {"decode-audio", kDecodeAudio, "decode-audio [options] FILE",
-       "decodes the Morse code heard in an audio file (any format libsndfile reads; - for "
-       "standard input; the first channel) into text, finding the pitch (unless --pitch gives "
-       "it) and the speed; --json adds the pitch, speed, SNR and each character's time",
-       {"FILE"}, true, TakeInput},
+       "decodes the Morse code heard in an audio file (any format libsndfile reads, 8 to 192 "
+       "kHz; - for standard input) into text: every signal from 200 to 3000 Hz is found and "
+       "decoded at its own speed, and the strongest one's text printed (--all: a line per "
+       "signal with its pitch, speed and SNR, calls marked <LIKE/THIS>; --pitch: only the "
+       "tone at that pitch); --json adds each character's time",
+       {"FILE"}, true, TakeDecodeAudio},
       {"keying", kKeying, "keying [options] TEXT",
        "prints the key timings of TEXT (- for standard input) keyed at the keying values, as "
        "decode-keying reads them",
        {"TEXT"}, false, TakeInput},
+      {"listen", kListen, "listen [options]",
+       "decodes the Morse code heard on the sound input (the default one, or --device) live, "
+       "each character as soon as it is decided, until Ctrl+C: the strongest signal's text "
+       "(--all: every signal's, a line each time another speaks, after its pitch); the input's "
+       "level is shown on standard error",
+       {}, false, TakeNothing},
       {"run", kRun, "run [options]",
        "a callsign run: calls played live one at a time, each call copied right raising the "
        "speed a step and each one missed lowering it; type the call and Enter (an empty line "
        "repeats it once, for half its points); the score goes into the best runs' table",
+       {}, false, TakeNothing},
+      {"cwdaemon", kCwdaemon, "cwdaemon [options]",
+       "serves cwdaemon's UDP protocol (on 127.0.0.1 unless --listen says otherwise) for "
+       "loggers: their texts keyed live on the default sound output and the key line "
+       "(--key-line), their requests taken (speed, tone, abort, PTT, tune, ...); Ctrl+C ends it",
        {}, false, TakeNothing},
   };
   return commands;
@@ -287,7 +317,8 @@ const std::vector<OptionDecl>& AllOptions() {
   static const std::vector<OptionDecl> declared = [] {
     std::vector<OptionDecl> s;
     s.push_back({"--table", "FILE", "code table file",
-                 kRender | kPlay | kLesson | kScore | kDecodeKeying | kDecodeAudio | kKeying | kRun,
+                 kRender | kPlay | kLesson | kScore | kDecodeKeying | kDecodeAudio | kKeying | kRun |
+                     kListen | kCwdaemon,
                  ValueKind::kFile, {},
                  [](const std::string& text, Options* o) -> std::string {
                    if (o) {
@@ -296,7 +327,8 @@ const std::vector<OptionDecl>& AllOptions() {
                    }
                    return {};
                  }});
-    s.push_back({"--settings", "FILE", "settings file", kKeyingCommands | kDecodeKeying | kKeying,
+    s.push_back({"--settings", "FILE", "settings file",
+                 kKeyingCommands | kDecodeKeying | kKeying | kCwdaemon,
                  ValueKind::kFile, {},
                  [](const std::string& text, Options* o) -> std::string {
                    if (o) {
@@ -308,7 +340,7 @@ const std::vector<OptionDecl>& AllOptions() {
     s.push_back({"--folder", "DIR",
                  "the data folder to use, as the desktop program's --folder: its code table and "
                  "settings (before the working folder's), and run's records",
-                 kRender | kPlay | kLesson | kScore | kDecodeKeying | kKeying | kRun,
+                 kRender | kPlay | kLesson | kScore | kDecodeKeying | kKeying | kRun | kCwdaemon,
                  ValueKind::kFile, {},
                  [](const std::string& text, Options* o) -> std::string {
                    if (text.empty()) return Refused("a folder", text);
@@ -319,7 +351,7 @@ const std::vector<OptionDecl>& AllOptions() {
       const KeyingValue& v = kKeyingValues[k];
       std::string help = v.flag.help;
       if (v.flag.Takes(v.default_value)) help += " (default " + FormatNumber(v.default_value) + ")";
-      s.push_back(NumberOption(v.flag, help, kKeyingCommands | kKeying,
+      s.push_back(NumberOption(v.flag, help, kKeyingCommands | kKeying | kCwdaemon,
                                [k](Options* o, double value) { o->keying[k] = value; }));
     }
     std::vector<std::string> formats;
@@ -343,6 +375,37 @@ const std::vector<OptionDecl>& AllOptions() {
                              "quality of Ogg, Opus and MP3, 0 (smallest) to 1 (best); default " +
                                  FormatNumber(kDefaultQuality),
                              kRender, [](Options* o, double v) { o->quality = v; }));
+    s.push_back(Switch("--speak",
+                       "each character, group or word followed by its spoken form (espeak-ng), "
+                       "kana in Japanese: for head copy",
+                       kRender | kPlay, &Options::speak));
+    s.push_back({"--speak-delay", "MS",
+                 "with --speak: the silence between a code and its spoken form, ms (" +
+                     std::to_string(kMinSpeakDelayMs) + " to " + std::to_string(kMaxSpeakDelayMs) +
+                     "; default " + std::to_string(kDefaultSpeakDelayMs) + ")",
+                 kRender | kPlay, ValueKind::kOther, {},
+                 [](const std::string& text, Options* o) -> std::string {
+                   const auto v = ParseWhole(text, kMinSpeakDelayMs, kMaxSpeakDelayMs);
+                   if (!v) {
+                     return Refused("a whole number from " + std::to_string(kMinSpeakDelayMs) +
+                                        " to " + std::to_string(kMaxSpeakDelayMs),
+                                    text);
+                   }
+                   if (o) o->speak_delay_ms = static_cast<int>(*v);
+                   return {};
+                 }});
+    std::vector<std::string> units;
+    for (const SpeakUnitName& n : kSpeakUnitNames) units.emplace_back(n.stored);
+    s.push_back({"--speak-unit", "char|group|word",
+                 "with --speak: what is spoken after its code: each character, each group "
+                 "(spelled) or each word (default char)",
+                 kRender | kPlay, ValueKind::kChoice, units,
+                 [](const std::string& text, Options* o) -> std::string {
+                   const auto unit = SpeakUnitFromName(text);
+                   if (!unit) return Refused("char, group or word", text);
+                   if (o) o->speak_unit = *unit;
+                   return {};
+                 }});
     s.push_back({"--title", "TEXT", "the title tag (default: INPUT's name)", kRender,
                  ValueKind::kOther, {},
                  [](const std::string& text, Options* o) -> std::string {
@@ -390,9 +453,10 @@ const std::vector<OptionDecl>& AllOptions() {
     s.push_back(Switch("--list", "print the lesson order instead of groups", kLesson, &Options::list));
     s.push_back(Switch("--wabun",
                        "the kana: their order instead of the Koch order (lesson), decoded in "
-                       "place of the letters of the same code (decode-keying)",
-                       kLesson | kDecodeKeying | kDecodeAudio, &Options::wabun));
-    s.push_back({"--pitch", "HZ", "the tone's pitch, Hz (200 to 3000; default: found)", kDecodeAudio,
+                       "place of the letters of the same code (decode-keying, decode-audio, listen)",
+                       kLesson | kDecodeKeying | kDecodeAudio | kListen, &Options::wabun));
+    s.push_back({"--pitch", "HZ", "decode only the tone at this pitch, Hz (200 to 3000; default: every signal found)",
+                 kDecodeAudio,
                  ValueKind::kOther, {},
                  [](const std::string& text, Options* o) -> std::string {
                    const auto v = ParseNumber(text);
@@ -402,6 +466,24 @@ const std::vector<OptionDecl>& AllOptions() {
                                     text);
                    }
                    if (o) o->pitch = v;
+                   return {};
+                 }});
+    s.push_back(Switch("--all", "every signal found, a line each, not only the strongest",
+                       kDecodeAudio | kListen, &Options::all));
+    s.push_back({"--channel", "N", "the channel of the file decoded, from 1 (default 1)", kDecodeAudio,
+                 ValueKind::kOther, {},
+                 [](const std::string& text, Options* o) -> std::string {
+                   const auto v = ParseWhole(text, 1, 64);
+                   if (!v) return Refused("a whole number from 1 to 64", text);
+                   if (o) o->channel = static_cast<int>(*v);
+                   return {};
+                 }});
+    s.push_back({"--device", "NAME",
+                 "the sound input: its name, or a part of it (default: the system's default input)",
+                 kListen, ValueKind::kOther, {},
+                 [](const std::string& text, Options* o) -> std::string {
+                   if (text.empty()) return Refused("a sound input's name", text);
+                   if (o) o->device = text;
                    return {};
                  }});
     s.push_back({"--groups", "K",
@@ -460,6 +542,86 @@ const std::vector<OptionDecl>& AllOptions() {
                    if (o) o->seed = v;
                    return {};
                  }});
+    s.push_back({"--key-line", "PORT",
+                 "key a transmitter by a serial port's DTR (RTS with --key-with rts) as the tones "
+                 "sound, the other line its PTT (default: no key line)",
+                 kKeyLineCommands, ValueKind::kFile, {},
+                 [](const std::string& text, Options* o) -> std::string {
+                   if (text.empty()) return Refused("a serial port", text);
+                   if (o) o->key_line = text;
+                   return {};
+                 }});
+    s.push_back({"--key-with", "dtr|rts", "the key line's line that keys (default dtr)",
+                 kKeyLineCommands, ValueKind::kChoice, {"dtr", "rts"},
+                 [](const std::string& text, Options* o) -> std::string {
+                   const auto line = ModemLineFromWord(text);
+                   if (!line) return Refused("'dtr' or 'rts'", text);
+                   if (o) o->key_with_rts = *line == ModemLine::kRts;
+                   return {};
+                 }});
+    s.push_back(Switch("--no-ptt", "the key line switches no PTT", kKeyLineCommands, &Options::no_ptt));
+    const auto ptt_ms = [](const char* name, const char* help, int def, int Options::*field) {
+      return OptionDecl{name, "MS",
+                        std::string(help) + " (0 to " + std::to_string(kMaxPttMs) + "; default " +
+                            std::to_string(def) + ")",
+                        kKeyLineCommands, ValueKind::kOther, {},
+                        [field](const std::string& text, Options* o) -> std::string {
+                          const auto v = ParseWhole(text, 0, kMaxPttMs);
+                          if (!v) return Refused("a whole number from 0 to " + std::to_string(kMaxPttMs), text);
+                          if (o) o->*field = static_cast<int>(*v);
+                          return {};
+                        }};
+    };
+    s.push_back(ptt_ms("--ptt-lead", "the PTT on before the first key down, ms", kDefaultPttLeadMs,
+                       &Options::ptt_lead_ms));
+    s.push_back(ptt_ms("--ptt-tail", "the PTT held after the last key up, ms", kDefaultPttTailMs,
+                       &Options::ptt_tail_ms));
+    s.push_back({"--rig", "MODEL",
+                 "key by the radio's own keyer through Hamlib: the rig's model number (rigctl -l "
+                 "lists them), with --rig-port; the sound output stays silent",
+                 kPlay, ValueKind::kOther, {},
+                 [](const std::string& text, Options* o) -> std::string {
+                   const auto v = ParseWhole(text, 1, 99999999);
+                   if (!v) return Refused("a Hamlib model number", text);
+                   if (o) o->rig_model = static_cast<int>(*v);
+                   return {};
+                 }});
+    s.push_back({"--rig-port", "PORT", "the rig's port for --rig (/dev/ttyUSB0)", kPlay,
+                 ValueKind::kFile, {},
+                 [](const std::string& text, Options* o) -> std::string {
+                   if (text.empty()) return Refused("a port", text);
+                   if (o) o->rig_port = text;
+                   return {};
+                 }});
+    s.push_back({"--rigctld", "HOST[:PORT]",
+                 "key by the radio's own keyer through a running rigctld (port 4532 unless given)",
+                 kPlay, ValueKind::kOther, {},
+                 [](const std::string& text, Options* o) -> std::string {
+                   if (text.empty() || text.front() == ':') return Refused("a host, with :PORT if not 4532", text);
+                   if (o) o->rigctld = text;
+                   return {};
+                 }});
+    s.push_back({"--port", "N",
+                 "the UDP port to listen on (default " + std::to_string(kCwdaemonPort) + ")",
+                 kCwdaemon, ValueKind::kOther, {},
+                 [](const std::string& text, Options* o) -> std::string {
+                   const auto v = ParseWhole(text, 1, 65535);
+                   if (!v) return Refused("a whole number from 1 to 65535", text);
+                   if (o) o->listen_port = static_cast<int>(*v);
+                   return {};
+                 }});
+    s.push_back({"--listen", "ADDRESS",
+                 "the IPv4 address to listen on (default 127.0.0.1, this machine only; 0.0.0.0 "
+                 "for every network)",
+                 kCwdaemon, ValueKind::kOther, {},
+                 [](const std::string& text, Options* o) -> std::string {
+                   in_addr a{};
+                   if (inet_pton(AF_INET, text.c_str(), &a) != 1) return Refused("an IPv4 address", text);
+                   if (o) o->listen_address = text;
+                   return {};
+                 }});
+    s.push_back(Switch("--allow-exit", "a client's exit request ends the server (else refused)",
+                       kCwdaemon, &Options::allow_exit));
     s.push_back(Switch("--json", "print the result as a JSON object",
                        kScore | kDecodeKeying | kDecodeAudio, &Options::json));
     return s;

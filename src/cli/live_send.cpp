@@ -1,9 +1,10 @@
 #include "cli/live_send.h"
 
 #include <chrono>
+#include <iostream>
 #include <thread>
 
-#include "send/text_feeder.h"
+#include "playback/text_feeder.h"
 
 namespace vellicord::cli {
 
@@ -41,6 +42,28 @@ LiveSent SendLive(TCWSend& sender, std::string text, const std::atomic<bool>& in
   }
   sent.taken = feeder.Taken();
   return sent;
+}
+
+bool OpenKeyLine(const Options& options, std::unique_ptr<SerialKeyLine>* line, std::string* error) {
+  line->reset();
+  if (!options.key_line) return true;
+  std::unique_ptr<SerialPort> port = SerialPort::Open(*options.key_line, error);
+  if (!port) return false;
+  KeyLineSettings settings;
+  settings.port = *options.key_line;
+  settings.key = options.key_with_rts ? ModemLine::kRts : ModemLine::kDtr;
+  settings.ptt = !options.no_ptt;
+  settings.ptt_lead = std::chrono::milliseconds(options.ptt_lead_ms);
+  settings.ptt_tail = std::chrono::milliseconds(options.ptt_tail_ms);
+  *line = std::make_unique<SerialKeyLine>(std::move(port), settings);
+  return true;
+}
+
+bool ReportKeyLineFailure(const SerialKeyLine* line) {
+  if (!line) return false;
+  const auto failure = line->Failure();
+  if (failure) std::cerr << "vellicord-cli: " << *failure << "\n";
+  return failure.has_value();
 }
 
 }  // namespace vellicord::cli

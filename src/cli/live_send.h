@@ -8,7 +8,9 @@
 #include <mutex>
 #include <string>
 
-#include "send/cw_send.h"
+#include "cli/options.h"
+#include "playback/cw_send.h"
+#include "radio/serial_key_line.h"
 
 namespace vellicord::cli {
 
@@ -43,5 +45,13 @@ struct LiveSent {
 LiveSent SendLive(TCWSend& sender, std::string text, const std::atomic<bool>& interrupted,
                   const FirstFailure& failure,
                   const std::function<void(std::int64_t taken, std::int64_t total)>& on_taken = {});
+
+// The key line --key-line asks for, its port opened (nullptr without
+// --key-line); false with *error naming the port and the reason.
+bool OpenKeyLine(const Options& options, std::unique_ptr<SerialKeyLine>* line, std::string* error);
+
+// The key line's failure (an unplugged port), said once on standard error;
+// true when there was one.
+bool ReportKeyLineFailure(const SerialKeyLine* line);
 
 }  // namespace vellicord::cli

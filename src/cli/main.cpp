@@ -2,24 +2,28 @@
 // practice lessons, and scores a copy.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <iterator>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/command_line.h"
 #include "cli/live_send.h"
 #include "conditions/fist.h"
-#include "keying/fist_measure.h"
-#include "keying/key_timings.h"
-#include "keying/keying_decoder.h"
+#include "sending/fist_measure.h"
+#include "sending/key_timings.h"
+#include "sending/keying_decoder.h"
 #include "cli/run_command.h"
-#include "cli/sound_input.h"
+#include "render/sound_input.h"
 #include "model/atomic_file.h"
 #include "model/code_table.h"
 #include "model/seed.h"
@@ -29,13 +33,22 @@
 #include "practice/practice_session.h"
 #include "practice/practice_stats.h"
 #include "practice/practice_text.h"
+#include "cli/listen_output.h"
+#include "practice/callsigns.h"
 #include "receive/audio_decoder.h"
+#include "receive/live_listener.h"
+#include "receive/portaudio_input.h"
+#include "receive/skimmer.h"
 #include "model/text.h"
 #include "model/text_file.h"
 #include "render/cw_write.h"
 #include "render/sound_file_writer.h"
-#include "send/cw_send.h"
-#include "send/portaudio_device.h"
+#include "speech/speech_engine.h"
+#include "playback/cw_send.h"
+#include "playback/portaudio_device.h"
+#include "radio/cwdaemon_server.h"
+#include "radio/hamlib_keyer.h"
+#include "radio/serial_key_line.h"
 
 namespace vellicord::cli {
 namespace {
@@ -126,6 +139,28 @@ SoundFileSettings CompressedSettings(const Options& options, AudioFormat format,
   return s;
 }
 
+// The spoken answers --speak asks for, and the engine that says them (none
+// without --speak). False once it has said why it cannot speak.
+bool PrepareAnswers(const Options& options, std::unique_ptr<SpeechEngine>* voice,
+                    SpokenAnswers* answers) {
+  if (!options.speak && (options.speak_delay_ms || options.speak_unit)) {
+    Fail("--speak-delay and --speak-unit go with --speak");
+    return false;
+  }
+  if (!options.speak) return true;
+  std::string error;
+  *voice = SpeechEngine::Create(&error);
+  if (!*voice) {
+    Fail("--speak: " + error);
+    return false;
+  }
+  for (const std::string& note : (*voice)->Notes()) std::cerr << "vellicord-cli: " << note << "\n";
+  answers->on = true;
+  answers->delay_ms = options.speak_delay_ms.value_or(answers->delay_ms);
+  answers->unit = options.speak_unit.value_or(answers->unit);
+  return true;
+}
+
 int RunRender(const Options& options) {
   Job job;
   std::string error;
@@ -136,6 +171,12 @@ int RunRender(const Options& options) {
   const std::string& text = job.text;
 
   TCWWrite writer(job.table);
+  // --speak: the voice goes before the file, so that a missing voice names
+  // itself and nothing is written.
+  std::unique_ptr<SpeechEngine> voice;
+  SpokenAnswers answers;
+  if (!PrepareAnswers(options, &voice, &answers)) return 1;
+  writer.SetAnswers(voice.get(), answers);
   // WAV is the renderer's own file; the others are encoded as it renders.
   const AudioFormat format = OutputFormat(options);
   std::optional<SoundFileSink> compressed;
@@ -157,18 +198,69 @@ int RunRender(const Options& options) {
   return 0;
 }
 
+// Hands the text to the radio's own keyer through Hamlib, a word at a time
+// (waiting for each where the rig can tell), so that Ctrl+C stops it soon.
+int PlayOnRig(const Options& options, const Job& job) {
+  if (options.key_line) {
+    return Fail("play keys either the sound output with its key line, or the rig (--rig, "
+                "--rigctld), not both");
+  }
+  if (options.rig_model && options.rigctld) return Fail("--rig and --rigctld name two rigs: give one");
+  if (!options.rigctld && options.rig_model.has_value() != options.rig_port.has_value()) {
+    return Fail(options.rig_model ? "--rig needs --rig-port, the rig's port"
+                                  : "--rig-port needs --rig, the rig's model");
+  }
+  if (options.rigctld && options.rig_port) return Fail("--rig-port goes with --rig, not with --rigctld");
+  const HamlibSettings settings = options.rigctld ? RigctldAt(*options.rigctld)
+                                                  : HamlibSettings{*options.rig_model, *options.rig_port};
+  std::string error;
+  std::unique_ptr<HamlibKeyer> rig = HamlibKeyer::Open(settings, &error);
+  if (!rig) return Fail(error);
+  if (std::string e = rig->SetSpeed(static_cast<int>(job.values.Speed + 0.5)); !e.empty()) return Fail(e);
+  std::string word;
+  const auto send_word = [&]() -> std::string {
+    if (word.empty()) return {};
+    std::string e = rig->Send(word + " ");
+    if (e.empty()) e = rig->Wait();
+    word.clear();
+    return e;
+  };
+  for (const char c : job.text + " ") {
+    if (g_interrupted.load()) {
+      rig->Stop();
+      std::fprintf(stderr, "stopped\n");
+      return kInterruptedExit;
+    }
+    if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
+      word += c;
+      continue;
+    }
+    if (std::string e = send_word(); !e.empty()) return Fail(e);
+  }
+  return 0;
+}
+
 // Sends the text live, one character per 10 ms tick as the desktop program's
 // playback does, then waits for everything to sound. Ctrl+C stops after the
-// element in play.
+// element in play. With a key line, the line follows the tones as they sound.
 int RunPlay(const Options& options) {
   Job job;
   std::string error;
   if (!PrepareJob(options, &job, &error)) return Fail(error);
+  if (options.rig_model || options.rig_port || options.rigctld) return PlayOnRig(options, job);
+  std::unique_ptr<SerialKeyLine> line;
+  if (!OpenKeyLine(options, &line, &error)) return Fail(error);
 
   // Device failures arrive as "label + reason"; the first one ends the run.
+  // (The sender goes before the key line it tells.)
   FirstFailure failure;
+  std::unique_ptr<SpeechEngine> voice;
+  SpokenAnswers answers;
+  if (!PrepareAnswers(options, &voice, &answers)) return 1;
   TCWSend sender(job.table, std::make_unique<PortAudioDevice>(),
                  [&failure](const std::string& message) { failure(message); });
+  sender.SetAnswers(voice.get(), answers);
+  if (line) sender.SetKeyLine(line.get());
   sender.OpenDevice(0, job.keying, job.conditions);
   if (failure.Failed()) {
     sender.CloseDevice();
@@ -190,11 +282,55 @@ int RunPlay(const Options& options) {
                  "to keep the rhythm exact\n",
                  static_cast<unsigned long long>(underruns), underruns == 1 ? "" : "s");
   }
+  if (ReportKeyLineFailure(line.get())) return 1;
   if (g_interrupted.load()) {
     std::fprintf(stderr, "stopped after %lld of %lld characters\n",
                  static_cast<long long>(sent.taken), static_cast<long long>(sent.total));
     return kInterruptedExit;
   }
+  return 0;
+}
+
+// Serves cwdaemon's clients until Ctrl+C (or SIGTERM), an exit request where
+// allowed, or a failure of the sound output or the key line.
+int RunCwdaemon(const Options& options) {
+  CodeTable table;
+  KeyingCopy keying;
+  KeyingParameters values;
+  std::string error;
+  if (!LoadTable(options, &table, &error) || !ResolveKeying(options, &keying, &error, &values)) {
+    return Fail(error);
+  }
+  std::unique_ptr<SerialKeyLine> line;
+  if (!OpenKeyLine(options, &line, &error)) return Fail(error);
+  FirstFailure failure;
+  TCWSend sender(table, std::make_unique<PortAudioDevice>(),
+                 [&failure](const std::string& message) { failure(message); });
+  CwdaemonSettings settings;
+  settings.address = options.listen_address;
+  settings.port = options.listen_port;
+  settings.allow_exit = options.allow_exit;
+  settings.keying = values;
+  std::unique_ptr<CwdaemonServer> server =
+      CwdaemonServer::Start(sender, line.get(), settings, &error);
+  if (!server) return Fail(error);
+  std::fprintf(stderr, "vellicord-cli: serving cwdaemon clients on %s:%d%s; Ctrl+C ends\n",
+               settings.address.c_str(), server->Port(),
+               line ? (" with the key line on " + line->PortName()).c_str() : "");
+  while (!g_interrupted.load() && !server->ExitAsked() && !failure.Failed() &&
+         !(line && line->Failure())) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const CwdaemonCounts counts = server->Counts();
+  server.reset();
+  std::fprintf(stderr,
+               "vellicord-cli: %llu texts keyed, %llu requests taken, %llu datagrams ignored (not "
+               "the protocol, or an exit refused)\n",
+               static_cast<unsigned long long>(counts.texts),
+               static_cast<unsigned long long>(counts.requests),
+               static_cast<unsigned long long>(counts.ignored));
+  if (failure.Failed()) return Fail(failure.Message());
+  if (ReportKeyLineFailure(line.get())) return 1;
   return 0;
 }
 
@@ -383,55 +519,265 @@ int RunDecodeKeying(const Options& options) {
   return 0;
 }
 
+// One signal's decoding as decode-audio prints it.
+struct SignalText {
+  std::optional<double> pitch_hz, wpm, snr_db;
+  std::vector<DecodedChar> chars;
+  std::string text;  // without the word spaces at its ends
+};
+
+std::string Trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string Number(std::optional<double> v, int decimals) {
+  if (!v) return "null";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, *v);
+  return buf;
+}
+
+// The words of text that look like calls.
+std::vector<std::string> CallsIn(const std::string& text) {
+  std::vector<std::string> calls;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    if (const std::string word = text.substr(at, end - at); LooksLikeCall(word)) calls.push_back(word);
+    at = end + 1;
+  }
+  return calls;
+}
+
+// The text with each word that looks like a call marked: "DE <JA1ABC> K".
+std::string MarkedCalls(const std::string& text) {
+  std::string out;
+  for (std::size_t at = 0; at <= text.size();) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    const std::string word = text.substr(at, end - at);
+    out += (at == 0 ? "" : " ") + (LooksLikeCall(word) ? "<" + word + ">" : word);
+    at = end + 1;
+  }
+  return out;
+}
+
+std::string SignalJson(const SignalText& s) {
+  std::string out = "{\"text\": " + JsonString(s.text) + ", \"pitch_hz\": " + Number(s.pitch_hz, 1) +
+                    ", \"wpm\": " + Number(s.wpm, 1) + ", \"snr_db\": " + Number(s.snr_db, 1) + ", \"calls\": [";
+  bool first = true;
+  for (const std::string& call : CallsIn(s.text)) {
+    out += std::string(first ? "" : ", ") + JsonString(call);
+    first = false;
+  }
+  out += "], \"characters\": [";
+  first = true;
+  for (const DecodedChar& c : s.chars) {
+    if (c.IsWordSpace() || c.marks.empty()) continue;
+    out += std::string(first ? "" : ", ") + "{\"text\": " + JsonString(c.text) +
+           ", \"start_ms\": " + Number(c.marks.front().down_ms, 0) +
+           ", \"end_ms\": " + Number(c.marks.back().up_ms, 0) + "}";
+    first = false;
+  }
+  return out + "]}";
+}
+
+// Reads the whole input, a block at a time, into feed; false with *error.
+bool ReadAll(SoundInput& input, const std::function<void(std::span<const float>)>& feed, std::string* error) {
+  std::vector<float> block(8192);
+  for (;;) {
+    if (g_interrupted.load()) return false;
+    std::size_t frames = 0;
+    if (!input.Read(block, &frames, error)) return false;
+    if (frames == 0) return true;
+    feed(std::span<const float>(block).first(frames));
+  }
+}
+
+// The tone at the pitch given, by one decoder.
+bool DecodeAtPitch(SoundInput& input, const CodeTable& table, const Options& options, SignalText* out,
+                   std::string* error) {
+  AudioDecoder decoder(table, {input.SampleRate(), options.pitch,
+                               options.wabun ? DecodeAlphabet::kWabun : DecodeAlphabet::kLatin});
+  if (!ReadAll(input, [&](std::span<const float> b) {
+        decoder.Feed(b);
+        for (DecodedChar& c : decoder.Poll()) out->chars.push_back(std::move(c));
+      }, error)) {
+    return false;
+  }
+  for (DecodedChar& c : decoder.Finish()) out->chars.push_back(std::move(c));
+  out->pitch_hz = decoder.PitchHz();
+  if (const auto dot = decoder.DotMs()) out->wpm = 1200 / *dot;
+  out->snr_db = decoder.SnrDb();
+  return true;
+}
+
+// Every signal, by the skimmer, in the order of their pitches.
+bool DecodeEverySignal(SoundInput& input, const CodeTable& table, const Options& options,
+                       std::vector<SignalText>* out, std::string* error) {
+  Skimmer skimmer(table, input.SampleRate(), options.wabun ? DecodeAlphabet::kWabun : DecodeAlphabet::kLatin);
+  std::map<int, std::vector<DecodedChar>> chars;
+  const auto take = [&](std::vector<SkimmedChars> got) {
+    for (SkimmedChars& s : got) {
+      auto& to = chars[s.id];
+      to.insert(to.end(), std::make_move_iterator(s.chars.begin()), std::make_move_iterator(s.chars.end()));
+    }
+  };
+  if (!ReadAll(input, [&](std::span<const float> b) {
+        skimmer.Feed(b);
+        take(skimmer.Poll());
+      }, error)) {
+    return false;
+  }
+  take(skimmer.Finish());
+  // A station heard again at its pitch after a pause long enough for the
+  // skimmer to let it go is one station: its texts join, a word apart.
+  const auto marks = [](const std::vector<DecodedChar>& v, bool last) -> std::optional<KeySpan> {
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      const DecodedChar& c = v[last ? v.size() - 1 - i : i];
+      if (!c.marks.empty()) return last ? c.marks.back() : c.marks.front();
+    }
+    return std::nullopt;
+  };
+  for (const SkimmedSignal& s : skimmer.Signals()) {
+    std::vector<DecodedChar>& heard = chars[s.id];
+    const auto first = marks(heard, false);
+    const auto again = std::find_if(out->begin(), out->end(), [&](const SignalText& t) {
+      const auto last = marks(t.chars, true);
+      return std::abs(*t.pitch_hz - s.pitch_hz) <= SignalFinder::kFollowHz && first && last &&
+             last->up_ms < first->down_ms;
+    });
+    if (again == out->end()) {
+      out->push_back({s.pitch_hz, s.wpm, s.snr_db, std::move(heard), ""});
+      continue;
+    }
+    if (again->chars.empty() || !again->chars.back().IsWordSpace()) {
+      DecodedChar space;
+      space.text = " ";
+      again->chars.push_back(space);
+    }
+    auto from = heard.begin();
+    while (from != heard.end() && from->IsWordSpace()) ++from;
+    again->chars.insert(again->chars.end(), std::make_move_iterator(from), std::make_move_iterator(heard.end()));
+    again->pitch_hz = s.pitch_hz;
+    if (s.wpm) again->wpm = s.wpm;
+    again->snr_db = std::max(again->snr_db.value_or(s.snr_db), s.snr_db);
+  }
+  std::sort(out->begin(), out->end(), [](const SignalText& a, const SignalText& b) { return *a.pitch_hz < *b.pitch_hz; });
+  return true;
+}
+
 int RunDecodeAudio(const Options& options) {
   CodeTable table;
   std::string error;
   if (!LoadTable(options, &table, &error)) return Fail(error);
   SoundInput input;
-  if (!input.Open(options.input, &error)) return Fail(error);
-  AudioDecoder decoder(table, {input.SampleRate(), options.pitch,
-                               options.wabun ? DecodeAlphabet::kWabun : DecodeAlphabet::kLatin});
-  std::vector<DecodedChar> chars;
-  std::vector<float> block(8192);
-  for (;;) {
-    if (g_interrupted.load()) return kInterruptedExit;
-    std::size_t frames = 0;
-    if (!input.Read(block, &frames, &error)) return Fail(error);
-    if (frames == 0) break;
-    decoder.Feed(std::span<const float>(block).first(frames));
-    for (DecodedChar& c : decoder.Poll()) chars.push_back(std::move(c));
+  if (!input.Open(options.input, &error, options.channel)) return Fail(error);
+  std::vector<SignalText> signals(options.pitch ? 1 : 0);
+  const bool read = options.pitch ? DecodeAtPitch(input, table, options, &signals[0], &error)
+                                  : DecodeEverySignal(input, table, options, &signals, &error);
+  if (g_interrupted.load()) return kInterruptedExit;
+  if (!read) return Fail(error);
+  for (SignalText& s : signals) {
+    for (const DecodedChar& c : s.chars) s.text += c.text;
+    // The word space the silence at the end decides is no part of the text.
+    s.text = Trimmed(s.text);
   }
-  for (DecodedChar& c : decoder.Finish()) chars.push_back(std::move(c));
-  std::string text;
-  for (const DecodedChar& c : chars) text += c.text;
-  // The word space the silence at the end decides is no part of the text.
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  if (!options.json) {
-    text += "\n";
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return 0;
+  // Signals that decoded nothing are none a listener would hear.
+  std::erase_if(signals, [](const SignalText& s) { return s.text.empty(); });
+  std::string out;
+  if (options.all) {
+    if (options.json) {
+      out = "{\"signals\": [";
+      for (std::size_t i = 0; i < signals.size(); ++i) out += (i ? ", " : "") + SignalJson(signals[i]);
+      out += "]}\n";
+    } else {
+      for (const SignalText& s : signals) {
+        char head[64];
+        std::snprintf(head, sizeof head, "%7.1f Hz  %4.1f WPM  %+5.1f dB  ", s.pitch_hz.value_or(0), s.wpm.value_or(0),
+                      s.snr_db.value_or(0));
+        out += head + MarkedCalls(s.text) + "\n";
+      }
+    }
+  } else {
+    // The strongest; none found prints as an empty text.
+    SignalText strongest;
+    for (SignalText& s : signals) {
+      if (!strongest.snr_db || s.snr_db.value_or(-1e9) > *strongest.snr_db) strongest = s;
+    }
+    out = options.json ? SignalJson(strongest) + "\n" : strongest.text + "\n";
   }
-  const auto number = [](std::optional<double> v, int decimals) {
-    if (!v) return std::string("null");
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, *v);
-    return std::string(buf);
-  };
-  const std::optional<double> dot = decoder.DotMs();
-  std::string out = "{\"text\": " + JsonString(text) + ", \"pitch_hz\": " + number(decoder.PitchHz(), 1) +
-                    ", \"wpm\": " + number(dot ? std::optional<double>(1200 / *dot) : std::nullopt, 1) +
-                    ", \"snr_db\": " + number(decoder.SnrDb(), 1) + ", \"characters\": [";
-  bool first = true;
-  for (const DecodedChar& c : chars) {
-    if (c.IsWordSpace() || c.marks.empty()) continue;
-    out += std::string(first ? "" : ", ") + "{\"text\": " + JsonString(c.text) +
-           ", \"start_ms\": " + number(c.marks.front().down_ms, 0) +
-           ", \"end_ms\": " + number(c.marks.back().up_ms, 0) + "}";
-    first = false;
-  }
-  out += "]}\n";
   std::fwrite(out.data(), 1, out.size(), stdout);
   return 0;
+}
+
+// Shows the input's level on standard error, in place, a few times a
+// second: when standard error is a terminal and the decoded text goes
+// elsewhere. Beside the text on one terminal it says only when the input is
+// silent or clips, on a line of its own.
+class LevelDisplay {
+ public:
+  static constexpr double kSilentDb = -80;
+  static constexpr int kWindowsBetweenNotes = 50;  // 5 s
+  LevelDisplay()
+      : terminal_(isatty(STDERR_FILENO) != 0),
+        in_place_(terminal_ && isatty(STDOUT_FILENO) == 0) {}
+  void Show(const InputMeter& meter) {
+    if (!terminal_) return;
+    if (in_place_) {
+      if (++windows_ % 2 != 0) return;
+      std::fprintf(stderr, "\rinput level %6.1f dB, peak %6.1f dB%s\033[K", meter.RmsDb(), meter.PeakDb(),
+                   meter.Clipped() ? ", clipping: turn the input down" : "");
+      std::fflush(stderr);
+      shown_ = true;
+      return;
+    }
+    const bool silent = meter.PeakDb() < kSilentDb;
+    if (since_note_ < kWindowsBetweenNotes) ++since_note_;
+    if ((!silent && !meter.Clipped()) || since_note_ < kWindowsBetweenNotes) return;
+    since_note_ = 0;
+    std::fprintf(stderr, "\nvellicord-cli: %s\n",
+                 silent ? "the input is silent" : "the input clips: turn it down");
+  }
+  void Finish() {
+    if (shown_) std::fputs("\n", stderr);
+  }
+
+ private:
+  bool terminal_;
+  bool in_place_;
+  bool shown_ = false;
+  int windows_ = 0;
+  int since_note_ = kWindowsBetweenNotes;
+};
+
+// Decodes the sound input live until Ctrl+C (130) or until the input fails (1).
+int RunListen(const Options& options) {
+  CodeTable table;
+  std::string error;
+  if (!LoadTable(options, &table, &error)) return Fail(error);
+  PortAudioInput input;
+  if (!input.Open(options.device, &error)) return Fail(error);
+  std::fprintf(stderr, "vellicord-cli: listening to '%s' (%d frames a second); Ctrl+C ends\n", input.Name().c_str(),
+               input.SampleRate());
+  LiveListener listener(table, options.wabun ? DecodeAlphabet::kWabun : DecodeAlphabet::kLatin);
+  ListenOutput output(options.all);
+  LevelDisplay level;
+  const auto print = [](const std::string& text) {
+    if (text.empty()) return;
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+  };
+  error = listener.Run(input, g_interrupted,
+                       {[&](const HeardChars& heard) { print(output.Take(heard)); },
+                        [&](const InputMeter& meter) { level.Show(meter); }});
+  print(output.Finish());
+  level.Finish();
+  if (const std::uint64_t dropped = input.Overflows(); dropped > 0) {
+    std::fprintf(stderr, "vellicord-cli: %llu block%s of the input were lost: the machine was too busy\n",
+                 static_cast<unsigned long long>(dropped), dropped == 1 ? "" : "s");
+  }
+  if (!error.empty()) return Fail("'" + input.Name() + "': " + error);
+  return g_interrupted.load() ? kInterruptedExit : 0;
 }
 
 int RunKeying(const Options& options) {
@@ -474,7 +820,8 @@ constexpr CommandRun kCommandRuns[] = {
     {"lesson", RunLesson},   {"score", RunScore},
     {"decode-keying", RunDecodeKeying}, {"decode-audio", RunDecodeAudio},
     {"keying", RunKeying},
-    {"run", RunRun},
+    {"run", RunRun},         {"listen", RunListen},
+    {"cwdaemon", RunCwdaemon},
 };
 
 }  // namespace

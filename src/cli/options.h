@@ -13,8 +13,11 @@
 #include "model/keying.h"
 #include "model/keying_values.h"
 #include "model/settings_names.h"
+#include "model/spoken_answers.h"
 #include "drills/callsign_run.h"
 #include "practice/practice_session.h"
+#include "radio/cwdaemon_protocol.h"
+#include "radio/serial_key_line.h"
 #include "render/audio_format.h"
 
 namespace vellicord::cli {
@@ -25,7 +28,7 @@ inline constexpr int kMaxGroupSize = 100;
 
 struct Options {
   // "render", "play", "lesson", "score", "decode-keying", "decode-audio",
-  // "keying", "run", or empty with --help/--version.
+  // "keying", "run", "listen", "cwdaemon", or empty with --help/--version.
   std::string command;
   // render, play, decode-keying, decode-audio: a file, or "-" for standard input; score:
   // the sent text; keying: the text itself, or "-" for standard input.
@@ -38,6 +41,9 @@ struct Options {
   int lesson = 0;
   bool wabun = false;  // lesson: the kana order; decode-keying, decode-audio: the kana decoded
   std::optional<double> pitch;  // decode-audio: the tone's pitch, Hz; found when empty
+  bool all = false;             // decode-audio, listen: every signal, a line each
+  int channel = 1;              // decode-audio: the file's channel decoded, from 1
+  std::string device;           // listen: the sound input's name; empty: the default
   int groups = kDefaultGroups;
   int group_size = kDefaultGroupSize;  // kRandomGroupSize (0) for --group-size random
   // lesson: the groups'; render, play: the band conditions'; keying: the fist's.
@@ -69,6 +75,27 @@ struct Options {
   std::optional<AudioFormat> format;
   std::optional<double> quality;     // 0 to 1, lossy formats only
   std::optional<std::string> title;  // the file's title tag
+  // render --speak: the spoken answers; their delay and unit when given
+  // (only with --speak).
+  bool speak = false;
+  std::optional<int> speak_delay_ms;
+  std::optional<SpeakUnit> speak_unit;
+  // play, run, cwdaemon: the serial port whose DTR (RTS with key_with_rts)
+  // keys a transmitter, the other line its PTT (none with no_ptt).
+  std::optional<std::string> key_line;
+  bool key_with_rts = false;
+  bool no_ptt = false;
+  int ptt_lead_ms = kDefaultPttLeadMs;
+  int ptt_tail_ms = kDefaultPttTailMs;
+  // play: the radio's own keyer through Hamlib, a rig by model and port, or
+  // a running rigctld by host[:port].
+  std::optional<int> rig_model;
+  std::optional<std::string> rig_port;
+  std::optional<std::string> rigctld;
+  // cwdaemon: where it listens, and whether a client may end it.
+  int listen_port = kCwdaemonPort;
+  std::string listen_address = "127.0.0.1";
+  bool allow_exit = false;
 };
 
 // The format render writes: --format, else the one the output's extension

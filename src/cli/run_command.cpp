@@ -15,7 +15,7 @@
 #include "model/seed.h"
 #include "model/session_stamp.h"
 #include "practice/practice_session.h"
-#include "send/portaudio_device.h"
+#include "playback/portaudio_device.h"
 
 namespace vellicord::cli {
 int RunCallsignRun(const Options& options, const CodeTable& table,
@@ -46,9 +46,13 @@ int RunCallsignRun(const Options& options, const CodeTable& table,
   const std::uint64_t seed = options.seed ? *options.seed : DrawSeed();
   CallsignRun run(RunCallsFrom(pool, options.count, seed), settings);
 
+  // The calls may key a transmitter too (the sender goes before the line).
+  std::unique_ptr<SerialKeyLine> line;
+  if (!OpenKeyLine(options, &line, &error)) return fail(error);
   FirstFailure failure;
   TCWSend sender(table, std::make_unique<PortAudioDevice>(),
                  [&failure](const std::string& message) { failure(message); });
+  if (line) sender.SetKeyLine(line.get());
   // Plays one call at the run's speed, under a band of its own (unless the
   // same band every session is asked for), and waits until it has sounded.
   const bool same_band = ReadSameBand(profile);
@@ -95,6 +99,7 @@ int RunCallsignRun(const Options& options, const CodeTable& table,
     }
   }
   if (failure.Failed()) return fail(failure.Message());
+  if (ReportKeyLineFailure(line.get())) return 1;
   if (interrupted) {
     std::printf("\nstopped after %zu of %d calls; not recorded\n", run.Answers().size(),
                 run.Count());

@@ -13,9 +13,9 @@
 #include "conditions/measure.h"
 #include "render/cw_write.h"
 #include "render/frame_sink.h"
-#include "send/cw_send.h"
-#include "send/text_feeder.h"
-#include "send/virtual_device.h"
+#include "playback/cw_send.h"
+#include "playback/text_feeder.h"
+#include "playback/virtual_device.h"
 #include "test_util.h"
 
 namespace vellicord {

@@ -21,6 +21,9 @@ QLabel* MakeLabel(const char* name, const QString& text, QWidget* parent) {
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   setObjectName("AboutBox");
   setWindowTitle(QString::fromUtf8("バージョン情報"));
+  // Read in the language of the rest of the program: the caption is the
+  // Japanese for it, which an English voice cannot read.
+  setAccessibleName("Version information");
 
   auto* panel = new QFrame(this);
   panel->setObjectName("Panel1");

@@ -8,6 +8,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "dialogs/announcer.h"
 #include "dialogs/cell_edit_delegate.h"
 #include "dialogs/code_grid.h"
 #include "dialogs/code_table_model.h"
@@ -74,10 +75,13 @@ TDialogMorseCode::TDialogMorseCode(CodeTable& table, std::filesystem::path file,
     models_[c] = new CodeTableModel(table_, category, this);
     grids_[c] = MakeGrid(models_[c], page_control_);
     grids_[c]->setObjectName(kSheets[c].grid);
+    grids_[c]->setAccessibleName(QStringLiteral("%1 table").arg(kSheets[c].caption));
     page_control_->addTab(grids_[c], kSheets[c].caption);
     connect(models_[c], &CodeTableModel::CellRefused, this, &TDialogMorseCode::ShowRefusal);
     connect(models_[c], &CodeTableModel::CellAccepted, this, [this] { ShowRefusal({}); });
   });
+
+  page_control_->setAccessibleName("Code table categories");
 
   refusal_ = new QLabel(this);
   refusal_->setObjectName("LabelRefusal");
@@ -113,6 +117,7 @@ TDialogMorseCode::~TDialogMorseCode() { hide(); }
 void TDialogMorseCode::ShowRefusal(const QString& reason) {
   refusal_->setText(reason);
   refusal_->setVisible(!reason.isEmpty());
+  ui::Announcer::Announce(this, reason);
 }
 
 void TDialogMorseCode::ButtonOKClick() {

@@ -62,6 +62,9 @@ TDialogGenText::TDialogGenText(const CodeTable& table, QPlainTextEdit& memo, QWi
   group2->setObjectName("GroupBox2");
   spin_words_ = MakeCount("CSpinEdit1", kMaxWords, 100, group2);
   spin_chars_ = MakeCount("CSpinEdit2", kMaxChars, 500, group2);
+  // Each box by what it counts: both stand in "Text size".
+  spin_words_->setAccessibleName("Text size in words");
+  spin_chars_->setAccessibleName("Text size in characters");
   auto* counts = new QFormLayout(group2);
   counts->addRow(spin_words_, new QLabel("Words", group2));
   counts->addRow(spin_chars_, new QLabel("Characters", group2));

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include "dialogs/announcer.h"
+
 namespace vellicord {
 namespace {
 
@@ -72,13 +74,14 @@ QSize OneDigitWider(QSize hint, const QFontMetrics& metrics) {
   return hint;
 }
 
-// Shows the note beside the box and sends it once the event that brought it
-// (a key, the focus leaving, a step) is over.
+// Shows the note beside the box, announces it and sends it once the event
+// that brought it (a key, the focus leaving, a step) is over.
 template <typename Box>
 void SayLater(Box* box, const QString& note) {
   QTimer::singleShot(0, box, [box, note] {
     QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), note, box, QRect(),
                        kNoteShownMs);
+    ui::Announcer::Announce(box, note);
     emit box->Corrected(note);
   });
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
+#include <string>
 
 #include <QLineEdit>
 #include <QLocale>
@@ -13,6 +15,14 @@
 
 namespace vellicord {
 namespace {
+
+struct Case {
+  const char* typed;
+  Qt::Key leave;
+  double value;
+  const char* shown;
+  const char* note;  // "" when nothing is said
+};
 
 // A box in a window with a line edit to leave it for; typing replaces the
 // box's text as Tab into it would (the text selected).
@@ -42,19 +52,31 @@ class Typing {
     QCoreApplication::processEvents();
     return typed;
   }
+  // Each case typed into the box, which holds `start` before it: nothing is
+  // dropped while typing (the suffix stays after the caret), then the value,
+  // the text and the one note (or none) the case names.
+  void Check(const Case* begin, const Case* end, double start, const std::string& suffix) {
+    for (const Case* c = begin; c != end; ++c) {
+      SCOPED_TRACE(c->typed);
+      box->setValue(start);
+      QSignalSpy notes(box, &Box::Corrected);
+      EXPECT_EQ(Type(c->typed, c->leave).toStdString(), c->typed + suffix);
+      EXPECT_DOUBLE_EQ(box->value(), c->value);
+      EXPECT_EQ(box->text().toStdString(), c->shown);
+      if (*c->note) {
+        ASSERT_EQ(notes.size(), 1);
+        EXPECT_EQ(notes[0][0].toString().toStdString(), c->note);
+      } else {
+        EXPECT_EQ(notes.size(), 0);
+      }
+    }
+  }
 
   QWidget window_;
   Box* box = new Box;
   QLineEdit* other_ = new QLineEdit;
 };
 
-struct Case {
-  const char* typed;
-  Qt::Key leave;
-  double value;
-  const char* shown;
-  const char* note;  // "" when nothing is said
-};
 
 // Whole numbers with a suffix: every keystroke is kept while typing, and the
 // number is brought into range, or refused, with a note once the box is left.
@@ -75,21 +97,7 @@ TEST(RangeSpinBox, TypedNumbersAreKeptThenBroughtIntoRangeWithANote) {
       {"1x", Qt::Key_Tab, 1, "1 s", "'1x' is not a number; the box keeps 1 s."},
       {"9", Qt::Key_Up, 5, "5 s", "9 is above 5 s, the most this box takes."},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.typed);
-    t.box->setValue(2);
-    QSignalSpy notes(t.box, &RangeSpinBox::Corrected);
-    // Nothing dropped while typing (the suffix stays after the caret).
-    EXPECT_EQ(t.Type(c.typed, c.leave).toStdString(), std::string(c.typed) + " s");
-    EXPECT_EQ(t.box->value(), c.value);
-    EXPECT_EQ(t.box->text().toStdString(), c.shown);
-    if (*c.note) {
-      ASSERT_EQ(notes.size(), 1);
-      EXPECT_EQ(notes[0][0].toString().toStdString(), c.note);
-    } else {
-      EXPECT_EQ(notes.size(), 0);
-    }
-  }
+  t.Check(std::begin(cases), std::end(cases), 2, " s");
 }
 
 // Decimals in a box of decibels: an exponent is read as one, never dropped.
@@ -108,20 +116,7 @@ TEST(RangeDoubleSpinBox, TypedNumbersAreReadWholeThenBroughtIntoRange) {
       {"3.14", Qt::Key_Tab, 3.1, "3.1 dB", "3.14 is rounded to 3.1 dB."},
       {"ten", Qt::Key_Tab, 3, "3.0 dB", "'ten' is not a number; the box keeps 3.0 dB."},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.typed);
-    t.box->setValue(3);
-    QSignalSpy notes(t.box, &RangeDoubleSpinBox::Corrected);
-    EXPECT_EQ(t.Type(c.typed, c.leave).toStdString(), std::string(c.typed) + " dB");
-    EXPECT_DOUBLE_EQ(t.box->value(), c.value);
-    EXPECT_EQ(t.box->text().toStdString(), c.shown);
-    if (*c.note) {
-      ASSERT_EQ(notes.size(), 1);
-      EXPECT_EQ(notes[0][0].toString().toStdString(), c.note);
-    } else {
-      EXPECT_EQ(notes.size(), 0);
-    }
-  }
+  t.Check(std::begin(cases), std::end(cases), 3, " dB");
 }
 
 // A number one digit longer than the range's can be read while it is typed.

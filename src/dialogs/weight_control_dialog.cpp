@@ -9,8 +9,9 @@
 #include <QSignalBlocker>
 #include <QSlider>
 
+#include "charts/accessibility.h"
+#include "charts/timing_diagram_widget.h"
 #include "dialogs/prompts.h"
-#include "dialogs/timing_diagram_widget.h"
 #include "model/timing_diagram.h"
 
 namespace vellicord {
@@ -70,8 +71,10 @@ void ShrinkToFit(const std::vector<QLabel*>& labels, Fits fits) {
   }
 }
 
+int PanelDecimals(TrackBar bar) { return bar == TrackBar::Speed ? 0 : 2; }
+
 QString PanelText(TrackBar bar, double value) {
-  return QString::number(value, 'f', bar == TrackBar::Speed ? 0 : 2);
+  return QString::number(value, 'f', PanelDecimals(bar));
 }
 
 }  // namespace
@@ -105,6 +108,10 @@ void TDialogWeightControl::BuildControls() {
     auto* slider = new QSlider(Qt::Horizontal, this);
     slider->setObjectName(QString("TrackBar") + row.name);
     const TrackBarScale& scale = *KeyingValueOf(bar).bar;
+    // A screen reader says the value as the panel shows it ("3.00", not 30);
+    // said before the range is set, which may move the slider and so make
+    // its accessible interface.
+    ReportShownValue(slider, 1.0 / scale.per_unit, PanelDecimals(bar));
     slider->setRange(scale.min, scale.max);
     slider->setTickPosition(QSlider::TicksAbove);
     slider->setTickInterval(row.tick_interval);

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -13,7 +16,7 @@
 #include <QTest>
 
 #include "dialogs/prompts.h"
-#include "dialogs/timing_diagram_widget.h"
+#include "charts/timing_diagram_widget.h"
 #include "model/startup.h"
 #include "test_util.h"
 
@@ -107,6 +110,33 @@ TEST_F(WeightDialogTest, ControlsAreBoundToTheModel) {
   EXPECT_EQ(Panel(TrackBar::Speed), "25");
   EXPECT_EQ(Diagram().word_label.text, "2400ms");
 }
+
+// A screen reader hears each slider's value as its panel shows it, to the
+// panel's decimals (Orca says as many as the smallest step has), and a value
+// set through the interface moves the slider.
+TEST_F(WeightDialogTest, EachSliderSaysWhatItsPanelShows) {
+  Start();
+  Bar(TrackBar::Dush)->setValue(45);
+  for (int i = 0; i < kTrackBarCount; ++i) {
+    const auto bar = static_cast<TrackBar>(i);
+    SCOPED_TRACE(kNames[i]);
+    QAccessibleInterface* slider = QAccessible::queryAccessibleInterface(Bar(bar));
+    QAccessibleValueInterface* value = slider->valueInterface();
+    ASSERT_NE(value, nullptr);
+    const int decimals = bar == TrackBar::Speed ? 0 : 2;
+    EXPECT_EQ(QString::number(value->currentValue().toDouble(), 'f', decimals), Panel(bar));
+    EXPECT_EQ(slider->text(QAccessible::Value), Panel(bar));
+    EXPECT_DOUBLE_EQ(value->minimumStepSize().toDouble(), std::pow(10.0, -decimals));
+  }
+  QAccessibleValueInterface* ratio =
+      QAccessible::queryAccessibleInterface(Bar(TrackBar::CharSpace))->valueInterface();
+  EXPECT_DOUBLE_EQ(ratio->minimumValue().toDouble(), 1.0);
+  EXPECT_DOUBLE_EQ(ratio->maximumValue().toDouble(), 5.0);
+  ratio->setCurrentValue(3.5);
+  EXPECT_EQ(Bar(TrackBar::CharSpace)->value(), 35);
+  EXPECT_EQ(Panel(TrackBar::CharSpace), "3.50");
+}
+
 
 TEST_F(WeightDialogTest, CancelEscapeAndCloseBoxRestoreTheShownValues) {
   const std::pair<const char*, std::function<void(TDialogWeightControl&)>> ways[] = {

@@ -1,6 +1,6 @@
 # The drills that adapt: the callsign run and instant character
 # recognition. Part of the core: no Qt, no sound card.
-vellicord_layer(drills DEPENDS model conditions practice send SOURCES
+vellicord_layer(drills DEPENDS model conditions practice playback SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/callsign_run.cpp
   ${CMAKE_CURRENT_LIST_DIR}/drill_keying.cpp
   ${CMAKE_CURRENT_LIST_DIR}/drill_turns.cpp

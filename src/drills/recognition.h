@@ -24,7 +24,7 @@
 #include "practice/practice_charts.h"
 #include "practice/practice_session.h"
 #include "practice/practice_stats.h"
-#include "send/audio_device.h"
+#include "playback/audio_device.h"
 
 namespace vellicord {
 

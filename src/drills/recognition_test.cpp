@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "model/settings_names.h"
-#include "send/cw_send.h"
-#include "send/text_feeder.h"
-#include "send/virtual_device.h"
+#include "playback/cw_send.h"
+#include "playback/text_feeder.h"
+#include "playback/virtual_device.h"
 #include "test_util.h"
 
 namespace vellicord {

@@ -45,6 +45,11 @@ inline constexpr const char* kContactKey = "Contact";
 inline constexpr const char* kLiveSection = "LIVE";
 inline constexpr const char* kMarkSoundingKey = "MarkSounding";
 
+// [LANGUAGE]: the windows' language ("de", "en", "ja"); without it, the
+// system's.
+inline constexpr const char* kLanguageSection = "LANGUAGE";
+inline constexpr const char* kLanguageKey = "Language";
+
 // [EXPORT]: the audio format saved last.
 inline constexpr const char* kExportSection = "EXPORT";
 inline constexpr const char* kExportFormatKey = "Format";
@@ -83,7 +88,9 @@ inline constexpr const char* kPracticeSameBandKey = "SameBand";
 // "iambic-a", "iambic-b") and memories (1 or 0), how many characters the fist
 // is measured over, Wabun decoding (1 or 0), and what echo groups are
 // drawn from ("free" for none, "koch", "chosen", "callsigns", "words") with the
-// Koch lesson and the chosen characters (as typed).
+// Koch lesson and the chosen characters (as typed); whether a screen reader
+// is told each decoded word rather than each character (1 or 0; without the
+// key, each character).
 inline constexpr const char* kSendingSection = "SENDING";
 inline constexpr const char* kStraightKeysKey = "StraightKeys";
 inline constexpr const char* kDotKeysKey = "DotKeys";
@@ -96,6 +103,7 @@ inline constexpr const char* kWabunKey = "Wabun";
 inline constexpr const char* kSendLessonKey = "Lesson";
 inline constexpr const char* kSendKochKey = "Koch";
 inline constexpr const char* kSendChosenKey = "Chosen";
+inline constexpr const char* kAnnounceWordsKey = "AnnounceWords";
 
 // [SENDDISP]: the sending page's position and size, screen pixels (Top,
 // Left, Width, Height).
@@ -141,5 +149,34 @@ inline constexpr const char* kRecognitionSection = "RECOGNITION";
 inline constexpr const char* kLimitKey = "LimitMs";
 inline constexpr const char* kAdaptKey = "Adapt";
 inline constexpr const char* kCharactersKey = "Characters";
+
+// [SPEECH]: spoken answers after the code in the practice modes and drills
+// (Answers 1 or 0, AnswerDelay in ms, AnswerUnit "char", "group" or
+// "word") and whether what the window announces is spoken (SpeakResults 1
+// or 0). Without the section nothing is spoken.
+inline constexpr const char* kSpeechSection = "SPEECH";
+inline constexpr const char* kAnswersKey = "Answers";
+inline constexpr const char* kAnswerDelayKey = "AnswerDelay";
+inline constexpr const char* kAnswerUnitKey = "AnswerUnit";
+inline constexpr const char* kSpeakResultsKey = "SpeakResults";
+
+// [KEYLINE]: the serial port whose line keys a transmitter (empty: none),
+// the line that keys ("dtr" or "rts"; the other is the PTT), whether it
+// switches a PTT (1) and its lead and tail (ms), and who keys it: Play (1),
+// the cwdaemon server (1), the sending page's own keying (1). Off unless set.
+inline constexpr const char* kKeyLineSection = "KEYLINE";
+inline constexpr const char* kKeyLinePortKey = "Port";
+inline constexpr const char* kKeyWithKey = "KeyWith";
+inline constexpr const char* kPttKey = "Ptt";
+inline constexpr const char* kPttLeadKey = "PttLeadMs";
+inline constexpr const char* kPttTailKey = "PttTailMs";
+inline constexpr const char* kKeyForPlayKey = "Play";
+inline constexpr const char* kKeyForCwdaemonKey = "Cwdaemon";
+inline constexpr const char* kKeyForSendingKey = "Sending";
+
+// [CWDAEMON]: the UDP port Sound > Serve cwdaemon clients listens on
+// (127.0.0.1 only; default 6789).
+inline constexpr const char* kCwdaemonSection = "CWDAEMON";
+inline constexpr const char* kCwdaemonPortKey = "Port";
 
 }  // namespace vellicord

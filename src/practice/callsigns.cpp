@@ -288,6 +288,38 @@ bool TableKeys(const CodeTable& table, std::string_view text) {
   return !text.empty();
 }
 
+bool LooksLikeCall(std::string_view word) {
+  const auto letter = [](char c) { return c >= 'A' && c <= 'Z'; };
+  const auto figure = [](char c) { return c >= '0' && c <= '9'; };
+  // The home part: prefix, figures, suffix.
+  const auto home = [&](std::string_view w) {
+    std::size_t i = 0;
+    const auto run = [&](auto is, std::size_t most) {
+      std::size_t n = 0;
+      while (i < w.size() && n < most && is(w[i])) ++i, ++n;
+      return n;
+    };
+    // A figure first ("9A", "3DA"); "E5" and "A6" are a letter and the
+    // area's figures like any other.
+    if (!w.empty() && figure(w[0])) ++i;
+    if (run(letter, 2) == 0 || run(figure, 4) == 0) return false;
+    return run(letter, 4) > 0 && i == w.size();
+  };
+  const auto part = [&](std::string_view p) {
+    return !p.empty() && p.size() <= 4 &&
+           std::all_of(p.begin(), p.end(), [&](char c) { return letter(c) || figure(c); });
+  };
+  const std::size_t first = word.find('/');
+  if (first == std::string_view::npos) return home(word);
+  const std::size_t second = word.find('/', first + 1);
+  if (second != std::string_view::npos) {
+    return part(word.substr(0, first)) && home(word.substr(first + 1, second - first - 1)) &&
+           part(word.substr(second + 1));
+  }
+  const std::string_view before = word.substr(0, first), after = word.substr(first + 1);
+  return (home(before) && part(after)) || (part(before) && home(after));
+}
+
 DrawnCall DrawCall(Rng& rng, const CodeTable* table, const OriginFilter& wanted) {
   // Each try is a fresh draw, so what the table or the filter refuses is
   // only drawn less, never bent into another shape; the tries are enough

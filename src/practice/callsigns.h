@@ -59,4 +59,12 @@ DrawnCall DrawCall(Rng& rng, const CodeTable* table = nullptr, const OriginFilte
 // Every character of text (ASCII) has a code in the table.
 bool TableKeys(const CodeTable& table, std::string_view text);
 
+// A word has the shape of a call: a prefix (one or two letters, a letter
+// and a figure, or a figure and one or two letters), one to four figures,
+// and a suffix of one to four letters; before it, a visited country's
+// prefix and "/" ("EA8/"), and after it "/" and a portable mark ("/P",
+// "/QRP", "/4"), of one to four letters or figures. Every call DrawCall
+// draws has it; words of the air such as "5NN", "599", "CQ", "73" do not.
+bool LooksLikeCall(std::string_view word);
+
 }  // namespace vellicord

@@ -92,6 +92,24 @@ TEST(CallsignsTest, CallsComeFromEveryContinentWithZonesAndRegionsThatFitThem) {
   EXPECT_LT(portable, kDraws / 4);
 }
 
+// The rule that marks calls in decoded text knows every call drawn, and
+// none of the words around them.
+TEST(CallsignsTest, EveryCallDrawnLooksLikeACallAndTheAirsWordsDoNot) {
+  Rng rng(21, 0);
+  for (int i = 0; i < 5000; ++i) {
+    const DrawnCall d = DrawCall(rng);
+    EXPECT_TRUE(LooksLikeCall(d.call)) << d.call;
+  }
+  for (const char* call : {"K1A", "9A3BC", "3DA0XY", "2E0ABC", "E51ABC", "GB70ABC", "EA8/DL1ABC", "G4ABC/P",
+                           "K1ABC/QRP", "PA/DL1ABC/P"}) {
+    EXPECT_TRUE(LooksLikeCall(call)) << call;
+  }
+  for (const char* word : {"", "CQ", "DE", "TEST", "5NN", "599", "73", "K", "R5", "QRZ?", "1ABC", "K1", "ABC1",
+                           "K1ABCDE", "DL1ABC/", "/DL1ABC", "DL1ABC/PORTA", "DL1ABC//P", "dl1abc", "A/B/C/D"}) {
+    EXPECT_FALSE(LooksLikeCall(word)) << word;
+  }
+}
+
 TEST(CallsignsTest, OnlyWhatTheTableKeysIsDrawn) {
   for (const std::string missing : {"/", "Q", "5"}) {
     const CodeTable table = TableWithout(testing::ShippedCodeTable(), missing);

@@ -10,9 +10,9 @@
 #include "model/keyer.h"
 #include "model/settings_names.h"
 #include "model/text.h"
-#include "send/cw_send.h"
-#include "send/text_feeder.h"
-#include "send/virtual_device.h"
+#include "playback/cw_send.h"
+#include "playback/text_feeder.h"
+#include "playback/virtual_device.h"
 #include "test_util.h"
 
 namespace vellicord {

@@ -44,7 +44,7 @@
 #include <span>
 #include <vector>
 
-#include "keying/keying_decoder.h"
+#include "sending/keying_decoder.h"
 #include "model/code_table.h"
 #include "receive/channel.h"
 #include "receive/envelope.h"

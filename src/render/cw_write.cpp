@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 
+#include "conditions/band_stage.h"
 #include "model/text.h"
 
 namespace vellicord {
@@ -27,6 +28,8 @@ int TCWWrite::Open(FrameSink& sink, const std::filesystem::path& path) {
   element_time_ms_ = 0.0;
   phase_index_ = 0;
   keyer_.Reset();
+  answering_ = Answering();
+  cutter_.Reset(answers_.unit);
   band_.reset();
   if (!conditions_.IsPlain()) {
     std::vector<std::string> problems;
@@ -97,6 +100,12 @@ int TCWWrite::CloseFile() {
   if (sink_ == nullptr) {
     if (error_.empty()) error_ = "no file is open";
     return 1;
+  }
+  if (answering_ && !write_failed_) {
+    if (const std::optional<std::string> said = cutter_.Finish(); said && !WriteAnswer(*said)) {
+      AbandonFile();
+      return 1;
+    }
   }
   if (write_failed_ || (band_ && !WriteBandTail()) || !Flush()) {
     AbandonFile();
@@ -241,7 +250,51 @@ bool TCWWrite::WriteBandTail() {
   return WriteBandPart();
 }
 
-bool TCWWrite::KeyElement(Element element) {
+bool TCWWrite::WriteAnswer(const std::string& said) {
+  const std::vector<std::int16_t> voice = voice_->Speak(said);
+  const double delay_ms = answers_.delay_ms;
+  std::size_t from = 0;  // of the voice, written so far
+  if (!band_) {
+    if (!WriteGap(delay_ms)) return false;
+    while (from < voice.size()) {
+      const std::int32_t room = Room();
+      if (room == 0) return false;
+      const auto n = static_cast<std::int32_t>(std::min<std::size_t>(room, voice.size() - from));
+      std::copy_n(voice.data() + from, n, buffer_.data() + buffered_);
+      from += static_cast<std::size_t>(n);
+      if (!Append(n)) return false;
+    }
+    return true;
+  }
+  // The band goes on under the voice, which comes as late as the stage
+  // delays the code's sound, so that it follows that sound by the delay.
+  const std::int64_t lead = AnswerDelayFrames(delay_ms) + band_->LatencyFrames();
+  const std::int64_t total = lead + static_cast<std::int64_t>(voice.size());
+  for (std::int64_t done = 0; done < total;) {
+    const std::int32_t room = Room();
+    if (room == 0) return false;
+    const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(room, total - done));
+    std::int16_t* out = buffer_.data() + buffered_;
+    band_->WriteIdle(std::span<std::int16_t>(out, static_cast<std::size_t>(n)));
+    for (std::int32_t i = 0; i < n; ++i) {
+      const std::int64_t v = done + i - lead;
+      if (v < 0) continue;
+      const int mixed = out[i] + voice[static_cast<std::size_t>(v)];
+      out[i] = static_cast<std::int16_t>(std::clamp(mixed, -32768, 32767));
+    }
+    done += n;
+    if (!Append(n)) return false;
+  }
+  return true;
+}
+
+bool TCWWrite::KeyElement(Element element, const TextToken& token) {
+  if (answering_) {
+    if (const std::optional<std::string> said = cutter_.Before(element, token);
+        said && !WriteAnswer(*said)) {
+      return false;
+    }
+  }
   if (band_) return KeyBandElement(element);
   const double length_ms = ElementLength(Keying, element);
   return IsMark(element) ? WriteMark(length_ms) : WriteGap(length_ms);
@@ -249,7 +302,7 @@ bool TCWWrite::KeyElement(Element element) {
 
 int TCWWrite::WriteText(std::string_view text) {
   const bool ok =
-      keyer_.Feed(text, [this](Element element, const TextToken&) { return KeyElement(element); });
+      keyer_.Feed(text, [this](Element element, const TextToken& token) { return KeyElement(element, token); });
   return ok ? 0 : 1;
 }
 
@@ -262,8 +315,10 @@ TCWWrite::RenderResult TCWWrite::Render(const std::filesystem::path& path, std::
   conditions_ = conditions;
   FrameSink& target = sink != nullptr ? *sink : wave_;
   // A text too long for the file is refused before the file is created.
-  if (CountTextFrames(table_, Keying, text, target.FrameLimit(), conditions_) >
-      target.FrameLimit()) {
+  const std::int64_t limit = target.FrameLimit();
+  const std::int64_t frames =
+      CountTextFrames(table_, Keying, text, limit, conditions_, answers_, voice_);
+  if (frames > limit) {
     return {RenderOutcome::kFailed, target.TooLongMessage(path.string())};
   }
   if (Open(target, path) != 0) return {RenderOutcome::kFailed, error_};
@@ -330,19 +385,34 @@ std::int64_t StepClock(double* time_ms, double length_ms, std::int64_t max_frame
 
 std::int64_t CountTextFrames(const CodeTable& table, const KeyingCopy& keying,
                              std::string_view text, std::int64_t limit,
-                             const BandConditions& conditions) {
+                             const BandConditions& conditions, const SpokenAnswers& answers,
+                             AnswerVoice* voice) {
   Keyer keyer(table, BlankCode::kExactlyBlank);
   double element_time = 0;  // ms, the synthesis clock, stepped as WriteMark and WriteGap do
   std::int64_t frames = 0;
   // The same fist, asked in the same order, gives the same lengths.
   std::optional<FistModel> fist;
   if (conditions.fist.kind != FistKind::kSteady) fist.emplace(conditions);
-  keyer.Feed(text, [&](Element element, const TextToken&) {
+  AnswerCutter cutter(answers.unit);
+  const bool answering = voice != nullptr && answers.on;
+  const std::int64_t latency =
+      conditions.ChangesSound() ? BandStage::LatencyFramesAt(kFrameRate) : 0;
+  // As WriteAnswer writes them: the delay on the running clock (under
+  // conditions on a clock of its own, with the stage's latency), the voice.
+  const auto add_answer = [&](const std::optional<std::string>& said) {
+    if (!said) return;
+    frames += (conditions.IsPlain() ? StepClock(&element_time, answers.delay_ms, limit + 1 - frames)
+                                    : AnswerDelayFrames(answers.delay_ms)) +
+              latency + static_cast<std::int64_t>(voice->Speak(*said).size());
+  };
+  keyer.Feed(text, [&](Element element, const TextToken& token) {
+    if (answering) add_answer(cutter.Before(element, token));
     const double nominal = ElementLength(keying, element);
     const double length = fist ? fist->Length(element, nominal) : nominal;
     frames += StepClock(&element_time, length, limit + 1 - frames);
     return frames <= limit;
   });
+  if (answering && frames <= limit) add_answer(cutter.Finish());
   frames += BandKeying::LeadInFrames(conditions) + BandKeying::TailFrames(conditions);
   return frames;
 }

@@ -21,6 +21,12 @@
 // and the band stage where the sound changes); there OpenFile writes the
 // band's lead-in before the text and CloseFile its tail after it (the
 // stage's latency, so nothing of the text is cut, and the band fading out).
+//
+// Spoken answers (SetAnswers): each unit's spoken form is written after its
+// code, its delay of silence first; the next code's gap follows the voice.
+// Under band conditions the band sounds on under the voice, and the voice
+// comes as far after the code's sound as the stage delays it. Without
+// answers the file is what it always was, byte for byte.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +41,7 @@
 #include "model/code_table.h"
 #include "model/keyer.h"
 #include "model/keying.h"
+#include "model/spoken_answers.h"
 #include "model/tone.h"
 #include "render/frame_sink.h"
 #include "render/wave_file_sink.h"
@@ -55,11 +62,15 @@ std::int64_t StepClock(double* time_ms, double length_ms, std::int64_t max_frame
 // creates the file. It walks the text once, in time proportional to its length. Counting
 // stops early once past limit; any result above limit means "too long".
 // Under conditions it counts the fist's lengths and, where the sound goes
-// through the band stage, its lead-in and tail.
+// through the band stage, its lead-in and tail; with answers and a voice,
+// their delays and what the voice says (each unit said once more here: a
+// voice that keeps what it said gives it again at no cost).
 // Pure; safe from any thread that may read the table.
 std::int64_t CountTextFrames(const CodeTable& table, const KeyingCopy& keying,
                              std::string_view text, std::int64_t limit = kMaxWaveFrames,
-                             const BandConditions& conditions = {});
+                             const BandConditions& conditions = {},
+                             const SpokenAnswers& answers = {}, AnswerVoice* voice = nullptr);
+
 
 class TCWWrite {
  public:
@@ -100,6 +111,14 @@ class TCWWrite {
                       const KeyingCopy& keying, const std::function<void(std::int64_t)>& progress,
                       const std::function<bool()>& cancelled, FrameSink* sink = nullptr,
                       const BandConditions& conditions = {});
+
+  // The spoken answers of the next file and the voice that says them (the
+  // voice must outlive the render; null, or answers off: none).
+  void SetAnswers(AnswerVoice* voice, const SpokenAnswers& answers) {
+    voice_ = voice;
+    answers_ = answers;
+  }
+  bool Answering() const { return voice_ != nullptr && answers_.on; }
 
   // The band conditions of the next file (Render sets them from its own).
   void SetConditions(const BandConditions& conditions) { conditions_ = conditions; }
@@ -170,7 +189,9 @@ class TCWWrite {
   bool too_long_ = false;
   std::string error_;
 
-  bool KeyElement(Element element);
+  bool KeyElement(Element element, const TextToken& token);
+  // Writes the answer said: the delay's silence (or band), then the voice.
+  bool WriteAnswer(const std::string& said);
   // Keys element through band_ into the buffer.
   bool KeyBandElement(Element element);
   // Writes what band_ has left of the element (or lead-in or tail) begun.
@@ -180,6 +201,11 @@ class TCWWrite {
 
   BandConditions conditions_;
   std::unique_ptr<BandKeying> band_;  // the current file's, under conditions that are not plain
+
+  AnswerVoice* voice_ = nullptr;
+  SpokenAnswers answers_;
+  bool answering_ = false;  // the current file's
+  AnswerCutter cutter_;
 
   Keyer keyer_;  // tokens and the gap rule, carried on from call to call
   double element_time_ms_ = 0;   // since the nominal start of the element

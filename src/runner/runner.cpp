@@ -6,6 +6,7 @@
 #include <set>
 
 #include "model/keying.h"
+#include "model/text.h"
 
 namespace vellicord {
 namespace {
@@ -628,6 +629,28 @@ void Runner::Advance(double until_ms, bool through) {
         Leave(p.station, p.at_ms, "gave up");
       }
     }
+  }
+}
+
+std::optional<std::string> Runner::SpokenAnswer(const Transmission& t) {
+  if (t.station == kOperator) return std::nullopt;
+  std::string said;
+  for (const std::string& word : Tokens(t.text)) {
+    if (!Callish(word)) continue;
+    std::vector<std::string> characters;
+    ForEachChar(word, [&](std::string_view c) { characters.emplace_back(c); });
+    if (!said.empty()) said += ", ";
+    said += SpokenForm(characters, SpeakUnit::kGroup);
+  }
+  if (said.empty()) return std::nullopt;
+  return said;
+}
+
+void Runner::Hold(double from_ms, double until_ms) {
+  if (!(until_ms > from_ms)) return;
+  Advance(from_ms, false);
+  for (Planned& p : plan_) {
+    if (p.at_ms >= from_ms) p.at_ms += until_ms - from_ms;
   }
 }
 

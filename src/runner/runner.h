@@ -51,6 +51,7 @@
 
 #include "conditions/random.h"
 #include "model/code_table.h"
+#include "model/spoken_answers.h"
 #include "runner/callers.h"
 #include "runner/contests.h"
 
@@ -151,6 +152,17 @@ class Runner {
   const RunnerSetup& Setup() const { return setup_; }
   // The station being worked, or kOperator when none is.
   int Partner() const { return partner_; }
+
+  // Spoken answers (a run for head copy): what is said after a station's
+  // transmission t: the calls it sent, spelled ("K 1 A B C"); nothing for
+  // the operator's own or for a text without a call.
+  static std::optional<std::string> SpokenAnswer(const Transmission& t);
+  // The sound is taken from from_ms to until_ms (a spoken answer): what was
+  // due before from_ms happens first, and every transmission and decision
+  // planned from from_ms on comes that much later, in the same order, so
+  // that no station sends over the voice. Transmissions already handed out
+  // by Due are not moved.
+  void Hold(double from_ms, double until_ms);
 
   // How long text takes keyed at wpm, ms (PARIS timing, the table's codes).
   double KeyedMs(std::string_view text, int wpm) const;

@@ -629,3 +629,50 @@ TEST(RunnerTest, TheSameSeedAndTheSameActionsGiveTheSameRunHoweverOftenItIsAsked
 
 }  // namespace
 }  // namespace vellicord
+
+namespace vellicord {
+namespace {
+
+// A run for head copy: each call heard is said spelled, and while it is
+// said no station begins; what was planned after waits as long as the voice.
+TEST(RunnerTest, SpokenAnswersSpellTheCallsAndHoldTheStationsBack) {
+  const struct {
+    const char* text;
+    std::optional<std::string> said;
+  } cases[] = {
+      {"K1ABC", "K 1 A B C"},
+      {"JA1XYZ JA1XYZ", "J A 1 X Y Z, J A 1 X Y Z"},
+      {"5NN 15", std::nullopt},
+      {"R TU", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    Transmission t;
+    t.station = 0;
+    t.text = c.text;
+    EXPECT_EQ(Runner::SpokenAnswer(t), c.said) << c.text;
+  }
+  Transmission own;
+  own.text = "K1ABC";
+  EXPECT_EQ(Runner::SpokenAnswer(own), std::nullopt);
+
+  // Two runs alike; the second holds the band for 3 s after the operator's
+  // CQ ends: its stations begin 3 s later, each as the first run has it.
+  Band plain(PileUp(7));
+  Band held(PileUp(7));
+  const double cq_ms = plain.Run().KeyedMs("CQ TEST N0CALL", 25);
+  plain.Run().Send("CQ TEST N0CALL", 0, cq_ms);
+  held.Run().Send("CQ TEST N0CALL", 0, cq_ms);
+  held.Run().Hold(cq_ms, cq_ms + 3000);
+  const std::vector<Transmission> first = plain.Run().Due(cq_ms + 5000);
+  const std::vector<Transmission> later = held.Run().Due(cq_ms + 8000);
+  ASSERT_FALSE(first.empty());
+  ASSERT_EQ(later.size(), first.size());
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    EXPECT_EQ(later[i].text, first[i].text);
+    EXPECT_NEAR(later[i].start_ms - first[i].start_ms, 3000, 1e-6);
+    EXPECT_GE(later[i].start_ms, cq_ms + 3000);
+  }
+}
+
+}  // namespace
+}  // namespace vellicord

@@ -14,6 +14,9 @@
 // QT_SCALE_FACTOR gives (scripts/screenshots.sh sets 1),
 // for the speed, ratios, ramps and tone given (run offscreen). With
 // --text FILE the main window shows that file instead of the sample text.
+// With --tour it writes no picture but stops at each one, for the test that
+// reads every window as a screen reader does (access_e2e_test.py): it prints
+// "SCENE name<TAB>window's name" and goes on when a line comes in on stdin.
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -23,6 +26,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,6 +34,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QSocketNotifier>
 #include <QTextCursor>
 #include <QPushButton>
 #include <QSpinBox>
@@ -39,13 +44,16 @@
 
 #include "app/application.h"
 #include "app/drill_page.h"
+#include "app/key_line_dialog.h"
 #include "app/main_window.h"
 #include "app/memo_text.h"
 #include "app/practice_window.h"
+#include "app/language.h"
+#include "app/listen_window.h"
 #include "app/send_window.h"
 #include "conditions/band_conditions.h"
 #include "conditions/fist.h"
-#include "keying/key_timings.h"
+#include "sending/key_timings.h"
 #include "app/workspace.h"
 #include "cli/command_line.h"
 #include "dialogs/about_box.h"
@@ -58,7 +66,7 @@
 #include "practice/practice_stats.h"
 #include "model/startup.h"
 #include "model/text_file.h"
-#include "send/virtual_device.h"
+#include "playback/virtual_device.h"
 
 namespace {
 
@@ -191,6 +199,31 @@ bool Await(F done) {
   return done();
 }
 
+// On a tour, each picture of a window is a stop instead (a picture of a
+// part is passed by): the scene's name and its window's title on a line,
+// then the event loop runs until a line comes in on stdin (the reader has
+// looked at the window by then).
+bool Pause(QWidget& widget, const char* name) {
+  if (!widget.isWindow()) return true;
+  const QString scene = QString(name).remove(".png");
+  // The window as a screen reader names it: its caption, unless it has an
+  // accessible name.
+  const QWidget* window = widget.window();
+  const QString title =
+      window->accessibleName().isEmpty() ? window->windowTitle() : window->accessibleName();
+  std::printf("SCENE %s\t%s\n", scene.toUtf8().constData(), title.toUtf8().constData());
+  std::fflush(stdout);
+  QSocketNotifier input(0, QSocketNotifier::Read);
+  QEventLoop loop;
+  QObject::connect(&input, &QSocketNotifier::activated, &loop, [&] {
+    input.setEnabled(false);
+    loop.quit();
+  });
+  loop.exec();
+  char line[256];
+  return std::fgets(line, sizeof line, stdin) != nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -199,9 +232,15 @@ int main(int argc, char** argv) {
   const fs::path out = argv[1];
   std::vector<std::string> args = {"render", "-", "unused.wav"};
   std::optional<fs::path> text_file;
+  QString language = "en";
+  bool tour = false;
   for (int i = 2; i < argc; ++i) {
     if (std::string(argv[i]) == "--text" && i + 1 < argc) {
       text_file = argv[++i];
+    } else if (std::string(argv[i]) == "--language" && i + 1 < argc) {
+      language = argv[++i];
+    } else if (std::string(argv[i]) == "--tour") {
+      tour = true;
     } else {
       args.push_back(argv[i]);
     }
@@ -225,6 +264,9 @@ int main(int argc, char** argv) {
     return made;
   });
   ApplyKeyingOptions(options, workspace.Keying());
+  for (const QString& problem : vellicord::InstallTranslations(&app, language)) {
+    return Fail(problem.toStdString());
+  }
   vellicord::TFormMain window(workspace);
   if (text_file) {
     std::string text;
@@ -236,6 +278,7 @@ int main(int argc, char** argv) {
   window.show();
   QApplication::processEvents();
   auto save = [&](QWidget& widget, const char* name) {
+    if (tour) return Pause(widget, name);
     const fs::path file = out / name;
     if (!widget.grab().save(QString::fromStdString(file.string()))) {
       std::fprintf(stderr, "vellicord-screenshots: cannot write %s\n", file.c_str());
@@ -264,6 +307,18 @@ int main(int argc, char** argv) {
   ok = shoot(window.DialogGenText(), "generate-text.png") && ok;
   ok = shoot(window.AboutBox(), "about.png") && ok;
   {
+    // A key line set up as for a transceiver on a USB adapter, in settings
+    // of its own: the tour's Play keys no port.
+    vellicord::ProfileFile shown(dir / "key-line.ini");
+    vellicord::WindowKeyLine k;
+    k.line.port = "/dev/ttyUSB0";
+    k.for_play = k.for_cwdaemon = true;
+    vellicord::WriteWindowKeyLine(shown, k);
+    vellicord::KeyLineDialog key_line(shown, &window);
+    key_line.Load();
+    ok = shoot(key_line, "key-line.png") && ok;
+  }
+  {
     // Shown first: a showing sets the dialog to the workspace's conditions.
     vellicord::BandConditionsDialog& conditions = window.DialogBandConditions();
     conditions.show();
@@ -287,7 +342,9 @@ int main(int argc, char** argv) {
          waited.elapsed() < 5000) {
     QApplication::processEvents();
   }
-  ok = save(window, "main-window-saving.png") && window.Saver().Busy() && ok;
+  // Still saving as the picture is taken (a tour's stop may outlast the save).
+  const bool saving = window.Saver().Busy();
+  ok = save(window, "main-window-saving.png") && saving && ok;
   window.Saver().CancelAndWait();
   for (const auto& shown : prompts.messages) {
     std::fprintf(stderr, "vellicord-screenshots: %s\n", shown.text.toLocal8Bit().constData());
@@ -345,6 +402,16 @@ int main(int argc, char** argv) {
   ok = save(practice, "practice-result.png") && ok;
   practice.findChild<QTabWidget*>("PracticeTabs")->setCurrentIndex(1);
   QApplication::processEvents();
+  if (tour) {
+    // A screen reader's user goes along the bars: the accuracy chart's
+    // first two.
+    auto* chart = practice.findChild<QWidget*>("AccuracyChart");
+    chart->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 2; ++i) {
+      QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+      QApplication::sendEvent(chart, &right);
+    }
+  }
   ok = save(practice, "practice-stats.png") && ok;
 
   // A QSO's result, by line: one character taken for another in the second.
@@ -482,5 +549,21 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
   ok = save(send, "send-practice.png") && ok;
   ok = save(*send.findChild<QGroupBox*>("FistBox"), "send-fist.png") && ok;
+  send.close();
+
+  // The Listen window over a recording of a contest's band: the call
+  // followed among other stations.
+  const std::filesystem::path recording = std::filesystem::path(folder.path().toStdString()) / "band.wav";
+  const vellicord::TCWWrite::RenderResult rendered = workspace.Writer().Render(
+      recording, "CQ TEST DE JA1ABC JA1ABC TEST", workspace.Keying().Snapshot(), {}, {}, nullptr,
+      *vellicord::PresetConditions("contest"));
+  if (rendered.outcome != vellicord::TCWWrite::RenderOutcome::kDone) return 1;
+  vellicord::ListenWindow& listen = window.ListenPage();
+  listen.Open();
+  listen.resize(listen.sizeHint().expandedTo(QSize(listen.fontMetrics().horizontalAdvance('M') * 60,
+                                                   listen.fontMetrics().height() * 30)));
+  listen.Decode(recording);
+  Await([&] { return !listen.Busy(); });
+  ok = save(listen, "listen.png") && ok;
   return ok ? 0 : 1;
 }
