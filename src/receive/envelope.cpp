@@ -68,23 +68,9 @@ double EnvelopeTracker::LlrOf(double power, double s) const {
 
 double EnvelopeTracker::FrameLlr(double power) const { return LlrOf(power, SignalOf(mark_)); }
 
-int EnvelopeTracker::LevelReachFrames() const {
-  return static_cast<int>(std::lround(kLevelReachDots * reach_));
-}
-
 void EnvelopeTracker::Emit(std::vector<float>* llr) {
-  const std::int64_t frame = emitted_;
-  while (!largest_.empty() && largest_.front().first < frame - LevelReachFrames()) largest_.pop_front();
-  const double learnt = SignalOf(mark_);
-  double s = learnt;
-  if (!largest_.empty()) {
-    // Below the floor the window holds noise alone (or a fade too deep to
-    // hear through): the level learnt reads it as key up.
-    const double local = largest_.front().second - noise_;
-    if (local >= kLocalFloor * noise_) s = std::min(learnt, std::max(local, kDeepestFade * learnt));
-  }
   const double weight = std::min(1.0, kLooksPerDot * kChannelFrameMs / dot_ms_);
-  llr->push_back(static_cast<float>(weight * LlrOf(waiting_.front(), s)));
+  llr->push_back(static_cast<float>(weight * LlrOf(waiting_.front(), SignalOf(mark_))));
   waiting_.pop_front();
   ++emitted_;
 }
@@ -111,8 +97,6 @@ void EnvelopeTracker::Process(std::span<const DetectedFrame> frames, std::vector
   for (const DetectedFrame& f : frames) {
     const double x = f.power;
     waiting_.push_back(f.power);
-    while (!largest_.empty() && largest_.back().second <= f.power) largest_.pop_back();
-    largest_.emplace_back(taken_, f.power);
     ++taken_;
     // A frame counts for no more than kMostRise times the floor: a click
     // would otherwise lift it for seconds.
@@ -133,7 +117,7 @@ void EnvelopeTracker::Process(std::span<const DetectedFrame> frames, std::vector
     }
     mark_ = std::max(mark_, noise_ * (1 + kLeastSignal));
     peak_ = std::max(peak_, noise_ * (1 + kLeastSignal));
-    while (taken_ - emitted_ > LevelReachFrames()) Emit(llr);
+    Emit(llr);
   }
 }
 

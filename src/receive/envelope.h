@@ -32,16 +32,6 @@
 // from a first stretch: the references' mean, and the upper tenth of the
 // powers.
 //
-// Through a fade the level learnt from marks already past is still too
-// slow: a fade deepens within a character. So each frame's ratio takes
-// the tone for no stronger than the largest power within kLevelReachDots
-// either side of it (a window that nearly always holds a mark, and that a
-// slow fade barely moves over), down to kDeepestFade under the level
-// learnt; a window whose largest power is under kLocalFloor times the
-// noise holds noise alone, and keeps the level learnt. A frame's ratio
-// therefore comes kLevelReachDots after the frame; Flush gives the last
-// ones.
-//
 // Plain value; one thread at a time.
 #pragma once
 
@@ -71,18 +61,15 @@ class EnvelopeTracker {
   // (measured on the benchmark: fewer trust the lengths' model too much
   // against a weak dot; five gain nothing more).
   static constexpr double kLooksPerDot = 4;
-  static constexpr double kLevelReachDots = 4;
-  static constexpr double kLocalFloor = 15;    // times the noise
-  static constexpr double kDeepestFade = 0.03; // of the level learnt (15 dB)
 
   explicit EnvelopeTracker(double dot_ms);
   void SetDotMs(double dot_ms);
   // Starts the levels from a stretch of output powers.
   void Prime(std::span<const DetectedFrame> frames);
-  // Appends each frame's weighted log-likelihood ratio, key down over up,
-  // as far as the frames that follow it have come (see above).
+  // Appends each frame's weighted log-likelihood ratio, key down over up.
   void Process(std::span<const DetectedFrame> frames, std::vector<float>* llr);
-  // Appends the ratios of the frames still waiting for those after them.
+  // Appends the ratios of any frames still waiting (none: each frame's
+  // ratio is given at once; kept for the callers that finish with it).
   void Flush(std::vector<float>* llr);
 
   double NoisePower() const { return noise_; }
@@ -106,10 +93,8 @@ class EnvelopeTracker {
  private:
   double SignalOf(double mark) const;
   double LlrOf(double power, double signal) const;
-  // Gives the ratio of the oldest frame waiting, whose window reaches to
-  // the latest frame or (flushing) as far as there are frames.
+  // Gives the ratio of the oldest frame waiting.
   void Emit(std::vector<float>* llr);
-  int LevelReachFrames() const;
 
   double dot_ms_;
   int reach_ = 1;  // a dot, frames
@@ -121,10 +106,7 @@ class EnvelopeTracker {
   void TakeRun();
   double run_peak_ = -1;  // of the key-down run going on; -1 while the key is up
   std::vector<float> run_;  // its powers
-  // The frames waiting for their ratio, and the window's largest powers
-  // (frame, power; falling, for the sliding maximum).
-  std::deque<float> waiting_;
-  std::deque<std::pair<std::int64_t, float>> largest_;
+  std::deque<float> waiting_;  // the frames waiting for their ratio
   std::int64_t taken_ = 0;    // frames taken
   std::int64_t emitted_ = 0;  // frames whose ratio is out
 };

@@ -216,25 +216,6 @@ TEST(EnvelopeTracker, FollowsAFadeAndGivesTheRatioItsSign) {
   EXPECT_LT(tracker.FrameLlr(1), 0);
 }
 
-TEST(EnvelopeTracker, ATonesSuddenFadeStillReadsAsKeyDown) {
-  // 14 dB down at once, as a fade takes a station within a character: the
-  // first faded marks already read as key down and the gaps as key up,
-  // though the level learnt is the strong one's.
-  std::mt19937 gen(5);
-  EnvelopeTracker tracker(50);
-  const auto strong = FilteredPowers(50, 1000, 1, 3000, &gen);
-  tracker.Prime(strong);
-  std::vector<float> llr;
-  tracker.Process(strong, &llr);
-  tracker.Process(FilteredPowers(50, 40, 1, 400, &gen), &llr);
-  tracker.Flush(&llr);
-  ASSERT_EQ(llr.size(), 3400u);
-  // The first faded dash (dots 2 to 4 of the pattern) where the filter
-  // lies wholly within it, and the word space after the third mark.
-  for (int i = 3000 + 80; i < 3000 + 125; ++i) EXPECT_GT(llr[i], 0) << i - 3000;
-  for (int i = 3000 + 260; i < 3000 + 400; ++i) EXPECT_LT(llr[i], 0) << i - 3000;
-}
-
 TEST(EnvelopeTracker, AClickFarLouderThanTheToneLeavesItsLevels) {
   std::mt19937 gen(7);
   EnvelopeTracker tracker(50);
