@@ -29,7 +29,7 @@ declare -A MAX_LEN=()
 ALL_TARGETS=()
 for t in code_table:2048 settings:256 text_decode:512 cli_options:256 render:256 \
          practice_stats:1024 word_list:512 key_timings:1024 run_scores:512 runner:512 \
-         runner_runs:512 run_script:512 spoken_answers:68 skimmer:4096 cwdaemon_packet:512 key_source:256; do
+         runner_runs:512 run_script:512 spoken_answers:68 skimmer:4096 cwdaemon_packet:512 key_source:256 receive:4096; do
   ALL_TARGETS+=("${t%%:*}")
   MAX_LEN[${t%%:*}]="${t#*:}"
 done

@@ -19,6 +19,12 @@ constexpr int kRefineRounds = 2;
 // Hard marks shorter than this share of the round's filter dot are taken
 // for noise.
 constexpr double kShortestMarkShare = 0.3;
+// The sequence search's edges lie further inside a mark than where the
+// ratio crosses 0 (its lengths' model and the noise on the filter's ramps
+// trim a weak mark's ends): about twice as far, measured on the bench
+// (30 WPM at 0 dB: 91 % of characters instead of 87; 45 WPM at -1.5 dB
+// 22 % instead of 18; far less noise read as text below that).
+constexpr double kInsetGain = 2;
 // The latest frames kept: for filling a new filter (more than the longest
 // filter's), and for estimating the speed afresh.
 constexpr auto kRecentFrames = static_cast<std::size_t>(AudioDecoder::kSpeedSeconds * kChannelRate);
@@ -36,6 +42,9 @@ double DotFromLengths(std::span<const double> marks_ms, std::span<const double> 
     const double z = (log_length - log_centre) / kLengthSigma;
     return std::exp(-0.5 * z * z);
   };
+  std::vector<double> log_marks, log_gaps;
+  for (const double m : marks_ms) log_marks.push_back(std::log(m));
+  for (const double g : gaps_ms) log_gaps.push_back(std::log(g));
   double best_dot = 0;
   double best_score = -1e300;
   for (double dot = WpmDot(kHighestSpeedWpm); dot <= WpmDot(kLowestSpeedWpm); dot *= kDotGridStep) {
@@ -43,12 +52,8 @@ double DotFromLengths(std::span<const double> marks_ms, std::span<const double> 
     const double d3 = d + std::log(3.0);
     const double d7 = d + std::log(7.0);
     double score = 0;
-    for (const double m : marks_ms) {
-      const double x = std::log(m);
-      score += std::log(0.45 * bump(x, d) + 0.45 * bump(x, d3) + kLengthFloor);
-    }
-    for (const double g : gaps_ms) {
-      const double x = std::log(g);
+    for (const double x : log_marks) score += std::log(0.45 * bump(x, d) + 0.45 * bump(x, d3) + kLengthFloor);
+    for (const double x : log_gaps) {
       score += std::log(0.45 * bump(x, d) + 0.3 * bump(x, d3) + 0.15 * bump(x, d7) + kLengthFloor);
     }
     if (score > best_score) best_score = score, best_dot = dot;
@@ -119,8 +124,16 @@ void AudioDecoder::Feed(std::span<const float> raw) {
     audio_.insert(audio_.end(), samples.begin(), samples.end());
     if (static_cast<double>(audio_.size()) >= kPitchSeconds * setup_.sample_rate) {
       const std::optional<double> pitch = FindPitch(audio_, setup_.sample_rate);
-      if (pitch) StartChannel(*pitch);
-      else audio_.clear();  // nothing heard yet: look at the next stretch
+      if (pitch) {
+        StartChannel(*pitch);
+      } else {
+        // Nothing stands out yet: the latest half is looked at again with
+        // the next, so that a signal starting late in this stretch is
+        // heard whole in the next one, and its start is decoded.
+        const std::size_t drop = audio_.size() - audio_.size() / 2;
+        dropped_samples_ += static_cast<std::int64_t>(drop);
+        audio_.erase(audio_.begin(), audio_.begin() + static_cast<std::ptrdiff_t>(drop));
+      }
     }
   } else {
     frames_.clear();
@@ -138,8 +151,12 @@ void AudioDecoder::ChannelFrames(std::span<const ChannelFrame> frames) {
   Decode(frames);
 }
 
+double InsetOfShare(double share, double dot_ms) {
+  return std::clamp(kInsetGain * (share - 0.5), -0.5, 0.5) * dot_ms;
+}
+
 double InsetMs(const EnvelopeTracker& tracker, double dot_ms) {
-  return std::clamp(tracker.EvenAmplitudeShare() - 0.5, -0.5, 0.5) * dot_ms;
+  return InsetOfShare(tracker.EvenAmplitudeShare(), dot_ms);
 }
 
 double RefineDotMs(std::span<const ChannelFrame> frames, double dot_ms) {
@@ -155,6 +172,7 @@ double RefineDotMs(std::span<const ChannelFrame> frames, double dot_ms) {
     tracker.Prime(powers);
     llr.clear();
     tracker.Process(powers, &llr);
+    tracker.Flush(&llr);
     MarkSequencer sequencer(filter.DotMs());
     marks.clear();
     sequencer.Process(llr, &marks);
@@ -201,14 +219,22 @@ void AudioDecoder::Decode(std::span<const ChannelFrame> frames) {
   powers_.clear();
   llr_.clear();
   filter_->Process(frames, &powers_);
+  for (const DetectedFrame& d : powers_) undecided_powers_.push_back(d.power);
   tracker_->Process(powers_, &llr_);
   marks_.clear();
   sequencer_->Process(llr_, &marks_);
   marks_since_retune_ += static_cast<int>(marks_.size());
   TakeMarks();
-  const double dot_ms = ClampDot(keying_->DotMs());
-  if (marks_since_retune_ >= kSettleMarks && std::abs(dot_ms / filter_->DotMs() - 1) > kRetuneShare) {
-    Retune(dot_ms);
+  // The keying decoder's own estimate of the dot leans long where noise
+  // takes dots: the lengths' best fit does not (measured on the bench).
+  marks_since_fit_ += static_cast<int>(marks_.size());
+  if (marks_since_retune_ >= kSettleMarks && marks_since_fit_ >= kSettleMarks &&
+      mark_lengths_ms_.size() >= kSettleMarks) {
+    marks_since_fit_ = 0;
+    const std::vector<double> marks(mark_lengths_ms_.begin(), mark_lengths_ms_.end());
+    const std::vector<double> gaps(gap_lengths_ms_.begin(), gap_lengths_ms_.end());
+    const double dot_ms = ClampDot(DotFromLengths(marks, gaps));
+    if (std::abs(dot_ms / filter_->DotMs() - 1) > kRetuneShare) Retune(dot_ms);
   }
   // A jump of speed the marks cannot show (a filter matched to a much
   // slower dot merges the faster one's marks): estimated afresh from the
@@ -223,6 +249,8 @@ void AudioDecoder::Decode(std::span<const ChannelFrame> frames) {
     if (jump && last_estimate_ms_ && std::abs(estimate / *last_estimate_ms_ - 1) < kRetuneShare) {
       Retune(estimate);
       last_estimate_ms_.reset();
+      mark_lengths_ms_.clear();
+      gap_lengths_ms_.clear();
       // The keying decoder's spaces, learnt in the old dots, would judge
       // the new speed's gaps wrongly for many words: it starts afresh
       // from the new dot, once it has decided what it holds.
@@ -248,15 +276,37 @@ void AudioDecoder::Retune(double dot_ms) {
 }
 
 double AudioDecoder::FrameMs(std::int64_t frame) const {
-  return static_cast<double>(frame) * kChannelFrameMs - channel_->DelayMs() - filter_->DelayMs();
+  return static_cast<double>(frame) * kChannelFrameMs - channel_->DelayMs() - filter_->DelayMs() +
+         1000.0 * static_cast<double>(dropped_samples_) / setup_.sample_rate;
 }
 
 void AudioDecoder::TakeMarks() {
   // Each edge is seen where the ratio crosses 0, that share of the way up
-  // the filter's ramp of a dot rather than half-way.
+  // the filter's ramp of a dot rather than half-way: the share of the
+  // mark's own level (its largest power), which a fade may have lowered.
   const double inset_ms = InsetMs(*tracker_, filter_->DotMs());
   for (const FrameSpan& m : marks_) {
-    keying_->Key({FrameMs(m.begin) - inset_ms, FrameMs(m.end) + inset_ms});
+    // A mark a fade has weakened crosses 0 further up its ramps.
+    double mark_inset_ms = inset_ms;
+    if (m.begin >= powers_offset_ && m.end > m.begin &&
+        m.end - powers_offset_ <= static_cast<std::int64_t>(undecided_powers_.size())) {
+      const auto first = undecided_powers_.begin() + (m.begin - powers_offset_);
+      const auto last = undecided_powers_.begin() + (m.end - powers_offset_);
+      const double peak = *std::max_element(first, last);
+      mark_inset_ms = InsetOfShare(tracker_->EvenAmplitudeShare(peak - tracker_->NoisePower()), filter_->DotMs());
+    }
+    const KeySpan key{FrameMs(m.begin) - mark_inset_ms, FrameMs(m.end) + mark_inset_ms};
+    keying_->Key(key);
+    mark_lengths_ms_.push_back(std::max(kChannelFrameMs, key.Length()));
+    if (last_up_ms_) gap_lengths_ms_.push_back(std::max(kChannelFrameMs, key.down_ms - *last_up_ms_));
+    last_up_ms_ = key.up_ms;
+    if (mark_lengths_ms_.size() > kFollowLengths) mark_lengths_ms_.pop_front();
+    if (gap_lengths_ms_.size() > kFollowLengths) gap_lengths_ms_.pop_front();
+  }
+  const std::int64_t decided_frame = sequencer_->DecidedFrame();
+  while (powers_offset_ < decided_frame && !undecided_powers_.empty()) {
+    undecided_powers_.pop_front();
+    ++powers_offset_;
   }
   const std::vector<DecodedChar> decided = keying_->Poll(FrameMs(sequencer_->DecidedFrame()));
   ready_.insert(ready_.end(), decided.begin(), decided.end());
@@ -278,7 +328,10 @@ std::vector<DecodedChar> AudioDecoder::Finish() {
     if (held_frames_.empty()) return Poll();
     StartDecoding();
   }
+  llr_.clear();
+  tracker_->Flush(&llr_);
   marks_.clear();
+  sequencer_->Process(llr_, &marks_);
   sequencer_->Flush(&marks_);
   TakeMarks();
   const std::vector<DecodedChar> rest = keying_->Flush();

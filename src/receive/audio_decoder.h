@@ -1,5 +1,7 @@
 // The receiver: audio in, text out. The stages, each its own class:
-//   the pitch (FindPitch over the first kPitchSeconds, or given)
+//   the pitch (FindPitch over the first kPitchSeconds, or given; while
+//     no tone stands out of the noise, over the next stretch, half
+//     overlapped)
 //   → Channel (mixed to 0 Hz, kChannelRate frames a second)
 //   → DetectionFilter (matched to the dot)
 //   → EnvelopeTracker (noise floor, key-down level, each frame's
@@ -14,12 +16,13 @@
 // hand spreads them, and some that fit none) explain the marks' and gaps'
 // lengths best, a few rounds, each with the filter matched to the last
 // round's dot; then twice more from the marks and gaps the whole chain
-// (filter, levels, sequence) finds with that dot. From then on the keying decoder's dot
-// estimate follows the hand; when it has moved more than kRetuneShare
-// from the filter's (and kSettleMarks marks have come since it was last
-// matched), the filter and the sequencer's length model are matched to it
-// anew (the new filter filled with the latest frames, so it starts in its
-// steady state). A jump of speed the keying decoder cannot see (a filter
+// (filter, levels, sequence) finds with that dot. From then on the dot
+// that best explains the latest kFollowLengths marks and gaps the chain
+// finds (as at the start) follows the hand; when it has moved more than
+// kRetuneShare from the filter's (and kSettleMarks marks have come since
+// it was last matched), the filter and the sequencer's length model are
+// matched to it anew (the new filter filled with the latest frames, so it
+// starts in its // steady state). A jump of speed the keying decoder cannot see (a filter
 // matched to a slow dot merges a fast one's marks) is caught by estimating
 // the dot afresh from the latest kSpeedSeconds of frames as at the start,
 // every half of that, while the tone stands kJumpSnrDb over the noise in
@@ -65,6 +68,7 @@ class AudioDecoder {
   static constexpr double kRetuneShare = 0.15;
   static constexpr double kJumpShare = 0.35;
   static constexpr int kSettleMarks = 12;
+  static constexpr std::size_t kFollowLengths = 60;  // marks, and as many gaps
   // Below this SNR at the filter's output, hard decisions cannot tell a
   // jump of speed from noise, and none is looked for.
   static constexpr double kJumpSnrDb = 20;
@@ -99,6 +103,7 @@ class AudioDecoder {
   ReceiveSetup setup_;
   std::vector<float> clean_;                // scratch: the samples fed, made safe
   std::vector<float> audio_;                // held until the pitch is known
+  std::int64_t dropped_samples_ = 0;        // before audio_, searched for a pitch in vain
   std::optional<Channel> channel_;
   std::vector<ChannelFrame> held_frames_;   // held until the speed is known
   std::vector<ChannelFrame> frames_;        // scratch
@@ -108,11 +113,19 @@ class AudioDecoder {
   std::optional<MarkSequencer> sequencer_;
   std::unique_ptr<KeyingDecoder> keying_;
   std::vector<DetectedFrame> powers_;       // scratch
+  // The filter's output powers of the frames the sequencer has not decided
+  // (the first is frame powers_offset_), for each mark's own level.
+  std::deque<float> undecided_powers_;
+  std::int64_t powers_offset_ = 0;
   std::vector<float> llr_;                  // scratch
   int marks_since_retune_ = 0;
+  int marks_since_fit_ = 0;  // of the lengths, for the speed
   std::int64_t frames_since_estimate_ = 0;
   std::optional<double> last_estimate_ms_;  // a jump of speed not yet confirmed
   std::vector<FrameSpan> marks_;            // scratch
+  // The latest marks' and gaps' lengths, ms, and the end of the last mark.
+  std::deque<double> mark_lengths_ms_, gap_lengths_ms_;
+  std::optional<double> last_up_ms_;
   std::vector<DecodedChar> ready_;
 };
 
@@ -121,8 +134,11 @@ double DotFromLengths(std::span<const double> marks_ms, std::span<const double> 
 // Estimates the dot, ms, from channel frames by hard decisions (see above).
 double EstimateDotMs(std::span<const ChannelFrame> frames);
 // How far a mark's edges lie outside the frames the sequencer gives it, ms
-// (negative: inside), from where the tracker's ratio crosses 0.
+// (negative: inside), from where the tracker's ratio crosses 0 (see
+// kInsetGain): for a mark at the level learnt, and for a mark that crosses
+// 0 at that share of its amplitude.
 double InsetMs(const EnvelopeTracker& tracker, double dot_ms);
+double InsetOfShare(double share, double dot_ms);
 // The estimate refined through the chain (see above).
 double RefineDotMs(std::span<const ChannelFrame> frames, double dot_ms);
 

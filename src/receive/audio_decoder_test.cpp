@@ -55,9 +55,9 @@ std::vector<float> KeyedText(const CodeTable& table, const std::string& text, co
 
 // The text under band conditions, as the renderer keys it (44,100 frames a second).
 std::vector<float> BandText(const CodeTable& table, const std::string& text, const KeyingCopy& k,
-                            const BandConditions& c) {
+                            const BandConditions& c, double lead_seconds = 1) {
   auto band = BandKeying::Make(k, c, table);
-  std::vector<std::int16_t> samples(44100), block(4096);
+  std::vector<std::int16_t> samples(static_cast<std::size_t>(lead_seconds * 44100)), block(4096);
   band->WriteIdle(samples);
   Keyer keyer(table, BlankCode::kExactlyBlank);
   keyer.Feed(text, [&](Element e, const TextToken&) {
@@ -124,6 +124,56 @@ TEST(AudioDecoder, CopiesAnImperfectFistThroughNoise) {
     ASSERT_TRUE(decoder.SnrDb());
     EXPECT_NEAR(*decoder.SnrDb(), 6, 1.5);
   }
+}
+
+TEST(AudioDecoder, KeepsTheSpeedWhereNoiseTakesDots) {
+  // Near the edge of copy the marks the noise leaves are fewer and the
+  // gaps longer: the speed followed stays the hand's all the same (a dot
+  // followed 15 % long, the filter matched to it, loses more marks still).
+  const CodeTable table = testing::ShippedCodeTable();
+  std::string text;
+  for (int i = 0; i < 6; ++i) text += "PSE QSL VIA BURO 73 DE DL1ABC 599 ";
+  for (const std::uint64_t seed : {1u, 2u}) {
+    BandConditions conditions;
+    conditions.snr_db = -1.5;
+    conditions.fist = {FistKind::kPercent, 8};
+    conditions.seed = seed;
+    AudioDecoder decoder(table, {44100, 700.0, DecodeAlphabet::kLatin});
+    Decode(&decoder, BandText(table, text, KeyingAt(20, 700), conditions));
+    ASSERT_TRUE(decoder.DotMs());
+    EXPECT_NEAR(*decoder.DotMs(), 60, 5) << seed;
+  }
+}
+
+TEST(AudioDecoder, WaitsThroughNoiseForTheSignalsPitch) {
+  // Seconds of the band's noise alone (through the receiver's filter)
+  // before the signal: the pitch is the signal's, not the noise's largest
+  // bin, and the text is copied from its start.
+  const CodeTable table = testing::ShippedCodeTable();
+  const std::string text = "CQ CQ DE W1AW W1AW K";
+  for (const double lead_seconds : {2.5, 7.0}) {
+    BandConditions conditions;
+    conditions.snr_db = 10;
+    conditions.seed = 3;
+    AudioDecoder decoder(table, {});
+    EXPECT_EQ(Decode(&decoder, BandText(table, text, KeyingAt(20, 620), conditions, lead_seconds)), text)
+        << lead_seconds;
+    ASSERT_TRUE(decoder.PitchHz());
+    EXPECT_NEAR(*decoder.PitchHz(), 620, 4) << lead_seconds;
+  }
+  // The characters' times stay those of the audio, the noise searched in
+  // vain counted: the C starts after the lead.
+  BandConditions conditions;
+  conditions.snr_db = 10;
+  conditions.seed = 3;
+  const auto audio = BandText(table, text, KeyingAt(20, 620), conditions, 7);
+  AudioDecoder decoder(table, {});
+  decoder.Feed(audio);
+  std::vector<DecodedChar> chars = decoder.Poll();
+  for (const DecodedChar& c : decoder.Finish()) chars.push_back(c);
+  ASSERT_FALSE(chars.empty());
+  ASSERT_FALSE(chars[0].marks.empty());
+  EXPECT_NEAR(chars[0].marks[0].down_ms, 7000, 30);
 }
 
 TEST(AudioDecoder, GivenPitchFollowsAJumpOfSpeedAndTimesTheCharacters) {

@@ -6,15 +6,24 @@
 namespace vellicord {
 
 namespace {
-constexpr double kTwoPi = 6.283185307179586;
 // The signal is never taken for weaker than this share of the noise
 // (at the filter's output): a faded or absent tone still leaves a model.
 constexpr double kLeastSignal = 0.5;
 constexpr double kDownOverNoise = 4;
 
+// ln I0(z), z ≥ 0, by the polynomials of Abramowitz and Stegun (9.8.1 and
+// 9.8.2; relative error under 2e-7): std::cyl_bessel_i costs a series of
+// its own for every frame, most of the receiver's time.
 double LogBesselI0(double z) {
-  if (z < 20) return std::log(std::cyl_bessel_i(0.0, z));
-  return z - 0.5 * std::log(kTwoPi * z) + std::log1p(1 / (8 * z));
+  if (z <= 3.75) {
+    const double t = (z / 3.75) * (z / 3.75);
+    return std::log(1 + t * (3.5156229 + t * (3.0899424 + t * (1.2067492 + t * (0.2659732 +
+                    t * (0.0360768 + t * 0.0045813))))));
+  }
+  const double u = 3.75 / z;
+  const double p = 0.39894228 + u * (0.01328592 + u * (0.00225319 + u * (-0.00157565 + u * (0.00916281 +
+                   u * (-0.02057706 + u * (0.02635537 + u * (-0.01647633 + u * 0.00392377)))))));
+  return z - 0.5 * std::log(z) + std::log(p);
 }
 }  // namespace
 
@@ -52,29 +61,43 @@ double EnvelopeTracker::SignalOf(double mark) const {
   return std::max(std::min(mark, peaks) - noise_, kLeastSignal * noise_);
 }
 
-double EnvelopeTracker::FrameLlr(double power) const {
-  const double s = SignalOf(mark_);
+double EnvelopeTracker::LlrOf(double power, double s) const {
   const double llr = LogBesselI0(2 * std::sqrt(s * std::max(power, 0.0)) / noise_) - s / noise_;
   return std::clamp(llr, -kLlrLimit, kLlrLimit);
 }
 
-double EnvelopeTracker::EvenAmplitudeShare() const {
-  const double s = SignalOf(mark_);
+double EnvelopeTracker::FrameLlr(double power) const { return LlrOf(power, SignalOf(mark_)); }
+
+void EnvelopeTracker::Emit(std::vector<float>* llr) {
+  const double weight = std::min(1.0, kLooksPerDot * kChannelFrameMs / dot_ms_);
+  llr->push_back(static_cast<float>(weight * LlrOf(waiting_.front(), SignalOf(mark_))));
+  waiting_.pop_front();
+  ++emitted_;
+}
+
+void EnvelopeTracker::Flush(std::vector<float>* llr) {
+  while (!waiting_.empty()) Emit(llr);
+}
+
+double EnvelopeTracker::EvenAmplitudeShare() const { return EvenAmplitudeShare(SignalOf(mark_)); }
+
+double EnvelopeTracker::EvenAmplitudeShare(double signal) const {
+  const double s = std::clamp(signal, kLeastSignal * noise_, SignalOf(mark_));
   // The ratio rises with the power: bisect for its zero in [0, 4 S].
   double low = 0, high = 4 * s;
   for (int i = 0; i < 40; ++i) {
     const double mid = 0.5 * (low + high);
-    (FrameLlr(mid) < 0 ? low : high) = mid;
+    (LlrOf(mid, s) < 0 ? low : high) = mid;
   }
   return std::sqrt(0.5 * (low + high) / s);
 }
 
 void EnvelopeTracker::Process(std::span<const DetectedFrame> frames, std::vector<float>* llr) {
-  const double weight = std::min(1.0, kLooksPerDot * kChannelFrameMs / dot_ms_);
   const double noise_step = kChannelFrameMs / 1000 / kNoiseSeconds;
   for (const DetectedFrame& f : frames) {
     const double x = f.power;
-    llr->push_back(static_cast<float>(weight * FrameLlr(x)));
+    waiting_.push_back(f.power);
+    ++taken_;
     // A frame counts for no more than kMostRise times the floor: a click
     // would otherwise lift it for seconds.
     below_ += noise_step * (std::min<double>(f.below, kMostRise * below_) - below_);
@@ -94,6 +117,7 @@ void EnvelopeTracker::Process(std::span<const DetectedFrame> frames, std::vector
     }
     mark_ = std::max(mark_, noise_ * (1 + kLeastSignal));
     peak_ = std::max(peak_, noise_ * (1 + kLeastSignal));
+    Emit(llr);
   }
 }
 

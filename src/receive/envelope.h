@@ -35,7 +35,10 @@
 // Plain value; one thread at a time.
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "receive/channel.h"
@@ -54,10 +57,10 @@ class EnvelopeTracker {
   // No frame's (unweighted) ratio counts beyond ± this: a crash or a spike
   // is strong evidence of key down, but no more than a clear tone.
   static constexpr double kLlrLimit = 30;
-  // What a dot's frames count for together: as two independent looks
-  // (measured on the benchmark: one trusts the lengths' model too much
-  // against a weak dot, three lets noise make marks).
-  static constexpr double kLooksPerDot = 2;
+  // What a dot's frames count for together: as four independent looks
+  // (measured on the benchmark: fewer trust the lengths' model too much
+  // against a weak dot; five gain nothing more).
+  static constexpr double kLooksPerDot = 4;
 
   explicit EnvelopeTracker(double dot_ms);
   void SetDotMs(double dot_ms);
@@ -65,6 +68,9 @@ class EnvelopeTracker {
   void Prime(std::span<const DetectedFrame> frames);
   // Appends each frame's weighted log-likelihood ratio, key down over up.
   void Process(std::span<const DetectedFrame> frames, std::vector<float>* llr);
+  // Appends the ratios of any frames still waiting (none: each frame's
+  // ratio is given at once; kept for the callers that finish with it).
+  void Flush(std::vector<float>* llr);
 
   double NoisePower() const { return noise_; }
   // The key-down level learnt (over the latest marks).
@@ -80,9 +86,15 @@ class EnvelopeTracker {
   // as it sinks towards it. A mark's edges, half-way up the filter's
   // ramps, are seen this much less half a dot inside.
   double EvenAmplitudeShare() const;
+  // The same for a tone of that power (at most the level learnt) over the
+  // noise: a mark the fade has weakened.
+  double EvenAmplitudeShare(double signal) const;
 
  private:
   double SignalOf(double mark) const;
+  double LlrOf(double power, double signal) const;
+  // Gives the ratio of the oldest frame waiting.
+  void Emit(std::vector<float>* llr);
 
   double dot_ms_;
   int reach_ = 1;  // a dot, frames
@@ -94,6 +106,9 @@ class EnvelopeTracker {
   void TakeRun();
   double run_peak_ = -1;  // of the key-down run going on; -1 while the key is up
   std::vector<float> run_;  // its powers
+  std::deque<float> waiting_;  // the frames waiting for their ratio
+  std::int64_t taken_ = 0;    // frames taken
+  std::int64_t emitted_ = 0;  // frames whose ratio is out
 };
 
 }  // namespace vellicord

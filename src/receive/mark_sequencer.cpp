@@ -15,8 +15,10 @@ struct Bump {
   double dots;   // where it peaks
   double sigma;  // of the log of the length
 };
+// The gaps' shares as text keys them: about three gaps within a character
+// to one between, a word space every four characters or so.
 constexpr Bump kMarkBumps[] = {{0.5, 1, 0.3}, {0.5, 3, 0.25}};
-constexpr Bump kGapBumps[] = {{0.4, 1, 0.3}, {0.3, 3, 0.25}, {0.2, 7, 0.25}};
+constexpr Bump kGapBumps[] = {{0.6, 1, 0.3}, {0.2, 3, 0.25}, {0.1, 7, 0.25}};
 constexpr double kFloor = 0.002;  // of the density, per dot, anywhere
 // The share of gaps that are pauses, kLongestGapDots or longer: the
 // longest length takes it, and goes on to another gap at no cost.

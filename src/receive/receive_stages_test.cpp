@@ -2,6 +2,10 @@
 // detection filter, the envelope's levels and the sequence decision.
 #include <gtest/gtest.h>
 
+// Before liquid.h, so that its complex type is std::complex<float>.
+#include <complex>
+#include <liquid/liquid.h>
+
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -33,6 +37,23 @@ std::vector<float> KeyedTone(double pitch_hz, int rate, double seconds, double o
   return out;
 }
 
+// The audio through a band-pass of width_hz around centre_hz, as a
+// receiver's filter: liquid's Kaiser low-pass moved up to the centre.
+std::vector<float> BandPassed(const std::vector<float>& audio, int rate, double centre_hz,
+                              double width_hz) {
+  constexpr unsigned kTaps = 801;
+  std::vector<float> taps(kTaps);
+  liquid_firdes_kaiser(kTaps, static_cast<float>(0.5 * width_hz / rate), 60, 0, taps.data());
+  for (unsigned i = 0; i < kTaps; ++i) {
+    taps[i] *= static_cast<float>(2 * std::cos(kTwoPi * centre_hz * (i - 0.5 * (kTaps - 1)) / rate));
+  }
+  firfilt_rrrf q = firfilt_rrrf_create(taps.data(), kTaps);
+  std::vector<float> out(audio.size());
+  firfilt_rrrf_execute_block(q, const_cast<float*>(audio.data()), static_cast<unsigned>(audio.size()), out.data());
+  firfilt_rrrf_destroy(q);
+  return out;
+}
+
 TEST(FindPitch, FindsAKeyedToneInNoiseAtAnyRate) {
   struct Case {
     double pitch_hz;
@@ -46,6 +67,31 @@ TEST(FindPitch, FindsAKeyedToneInNoiseAtAnyRate) {
     const auto pitch = FindPitch(audio, c.rate);
     ASSERT_TRUE(pitch) << c.rate;
     EXPECT_NEAR(*pitch, c.pitch_hz, 2) << c.rate;
+  }
+}
+
+TEST(FindPitch, NoiseAloneGivesNoPitch) {
+  // White noise, and noise through a receiver's narrow passband (its
+  // largest bin stands far above the quiet bins outside): nothing, however
+  // long the stretch; with a tone at -6 dB in 500 Hz, its pitch.
+  struct Case {
+    int rate;
+    double seconds;
+    bool narrow;
+  };
+  for (const Case c : {Case{8000, 0.6, false}, Case{44100, 2, false}, Case{44100, 2, true},
+                       Case{48000, 10, true}}) {
+    for (unsigned seed = 1; seed <= 5; ++seed) {
+      auto noise = KeyedTone(700, c.rate, c.seconds, 60, 60, 0, 1, seed);
+      if (c.narrow) noise = BandPassed(noise, c.rate, 700, 500);
+      EXPECT_FALSE(FindPitch(noise, c.rate)) << c.rate << " Hz, " << c.seconds << " s, seed " << seed;
+    }
+    const double sigma = std::sqrt(0.5 * (c.rate / 2.0) / 500 * std::pow(10, 0.6));
+    auto audio = KeyedTone(640, c.rate, std::max(c.seconds, 2.0), 60, 60, 1, sigma, 9);
+    if (c.narrow) audio = BandPassed(audio, c.rate, 700, 500);
+    const auto pitch = FindPitch(audio, c.rate);
+    ASSERT_TRUE(pitch) << c.rate;
+    EXPECT_NEAR(*pitch, 640, 2) << c.rate;
   }
 }
 
