@@ -82,17 +82,7 @@ double CpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-KeyingCopy KeyingAt(double wpm, double pitch_hz) {
-  const double dot = 1200 / wpm;
-  KeyingCopy k;
-  k.Tone = pitch_hz;
-  k.DotLen = dot;
-  k.DushLen = 3 * dot;
-  k.MarkSpaceLen = dot;
-  k.CharSpaceLen = 3 * dot;
-  k.WordSpaceLen = 7 * dot;
-  return k;
-}
+KeyingCopy KeyingAt(double wpm, double pitch_hz) { return KeyingCopy::Plain(wpm, pitch_hz); }
 
 // The text as heard under the conditions, full scale 1.
 std::vector<float> Render(const CodeTable& table, const std::string& text, const KeyingCopy& k,

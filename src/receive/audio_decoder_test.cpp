@@ -10,48 +10,15 @@
 
 #include "conditions/band_keying.h"
 #include "model/keyer.h"
+#include "receive/keyed_audio.h"
 #include "test_util.h"
 
 namespace vellicord {
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+using testing::KeyedText;
+using testing::KeyingAt;
 
-KeyingCopy KeyingAt(double wpm, double pitch_hz) {
-  const double dot = 1200 / wpm;
-  KeyingCopy k;
-  k.Tone = pitch_hz;
-  k.DotLen = dot;
-  k.DushLen = 3 * dot;
-  k.MarkSpaceLen = dot;
-  k.CharSpaceLen = 3 * dot;
-  k.WordSpaceLen = 7 * dot;
-  return k;
-}
-
-// The text keyed at the keying's lengths as a tone at any rate, with a
-// second of silence before and after, in white noise of that deviation.
-std::vector<float> KeyedText(const CodeTable& table, const std::string& text, const KeyingCopy& k,
-                             int rate, double noise_sigma = 0) {
-  std::vector<float> out(static_cast<std::size_t>(rate), 0.0f);
-  Keyer keyer(table, BlankCode::kExactlyBlank);
-  keyer.Feed(text, [&](Element e, const TextToken&) {
-    const auto n = static_cast<std::size_t>(std::lround(ElementLength(k, e) * rate / 1000));
-    for (std::size_t i = 0; i < n; ++i) {
-      const double t_ms = 1000.0 * static_cast<double>(i) / rate;
-      const double env = IsMark(e) ? std::clamp(std::min(t_ms, ElementLength(k, e) - t_ms) / 3, 0.0, 1.0) : 0;
-      out.push_back(static_cast<float>(0.5 * env * std::sin(kTwoPi * k.Tone * static_cast<double>(out.size()) / rate)));
-    }
-    return true;
-  });
-  out.resize(out.size() + static_cast<std::size_t>(rate), 0.0f);
-  if (noise_sigma > 0) {
-    std::mt19937 gen(11);
-    std::normal_distribution<double> g(0, noise_sigma);
-    for (float& x : out) x += static_cast<float>(g(gen));
-  }
-  return out;
-}
 
 // The text under band conditions, as the renderer keys it (44,100 frames a second).
 std::vector<float> BandText(const CodeTable& table, const std::string& text, const KeyingCopy& k,
