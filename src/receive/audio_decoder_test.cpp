@@ -19,7 +19,6 @@ namespace {
 using testing::KeyedText;
 using testing::KeyingAt;
 
-
 // The text under band conditions, as the renderer keys it (44,100 frames a second).
 std::vector<float> BandText(const CodeTable& table, const std::string& text, const KeyingCopy& k,
                             const BandConditions& c, double lead_seconds = 1) {
