@@ -21,12 +21,18 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_ctest "$ROOT/build-asan" --output-on-failure -j "$JOBS"
 
 echo "== ThreadSanitizer (every threaded core test, and live sending and listening through PortAudio)"
+# The signal chains' own suites are left out: plain values used by one
+# thread at a time, heavy on arithmetic, they take minutes under the
+# sanitizer and share nothing between threads; the live ones that drive
+# them (the sender, LiveRun, RunSession, the live listener) stay in.
+TSAN_SKIPPED="AudioDecoder.*:BandMix.*:BandPaths.*:BandStage.*:Channel.*:DetectionFilter.*:EnvelopeTracker.*:FindPitch.*:MarkSequencer.*:MeasureSnr.*:SkimmerTest.*:Waterfall.*:ListenSession.*"
 use_compiler_cache
 cmake -S "$ROOT" -B "$ROOT/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DVELLICORD_TSAN=ON >/dev/null
 cmake --build "$ROOT/build-tsan" -j "$JOBS" --target vellicord_tests vellicord-cli
 (cd "$ROOT/build-tsan" &&
   export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions='$ROOT/scripts/tsan.supp'" &&
-  run_gtest src/vellicord_tests && run_ctest . --output-on-failure -R '^(PlayEndToEnd|ListenEndToEnd)$')
+  run_gtest src/vellicord_tests --gtest_filter="-$TSAN_SKIPPED" &&
+  run_ctest . --output-on-failure -R '^(PlayEndToEnd|ListenEndToEnd)$')
 
 echo "== fuzzing (a few seconds per target; scripts/fuzz.sh SECONDS for longer)"
 "$ROOT/scripts/fuzz.sh" 5
