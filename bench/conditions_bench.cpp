@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "cpu_time.h"
 #include "conditions/band_stage.h"
 #include "model/code_table.h"
 #include "model/keyer.h"
@@ -28,12 +29,6 @@ namespace {
 
 // The processor time this thread has used: on a shared machine, the time
 // one core spent on the stage, whatever else ran beside it.
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 // The key envelope of text at the given keying: linear rise and fall
 // inside each mark, as the renderer keys it.
 std::vector<float> KeyText(const CodeTable& table, const KeyingCopy& k, const std::string& text) {
@@ -104,7 +99,7 @@ int main(int argc, char** argv) {
     for (int run = 0; run < 3; ++run) {
       auto stage = BandStage::Make({set.c, 700, p.Speed, kFrameRate}, table);
       if (!stage) return 1;
-      const double start = CpuSeconds();
+      const double start = bench::ThreadCpuSeconds();
       for (std::int64_t done = 0; done < frames;) {
         const std::int64_t at = done % static_cast<std::int64_t>(key.size());
         const auto n = static_cast<std::size_t>(
@@ -112,7 +107,7 @@ int main(int argc, char** argv) {
         stage->Process(std::span(key).subspan(static_cast<std::size_t>(at), n), std::span(out).first(n));
         done += static_cast<std::int64_t>(n);
       }
-      const double elapsed = CpuSeconds() - start;
+      const double elapsed = bench::ThreadCpuSeconds() - start;
       best = run == 0 ? elapsed : std::min(best, elapsed);
     }
     std::printf("  %-58s %6.0f x real time  (%5.1f ns a frame)\n", set.name, seconds / best,

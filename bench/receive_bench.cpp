@@ -43,6 +43,7 @@
 #include <string>
 #include <vector>
 
+#include "cpu_time.h"
 #include "conditions/band_conditions.h"
 #include "conditions/band_keying.h"
 #include "conditions/random.h"
@@ -75,12 +76,6 @@ constexpr double kNeighbourSlowestWpm = 12;
 constexpr double kNeighbourFastestWpm = 45;
 constexpr double kFistPercent = 25.0 / 3;  // cut off at 3 sigma: ±25 %
 constexpr double kLeadSeconds = 1.0;
-
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 KeyingCopy KeyingAt(double wpm, double pitch_hz) { return KeyingCopy::Plain(wpm, pitch_hz); }
 
@@ -217,7 +212,7 @@ double decode_cpu = 0;
 double decoded_seconds = 0;
 
 std::string Decode(const CodeTable& table, const std::vector<float>& audio) {
-  const double start = CpuSeconds();
+  const double start = bench::ThreadCpuSeconds();
   AudioDecoder decoder(table, ReceiveSetup{});
   std::string text;
   constexpr std::size_t kBlock = 4096;
@@ -230,7 +225,7 @@ std::string Decode(const CodeTable& table, const std::vector<float>& audio) {
     std::fprintf(stderr, "  found %.1f Hz, dot %.1f ms, %.1f dB\n", decoder.PitchHz().value_or(0),
                  decoder.DotMs().value_or(0), decoder.SnrDb().value_or(-99));
   }
-  decode_cpu += CpuSeconds() - start;
+  decode_cpu += bench::ThreadCpuSeconds() - start;
   decoded_seconds += static_cast<double>(audio.size()) / 44100;
   return text;
 }

@@ -12,19 +12,10 @@
 #include <ctime>
 #include <string>
 
+#include "cpu_time.h"
 #include "runner/runner.h"
 
 using namespace vellicord;
-
-namespace {
-
-double CpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const char* table_path = argc > 1 ? argv[1] : "Vellicord.dat";
@@ -53,7 +44,7 @@ int main(int argc, char** argv) {
       transmissions += heard.size();
       now = end + kListenMs;
     };
-    const double start = CpuMs();
+    const double start = bench::ThreadCpuMs();
     int serial = 1;
     while (now < kHourMs) {
       if (heard.empty()) {
@@ -65,7 +56,7 @@ int main(int argc, char** argv) {
       send(call + " 5NN " + std::to_string(serial++));
       send("TU N0CALL");
     }
-    const double ms = CpuMs() - start;
+    const double ms = bench::ThreadCpuMs() - start;
     std::printf("activity %d: %zu contacts logged, %zu callers, %zu transmissions; %.1f ms for the hour "
                 "(%.0f times real time)\n",
                 activity, run.TheirLogs().size(), run.Callers().size(), transmissions, ms, kHourMs / ms);

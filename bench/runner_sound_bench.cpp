@@ -13,19 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "cpu_time.h"
 #include "runner/run_session.h"
 
 using namespace vellicord;
-
-namespace {
-
-double CpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const char* table_path = argc > 1 ? argv[1] : "Vellicord.dat";
@@ -57,9 +48,9 @@ int main(int argc, char** argv) {
   double nine_ms = 0;  // processor time of those frames' blocks
   while (session->NowMs() < kRunMs) {
     const int before = session->Mix().Sounding();
-    const double start = CpuMs();
+    const double start = bench::ThreadCpuMs();
     session->Render(block);
-    const double took = CpuMs() - start;
+    const double took = bench::ThreadCpuMs() - start;
     render_ms += took;
     const int sounding = session->Mix().Sounding();
     most_at_once = std::max(most_at_once, sounding);

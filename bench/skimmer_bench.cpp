@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "cpu_time.h"
 #include "conditions/random.h"
 #include "model/code_table.h"
 #include "model/keyer.h"
@@ -46,12 +47,6 @@ struct Station {
   std::string text;
   std::vector<KeySpan> marks;
 };
-
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 // Keys the station's text from start_ms on, each length varied by the fist.
 void Key(const CodeTable& table, Station& s, double start_ms, Rng& rng) {
@@ -104,7 +99,7 @@ std::string Trimmed(const std::string& text) {
 // signal's text, and the thread's processor seconds it took.
 std::map<int, std::string> Skim(const CodeTable& table, const std::vector<float>& audio, int rate,
                                 std::vector<SkimmedSignal>* signals, double* cpu) {
-  const double start = CpuSeconds();
+  const double start = bench::ThreadCpuSeconds();
   Skimmer skimmer(table, rate);
   std::map<int, std::string> text;
   const auto take = [&](const std::vector<SkimmedChars>& got) {
@@ -118,7 +113,7 @@ std::map<int, std::string> Skim(const CodeTable& table, const std::vector<float>
     take(skimmer.Poll());
   }
   take(skimmer.Finish());
-  *cpu = CpuSeconds() - start;
+  *cpu = bench::ThreadCpuSeconds() - start;
   *signals = skimmer.Signals();
   return text;
 }
